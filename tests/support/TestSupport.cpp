@@ -1,0 +1,88 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <QProcess>
+#include <QStringList>
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    for (int i = 0; i < 100; ++i) {
+        auto candidate = std::filesystem::temp_directory_path() /
+                         ("ctest-" + std::to_string(rd()) + "-" + std::to_string(i));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
+    QProcess process;
+    QStringList arguments{"-c", QString::fromStdString(script)};
+    for (const auto& a : args) arguments << QString::fromStdString(a);
+    process.start("/usr/bin/python3", arguments);
+    process.waitForFinished(120000);
+    const std::string out = process.readAllStandardOutput().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << err;
+    return out;
+}
+
+MessageRecorder::MessageRecorder() {
+    forms::SetMessageHandler([this](const forms::MessageBoxCall& call) {
+        calls_.push_back(call);
+        if (!answers_.empty()) {
+            forms::Answer a = answers_.front();
+            answers_.erase(answers_.begin());
+            return a;
+        }
+        return forms::FirstAnswer(call.buttons);
+    });
+}
+
+MessageRecorder::~MessageRecorder() { forms::SetMessageHandler(nullptr); }
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* v = std::getenv(name)) {
+        had_ = true;
+        old_ = v;
+    }
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had_)
+        setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+}  // namespace testsupport

@@ -1,0 +1,59 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/forms/forms.h"
+
+namespace testsupport {
+
+// A fresh folder under the system temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+
+// Runs /usr/bin/python3 with the script text and arguments; returns its standard output.
+// Fails the calling test when the script exits non-zero.
+std::string RunPython(const std::string& script, const std::vector<std::string>& args = {});
+
+// Records every message box and answers each with the queued answers in order,
+// or with the first button of the box when the queue is empty.
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    void Queue(forms::Answer answer) { answers_.push_back(answer); }
+    const std::vector<forms::MessageBoxCall>& calls() const { return calls_; }
+    std::string last() const { return calls_.empty() ? std::string() : calls_.back().text; }
+    void clear() { calls_.clear(); }
+
+private:
+    std::vector<forms::MessageBoxCall> calls_;
+    std::vector<forms::Answer> answers_;
+};
+
+// Sets an environment variable for the life of the object and restores it after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+}  // namespace testsupport
