@@ -1,7 +1,5 @@
 #include "platform/forms/FormRegistry.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <unordered_map>
 #include <vector>
 
@@ -29,11 +27,6 @@ void ShowForm(QWidget& window) {
     window.show();
     window.raise();
     window.activateWindow();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const QRect frame = window.frameGeometry();
-        window.move((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2);
-    }
 }
 
 }  // namespace forms

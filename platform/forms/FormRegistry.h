@@ -34,7 +34,7 @@ void Unload() {
     slot = nullptr;
 }
 
-// Shows a loaded window modelessly, brings it to the front and centres it on the screen.
+// Shows a loaded window modelessly and brings it to the front (the old Show).
 void ShowForm(QWidget& window);
 
 }  // namespace forms

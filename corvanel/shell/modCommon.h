@@ -1,0 +1,23 @@
+#pragma once
+#include <filesystem>
+
+class QWidget;
+
+// State and helpers every Corvanel tool shares.
+namespace modCommon {
+
+// True when the last step of the cleaning tool or of Make Map failed.
+inline bool ErrorFlag = false;
+
+// The working folder: $CORVANEL_SCRATCH when set, else "scratch" in the home folder.
+// Created when missing; an empty path when it cannot be created.
+std::filesystem::path ScratchFolder();
+
+// Centres the given window (the one just shown) on its screen; no rounding, no clamping.
+void CenterActiveForm(QWidget& window);
+
+// Feet per degree of longitude and of latitude at a mid latitude in degrees.
+double FeetPerDegreeLong(double midLatitude);
+double FeetPerDegreeLat(double midLatitude);
+
+}  // namespace modCommon
