@@ -60,6 +60,8 @@ bool AppendCanonical(std::string& out, std::string_view s) {
 }
 
 bool ParseDouble(std::string_view text, double& value) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     if (text.empty()) {
         value = 0;
         return true;

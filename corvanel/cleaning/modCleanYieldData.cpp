@@ -157,19 +157,6 @@ void SplitTabLine(std::string_view line, std::array<std::string, 16>& fields) {
     }
 }
 
-void AppendCsvField(std::string& out, const std::string& field) {
-    if (field.find_first_of(",\"") == std::string::npos) {
-        out += field;
-        return;
-    }
-    out += '"';
-    for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 }  // namespace
 
 ConversionOutcome ConvertJohnDeereFile(const std::filesystem::path& input, const std::filesystem::path& scratch) {
@@ -186,7 +173,7 @@ ConversionOutcome ConvertJohnDeereFile(const std::filesystem::path& input, const
             text.clear();
             for (size_t i = 0; i < fields.size(); ++i) {
                 if (i) text += ',';
-                AppendCsvField(text, fields[i]);
+                F::AppendTextItem(text, fields[i]);
             }
             output.WriteLine(text);
             if (result.records++ == 0) result.cropName = fields[F::CropName - 1];

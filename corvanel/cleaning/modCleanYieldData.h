@@ -79,7 +79,8 @@ struct ConversionOutcome : Outcome {
     std::string cropName;  // field 14 of the first record
 };
 // Turns a tab-separated John Deere text export into the comma-separated rawDataJohnDeere.csv
-// of the scratch folder: 16 fields a line, the source text of each field kept.
+// of the scratch folder: 16 fields a line, the source text of each field kept (quoted where it
+// would not read back whole).
 ConversionOutcome ConvertJohnDeereFile(const std::filesystem::path& input, const std::filesystem::path& scratch);
 
 struct MinimumYieldInput {

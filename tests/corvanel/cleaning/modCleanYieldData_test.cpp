@@ -152,7 +152,7 @@ TEST(ConvertJohnDeereFile, KeepsSixteenFieldsOfEachLineAsTheyStand) {
     EXPECT_EQ(outcome.records, 2);
     EXPECT_EQ(outcome.cropName, "Soybeans");
     EXPECT_EQ(ReadFile(dir / kJohnDeereRawFile),
-              "-93.258294,39.296978,2.92,971213672,1,24.00,288.00,9.67,1,1,213647360,F1: C1N,L1: ,Soybeans,"
+              "-93.258294,39.296978,2.92,971213672,1,24.00,288.00,9.67,1,1,213647360,F1: C1N,\"L1: \",Soybeans,"
               "F9891RRN,1381.17\r\n"
               "1,2,3,4,5,6,7,8,9,10,\"a,b\",\"say \"\"x\"\"\",\"q\"\"q\",Soybeans,,\r\n");
 
