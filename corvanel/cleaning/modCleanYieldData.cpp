@@ -66,6 +66,10 @@ double Speed(const Record& record) {
     return record.Number(F::Distance) / cycle;
 }
 
+void RequireScratch(const std::filesystem::path& scratch) {
+    if (scratch.empty()) throw Failure{"The scratch folder cannot be created."};
+}
+
 template <class Result, class Body>
 Result Guarded(Body body) {
     Result result;
@@ -161,7 +165,10 @@ void SplitTabLine(std::string_view line, std::array<std::string, 16>& fields) {
 
 ConversionOutcome ConvertJohnDeereFile(const std::filesystem::path& input, const std::filesystem::path& scratch) {
     return Guarded<ConversionOutcome>([&](ConversionOutcome& result) {
-        if (scratch.empty()) throw Failure{"The scratch folder cannot be created."};
+        RequireScratch(scratch);
+        // No converted file of an earlier browse may outlive a failed conversion.
+        std::error_code ec;
+        std::filesystem::remove(scratch / kJohnDeereRawFile, ec);
         F::LineSource lines(input);
         OutputFile output(scratch / kJohnDeereRawFile);
         std::array<std::string, 16> fields;
@@ -201,7 +208,7 @@ MinimumYieldOutcome CalculateMinimumYield(const MinimumYieldInput& in) {
         if (n < 2)
             throw Failure{"The raw file " + in.rawInput.filename().string() + " holds " + forms::GeneralForm(n) +
                           " record(s); the minimum yield needs at least two."};
-        if (in.scratch.empty()) throw Failure{"The scratch folder cannot be created."};
+        RequireScratch(in.scratch);
         const CropConstants& constants = ConstantsOf(*crop);
         RecordReader reader(in.rawInput, in.layout);
         if (Lower(in.cropText) != Lower(in.fileCropText))
@@ -246,6 +253,7 @@ MinimumYieldOutcome CalculateMinimumYield(const MinimumYieldInput& in) {
 
 HeadUpOutcome RemoveHeadUpRecords(const PhaseInput& in) {
     return Guarded<HeadUpOutcome>([&](HeadUpOutcome& result) {
+        RequireScratch(in.scratch);
         RecordReader reader(in.scratch / kYieldFile, in.layout);
         OutputFile down(in.scratch / kWorkingFile);
         OutputFile up(in.scratch / kHeadUpFile);
@@ -269,6 +277,7 @@ HeadUpOutcome RemoveHeadUpRecords(const PhaseInput& in) {
 
 SpeedChangeOutcome RemoveSpeedChangeRecords(const PhaseInput& in, double tolerance) {
     return Guarded<SpeedChangeOutcome>([&](SpeedChangeOutcome& result) {
+        RequireScratch(in.scratch);
         RecordReader reader(in.scratch / kWorkingFile, in.layout);
         OutputFile pass(in.scratch / kWorkingFile, in.scratch / kNewWorkingFile);
         OutputFile slow(in.scratch / kSlowFile);
@@ -304,6 +313,7 @@ SpeedChangeOutcome RemoveSpeedChangeRecords(const PhaseInput& in, double toleran
 
 SlowSpeedOutcome RemoveSlowSpeedRecords(const PhaseInput& in) {
     return Guarded<SlowSpeedOutcome>([&](SlowSpeedOutcome& result) {
+        RequireScratch(in.scratch);
         RecordReader reader(in.scratch / kWorkingFile, in.layout);
         OutputFile pass(in.scratch / kWorkingFile, in.scratch / kNewWorkingFile);
         OutputFile slow(in.scratch / kZeroToOneMphFile);
@@ -327,6 +337,7 @@ SlowSpeedOutcome RemoveSlowSpeedRecords(const PhaseInput& in) {
 
 LowFlowOutcome RemoveLowFlowRecords(const PhaseInput& in, Crop crop, double minimumYield) {
     return Guarded<LowFlowOutcome>([&](LowFlowOutcome& result) {
+        RequireScratch(in.scratch);
         const double t = ConstantsOf(crop).testWeight;
         RecordReader reader(in.scratch / kWorkingFile, in.layout);
         OutputFile pass(in.scratch / kWorkingFile, in.scratch / kNewWorkingFile);
@@ -372,6 +383,15 @@ std::string DerivedName(std::string_view outputName, std::string_view extension)
     std::filesystem::path path{std::string(Trimmed(outputName))};
     path.replace_extension(std::string(extension));
     return path.string();
+}
+
+std::string CleanYieldWorkbookName(std::string_view outputName) { return DerivedName(outputName, ".xlsx"); }
+
+std::string ReportCopyName(std::string_view outputName) { return DerivedName(outputName, ".dat"); }
+
+bool DerivedNamesClash(std::string_view outputName) {
+    const std::string_view output = Trimmed(outputName);
+    return CleanYieldWorkbookName(output) == output || ReportCopyName(output) == output;
 }
 
 std::string DefaultOutputName(std::string_view inputName) {

@@ -137,6 +137,11 @@ LowFlowOutcome RemoveLowFlowRecords(const PhaseInput& input, Crop crop, double m
 
 // A name derived from an output name: trimmed, its extension replaced.
 std::string DerivedName(std::string_view outputName, std::string_view extension);
+// The three-column clean yield workbook and the report copy made beside the output file.
+std::string CleanYieldWorkbookName(std::string_view outputName);
+std::string ReportCopyName(std::string_view outputName);
+// True when a derived name would be the output file itself.
+bool DerivedNamesClash(std::string_view outputName);
 // The output name the save dialog proposes for a raw input: its base name with ".csv".
 std::string DefaultOutputName(std::string_view inputName);
 

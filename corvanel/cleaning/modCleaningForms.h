@@ -1,0 +1,24 @@
+#pragma once
+#include <QWidget>
+
+#include "platform/forms/FormRegistry.h"
+
+// Small window helpers of the cleaning tool's windows.
+namespace modCleaningForms {
+
+// Gives a control its name, so tests find it with findChild, and returns it.
+template <class C>
+C* Named(C* control, const char* name) {
+    control->setObjectName(name);
+    return control;
+}
+
+// A closed window is deleted a moment later; from the close on, the next reference to the
+// window loads a fresh one instead of handing out the closing one.
+template <class W>
+void ForgetClosedForm(QWidget* window) {
+    QPointer<QWidget>& slot = forms::RegistrySlot(typeid(W));
+    if (slot == window) slot = nullptr;
+}
+
+}  // namespace modCleaningForms
