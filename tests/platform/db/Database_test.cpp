@@ -106,7 +106,7 @@ TEST(Connection, BindsParametersWithoutSplicingThemIntoTheText) {
                                            (k.value.IsNull() ? " IS NULL" : " = ?"),
                                        k.value.IsNull() ? db::Params{} : db::Params{k.value});
         ASSERT_EQ(rs.RecordCount(), 1);
-        EXPECT_TRUE(db::ValuesEqual(rs.Field(0), k.value) || k.value.IsNull());
+        EXPECT_TRUE(k.value.IsNull() ? rs.Field(0).IsNull() : db::ValuesEqual(rs.Field(0), k.value));
     }
     EXPECT_EQ(c.OpenRecordset("SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 't'").GetInt32("n"), 1);
 
@@ -142,6 +142,8 @@ TEST(Recordset, NamesFieldsAsDeclaredInColumnOrderAndFindsThemInAnyCase) {
     EXPECT_EQ(rs.GetText("crophybridname"), "Alpha") << "sorted without regard to case";
     EXPECT_EQ(rs.GetText("CROPHYBRIDID"), "H2");
     EXPECT_EQ(rs.Field(0).integer(), 2);
+    EXPECT_EQ(c.OpenRecordset("SELECT CropHybrid.CropHybridName FROM CropHybrid").FieldName(0), "CropHybridName")
+        << "a column named with its table is found by its own name";
     EXPECT_EQ(ErrorNumber([&] { rs.Field("Missing"); }), db::kItemNotFound);
     EXPECT_EQ(ErrorNumber([&] { rs.Field(3); }), db::kItemNotFound);
 }
