@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <clocale>
 #include <deque>
 
 #include "TestSupport.h"
@@ -470,15 +469,16 @@ TEST_F(CleaningWindow, RefreshStartsOverWithTheCombineChoice) {
 }
 
 TEST_F(CleaningWindow, FiguresStayInTheCLocaleUnderADecimalCommaLocale) {
-    const std::string old = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no decimal-comma locale installed";
+    testsupport::ScopedDecimalCommaLocale locale;
+    if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale installed";
     frmCleanYieldData& w = Open();
     ChooseFiles(w, kData / "basswood_first300.txt");
     w.cmbHeaderWidth->setEditText("20 feet head");
+    w.txtMinVelocity->setText("0.2");
     w.cmdCalMinYieldPhase01->click();
     w.cmdPhase01CYD->click();
     w.cmdPhase02CYD->click();
-    std::setlocale(LC_NUMERIC, old.c_str());
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
     EXPECT_FALSE(w.cmdPhase02CYD->isEnabled());
     EXPECT_EQ(Text(w.txtAverage).find(','), std::string::npos);
     EXPECT_NE(Text(w.txtAverage).find('.'), std::string::npos);
