@@ -5,6 +5,10 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/forms/Numbers.h"
 
 namespace ScratchRecordFile {
@@ -69,6 +73,38 @@ bool ParseDouble(std::string_view text, double& value) {
     if (text.front() == '+') text.remove_prefix(1);
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+// The comma positions of a line holding no double quote, at most `max` of them; false when
+// the line holds a quote or more commas.
+bool FindCommas(std::string_view line, size_t* commas, int max, int& found) {
+    const char* data = line.data();
+    const size_t length = line.size();
+    int n = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; i + 16 <= length; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote))) return false;
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)));
+        while (mask) {
+            if (n == max) return false;
+            commas[n++] = i + static_cast<size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < length; ++i) {
+        if (data[i] == '"') return false;
+        if (data[i] == ',') {
+            if (n == max) return false;
+            commas[n++] = i;
+        }
+    }
+    found = n;
+    return true;
 }
 
 }  // namespace
@@ -170,6 +206,7 @@ bool RecordReader::Next(Record& record) {
         return false;
     };
     if (!lineOpen_ && !openLine()) return false;
+    if (pos_ == 0 && SplitWholeLine(record, count)) return true;
     const bool startsLine = pos_ == 0;
     const std::string_view firstLine = line_;
     bool crossed = false;
@@ -194,28 +231,49 @@ bool RecordReader::Next(Record& record) {
     return true;
 }
 
+// The common case: a record that fills its line, without quotes. One pass finds its commas.
+bool RecordReader::SplitWholeLine(Record& record, int count) {
+    size_t commas[32];
+    int found = 0;
+    if (count > 32 || !FindCommas(line_, commas, count - 1, found) || found != count - 1) return false;
+    const char* data = line_.data();
+    size_t start = 0;
+    for (int i = 0; i < count; ++i) {
+        size_t stop = i < found ? commas[i] : line_.size();
+        const size_t next = stop + 1;
+        while (start < stop && IsBlank(data[start])) ++start;
+        while (stop > start && IsBlank(data[stop - 1])) --stop;
+        record.items_[i] = std::string_view(data + start, stop - start);
+        start = next;
+    }
+    record.wholeLine_ = true;
+    record.line_ = line_;
+    record.number_ = ++records_;
+    pos_ = line_.size();
+    lineOpen_ = false;
+    return true;
+}
+
+// Items are short: a plain scan beats a library search call per item.
 bool RecordReader::NextItem(Record& record, int index) {
     const char* data = line_.data();
     const char* p = data + pos_;
     const char* e = data + line_.size();
     while (p < e && IsBlank(*p)) ++p;
-    const char* after = nullptr;
+    const char* after = p;
     if (p < e && *p == '"') {
         const char* begin = ++p;
         bool doubled = false;
         const char* q = p;
-        for (;;) {
-            q = static_cast<const char*>(std::memchr(q, '"', e - q));
-            if (!q) {
-                q = e;
-                break;
-            }
-            if (q + 1 < e && q[1] == '"') {
+        while (q < e) {
+            if (*q != '"') {
+                ++q;
+            } else if (q + 1 < e && q[1] == '"') {
                 doubled = true;
                 q += 2;
-                continue;
+            } else {
+                break;
             }
-            break;
         }
         if (doubled) {
             std::string& owned = record.owned_[index];
@@ -228,15 +286,15 @@ bool RecordReader::NextItem(Record& record, int index) {
         } else {
             record.items_[index] = std::string_view(begin, q - begin);
         }
-        const char* rest = q < e ? q + 1 : e;
-        after = static_cast<const char*>(std::memchr(rest, ',', e - rest));
+        after = q < e ? q + 1 : e;
+        while (after < e && *after != ',') ++after;
     } else {
-        after = static_cast<const char*>(std::memchr(p, ',', e - p));
-        const char* stop = after ? after : e;
+        while (after < e && *after != ',') ++after;
+        const char* stop = after;
         while (stop > p && IsBlank(stop[-1])) --stop;
         record.items_[index] = std::string_view(p, stop - p);
     }
-    if (after) {
+    if (after < e) {
         pos_ = after + 1 - data;
     } else {
         pos_ = line_.size();

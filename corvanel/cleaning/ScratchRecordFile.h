@@ -92,6 +92,7 @@ public:
     long long recordsRead() const { return records_; }
 
 private:
+    bool SplitWholeLine(Record& record, int count);
     bool NextItem(Record& record, int index);
     std::string name_;
     LineSource lines_;

@@ -42,6 +42,21 @@ TEST(RecordReader, TakesSeventeenItemsWhateverTheLineBreaks) {
     EXPECT_EQ(records[1][16], "895.1");
 }
 
+TEST(RecordReader, TakesTwoRecordsFromOneLine) {
+    TempDir dir;
+    const std::string plain = "1,2,3,4,5,6,7,8,9,10,a,b,c,Corn,x,16";
+    WriteFile(dir / "two.csv", plain + "," + plain + "\r\n" + plain + "\r\n");
+    RecordReader reader(dir / "two.csv", Layout::JohnDeere);
+    Record record;
+    std::vector<bool> whole;
+    while (reader.Next(record)) {
+        EXPECT_EQ(record.Text(16), "16");
+        EXPECT_EQ(record.Text(1), "1");
+        whole.push_back(record.isWholeLine());
+    }
+    EXPECT_EQ(whole, (std::vector<bool>{false, false, true}));
+}
+
 TEST(RecordReader, ReadsItemsByTheCommaRule) {
     struct Case {
         const char* name;
