@@ -416,9 +416,16 @@ TEST_F(CleaningWindow, JohnDeereExportIsConvertedAndCleaned) {
     emit w.cmbHeaderWidth->activated(3);
     forms::Form<frmHeaderWidth>().txtHeaderWidth->setText("24");
     forms::Form<frmHeaderWidth>().btnOK->click();
+    FlushDeletes();
+    // The dialog left open again is closed by phase I, which keeps the width typed before.
+    w.cmbHeaderWidth->setCurrentIndex(3);
+    emit w.cmbHeaderWidth->activated(3);
     for (QPushButton* button : {w.cmdCalMinYieldPhase01, w.cmdPhase01CYD, w.cmdPhase02CYD, w.cmdPhase03CYD,
                                 w.cmdPhase04CYD})
         button->click();
+    FlushDeletes();
+    EXPECT_FALSE(forms::IsLoaded<frmHeaderWidth>());
+    EXPECT_EQ(HeaderWidth, 24);
     EXPECT_EQ(Texts(), std::vector<std::string>{"The minimum yield of soybean is very high. Recommended 10 bu/acre."});
     EXPECT_EQ(Text(w.txtMinYield), "10");
     EXPECT_FALSE(w.cmdPhase04CYD->isEnabled());
@@ -428,6 +435,18 @@ TEST_F(CleaningWindow, JohnDeereExportIsConvertedAndCleaned) {
     const std::string working = ReadFile(scratch / kWorkingFile);
     const std::string firstLine = working.substr(0, working.find("\r\n"));
     EXPECT_EQ(std::count(firstLine.begin(), firstLine.end(), ','), 15);
+}
+
+TEST_F(CleaningWindow, JohnDeereConversionFailureIsReported) {
+    frmCleanYieldData& w = Open(true);
+    WriteFile(scratch / kJohnDeereRawFile, "an earlier conversion\r\n");
+    answers = {(scratch / "missing.txt").string()};
+    w.imageBrowseRawDataFile->click();
+    EXPECT_EQ(messages.last(), "The John Deere file could not be converted. The file " +
+                                   (scratch / "missing.txt").string() +
+                                   " cannot be opened: No such file or directory.");
+    EXPECT_TRUE(modCommon::ErrorFlag);
+    EXPECT_FALSE(std::filesystem::exists(scratch / kJohnDeereRawFile)) << "phase I must not read a stale copy";
 }
 
 TEST_F(CleaningWindow, BrowsingABrokenExportReportsItAndKeepsTheOldCount) {
