@@ -145,11 +145,7 @@ void frmCleanYieldData::BuildControls() {
     connect(clock, &QTimer::timeout, this, showClock);
     clock->start(1000);
 
-    auto* banner = new QLabel("Clean Yield Monitor Data");
-    QFont bannerFont = banner->font();
-    bannerFont.setBold(true);
-    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.5);
-    banner->setFont(bannerFont);
+    QLabel* banner = modCleaningForms::Banner("Clean Yield Monitor Data");
 
     auto* files = new QGridLayout;
     files->addWidget(new QLabel("Browse Input Data File   "), 0, 0);

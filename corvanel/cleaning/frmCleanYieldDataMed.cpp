@@ -24,11 +24,7 @@ frmCleanYieldDataMed::frmCleanYieldDataMed() {
     cmdGoNextCYMD = Named(new QPushButton("Go Next"), "cmdGoNextCYMD");
     cmdCancelCYMD = Named(new QPushButton("Cancel"), "cmdCancelCYMD");
 
-    auto* banner = new QLabel("Clean Yield Monitor Data");
-    QFont bannerFont = banner->font();
-    bannerFont.setBold(true);
-    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.5);
-    banner->setFont(bannerFont);
+    QLabel* banner = modCleaningForms::Banner("Clean Yield Monitor Data");
     auto* picture1 = new QLabel;
     picture1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(48, 48));
     auto* picture2 = new QLabel;

@@ -251,25 +251,47 @@ MinimumYieldOutcome CalculateMinimumYield(const MinimumYieldInput& in) {
     });
 }
 
+namespace {
+
+// Hands every record of the reader to `decide`, which names the file it goes to (none: the
+// record is dropped), and writes it there as it was read.
+template <class Decide>
+void Screen(RecordReader& reader, const PhaseInput& in, Decide decide) {
+    ProgressCounter counter(in.progress);
+    Record record;
+    while (reader.Next(record)) {
+        counter.Step();
+        if (OutputFile* out = decide(record)) out->WriteRecord(record, in.layout);
+    }
+    counter.Finish();
+}
+
+OutputFile* Counted(OutputFile& file, long long& count) {
+    ++count;
+    return &file;
+}
+
+RecordReader WorkingFile(const PhaseInput& in) {
+    RequireScratch(in.scratch);
+    return RecordReader(in.scratch / kWorkingFile, in.layout);
+}
+
+// The records that pass a phase, given the working file's name once the phase is through.
+OutputFile NewWorkingFile(const PhaseInput& in) {
+    return OutputFile(in.scratch / kWorkingFile, in.scratch / kNewWorkingFile);
+}
+
+}  // namespace
+
 HeadUpOutcome RemoveHeadUpRecords(const PhaseInput& in) {
     return Guarded<HeadUpOutcome>([&](HeadUpOutcome& result) {
         RequireScratch(in.scratch);
         RecordReader reader(in.scratch / kYieldFile, in.layout);
         OutputFile down(in.scratch / kWorkingFile);
         OutputFile up(in.scratch / kHeadUpFile);
-        ProgressCounter counter(in.progress);
-        Record record;
-        while (reader.Next(record)) {
-            counter.Step();
-            if (record.Number(F::HeadStatus) != 0) {
-                down.WriteRecord(record, in.layout);
-                ++result.headDown;
-            } else {
-                up.WriteRecord(record, in.layout);
-                ++result.headUp;
-            }
-        }
-        counter.Finish();
+        Screen(reader, in, [&](const Record& record) {
+            return record.Number(F::HeadStatus) != 0 ? Counted(down, result.headDown) : Counted(up, result.headUp);
+        });
         up.Commit();
         down.Commit();
     });
@@ -277,34 +299,23 @@ HeadUpOutcome RemoveHeadUpRecords(const PhaseInput& in) {
 
 SpeedChangeOutcome RemoveSpeedChangeRecords(const PhaseInput& in, double tolerance) {
     return Guarded<SpeedChangeOutcome>([&](SpeedChangeOutcome& result) {
-        RequireScratch(in.scratch);
-        RecordReader reader(in.scratch / kWorkingFile, in.layout);
-        OutputFile pass(in.scratch / kWorkingFile, in.scratch / kNewWorkingFile);
+        RecordReader reader = WorkingFile(in);
+        OutputFile pass = NewWorkingFile(in);
         OutputFile slow(in.scratch / kSlowFile);
         OutputFile fast(in.scratch / kFastFile);
-        ProgressCounter counter(in.progress);
-        Record record;
-        if (!reader.Next(record))
+        Record first;
+        if (!reader.Next(first))
             throw Failure{std::string(kWorkingFile) + " holds no record, so there is no first speed to compare with."};
-        double previous = Speed(record);
-        while (reader.Next(record)) {
-            counter.Step();
+        double previous = Speed(first);
+        Screen(reader, in, [&](const Record& record) {
             const double speed = Speed(record);
             const double upper = previous + previous * tolerance;
             const double lower = previous - previous * tolerance;
             previous = speed;
-            if (lower <= speed && speed <= upper) {
-                pass.WriteRecord(record, in.layout);
-                ++result.inRange;
-            } else if (speed < lower) {
-                slow.WriteRecord(record, in.layout);
-                ++result.slower;
-            } else {
-                fast.WriteRecord(record, in.layout);
-                ++result.faster;
-            }
-        }
-        counter.Finish();
+            if (lower <= speed && speed <= upper) return Counted(pass, result.inRange);
+            if (speed < lower) return Counted(slow, result.slower);
+            return Counted(fast, result.faster);
+        });
         slow.Commit();
         fast.Commit();
         pass.Commit();
@@ -313,23 +324,12 @@ SpeedChangeOutcome RemoveSpeedChangeRecords(const PhaseInput& in, double toleran
 
 SlowSpeedOutcome RemoveSlowSpeedRecords(const PhaseInput& in) {
     return Guarded<SlowSpeedOutcome>([&](SlowSpeedOutcome& result) {
-        RequireScratch(in.scratch);
-        RecordReader reader(in.scratch / kWorkingFile, in.layout);
-        OutputFile pass(in.scratch / kWorkingFile, in.scratch / kNewWorkingFile);
+        RecordReader reader = WorkingFile(in);
+        OutputFile pass = NewWorkingFile(in);
         OutputFile slow(in.scratch / kZeroToOneMphFile);
-        ProgressCounter counter(in.progress);
-        Record record;
-        while (reader.Next(record)) {
-            counter.Step();
-            if (Speed(record) >= 17.6) {
-                pass.WriteRecord(record, in.layout);
-                ++result.inRange;
-            } else {
-                slow.WriteRecord(record, in.layout);
-                ++result.slow;
-            }
-        }
-        counter.Finish();
+        Screen(reader, in, [&](const Record& record) {
+            return Speed(record) >= 17.6 ? Counted(pass, result.inRange) : Counted(slow, result.slow);
+        });
         slow.Commit();
         pass.Commit();
     });
@@ -337,15 +337,11 @@ SlowSpeedOutcome RemoveSlowSpeedRecords(const PhaseInput& in) {
 
 LowFlowOutcome RemoveLowFlowRecords(const PhaseInput& in, Crop crop, double minimumYield) {
     return Guarded<LowFlowOutcome>([&](LowFlowOutcome& result) {
-        RequireScratch(in.scratch);
         const double t = ConstantsOf(crop).testWeight;
-        RecordReader reader(in.scratch / kWorkingFile, in.layout);
-        OutputFile pass(in.scratch / kWorkingFile, in.scratch / kNewWorkingFile);
+        RecordReader reader = WorkingFile(in);
+        OutputFile pass = NewWorkingFile(in);
         OutputFile low(in.scratch / kLowYieldFile);
-        ProgressCounter counter(in.progress);
-        Record record;
-        while (reader.Next(record)) {
-            counter.Step();
+        Screen(reader, in, [&](const Record& record) -> OutputFile* {
             const double moisture = record.Number(F::Moisture);
             if (moisture == 100)
                 throw Failure{RecordPlace(record) + " has a moisture of 100 %, which leaves no dry matter."};
@@ -354,18 +350,11 @@ LowFlowOutcome RemoveLowFlowRecords(const PhaseInput& in, Crop crop, double mini
             const double swath = record.Number(F::Swath);
             if (testWeight == 0 || distance == 0 || swath == 0) {
                 ++result.skipped;
-                continue;
+                return nullptr;
             }
             const double y = record.Number(F::Flow) / testWeight * (1 / distance) * (1 / swath) * 144 * 43560;
-            if (minimumYield > y) {
-                low.WriteRecord(record, in.layout);
-                ++result.low;
-            } else {
-                pass.WriteRecord(record, in.layout);
-                ++result.inRange;
-            }
-        }
-        counter.Finish();
+            return minimumYield > y ? Counted(low, result.low) : Counted(pass, result.inRange);
+        });
         low.Commit();
         pass.Commit();
     });

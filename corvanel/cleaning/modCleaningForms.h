@@ -1,4 +1,5 @@
 #pragma once
+#include <QLabel>
 #include <QWidget>
 
 #include "platform/forms/FormRegistry.h"
@@ -11,6 +12,16 @@ template <class C>
 C* Named(C* control, const char* name) {
     control->setObjectName(name);
     return control;
+}
+
+// The large bold title line at the top of the tool's windows.
+inline QLabel* Banner(const char* text) {
+    auto* banner = new QLabel(text);
+    QFont font = banner->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    banner->setFont(font);
+    return banner;
 }
 
 // A closed window is deleted a moment later; from the close on, the next reference to the
