@@ -78,17 +78,30 @@ OgrLayer OgrInfo(const std::filesystem::path& shpFile) {
     return layer;
 }
 
-std::string DbfRead(const std::filesystem::path& dbfFile) {
-    return testsupport::RunPython(R"(
+std::string DbfRead(const std::filesystem::path& dbfFile) { return DbfRead(std::vector{dbfFile}).at(0); }
+
+std::vector<std::string> DbfRead(const std::vector<std::filesystem::path>& dbfFiles) {
+    std::vector<std::string> args;
+    for (const auto& file : dbfFiles) args.push_back(file.string());
+    const std::string out = testsupport::RunPython(R"(
 import sys
 from dbfread import DBF
-table = DBF(sys.argv[1], load=True, char_decode_errors='strict')
-for f in table.fields:
-    print(f.name, f.type, f.length, f.decimal_count)
-for record in table.records:
-    print('|'.join(repr(v) for v in record.values()))
+for name in sys.argv[1:]:
+    table = DBF(name, load=True, char_decode_errors='strict')
+    for f in table.fields:
+        print(f.name, f.type, f.length, f.decimal_count)
+    for record in table.records:
+        print('|'.join(repr(v) for v in record.values()))
+    print('\f')
 )",
-                                  {dbfFile.string()});
+                                                   args);
+    std::vector<std::string> tables;
+    size_t start = 0;
+    for (size_t end; (end = out.find("\f\n", start)) != std::string::npos; start = end + 2)
+        tables.push_back(out.substr(start, end - start));
+    EXPECT_EQ(tables.size(), dbfFiles.size()) << out;
+    tables.resize(dbfFiles.size());
+    return tables;
 }
 
 }  // namespace gistest

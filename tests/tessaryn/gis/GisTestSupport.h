@@ -27,5 +27,7 @@ OgrLayer OgrInfo(const std::filesystem::path& shpFile);
 // dbfread's view of a table: one line per field "NAME TYPE LENGTH DECIMALS", then one line
 // per record with the values' Python repr joined by "|".
 std::string DbfRead(const std::filesystem::path& dbfFile);
+// The same for several tables in one run of Python.
+std::vector<std::string> DbfRead(const std::vector<std::filesystem::path>& dbfFiles);
 
 }  // namespace gistest
