@@ -133,9 +133,13 @@ std::string DateText(const CDBaseRecordSet::Date& date, bool withDashes) {
     return text;
 }
 
+// The fewest digits that read back as the same double; plain notation from 1E-5 to below 1E+16.
 std::string ShortestNumber(double value) {
-    char text[64];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    char text[400];
+    const double size = std::fabs(value);
+    const auto format = size == 0 || (size >= 1e-5 && size < 1e16) ? std::chars_format::fixed
+                                                                    : std::chars_format::scientific;
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, format);
     return std::string(text, ec == std::errc() ? end : text);
 }
 
@@ -489,11 +493,17 @@ bool CDBaseRecordSet::Update() {
     } else {
         const int64_t at = headerLength_ + int64_t(recordCount_) * recordLength_;
         SetToday();
-        if (!WriteAt(at, buffer_ + '\x1A')) return false;
+        // A failed append puts the end mark back, so the file stays the table it was.
+        auto restore = [&] {
+            [[maybe_unused]] const ssize_t ignored = ::pwrite(fd_, "\x1A", 1, at);
+            [[maybe_unused]] const int truncated = ::ftruncate(fd_, at + 1);
+            return false;
+        };
+        if (!WriteAt(at, buffer_ + '\x1A')) return restore();
         ++recordCount_;
         if (!WriteAt(0, HeaderBytes())) {
             --recordCount_;
-            return false;
+            return restore();
         }
         currentRecord_ = at;
         position_ = at + recordLength_;
