@@ -414,7 +414,8 @@ std::string CDBaseRecordSet::FieldValueAsString(std::string_view sFieldName) con
 }
 
 bool CDBaseRecordSet::FieldValue(std::string_view sFieldName, const Value& vValue) {
-    if (!Updateable()) return true;
+    // A record begun by AddNew has passed the test already; this call runs once per field.
+    if (editMode_ != 2 && !Updateable()) return true;
     const DbfFieldDescriptor* field = Find(sFieldName);
     if (!field) return true;
     const std::string name = FieldName(static_cast<int16_t>(field - fields_.data()));

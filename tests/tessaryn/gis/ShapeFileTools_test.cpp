@@ -1,5 +1,7 @@
 #include "tessaryn/gis/ShapeFileTools.h"
 
+#include "tessaryn/gis/CDBaseRecordSet.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -230,6 +232,32 @@ TEST(WritePolygonShapefile, FailuresNameTheFileAndLeaveTheOldSet) {
         EXPECT_EQ(ReadFile(dir / "set.shp"), "old shp");
         EXPECT_EQ(ReadFile(dir / "set.shx"), "old shx");
     }
+}
+
+TEST(WritePolygonShapefile, ASetWrittenTableFirstReadsAsOneLayerWithItsAttributes) {
+    testsupport::TempDir dir;
+    const std::string base = (dir / "Field_0").string();
+    testsupport::WriteFile(base + ".shp", std::string(400, 'x'));
+    std::vector<PolygonRecord> polygons{Rectangle(0, 0, 2, 1), Rectangle(3, 0, 4, 5)};
+    {
+        CDBaseRecordSet table;
+        ASSERT_TRUE(table.AddField("Id", 'N', 8, 0));
+        ASSERT_TRUE(table.AddField("Name", 'C', 20, 0));
+        ASSERT_TRUE(table.MakeNew(base));
+        EXPECT_FALSE(std::filesystem::exists(base + ".shp"));
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(table.AddNew(true));
+            ASSERT_TRUE(table.FieldValue("Id", i + 2));
+            ASSERT_TRUE(table.FieldValue("Name", std::string(i ? "Patch B" : "Patch A")));
+            ASSERT_TRUE(table.Update());
+        }
+    }
+    ASSERT_TRUE(WritePolygonShapefile(base, polygons).ok);
+    ExpectOgrReads(base + ".shp", polygons, {0, 0, 4, 5});
+    const std::string report = gistest::OgrInfo(base + ".shp").text;
+    EXPECT_NE(report.find("ID: Integer (8.0)"), std::string::npos) << report;
+    EXPECT_NE(report.find("NAME: String (20.0)"), std::string::npos) << report;
+    EXPECT_NE(report.find("  ID (Integer) = 3\n  NAME (String) = Patch B"), std::string::npos) << report;
 }
 
 }  // namespace
