@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <filesystem>
 
@@ -633,6 +634,25 @@ TEST(CDBaseRecordSet, ACodePageByteIsWrittenWithTheNextUpdate) {
     ASSERT_TRUE(table.Update());
     EXPECT_EQ(ReadFile(dir / "cp.dbf")[29], 3);
     EXPECT_EQ(table.CodepageId(), 3);
+}
+
+TEST(CDBaseRecordSet, NumbersKeepTheirPointUnderADecimalCommaLocale) {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+    testsupport::TempDir dir;
+    CDBaseRecordSet table;
+    ASSERT_TRUE(table.AddField("Area", 'N', 10, 4));
+    ASSERT_TRUE(table.MakeNew((dir / "comma").string()));
+    ASSERT_TRUE(table.AddNew(true));
+    const bool stored = table.FieldValue("Area", 3.14159);
+    ASSERT_TRUE(table.Update());
+    ASSERT_TRUE(table.OpenFile((dir / "comma").string(), true));
+    const std::string text = table.FieldValueAsString("Area");
+    const CDBaseRecordSet::Value value = table.FieldValue("Area");
+    std::setlocale(LC_ALL, "C");
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(ReadFile(dir / "comma.dbf").substr(66, 10), "    3.1416");
+    EXPECT_EQ(text, "3.1416");
+    EXPECT_EQ(value, Value{3.1416});
 }
 
 }  // namespace
