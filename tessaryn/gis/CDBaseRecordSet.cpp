@@ -255,6 +255,7 @@ bool CDBaseRecordSet::OpenFile(const std::string& sFilename, bool bFailOnInvalid
     writable_ = ::access(path.c_str(), W_OK) == 0;
     fd_ = ::open(path.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd_ < 0) return Fail("Could not open " + path + ".");
+    // The definition and header are taken over only once the whole of them has been checked.
     auto refuse = [this](const std::string& message) {
         CloseFile();
         return Fail(message);
@@ -262,22 +263,17 @@ bool CDBaseRecordSet::OpenFile(const std::string& sFilename, bool bFailOnInvalid
     char header[32];
     if (::pread(fd_, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
         return refuse(path + " is too short for a dBASE table.");
-    version_ = static_cast<uint8_t>(header[0]);
-    year_ = static_cast<uint8_t>(header[1]);
-    month_ = static_cast<uint8_t>(header[2]);
-    day_ = static_cast<uint8_t>(header[3]);
-    recordCount_ = GetLong(header + 4);
-    headerLength_ = GetShort(header + 8);
-    recordLength_ = GetShort(header + 10);
-    codepage_ = static_cast<uint8_t>(header[29]);
+    const int32_t recordCount = GetLong(header + 4);
+    const uint16_t headerLength = GetShort(header + 8);
+    const uint16_t recordLength = GetShort(header + 10);
     struct stat info{};
     ::fstat(fd_, &info);
-    const int64_t expected = int64_t(recordLength_) * recordCount_ + headerLength_ + 1;
+    const int64_t expected = int64_t(recordLength) * recordCount + headerLength + 1;
     if (bFailOnInvalidFileSize && info.st_size != expected)
         return refuse(path + " is " + std::to_string(info.st_size) + " bytes long; its header gives " +
                       std::to_string(expected) + ".");
-    if (headerLength_ < 65 || recordLength_ < 1) return refuse(path + " has no valid dBASE header.");
-    const int count = (headerLength_ - 33) / 32;
+    if (headerLength < 65 || recordLength < 1) return refuse(path + " has no valid dBASE header.");
+    const int count = (headerLength - 33) / 32;
     std::string descriptors(static_cast<size_t>(count) * 32, '\0');
     if (::pread(fd_, descriptors.data(), descriptors.size(), 32) != static_cast<ssize_t>(descriptors.size()))
         return refuse(path + " ends inside its field descriptors.");
@@ -292,7 +288,15 @@ bool CDBaseRecordSet::OpenFile(const std::string& sFilename, bool bFailOnInvalid
         fields[i].offset = offset;
         offset += fields[i].length;
     }
-    if (offset > recordLength_) return refuse("The fields of " + path + " do not fit its record length.");
+    if (offset > recordLength) return refuse("The fields of " + path + " do not fit its record length.");
+    version_ = static_cast<uint8_t>(header[0]);
+    year_ = static_cast<uint8_t>(header[1]);
+    month_ = static_cast<uint8_t>(header[2]);
+    day_ = static_cast<uint8_t>(header[3]);
+    recordCount_ = recordCount;
+    headerLength_ = headerLength;
+    recordLength_ = recordLength;
+    codepage_ = static_cast<uint8_t>(header[29]);
     fields_ = std::move(fields);
     hasFieldList_ = true;
     buffer_.assign(recordLength_, '\0');
