@@ -148,7 +148,7 @@ TEST(CDBaseRecordSet, StoredFormsAndRefusals) {
         {"accented text as one byte", "Name", 'C', 6, 0, std::string("caf\xC3\xA9"), true, 6, 0, "caf\xE9  ",
          nullptr},
         {"unmappable text as question marks", "Name", 'C', 4, 0, std::string("\xE6\x97\xA5\xE6\x9C\xAC"), true, 4,
-         0, "??  ", "'??'"},
+         0, "?" "?  ", "'?" "?'"},
         {"False", "Intersect", 'L', 1, 0, false, true, 1, 0, "F", "False"},
         {"True, length 16 becomes 1", "Intersect", 'L', 16, 0, true, true, 1, 0, "T", "True"},
         {"Null logical", "Intersect", 'L', 1, 0, Null{}, true, 1, 0, "?", "None"},
@@ -182,7 +182,9 @@ TEST(CDBaseRecordSet, StoredFormsAndRefusals) {
         ASSERT_TRUE(table.AddNew(true));
         EXPECT_TRUE(table.FieldValue("Key", std::string("k")));
         EXPECT_EQ(table.FieldValue(name, c.value), c.stored != nullptr) << table.LastError();
-        if (!c.stored) EXPECT_NE(table.LastError().find(base + ".dbf"), std::string::npos) << table.LastError();
+        if (!c.stored) {
+            EXPECT_NE(table.LastError().find(base + ".dbf"), std::string::npos) << table.LastError();
+        }
         ASSERT_TRUE(table.Update());
         table.CloseFile();
         const std::string stored = ReadFile(base + ".dbf").substr(97 + 3, c.storedLength);
