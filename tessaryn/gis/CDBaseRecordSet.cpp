@@ -315,9 +315,9 @@ const CDBaseRecordSet::DbfFieldDescriptor* CDBaseRecordSet::Find(std::string_vie
     const std::string wanted = UpperAnsi(name);
     if (wanted.size() > 11) return nullptr;
     for (const DbfFieldDescriptor& field : fields_) {
-        std::string stored(field.name.begin(), field.name.end());
-        std::transform(stored.begin(), stored.end(), stored.begin(), Upper1252);
-        if (stored.compare(0, wanted.size(), wanted) == 0) return &field;
+        if (std::equal(wanted.begin(), wanted.end(), field.name.begin(),
+                       [](char w, char stored) { return w == Upper1252(stored); }))
+            return &field;
     }
     return nullptr;
 }
@@ -422,44 +422,43 @@ bool CDBaseRecordSet::FieldValue(std::string_view sFieldName, const Value& vValu
     if (editMode_ != 2 && !Updateable()) return true;
     const DbfFieldDescriptor* field = Find(sFieldName);
     if (!field) return true;
-    const std::string name = FieldName(static_cast<int16_t>(field - fields_.data()));
-    const std::string where = " field " + name + " of " + dbfPath_;
+    auto refuse = [&](const std::string& what, const std::string& kind) {
+        return Fail("\"" + what + "\" " + kind + " field " + FieldName(static_cast<int16_t>(field - fields_.data())) +
+                    " of " + dbfPath_ + ".");
+    };
+    const std::optional<double> number =
+        std::holds_alternative<std::string>(vValue) && field->type != 'N' ? std::nullopt : NumberOf(vValue);
     std::string text;
-    bool padLeft = false;
     switch (field->type) {
         case 'C':
             if (!IsBlank(vValue)) text = ToAnsi(ValueText(vValue)).substr(0, field->length);
             break;
-        case 'N': {
-            padLeft = true;
+        case 'N':
             if (IsBlank(vValue)) break;
-            const std::optional<double> number = NumberOf(vValue);
-            if (!number || !std::isfinite(*number))
-                return Fail("\"" + ValueText(vValue) + "\" is not a number for the number" + where + ".");
+            if (!number || !std::isfinite(*number)) return refuse(ValueText(vValue), "is not a number for the number");
             text = forms::FixedForm(*number, field->decimals);
             if (text.find('.') > field->length && text.size() > field->length)
-                return Fail(text + " does not fit the " + std::to_string(field->length) + "-character number" +
-                            where + ".");
+                return refuse(text, "has more whole-number digits than the " + std::to_string(field->length) +
+                                        "-character number");
             break;
-        }
         case 'L':
             if (IsBlank(vValue)) text = "?";
-            else if (const auto* b = std::get_if<bool>(&vValue)) text = *b ? "T" : "F";
-            else if (const std::optional<double> n = NumberOf(vValue); n && !std::holds_alternative<std::string>(vValue))
-                text = *n != 0 ? "T" : "F";
-            else return Fail("\"" + ValueText(vValue) + "\" is not True or False for the logical" + where + ".");
+            else if (const auto* truth = std::get_if<bool>(&vValue)) text = *truth ? "T" : "F";
+            else if (number) text = *number != 0 ? "T" : "F";
+            else return refuse(ValueText(vValue), "is not True or False for the logical");
             break;
-        case 'D':
+        case 'D': {
+            const auto* date = std::get_if<Date>(&vValue);
             if (IsBlank(vValue)) break;
-            if (const auto* date = std::get_if<Date>(&vValue); date && date->ok() && int(date->year()) >= 0 &&
-                                                               int(date->year()) <= 9999)
-                text = DateText(*date, false);
-            else return Fail("\"" + ValueText(vValue) + "\" is not a date for the date" + where + ".");
+            if (!date || !date->ok() || int(date->year()) < 0 || int(date->year()) > 9999)
+                return refuse(ValueText(vValue), "is not a date for the date");
+            text = DateText(*date, false);
             break;
+        }
         default: return true;
     }
     if (text.size() >= field->length) text.resize(field->length);
-    else if (padLeft) text.insert(0, field->length - text.size(), ' ');
+    else if (field->type == 'N') text.insert(0, field->length - text.size(), ' ');
     else text.append(field->length - text.size(), ' ');
     std::copy(text.begin(), text.end(), buffer_.begin() + field->offset);
     if (editMode_ == 0) editMode_ = 1;
