@@ -313,6 +313,7 @@ TEST(CDBaseRecordSet, ChangesWithoutACurrentRecordOrAMatchingFieldWriteNothing) 
     EXPECT_EQ(table.EditMode(), 1);
     EXPECT_FALSE(table.Update());
     EXPECT_EQ(ReadFile(dir / "layer.dbf"), empty);
+    EXPECT_EQ(gistest::DbfRead(dir / "layer.dbf"), kLayerFieldsRead);
 
     ASSERT_TRUE(table.AddNew(true));
     EXPECT_TRUE(table.FieldValue("Nothing", 1));
@@ -601,6 +602,9 @@ TEST(CDBaseRecordSet, SaveAsHTMLWritesTheLiveRecordsAsATable) {
               "<tr>\r\n<td>Last</td>\r\n<td align=\"right\">-10</td>\r\n<td>False</td>\r\n<td>1999-12-31</td>\r\n"
               "</tr>\r\n</table></body></html>\r\n");
     EXPECT_TRUE(table.Eof());
+    EXPECT_EQ(gistest::DbfRead(base + ".dbf"),
+              "NAME C 12 0\nSIZE N 8 2\nOK L 1 0\nMADE D 8 0\n'A&B <\"x\">'|1.5|True|datetime.date(2026, 3, 5)\n"
+              "''|None|None|None\n'Last'|-10.0|False|datetime.date(1999, 12, 31)\n");
 
     table.CloseFile();
     const std::string second = (dir / "closed.html").string();
@@ -636,6 +640,7 @@ TEST(CDBaseRecordSet, ACodePageByteIsWrittenWithTheNextUpdate) {
     ASSERT_TRUE(table.Update());
     EXPECT_EQ(ReadFile(dir / "cp.dbf")[29], 3);
     EXPECT_EQ(table.CodepageId(), 3);
+    EXPECT_EQ(gistest::DbfRead(dir / "cp.dbf"), "ID N 3 0\nNone\n");
 }
 
 TEST(CDBaseRecordSet, NumbersKeepTheirPointUnderADecimalCommaLocale) {
