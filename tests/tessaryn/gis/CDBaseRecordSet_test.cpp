@@ -1,6 +1,9 @@
 #include "tessaryn/gis/CDBaseRecordSet.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -528,13 +531,41 @@ TEST(CDBaseRecordSet, DamagedTablesAreRefused) {
     EXPECT_FALSE(table.OpenFile("", false));
 }
 
+// Takes write permission away from a file for the life of the object: its mode for an ordinary
+// user, the immutable attribute for the superuser (whom the mode does not stop).
+class ScopedReadOnly {
+public:
+    explicit ScopedReadOnly(const std::filesystem::path& file) : file_(file) {
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+        if (geteuid() == 0) immutable_ = SetImmutable(true);
+    }
+    ~ScopedReadOnly() {
+        if (immutable_) SetImmutable(false);
+        std::filesystem::permissions(file_, std::filesystem::perms::owner_all);
+    }
+    bool Effective() const { return ::access(file_.c_str(), W_OK) != 0; }
+
+private:
+    bool SetImmutable(bool on) {
+        const int fd = ::open(file_.c_str(), O_RDONLY);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) ::close(fd);
+        return done;
+    }
+    std::filesystem::path file_;
+    bool immutable_ = false;
+};
+
 TEST(CDBaseRecordSet, AReadOnlyTableIsReadButNotChanged) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
     ScopedClock clock;
     testsupport::TempDir dir;
     const std::filesystem::path base = WriteLayerTable(dir);
-    std::filesystem::permissions(base.string() + ".dbf", std::filesystem::perms::owner_read);
     const std::string before = ReadFile(base.string() + ".dbf");
+    ScopedReadOnly readOnly(base.string() + ".dbf");
+    if (!readOnly.Effective()) GTEST_SKIP() << "this file system cannot take write permission away";
     CDBaseRecordSet table;
     ASSERT_TRUE(table.OpenFile(base.string(), true));
     EXPECT_FALSE(table.Updateable());
@@ -542,6 +573,8 @@ TEST(CDBaseRecordSet, AReadOnlyTableIsReadButNotChanged) {
     EXPECT_TRUE(table.FieldValue("Name", std::string("Changed")));
     EXPECT_EQ(table.EditMode(), 0);
     EXPECT_EQ(table.FieldValueAsString("Name"), "Field");
+    ASSERT_TRUE(table.MoveNext(false));
+    EXPECT_EQ(table.FieldValueAsString("Name"), "Patch");
     EXPECT_EQ(ReadFile(base.string() + ".dbf"), before);
 }
 
