@@ -45,6 +45,8 @@ public:
     bool MoveFirst(bool bSkipDeletedRecords);
     bool MoveTo(int32_t lRecordNumber);
     bool MoveNext(bool bSkipDeletedRecords);
+    // The end flag (EOF is taken by a C macro). The move that reaches the end still returns
+    // true, so callers test Eof() after moving, before using the record.
     bool Eof() const { return eof_; }
     int32_t EditMode() const { return editMode_; }
     int16_t RecordLength() const { return static_cast<int16_t>(recordLength_); }
@@ -54,8 +56,10 @@ public:
     std::string FieldValueAsString(std::string_view sFieldName) const;
     Value FieldValue(std::string_view sFieldName) const;
     // Puts the value into the current record. Nothing happens when the table cannot be updated
-    // or no field matches; false (with LastError) when the value cannot be stored, such as a
-    // number whose whole-number digits do not fit the field.
+    // or no field matches; false (with LastError) when the value cannot be stored: a number
+    // field takes numbers and numeric text, a logical field True, False and numbers, a date
+    // field dates, a text field any value as text; Null or empty leaves the field blank ("?" for
+    // a logical). A number whose whole-number digits do not fit its field is refused.
     bool FieldValue(std::string_view sFieldName, const Value& vValue);
     int16_t FieldType(std::string_view sFieldName) const;
     int16_t FieldLength(std::string_view sFieldName) const;
