@@ -125,6 +125,14 @@ ShapePtr ReadPolygon(const SHPObject& obj) {
     return std::make_shared<Polygon>(std::move(parts));
 }
 
+// shapelib would print its own errors; the caller gets a sentence of ours instead.
+SAHooks QuietHooks() {
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = [](const char*) {};
+    return hooks;
+}
+
 struct DbfCloser {
     void operator()(DBFInfo* h) const { DBFClose(h); }
 };
@@ -173,7 +181,8 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
     if (!dbfPath) return {nullptr, "The shapefile set " + base + " has no attribute table " + base + ".dbf."};
 
     auto data = std::make_shared<LayerData>();
-    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpen(dbfPath->c_str(), "rb"));
+    SAHooks hooks = QuietHooks();
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(dbfPath->c_str(), "rb", &hooks));
     if (!dbf) return {nullptr, "The attribute table " + dbfPath->string() + " could not be read."};
     const int fieldCount = DBFGetFieldCount(dbf.get());
     for (int f = 0; f < fieldCount; ++f) {
@@ -184,7 +193,7 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
     }
     if (!shpPath) return {std::make_shared<Layer>(data), {}};
 
-    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpen(shpPath->c_str(), "rb"));
+    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(shpPath->c_str(), "rb", &hooks));
     if (!shp) return {nullptr, "The shapefile " + shpPath->string() + " or its index .shx could not be read."};
     int count = 0, type = 0;
     SHPGetInfo(shp.get(), &count, &type, nullptr, nullptr);

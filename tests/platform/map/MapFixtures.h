@@ -65,6 +65,8 @@ inline void WriteDbf(const std::filesystem::path& base, const std::vector<Field>
                 DBFWriteNULLAttribute(dbf, row, col);
             else if (fields[f].type == FTDouble || fields[f].type == FTInteger)
                 DBFWriteDoubleAttribute(dbf, row, col, std::stod(*value));
+            else if (fields[f].type == FTDate)
+                DBFWriteAttributeDirectly(dbf, row, col, const_cast<char*>(value->c_str()));
             else if (fields[f].type == FTLogical)
                 DBFWriteLogicalAttribute(dbf, row, col, (*value)[0]);
             else
