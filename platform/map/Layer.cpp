@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/map/Geos.h"
 
@@ -125,10 +127,51 @@ ShapePtr ReadPolygon(const SHPObject& obj) {
     return std::make_shared<Polygon>(std::move(parts));
 }
 
-// shapelib would print its own errors; the caller gets a sentence of ours instead.
-SAHooks QuietHooks() {
+// shapelib reads through these hooks from a copy of the whole file in memory, so that its
+// per-record seeks and reads make no system calls. It would print its own errors; the caller
+// gets a sentence of ours instead.
+struct MemoryFile {
+    std::string bytes;
+    size_t position = 0;
+};
+
+MemoryFile* AsMemory(SAFile file) { return reinterpret_cast<MemoryFile*>(file); }
+
+SAHooks ReadingHooks() {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
+    hooks.FOpen = [](const char* name, const char* access) -> SAFile {
+        if (std::string(access) != "rb") return nullptr;
+        std::FILE* f = std::fopen(name, "rb");
+        if (!f) return nullptr;
+        auto* file = new MemoryFile;
+        std::error_code ec;
+        file->bytes.resize(fs::file_size(name, ec));
+        file->bytes.resize(std::fread(file->bytes.data(), 1, file->bytes.size(), f));
+        std::fclose(f);
+        return reinterpret_cast<SAFile>(file);
+    };
+    hooks.FRead = [](void* p, SAOffset size, SAOffset count, SAFile file) -> SAOffset {
+        MemoryFile& m = *AsMemory(file);
+        const size_t available = m.position < m.bytes.size() ? m.bytes.size() - m.position : 0;
+        const SAOffset whole = size == 0 ? 0 : std::min<SAOffset>(count, available / size);
+        std::memcpy(p, m.bytes.data() + m.position, whole * size);
+        m.position += whole * size;
+        return whole;
+    };
+    hooks.FWrite = [](void*, SAOffset, SAOffset, SAFile) -> SAOffset { return 0; };
+    hooks.FSeek = [](SAFile file, SAOffset offset, int whence) -> SAOffset {
+        MemoryFile& m = *AsMemory(file);
+        const size_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m.position : m.bytes.size();
+        m.position = base + offset;
+        return 0;
+    };
+    hooks.FTell = [](SAFile file) -> SAOffset { return AsMemory(file)->position; };
+    hooks.FFlush = [](SAFile) { return 0; };
+    hooks.FClose = [](SAFile file) {
+        delete AsMemory(file);
+        return 0;
+    };
     hooks.Error = [](const char*) {};
     return hooks;
 }
@@ -181,7 +224,7 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
     if (!dbfPath) return {nullptr, "The shapefile set " + base + " has no attribute table " + base + ".dbf."};
 
     auto data = std::make_shared<LayerData>();
-    SAHooks hooks = QuietHooks();
+    SAHooks hooks = ReadingHooks();
     std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(dbfPath->c_str(), "rb", &hooks));
     if (!dbf) return {nullptr, "The attribute table " + dbfPath->string() + " could not be read."};
     const int fieldCount = DBFGetFieldCount(dbf.get());
