@@ -193,6 +193,13 @@ void OnCandidate(void* item, void* userdata) {
     static_cast<std::vector<int>*>(userdata)->push_back(static_cast<int>(reinterpret_cast<intptr_t>(item)) - 1);
 }
 
+RecordSet FoundRecords(const std::shared_ptr<const LayerData>& data, const std::vector<char>& found) {
+    std::vector<int> records;
+    for (size_t r = 0; r < found.size(); ++r)
+        if (found[r]) records.push_back(static_cast<int>(r));
+    return RecordSet(data, std::move(records));
+}
+
 }  // namespace
 
 int LayerData::FieldIndex(const std::string& name) const {
@@ -254,10 +261,7 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
         data->shapes.push_back(ReadPolygon(*obj));
         SHPDestroyObject(obj);
         if (const ShapePtr& shape = data->shapes.back()) {
-            const Bounds b = shape->Extent();
-            data->extent = any ? Bounds{std::min(data->extent.minX, b.minX), std::min(data->extent.minY, b.minY),
-                                        std::max(data->extent.maxX, b.maxX), std::max(data->extent.maxY, b.maxY)}
-                               : b;
+            data->extent = any ? Join(data->extent, shape->Extent()) : shape->Extent();
             any = true;
         }
     }
@@ -322,13 +326,6 @@ void Layer::Search(const Shape& shape, std::vector<char>& found) const {
             GEOSRelatePattern_r(ctx, g, other, "T********") == 1)
             found[r] = 1;
     }
-}
-
-static RecordSet FoundRecords(const std::shared_ptr<const LayerData>& data, const std::vector<char>& found) {
-    std::vector<int> records;
-    for (size_t r = 0; r < found.size(); ++r)
-        if (found[r]) records.push_back(static_cast<int>(r));
-    return RecordSet(data, std::move(records));
 }
 
 RecordSet Layer::SearchShape(const Shape& shape) const {

@@ -1,7 +1,5 @@
 #include "platform/map/Map.h"
 
-#include <algorithm>
-
 namespace map {
 
 std::vector<std::string> Map::LayerNames() const {
@@ -39,9 +37,7 @@ Rectangle Map::FullExtent() const {
     for (const auto& layer : layers_) {
         if (!layer->HasShapes()) continue;
         const Bounds b = layer->Extent().Extent();
-        all = any ? Bounds{std::min(all.minX, b.minX), std::min(all.minY, b.minY), std::max(all.maxX, b.maxX),
-                           std::max(all.maxY, b.maxY)}
-                  : b;
+        all = any ? Join(all, b) : b;
         any = true;
     }
     return Rectangle(all);

@@ -226,10 +226,8 @@ Polygon::Polygon(std::vector<std::vector<XY>> parts)
     bool any = false;
     for (const auto& part : parts_) {
         for (const XY& p : part) {
-            if (!any) extent_ = {p.x, p.y, p.x, p.y};
+            extent_ = any ? Join(extent_, {p.x, p.y, p.x, p.y}) : Bounds{p.x, p.y, p.x, p.y};
             any = true;
-            extent_ = {std::min(extent_.minX, p.x), std::min(extent_.minY, p.y),
-                       std::max(extent_.maxX, p.x), std::max(extent_.maxY, p.y)};
         }
     }
     // Part i lies inside part j when a point of i off j's outline is inside j.

@@ -19,6 +19,12 @@ struct Bounds {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
+// The smallest bounds holding both.
+inline Bounds Join(const Bounds& a, const Bounds& b) {
+    return {a.minX < b.minX ? a.minX : b.minX, a.minY < b.minY ? a.minY : b.minY,
+            a.maxX > b.maxX ? a.maxX : b.maxX, a.maxY > b.maxY ? a.maxY : b.maxY};
+}
+
 enum class ShapeKind { Point, Rectangle, Ellipse, Polygon };
 
 class Point;

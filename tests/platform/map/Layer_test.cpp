@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "MapFixtures.h"
 #include "TestSupport.h"
 #include "platform/map/Layer.h"
@@ -153,4 +155,28 @@ TEST(Layer, EmptySetsLoadEmptyAndBrokenSetsFailWithTheirName) {
             EXPECT_NE(loaded.message.find((dir / c.set).string()), std::string::npos) << loaded.message;
         }
     }
+}
+
+TEST(Layer, NumbersReadTheSameUnderADecimalCommaLocale) {
+    testsupport::TempDir dir;
+    mapfixtures::WriteSet(dir / "area", {{"Area", FTDouble, 10, 4}}, {{{Square(0, 0, 1)}, {"1.5"}}});
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    const auto loaded = map::Layer::Load(dir / "area");
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_TRUE(loaded.layer);
+    EXPECT_EQ(Number(loaded.layer->Records().FieldValue("Area")), 1.5);
+}
+
+TEST(Layer, ATableShorterThanTheShapesGivesNullValues) {
+    testsupport::TempDir dir;
+    mapfixtures::WriteShp(dir / "short", {{{Square(0, 0, 1)}, {}}, {{Square(1, 0, 1)}, {}}});
+    mapfixtures::WriteDbf(dir / "short", {{"Id", FTInteger, 8, 0}}, {{{}, {"2"}}});
+    const auto loaded = map::Layer::Load(dir / "short");
+    ASSERT_TRUE(loaded.layer) << loaded.message;
+    auto rs = loaded.layer->Records();
+    ASSERT_EQ(rs.Count(), 2);
+    EXPECT_EQ(Number(rs.FieldValue("Id")), 2);
+    rs.MoveNext();
+    EXPECT_TRUE(map::IsNull(rs.FieldValue("Id")));
+    EXPECT_FALSE(map::IsNull(rs.FieldValue("Shape")));
 }
