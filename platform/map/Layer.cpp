@@ -3,6 +3,7 @@
 #include <shapefil.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -155,6 +156,7 @@ SAHooks ReadingHooks() {
         MemoryFile& m = *AsMemory(file);
         const size_t available = m.position < m.bytes.size() ? m.bytes.size() - m.position : 0;
         const SAOffset whole = size == 0 ? 0 : std::min<SAOffset>(count, available / size);
+        if (whole == 0) return 0;
         std::memcpy(p, m.bytes.data() + m.position, whole * size);
         m.position += whole * size;
         return whole;
