@@ -125,6 +125,8 @@ TEST(Layer, EmptySetsLoadEmptyAndBrokenSetsFailWithTheirName) {
     mapfixtures::WriteShp(dir / "notable", {{{Square(0, 0, 1)}, {}}});
     mapfixtures::WriteSet(dir / "noindex", fields, {{{Square(0, 0, 1)}, {"1"}}});
     std::filesystem::remove(dir / "noindex.shx");
+    mapfixtures::WriteSet(dir / "truncated", fields, {{{Square(0, 0, 1)}, {"1"}}, {{Square(2, 0, 1)}, {"2"}}});
+    std::filesystem::resize_file(dir / "truncated.shp", std::filesystem::file_size(dir / "truncated.shp") - 40);
 
     struct Case {
         const char* name;
@@ -138,6 +140,7 @@ TEST(Layer, EmptySetsLoadEmptyAndBrokenSetsFailWithTheirName) {
         {"shapes of another type", "points", "holds shapes of type 1, not polygons"},
         {"shapes without a table", "notable", "has no attribute table"},
         {"shapes without their index", "noindex", "could not be read"},
+        {"shapes cut short", "truncated", "Record 2 of the shapefile"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
