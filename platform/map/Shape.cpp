@@ -221,8 +221,12 @@ GEOSGeom_t* Ellipse::BuildGeometry() const {
 }
 
 Polygon::Polygon(std::vector<std::vector<XY>> parts)
-    : parts_(std::move(parts)), depth_(parts_.size(), 0), parent_(parts_.size(), -1) {
+    : parts_(std::move(parts)) {
     const size_t count = parts_.size();
+    if (count > 1) {
+        depth_.assign(count, 0);
+        parent_.assign(count, -1);
+    }
     bool any = false;
     for (const auto& part : parts_) {
         for (const XY& p : part) {
@@ -271,7 +275,7 @@ bool Polygon::IsPointIn(double x, double y) const {
     for (size_t i = 0; i < parts_.size(); ++i) {
         const Where where = Locate(parts_[i], {x, y});
         if (where == Where::OnOutline) return true;
-        if (where == Where::Inside && (innermost < 0 || depth_[i] > depth_[innermost]))
+        if (where == Where::Inside && (innermost < 0 || Depth(i) > Depth(innermost)))
             innermost = static_cast<int>(i);
     }
     return innermost >= 0 && !IsHole(innermost);

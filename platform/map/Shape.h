@@ -140,7 +140,7 @@ public:
     bool IsPointIn(double x, double y) const override;
     double DistanceFrom(double x, double y) const override;
     const std::vector<std::vector<XY>>& Parts() const { return parts_; }
-    bool IsHole(size_t part) const { return depth_[part] % 2 == 1; }
+    bool IsHole(size_t part) const { return Depth(part) % 2 == 1; }
     // Outer rings minus holes, positive when the first outer ring runs counter-clockwise.
     double Area() const { return area_; }
 
@@ -148,9 +148,13 @@ protected:
     GEOSGeom_t* BuildGeometry() const override;
 
 private:
+    int Depth(size_t part) const { return part < depth_.size() ? depth_[part] : 0; }
+
     std::vector<std::vector<XY>> parts_;
-    std::vector<int> depth_;   // how many other parts hold each part
-    std::vector<int> parent_;  // the innermost part holding it, -1 for none
+    // For each part of a polygon of several: how many other parts hold it, and the innermost
+    // part holding it (-1 for none). Empty for a single part.
+    std::vector<int> depth_;
+    std::vector<int> parent_;
     Bounds extent_;
     double area_ = 0;
 };
