@@ -290,6 +290,23 @@ TEST_F(CleaningWindow, PhaseOneFailuresAreReportedAndLeaveTheStepOpen) {
     }
 }
 
+TEST_F(CleaningWindow, CropCheckReadsTheLastRecordOfAnAgLeaderFile) {
+    std::string raw;
+    for (const char* crop : {"CORN", "CORN", "SOYBEANS"})
+        raw += "-93.2,41.5,5,1,1,60,240,20,33,1,2,\"F\",\"L\",\"" + std::string(crop) + "\",7,0,1\n";
+    WriteFile(scratch / "mixed.txt", raw);
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, scratch / "mixed.txt");
+    w.cmdCalMinYieldPhase01->click();
+    EXPECT_EQ(messages.last(), "Crop name in raw data file and the crop name in the form did not match.");
+    EXPECT_TRUE(w.cmdCalMinYieldPhase01->isEnabled());
+    w.cmbCropName->setEditText("soybeans");
+    w.cmdCalMinYieldPhase01->click();
+    EXPECT_FALSE(w.cmdCalMinYieldPhase01->isEnabled());
+    ASSERT_TRUE(w.RunCrop());
+    EXPECT_EQ(*w.RunCrop(), Crop::Soybeans);
+}
+
 TEST_F(CleaningWindow, HeaderWidthDialogTakesOnlyAWidthAboveZero) {
     frmCleanYieldData& w = Open();
     w.cmbHeaderWidth->setCurrentIndex(3);

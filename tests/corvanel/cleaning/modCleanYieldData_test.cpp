@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -187,6 +188,21 @@ TEST(CalculateMinimumYield, CountsDroppedRecordsAsZeroYields) {
     EXPECT_NEAR(std::stod(rawLines[0].substr(yieldLines[0].size() + 1)), y, 1e-9);
 }
 
+TEST(CalculateMinimumYield, AllRecordsDroppedGiveZeroFigures) {
+    TempDir dir;
+    Raw zeroCycle, zeroDistance;
+    zeroCycle.cycle = 0;
+    zeroDistance.distance = 0;
+    const MinimumYieldOutcome out = CalculateMinimumYield(PhaseOne(dir, AgFile({zeroCycle, zeroDistance}), 2));
+    ASSERT_TRUE(out.ok) << out.message;
+    EXPECT_EQ(out.average, 0);
+    EXPECT_EQ(out.stdDev, 0);
+    EXPECT_EQ(out.minimumYield, 0);
+    EXPECT_EQ(FigureText(out.average), "0");
+    EXPECT_EQ(ReadFile(dir / kYieldFile), "");
+    EXPECT_EQ(ReadFile(dir / kYieldRawFile), "");
+}
+
 TEST(CalculateMinimumYield, EqualYieldsGiveADeviationOfZeroNotNaN) {
     TempDir dir;
     Raw r;
@@ -269,6 +285,39 @@ TEST(RemoveHeadUpRecords, PassesEveryNonZeroHeadStatus) {
     ASSERT_TRUE(allUp.ok);
     EXPECT_EQ(allUp.headDown, 0);
     EXPECT_EQ(ReadFile(dir / kWorkingFile), "");
+}
+
+TEST(FilterPhases, AnEmptyInputGivesZeroCountsAndAnEmptyWorkingFile) {
+    struct Case {
+        const char* name;
+        const char* input;
+        std::function<long long(const PhaseInput&)> run;  // the phase's passed count, -1 when it failed
+    };
+    const std::vector<Case> cases = {
+        {"head up", kYieldFile,
+         [](const PhaseInput& in) {
+             const HeadUpOutcome out = RemoveHeadUpRecords(in);
+             return out.ok ? out.headDown + out.headUp : -1;
+         }},
+        {"slow speed", kWorkingFile,
+         [](const PhaseInput& in) {
+             const SlowSpeedOutcome out = RemoveSlowSpeedRecords(in);
+             return out.ok ? out.inRange + out.slow : -1;
+         }},
+        {"low flow", kWorkingFile,
+         [](const PhaseInput& in) {
+             const LowFlowOutcome out = RemoveLowFlowRecords(in, Crop::Wheat, 10);
+             return out.ok ? out.inRange + out.low + out.skipped : -1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / c.input, "");
+        WriteFile(dir / kWorkingFile, "");
+        EXPECT_EQ(c.run(Phase(dir)), 0);
+        EXPECT_EQ(ReadFile(dir / kWorkingFile), "");
+    }
 }
 
 TEST(RemoveSpeedChangeRecords, ComparesEachRecordWithTheOneBefore) {
