@@ -107,8 +107,7 @@ double HeaderWidthFromText(std::string_view text, double typedWidth) {
 }
 
 CountOutcome CountRawDataRows(const std::filesystem::path& input, Layout layout, const Progress& progress) {
-    CountOutcome result;
-    try {
+    return Guarded<CountOutcome>([&](CountOutcome& result) {
         RecordReader reader(input, layout);
         ProgressCounter counter(progress);
         Record record;
@@ -121,11 +120,7 @@ CountOutcome CountRawDataRows(const std::filesystem::path& input, Layout layout,
         }
         counter.Finish();
         result.lastRecord = std::move(last);
-    } catch (const Failure& failure) {
-        result.ok = false;
-        result.message = failure.message;
-    }
-    return result;
+    });
 }
 
 namespace {
