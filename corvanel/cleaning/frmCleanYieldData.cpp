@@ -175,6 +175,7 @@ void frmCleanYieldData::BuildControls() {
     moisture->addWidget(txtMCHigh);
     parameters->addLayout(moisture, 4, 1, 1, 2);
     parameters->addWidget(chkGenerateReport, 5, 1);
+    parameters->setColumnStretch(3, 1);
 
     auto* results = new QGridLayout;
     results->addWidget(Frame("Phase-I (cal min yield and remove distance and flow zero record)",
