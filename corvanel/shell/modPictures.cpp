@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <cmath>
 
 namespace modPictures {
@@ -30,17 +31,9 @@ void DrawCleanYieldData(QPainter& p) {
         p.setBrush(kClasses[i]);
         p.drawEllipse(QPointF(6 + i * 5, 5 + (i % 2) * 3), 2.2, 2.2);
     }
-    QPainterPath funnel;
-    funnel.moveTo(3, 11);
-    funnel.lineTo(29, 11);
-    funnel.lineTo(19, 21);
-    funnel.lineTo(19, 29);
-    funnel.lineTo(13, 26);
-    funnel.lineTo(13, 21);
-    funnel.closeSubpath();
     p.setBrush(kSky);
     p.setPen(QPen(kInk, 1.2));
-    p.drawPath(funnel);
+    p.drawPolygon(QPolygonF({{3, 11}, {29, 11}, {19, 21}, {19, 29}, {13, 26}, {13, 21}}));
 }
 
 // A framed picture with a hill and a sun, with a cross-hair for a control point.
@@ -51,16 +44,8 @@ void DrawReadImage(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(kGrain);
     p.drawEllipse(QPointF(9, 11), 3, 3);
-    QPainterPath hill;
-    hill.moveTo(3, 26);
-    hill.lineTo(12, 16);
-    hill.lineTo(18, 21);
-    hill.lineTo(23, 15);
-    hill.lineTo(29, 22);
-    hill.lineTo(29, 26);
-    hill.closeSubpath();
     p.setBrush(kField);
-    p.drawPath(hill);
+    p.drawPolygon(QPolygonF({{3, 26}, {12, 16}, {18, 21}, {23, 15}, {29, 22}, {29, 26}}));
     p.setPen(QPen(QColor(0xc0, 0x20, 0x20), 1.4));
     p.drawLine(QPointF(23, 4), QPointF(23, 12));
     p.drawLine(QPointF(19, 8), QPointF(27, 8));
@@ -201,9 +186,9 @@ QPixmap MainPicture(int width, int height) {
     p.fillRect(QRectF(0, horizon, width, height - horizon), field);
     // Crop rows meeting at a vanishing point on the horizon.
     p.setPen(QPen(kSoil, 2));
-    const QPointF vanishing(width * 0.5, horizon - height * 0.05);
-    for (int i = -24; i <= 24; ++i) {
-        const QPointF bottom(width * 0.5 + i * width / 16.0, height);
+    const QPointF vanishing(width * 0.5, horizon - height * 0.02);
+    for (int i = -14; i <= 14; ++i) {
+        const QPointF bottom(width * 0.5 + i * width / 9.0, height);
         const double t = (horizon - vanishing.y()) / (bottom.y() - vanishing.y());
         p.drawLine(vanishing + (bottom - vanishing) * t, bottom);
     }
