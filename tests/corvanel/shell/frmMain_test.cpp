@@ -195,15 +195,13 @@ TEST_F(MainWindow, ExitYesClosesOnlyTheMainWindowAndTheProgramEndsWithItsLastWin
     const auto connection = QObject::connect(qApp, &QGuiApplication::lastWindowClosed,
                                              [&] { lastWindowClosed = true; });
     bool closedWithToolOpen = true;
-    QMetaObject::invokeMethod(qApp, [&] {
+    testsupport::RunInEventLoop([&] {
         main->mnuExit->trigger();
         shelltest::DeliverDeferredDeletes();
         closedWithToolOpen = modStartup::MainWindow() == nullptr && !lastWindowClosed &&
                              VisibleWindow("Chart Information") != nullptr;
         forms::Form<frmChartInfo>().close();
-    }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    QApplication::exec();
+    });
     QObject::disconnect(connection);
     EXPECT_EQ(recorder.calls().size(), 1u);
     EXPECT_TRUE(closedWithToolOpen);
