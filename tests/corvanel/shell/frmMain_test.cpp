@@ -221,3 +221,11 @@ TEST_F(MainWindow, PictureSitsWhollyInsideTheWindow) {
         EXPECT_GE(button->width(), button->sizeHint().width()) << "caption not clipped";
     }
 }
+
+TEST_F(MainWindow, ClosingTheMainWindowItselfAsksNothing) {
+    testsupport::MessageRecorder recorder;
+    main->close();
+    shelltest::DeliverDeferredDeletes();
+    EXPECT_TRUE(recorder.calls().empty());
+    EXPECT_EQ(modStartup::MainWindow(), nullptr);
+}
