@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <thread>
 
 #include "corvanel/shell/frmMain.h"
 #include "corvanel/shell/frmSplash.h"
@@ -31,7 +32,11 @@ void SetClock(Clock c) { clock() = std::move(c); }
 
 void StartupWait() {
     const auto start = Now();
-    while (Now() - start < SplashWait) forms::DoEvents();
+    while (Now() - start < SplashWait) {
+        forms::DoEvents();
+        // On the real clock, rest a little between turns rather than spin a core for 4 s.
+        if (!clock()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 frmMain* Start() {
