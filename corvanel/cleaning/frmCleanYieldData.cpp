@@ -24,7 +24,7 @@
 #include "platform/forms/forms.h"
 
 namespace cyd = modCleanYieldData;
-using modCleaningForms::Named;
+using forms::Named;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
-using modCleaningForms::Named;
+using forms::Named;
 
 frmCleanYieldDataMed::frmCleanYieldDataMed() {
     setWindowTitle("Information Clean Yield Monitor Data");

@@ -15,9 +15,9 @@
 frmHeaderWidth::frmHeaderWidth() {
     setWindowTitle("Header Width");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    txtHeaderWidth = modCleaningForms::Named(new QLineEdit, "txtHeaderWidth");
-    btnOK = modCleaningForms::Named(new QPushButton("OK"), "btnOK");
-    CancelButton = modCleaningForms::Named(new QPushButton("Cancel"), "CancelButton");
+    txtHeaderWidth = forms::Named(new QLineEdit, "txtHeaderWidth");
+    btnOK = forms::Named(new QPushButton("OK"), "btnOK");
+    CancelButton = forms::Named(new QPushButton("Cancel"), "CancelButton");
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel("Please enter combine header width (ft)"), 0, 0, 1, 2);
     layout->addWidget(txtHeaderWidth, 1, 0, 1, 2);

@@ -7,13 +7,6 @@
 // Small window helpers of the cleaning tool's windows.
 namespace modCleaningForms {
 
-// Gives a control its name, so tests find it with findChild, and returns it.
-template <class C>
-C* Named(C* control, const char* name) {
-    control->setObjectName(name);
-    return control;
-}
-
 // The large bold title line at the top of the tool's windows.
 inline QLabel* Banner(const char* text) {
     auto* banner = new QLabel(text);
