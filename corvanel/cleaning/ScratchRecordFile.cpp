@@ -352,7 +352,7 @@ OutputFile::OutputFile(const std::filesystem::path& finalPath, const std::filesy
     : final_(finalPath), temp_(tempPath.empty() ? std::filesystem::path(finalPath.string() + ".part") : tempPath) {
     file_ = std::fopen(temp_.c_str(), "wb");
     if (!file_)
-        throw Failure{"The file " + temp_.string() + " cannot be created: " + ErrorText(errno) + "."};
+        throw Failure{"The file " + final_.string() + " cannot be written: " + ErrorText(errno) + "."};
     buffer_.reserve(kBlock + 4096);
 }
 
@@ -392,7 +392,7 @@ void OutputFile::Commit() {
     std::error_code ec;
     if (failed_ || !closed) {
         std::filesystem::remove(temp_, ec);
-        throw Failure{"The file " + temp_.string() + " could not be written in full."};
+        throw Failure{"The file " + final_.string() + " could not be written in full."};
     }
     std::filesystem::rename(temp_, final_, ec);
     if (ec) {

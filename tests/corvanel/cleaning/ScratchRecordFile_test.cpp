@@ -173,5 +173,11 @@ TEST(OutputFile, LeavesTheEarlierFileWhenNotCommitted) {
     }
     EXPECT_EQ(ReadFile(dir / "combYield.csv"), "earlier\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "combYield.csv.part"));
-    EXPECT_THROW(OutputFile(dir / "no-such-folder" / "x.csv"), Failure);
+    try {
+        OutputFile out(dir / "no-such-folder" / "x.csv");
+        FAIL() << "a file in a missing folder was created";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message,
+                  "The file " + (dir / "no-such-folder" / "x.csv").string() + " cannot be written: No such file or directory.");
+    }
 }
