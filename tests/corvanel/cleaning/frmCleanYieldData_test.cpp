@@ -480,9 +480,12 @@ TEST_F(CleaningWindow, BrowsingABrokenExportReportsItAndKeepsTheOldCount) {
     EXPECT_EQ(w.StatusText(), "Ready");
     EXPECT_FALSE(modCommon::ErrorFlag);
 
+    w.SetStatusText("Ready for the cancel");
     answers = {std::nullopt};
     w.imageBrowseRawDataFile->click();
     EXPECT_EQ(Text(w.txtInputFileCYD), (scratch / "broken.txt").string());
+    EXPECT_EQ(NumDataPoints, 300);
+    EXPECT_EQ(w.StatusText(), "Ready for the cancel");
 }
 
 TEST_F(CleaningWindow, RefreshStartsOverWithTheCombineChoice) {
