@@ -63,6 +63,21 @@ bool AppendCanonical(std::string& out, std::string_view s) {
     return true;
 }
 
+// Digits with an optional sign and point: a number without converting it.
+bool IsPlainDecimal(std::string_view s) {
+    size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < s.size(); ++i) {
+        if (IsDigit(s[i]))
+            digit = true;
+        else if (s[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
 bool ParseDouble(std::string_view text, double& value) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -181,7 +196,7 @@ double Record::Number(int field) const {
 
 void Record::CheckNumbers(Layout layout) const {
     for (int field = 1; field <= size(); ++field)
-        if (IsNumberField(layout, field)) Number(field);
+        if (IsNumberField(layout, field) && !IsPlainDecimal(items_[field - 1])) Number(field);
 }
 
 RecordReader::RecordReader(const std::filesystem::path& path, Layout layout)
