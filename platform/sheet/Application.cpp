@@ -229,6 +229,9 @@ namespace {
 
 Status WriteAs(BookData& book, const std::filesystem::path& target, int format) {
     if (target.empty()) return Status::Fail("A workbook needs a file name to be saved.");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(target.parent_path(), ec))
+        return Status::Fail("The folder " + target.parent_path().string() + " does not exist.");
     const auto temp = detail::TempPathFor(target);
     SheetData& active = *book.sheets[std::min(book.activeSheet, book.sheets.size() - 1)];
     Status written;

@@ -308,7 +308,10 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
                 for (int32_t c = c1; c <= c2 && c2 - c1 < 1024; ++c) {
                     if (w && custom && std::strcmp(custom, "0") != 0) {
                         if (int32_t(s.columnWidth.size()) < c) s.columnWidth.resize(size_t(c), 0);
-                        s.columnWidth[size_t(c - 1)] = std::atof(w);
+                        // The file holds the width with its cell padding of 5 pixels.
+                        const double stored = std::atof(w);
+                        s.columnWidth[size_t(c - 1)] =
+                            stored > 1 ? std::round((stored * 7 - 5) / 7 * 100) / 100 : stored;
                     }
                     if (id) {
                         if (int32_t(s.columnStyle.size()) < c) s.columnStyle.resize(size_t(c), 0);
