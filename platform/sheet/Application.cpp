@@ -310,6 +310,7 @@ Workbook Workbooks::Open(const std::filesystem::path& path) const {
                                                  : detail::ReadXls(target);
     if (!read) return Workbook::Invalid(read.error());
     auto book = *read;
+    for (auto& sheet : book->sheets) sheet->Compact();
     if (book->sheets.empty()) return Workbook::Invalid("The file " + path.string() + " holds no worksheet.");
     book->app = app_;
     book->path = target;

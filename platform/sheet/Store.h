@@ -87,8 +87,8 @@ struct SheetData {
     void InsertCellsRight(const Area& area);
     void DeleteCellsLeft(const Area& area);
 
-    // Memory held by the cells, for the benchmark.
-    size_t BytesHeld() const;
+    // Gives back the spare capacity of the columns (after a file was read).
+    void Compact();
 
     Column& Col(int32_t col);
     const Column* ColIf(int32_t col) const {
