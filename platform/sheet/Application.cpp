@@ -34,7 +34,7 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
 }
 
 void MakeActive(const std::shared_ptr<BookData>& book) {
-    if (auto app = book->app.lock()) app->active = book;
+    if (auto app = book->app.lock()) app->Activate(book);
 }
 
 }  // namespace
@@ -283,7 +283,12 @@ Status Workbook::Close(bool saveChanges, const std::filesystem::path& fileName) 
     book_->open = false;
     if (auto app = book_->app.lock()) {
         std::erase(app->books, book_);
-        if (app->active == book_) app->active = app->books.empty() ? nullptr : app->books.back();
+        // The workbook active before it becomes active again.
+        if (app->active == book_) {
+            app->active = nullptr;
+            for (const auto& other : app->books)
+                if (!app->active || other->lastActive > app->active->lastActive) app->active = other;
+        }
     }
     return Status::Ok();
 }
@@ -294,7 +299,7 @@ Workbook Workbooks::Open(const std::filesystem::path& path) const {
     const auto target = Absolute(path);
     for (const auto& book : app_->books)
         if (book->path == target) {
-            app_->active = book;
+            app_->Activate(book);
             return Workbook(book);
         }
     std::error_code ec;
@@ -319,7 +324,7 @@ Workbook Workbooks::Open(const std::filesystem::path& path) const {
     book->saved = true;
     book->open = true;
     app_->books.push_back(book);
-    app_->active = book;
+    app_->Activate(book);
     return Workbook(book);
 }
 
@@ -329,7 +334,7 @@ Workbook Workbooks::Add() const {
     book->name = "Book" + std::to_string(++app_->newBookNumber);
     book->sheets = {NewSheet("Sheet1"), NewSheet("Sheet2")};
     app_->books.push_back(book);
-    app_->active = book;
+    app_->Activate(book);
     return Workbook(book);
 }
 

@@ -108,6 +108,7 @@ struct BookData {
     size_t activeSheet = 0;
     bool open = true;
     bool saved = true;
+    uint64_t lastActive = 0;  // when it last became the active workbook
 };
 
 struct Clipboard {
@@ -123,6 +124,12 @@ struct AppData {
     bool visible = false, screenUpdating = true, quit = false;
     int cursor = xlDefault;
     int newBookNumber = 0;
+    uint64_t clock = 0;
+
+    void Activate(const std::shared_ptr<BookData>& book) {
+        active = book;
+        book->lastActive = ++clock;
+    }
 };
 
 // Columns by letters: "A" -> 1, 1 -> "A".

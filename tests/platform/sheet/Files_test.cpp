@@ -272,3 +272,31 @@ TEST(SheetFiles, DetectFormatLooksAtTheFirstBytes) {
     EXPECT_EQ(*DetectFormat(dir / "c.txt"), xlWorkbookNormal);
     EXPECT_FALSE(DetectFormat(dir / "none"));
 }
+
+TEST(SheetFiles, LegacyWorkbookIsReadAndSavedBackAsXlsxContent) {
+    TempDir dir;
+    const auto path = dir / "legacy.xls";
+    std::filesystem::copy_file(std::filesystem::path(TEST_DATA_DIR) / "sheet" / "legacy.xls", path);
+    Application app;
+    Workbook book = app.Workbooks().Open(path);
+    ASSERT_TRUE(book) << book.Error();
+    EXPECT_EQ(book.SheetCount(), 2);
+    EXPECT_EQ(book.Sheets(2).Name(), "Notes");
+    Worksheet ws = app.ActiveSheet();
+    EXPECT_EQ(ws.Name(), "Yield");
+    EXPECT_EQ(*ws.Range("C1").Value(), Variant("Yield_Bu/Ac15.5"));
+    EXPECT_EQ(*ws.Range("A2").Value(), Variant(-93.277204));
+    EXPECT_EQ(*ws.Range("C4").Value(), Variant(140.0));
+    EXPECT_TRUE(ws.Range("C3").Value()->IsEmpty());
+    EXPECT_EQ(ws.Range("A1").CurrentRegion().Address(), "$A$1:$C$4");
+    ws.Range("DA1").SetFormulaR1C1("=MIN(C[-104])");
+    EXPECT_DOUBLE_EQ(*ws.Range("DA1").ValueAsDouble(), -93.2774);
+    ws.Range("DA1").Clear();
+    ASSERT_TRUE(book.Save());
+    EXPECT_EQ(ReadFile(path).substr(0, 2), "PK");
+    EXPECT_EQ(RunPython("import sys, openpyxl\n"
+                        "wb = openpyxl.load_workbook(open(sys.argv[1], 'rb'))\n"
+                        "print(wb.sheetnames, wb['Yield']['A2'].value, wb['Yield'].max_column)\n",
+                        {path.string()}),
+              "['Yield', 'Notes'] -93.277204 3\n");
+}

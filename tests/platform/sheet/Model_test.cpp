@@ -397,3 +397,16 @@ TEST(SheetWorkbooks, QuitClosesEveryWorkbookAndLeavesAUsableInstance) {
     EXPECT_EQ(app.Workbooks().Count(), 0);
     EXPECT_TRUE(app.Workbooks().Add());
 }
+
+TEST(SheetWorkbooks, ClosingTheActiveWorkbookActivatesTheOneActiveBeforeIt) {
+    Application app;
+    Workbook prepared = app.Workbooks().Add();
+    Workbook centres = app.Workbooks().Add();
+    Workbook summary = app.Workbooks().Add();
+    prepared.Activate();
+    summary.Activate();
+    ASSERT_TRUE(app.ActiveWorkbook().Close(false));
+    EXPECT_EQ(app.ActiveWorkbook().Name(), prepared.Name());
+    ASSERT_TRUE(app.ActiveWorkbook().Close(false));
+    EXPECT_EQ(app.ActiveWorkbook().Name(), centres.Name());
+}
