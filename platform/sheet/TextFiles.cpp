@@ -46,15 +46,43 @@ Status Commit(const std::filesystem::path& temp, const std::filesystem::path& ta
     return Status::Ok();
 }
 
+namespace {
+
+// Characters of a file through a fixed buffer, so large files are never held whole.
+class CharReader {
+public:
+    explicit CharReader(std::ifstream& in) : in_(in), buffer_(1 << 16) { Fill(); }
+    int Peek() { return pos_ < size_ ? static_cast<unsigned char>(buffer_[pos_]) : (Fill() ? Peek() : -1); }
+    int Next() {
+        const int ch = Peek();
+        if (ch >= 0) ++pos_;
+        return ch;
+    }
+    std::string_view Buffered() const { return {buffer_.data() + pos_, size_ - pos_}; }
+
+private:
+    bool Fill() {
+        if (!in_) return false;
+        in_.read(buffer_.data(), std::streamsize(buffer_.size()));
+        size_ = size_t(in_.gcount());
+        pos_ = 0;
+        return size_ > 0;
+    }
+    std::ifstream& in_;
+    std::vector<char> buffer_;
+    size_t size_ = 0, pos_ = 0;
+};
+
+}  // namespace
+
 Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Status::Fail("The file " + path.string() + " cannot be opened.");
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.find('\0') != std::string::npos)
-        return Status::Fail("The file " + path.string() + " is not a workbook or a delimited text file.");
-    const size_t firstEnd = data.find_first_of("\r\n");
-    const std::string firstLine = data.substr(0, firstEnd);
-    const char delim = firstLine.find('\t') != std::string::npos && firstLine.find(',') == std::string::npos ? '\t' : ',';
+    const Status notText = Status::Fail("The file " + path.string() + " is not a workbook or a delimited text file.");
+    CharReader reader(in);
+    const std::string_view start = reader.Buffered();
+    const std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
+    const char delim = firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos ? '\t' : ',';
 
     auto sheetData = std::make_shared<SheetData>();
     std::string stem = path.stem().string();
@@ -64,42 +92,41 @@ Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path) {
 
     int32_t row = 1, col = 1;
     std::string field;
-    const size_t n = data.size();
-    size_t i = 0;
     // A field quoted at its start is text; an unquoted one is a number when it reads as one.
-    while (i < n) {
+    while (reader.Peek() >= 0) {
         field.clear();
         bool quoted = false;
-        if (data[i] == '"') {
+        int ch;
+        if (reader.Peek() == '"') {
             quoted = true;
-            ++i;
-            while (i < n) {
-                if (data[i] == '"') {
-                    if (i + 1 < n && data[i + 1] == '"') { field += '"'; i += 2; continue; }
-                    ++i;
+            reader.Next();
+            while ((ch = reader.Next()) >= 0) {
+                if (ch == '"') {
+                    if (reader.Peek() == '"') { field += '"'; reader.Next(); continue; }
                     break;
                 }
-                field += data[i++];
+                if (ch == 0) return notText;
+                field += char(ch);
             }
-            while (i < n && data[i] != delim && data[i] != '\r' && data[i] != '\n') field += data[i++];
-        } else {
-            const size_t start = i;
-            while (i < n && data[i] != delim && data[i] != '\r' && data[i] != '\n') ++i;
-            field.assign(data, start, i - start);
+        }
+        while ((ch = reader.Peek()) >= 0 && ch != delim && ch != '\r' && ch != '\n') {
+            if (ch == 0) return notText;
+            field += char(ch);
+            reader.Next();
         }
         if (row <= kMaxRows && col <= kMaxColumns && !field.empty()) {
             double number = 0;
             if (!quoted && ParseCellNumber(field, number)) s.Store(row, col, Variant(number));
             else s.Store(row, col, Variant(field));
         }
-        if (i < n && data[i] == delim) {
-            ++i;
+        if (reader.Peek() == delim) {
+            reader.Next();
             ++col;
-            if (i == n) break;
+            if (reader.Peek() < 0) break;
             continue;
         }
-        if (i < n && data[i] == '\r') ++i;
-        if (i < n && data[i] == '\n') ++i;
+        if (reader.Peek() == '\r') reader.Next();
+        if (reader.Peek() == '\n') reader.Next();
         ++row;
         col = 1;
     }
