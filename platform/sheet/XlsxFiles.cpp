@@ -3,6 +3,9 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <clocale>
+#include <locale.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -461,9 +464,30 @@ lxw_format* FormatFor(lxw_workbook* wb, std::map<uint16_t, lxw_format*>& cache, 
     return f;
 }
 
+// The C numeric locale for this thread while it lives: libxlsxwriter prints numbers with the
+// C library, which would otherwise write a decimal comma in some locales.
+class CNumericLocale {
+public:
+    CNumericLocale() : c_(newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE))) {
+        if (c_) old_ = uselocale(c_);
+    }
+    ~CNumericLocale() {
+        if (!c_) return;
+        uselocale(old_);
+        freelocale(c_);
+    }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+private:
+    locale_t c_;
+    locale_t old_ = LC_GLOBAL_LOCALE;
+};
+
 }  // namespace
 
 Status WriteXlsx(BookData& book, const std::filesystem::path& path) {
+    CNumericLocale numbers;
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     const std::string tmpdir = path.parent_path().string();

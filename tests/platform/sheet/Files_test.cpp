@@ -300,3 +300,28 @@ TEST(SheetFiles, LegacyWorkbookIsReadAndSavedBackAsXlsxContent) {
                         {path.string()}),
               "['Yield', 'Notes'] -93.277204 3\n");
 }
+
+TEST(SheetFiles, NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
+    testsupport::ScopedDecimalCommaLocale locale;
+    if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
+    TempDir dir;
+    WriteFile(dir / "in.csv", "Long,Yield\r\n-93.25,151.5\r\n");
+    Application app;
+    Workbook book = app.Workbooks().Open(dir / "in.csv");
+    ASSERT_TRUE(book) << book.Error();
+    Worksheet ws = book.ActiveSheet();
+    EXPECT_EQ(*ws.Range("A2").Value(), Variant(-93.25));
+    ws.Range("B3").SetValue("0.125");
+    EXPECT_EQ(*ws.Range("B3").Value(), Variant(0.125));
+    ws.Range("C2").SetFormulaR1C1("=AVERAGE(C[-1])");
+    ASSERT_TRUE(book.SaveAs(dir / "out.csv", xlCSV));
+    EXPECT_EQ(ReadFile(dir / "out.csv"), "Long,Yield,\r\n-93.25,151.5,75.8125\r\n,0.125,\r\n");
+    ASSERT_TRUE(book.SaveAs(dir / "out.xls", xlWorkbookNormal));
+    ASSERT_TRUE(book.SaveAs(dir / "out.dbf", xlDBF4));
+    EXPECT_EQ(RunPython("import sys, openpyxl, dbfread\n"
+                        "ws = openpyxl.load_workbook(open(sys.argv[1], 'rb'), data_only=True).active\n"
+                        "print(ws['A2'].value, ws['B3'].value, ws['C2'].value)\n"
+                        "print([list(r.values()) for r in dbfread.DBF(sys.argv[2])])\n",
+                        {(dir / "out.xls").string(), (dir / "out.dbf").string()}),
+              "-93.25 0.125 75.8125\n[[-93.25, 151.5, 75.8125], [None, 0.125, None]]\n");
+}
