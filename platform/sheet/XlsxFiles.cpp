@@ -279,7 +279,7 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
                 else ++row;
                 nextCol = 1;
                 const char* custom = Attr(a, "customFormat");
-                if (custom && std::strcmp(custom, "0") != 0)
+                if (custom && std::strcmp(custom, "0") != 0 && row >= 1 && row <= kMaxRows)
                     if (const uint16_t id = styleId(Attr(a, "s"))) s.rowStyle[row] = uint16_t(id + 1);
             } else if (t == "c") {
                 int32_t r = row, c = nextCol;
@@ -324,8 +324,8 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
             } else if (t == "pane") {
                 const char* state = Attr(a, "state");
                 if (state && (std::strcmp(state, "frozen") == 0 || std::strcmp(state, "frozenSplit") == 0)) {
-                    if (const char* x = Attr(a, "xSplit")) s.frozenColumns = std::atoi(x);
-                    if (const char* y = Attr(a, "ySplit")) s.frozenRows = std::atoi(y);
+                    if (const char* x = Attr(a, "xSplit")) s.frozenColumns = std::clamp(std::atoi(x), 0, kMaxColumns - 1);
+                    if (const char* y = Attr(a, "ySplit")) s.frozenRows = std::clamp(std::atoi(y), 0, kMaxRows - 1);
                 }
             } else if (t == "selection") {
                 int32_t r, c;
@@ -343,6 +343,7 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
             else if (t == "is") inInline = false;
             else if (t == "c") {
                 if (row < 1 || col < 1 || row > kMaxRows) return;
+                if (col > kMaxColumns) return;
                 if (cellStyle) s.SetOwnStyle(row, col, uint16_t(cellStyle + 1));
                 if (!hasValue) return;
                 if (type == "s") {

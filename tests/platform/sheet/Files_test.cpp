@@ -325,3 +325,46 @@ TEST(SheetFiles, NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
                         {(dir / "out.xls").string(), (dir / "out.dbf").string()}),
               "-93.25 0.125 75.8125\n[[-93.25, 151.5, 75.8125], [None, 0.125, None]]\n");
 }
+
+TEST(SheetFiles, WorkbookWrittenByAnotherProgramOpensWithItsSheetsAndFormats) {
+    TempDir dir;
+    const auto path = dir / "input.xlsx";
+    RunPython(R"(
+import sys, openpyxl
+from openpyxl.styles import Font, Alignment, PatternFill
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Points'
+ws.append(['Longitude', 'Latitude', 'Yield'])
+ws.append([-93.25, 42.5, 150])
+ws.append([-93.26, None, 'n/a'])
+ws['A1'].font = Font(bold=True, name='Verdana', size=12)
+ws['B1'].alignment = Alignment(horizontal='center')
+ws['C2'].number_format = '0.000'
+ws['A3'].fill = PatternFill('solid', fgColor='FFC0C0C0')
+ws.column_dimensions['A'].width = 20
+ws.freeze_panes = 'A2'
+other = wb.create_sheet('Other')
+other['A1'] = 'x'
+wb.active = 1
+wb.save(sys.argv[1])
+)", {path.string()});
+    Application app;
+    Workbook book = app.Workbooks().Open(path);
+    ASSERT_TRUE(book) << book.Error();
+    EXPECT_EQ(app.ActiveSheet().Name(), "Other");
+    Worksheet ws = book.Sheets("Points");
+    EXPECT_EQ(*ws.Range("A1").Value(), Variant("Longitude"));
+    EXPECT_EQ(*ws.Range("B2").Value(), Variant(42.5));
+    EXPECT_TRUE(ws.Range("B3").Value()->IsEmpty());
+    EXPECT_EQ(*ws.Range("C3").Value(), Variant("n/a"));
+    EXPECT_TRUE(ws.Range("A1").Font().Bold());
+    EXPECT_EQ(ws.Range("A1").Font().Name(), "Verdana");
+    EXPECT_DOUBLE_EQ(ws.Range("A1").Font().Size(), 12);
+    EXPECT_EQ(ws.Range("B1").HorizontalAlignment(), xlCenter);
+    EXPECT_EQ(*ws.Range("C2").Text(), "150.000");
+    EXPECT_EQ(ws.Range("A3").Interior().ColorIndex(), 15);
+    EXPECT_NEAR(ws.Range("A1").ColumnWidth(), 20, 0.75);
+    EXPECT_EQ(ws.FrozenAt().row1, 2);
+    EXPECT_EQ(ws.Range("A1").CurrentRegion().Address(), "$A$1:$C$3");
+}
