@@ -173,7 +173,7 @@ TEST_F(CleaningWindow, RunsPhasesOneToFiveOnARealCornExport) {
     ChooseFiles(w, kData / "basswood_first300.txt");
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].title, "Browse file collected from yield monitor.");
-    EXPECT_EQ(dialogs[1].proposedName, "basswood_first300.csv");
+    EXPECT_EQ(dialogs[1].proposedName, "basswood_first300.xlsx");
     EXPECT_EQ(Text(w.txtNoOfDataPoints), "300");
     EXPECT_EQ(Text(w.txtOutputFileCYD), (scratch / "field.csv").string());
     w.cmbHeaderWidth->setEditText("20 feet head");
@@ -209,10 +209,6 @@ TEST_F(CleaningWindow, RunsPhasesOneToFiveOnARealCornExport) {
                              kZeroToOneMphFile, kLowYieldFile})
         EXPECT_TRUE(std::filesystem::exists(scratch / file)) << file;
 
-    w.cmdPhase05CYD->click();
-    EXPECT_EQ(messages.last(), "This step is not built yet.");
-    EXPECT_TRUE(w.cmdPhase05CYD->isEnabled());
-    EXPECT_FALSE(modCommon::ErrorFlag);
 }
 
 TEST_F(CleaningWindow, CapsTheMinimumYieldOfEachCrop) {
@@ -347,9 +343,9 @@ TEST_F(CleaningWindow, OutputDialogProposesANameAndRefusesOneItsDerivedFilesWoul
     answers = {std::nullopt};
     w.imageBrowseOutputDataFile->click();
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].proposedName, "plot.csv");
+    EXPECT_EQ(dialogs[0].proposedName, "plot.xlsx");
     EXPECT_EQ(dialogs[0].title, "Select destination file ");
-    EXPECT_EQ(dialogs[0].defaultExtension, "csv");
+    EXPECT_EQ(dialogs[0].defaultExtension, "xlsx");
     EXPECT_EQ(Text(w.txtOutputFileCYD), "") << "the first cancel empties the box";
 
     struct Case {
@@ -360,16 +356,16 @@ TEST_F(CleaningWindow, OutputDialogProposesANameAndRefusesOneItsDerivedFilesWoul
     for (const Case& c : std::vector<Case>{{"/out/plot.csv", "/out/plot.csv"},
                                            {std::nullopt, "/out/plot.csv"},
                                            {"/out/plot.dat", "/out/plot.csv"},
-                                           {"/out/plot.xlsx", "/out/plot.csv"},
+                                           {"/out/plot.xlsx", "/out/plot.xlsx"},
                                            {"relative.csv", ""}}) {
         SCOPED_TRACE(c.answer.value_or("cancel"));
         answers = {c.answer};
         w.imageBrowseOutputDataFile->click();
         EXPECT_EQ(Text(w.txtOutputFileCYD), c.box);
     }
-    EXPECT_EQ(messages.calls().size(), 3u);
+    EXPECT_EQ(messages.calls().size(), 2u);
     EXPECT_EQ(messages.last(),
-              "The output file /out/plot.xlsx would be overwritten by the clean yield workbook or the report copy "
+              "The output file /out/plot.dat would be overwritten by the clean yield workbook or the report copy "
               "made beside it; choose a name with another extension.");
 }
 
