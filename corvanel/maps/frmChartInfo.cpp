@@ -57,8 +57,6 @@ std::filesystem::path PathOf(const QLineEdit& box) { return std::filesystem::pat
 
 int ProgressMaximum(double rows) { return static_cast<int>(std::clamp(rows + 1, 1.0, double(INT_MAX))); }
 
-void AddOne(QProgressBar& bar) { bar.setValue(bar.value() + 1); }
-
 }  // namespace
 
 frmChartInfo::frmChartInfo() {
@@ -265,7 +263,7 @@ void frmChartInfo::FindChartExtents() {
     ProgressBarCI->show();
     SetStatus("Calculating min-max Z value and the ranges");
     const modChart::ExtentsOutcome found =
-        modChart::FindChartExtents(PathOf(*txtInputFileCI), [this] { AddOne(*ProgressBarCI); });
+        modChart::FindChartExtents(PathOf(*txtInputFileCI), [this] { ProgressBarCI->setValue(ProgressBarCI->value() + 1); });
     ProgressBarCI->hide();
     if (!found.ok) return ReportFailure(found.message);
     const modChart::ChartExtents& e = found.extents;
@@ -329,7 +327,7 @@ void frmChartInfo::DrawChart() {
             return ReportFailure("The box " + box->objectName().toStdString() + " does not hold a number.");
         *value = *read;
     }
-    const modChart::Outcome drawn = forms::Form<frmChartOutput>().DrawChart(drawing, ChartRowCount);
+    const modChart::Outcome drawn = forms::Form<frmChartOutput>().DrawChart(drawing, ProgressMaximum(ChartRowCount));
     if (!drawn.ok) ReportFailure(drawn.message);
 }
 

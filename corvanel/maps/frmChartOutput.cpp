@@ -6,8 +6,6 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <climits>
 
 #include "corvanel/maps/ColourSwatch.h"
 #include "corvanel/maps/frmChartInfo.h"
@@ -90,9 +88,9 @@ void frmChartOutput::ClearPicture() {
     picCO->setPixmap(blank);
 }
 
-modChart::Outcome frmChartOutput::DrawChart(modChart::ChartDrawing drawing, double rowCount) {
+modChart::Outcome frmChartOutput::DrawChart(modChart::ChartDrawing drawing, int progressMaximum) {
     for (int k = 0; k < 5; ++k) drawing.colours[k] = lblRangeCI[k]->colour();
-    ProgressBarCO->setRange(0, static_cast<int>(std::clamp(rowCount + 1, 1.0, double(INT_MAX))));
+    ProgressBarCO->setRange(0, progressMaximum);
     ProgressBarCO->setValue(0);
     ProgressBarCO->show();
     QImage picture = picCO->pixmap().toImage().convertToFormat(QImage::Format_RGB32);

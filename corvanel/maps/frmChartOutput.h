@@ -26,6 +26,6 @@ public:
 
     // Clears the picture to its background.
     void ClearPicture();
-    // Draws the points on the picture in the legend's colours; rowCount sizes the progress bar.
-    modChart::Outcome DrawChart(modChart::ChartDrawing drawing, double rowCount);
+    // Draws the points on the picture in the legend's colours, the progress bar counting records.
+    modChart::Outcome DrawChart(modChart::ChartDrawing drawing, int progressMaximum);
 };

@@ -64,6 +64,7 @@ bool ChartReader::NextField(std::string& field) {
         std::string text;
         if (!std::getline(in_, text)) return false;
         ++lineNo_;
+        if (lineNo_ == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // UTF-8 byte order mark
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (Trimmed(text).empty()) continue;
         line_ = SplitFields(text);

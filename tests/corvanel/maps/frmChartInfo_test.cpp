@@ -1,5 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLocale>
+#include <clocale>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,8 +25,8 @@ TEST_F(ChartInfoWindow, LoadsEmptyWithDefaultColoursAndColumnLists) {
     frmChartInfo& info = Info();
     EXPECT_EQ(info.windowTitle(), "Chart Information");
     for (QLineEdit* box : info.findChildren<QLineEdit*>()) {
-        if (!qobject_cast<QComboBox*>(box->parent()))
-            EXPECT_TRUE(box->text().isEmpty()) << box->objectName().toStdString();
+        const bool comboText = qobject_cast<QComboBox*>(box->parent()) != nullptr;
+        EXPECT_TRUE(comboText || box->text().isEmpty()) << box->objectName().toStdString();
     }
     const char* combos[] = {"cmbDataColumnXCI", "cmbDataColumnYCI", "cmbDataColumnZCI"};
     const char* shown[] = {"Column A : ", "Column B : ", "Column C : "};
@@ -76,17 +78,33 @@ TEST_F(ChartInfoWindow, BrowseFillsCountExtentsClassesAndLabels) {
     EXPECT_EQ(info.ChartRowCount, 5);
 }
 
-TEST_F(ChartInfoWindow, WorkedExampleBoundsShownToTwoDecimals) {
+TEST_F(ChartInfoWindow, WorkedExampleBoundsShownToTwoDecimalsInAnyLocale) {
     TempDir dir;
     WriteFile(dir / "z.csv", "X,Y,Z\n-93,41,1.234\n-92,42,9.876\n-92.5,41.5,5\n");
-    Browse(dir / "z.csv");
-    EXPECT_EQ(Text("txtLowZDataRangeCI"), "1.23");
-    EXPECT_EQ(Text("txtHighZDataRangeCI"), "9.88");
-    const char* bounds[] = {"1.23", "2.96", "4.69", "6.42", "8.15", "9.88"};
-    for (int k = 1; k <= 5; ++k) {
-        EXPECT_EQ(Text(("txtLow" + std::to_string(k) + "DataRangeCI").c_str()), bounds[k - 1]);
-        EXPECT_EQ(Text(("txtHigh" + std::to_string(k) + "DataRangeCI").c_str()), bounds[k]);
+    const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "de_DE.utf8"}) {
+        SCOPED_TRACE(locale);
+        std::setlocale(LC_ALL, locale);
+        QLocale::setDefault(QLocale(locale == std::string("C") ? QLocale::C : QLocale::German));
+        Browse(dir / "z.csv");
+        EXPECT_TRUE(messages->calls().empty());
+        EXPECT_EQ(Text("txtLowZDataRangeCI"), "1.23");
+        EXPECT_EQ(Text("txtHighZDataRangeCI"), "9.88");
+        EXPECT_EQ(Text("txtHighLongDataRangeCI"), "-92");
+        EXPECT_EQ(Text("txtLowLatDataRangeCI"), "41");
+        const char* bounds[] = {"1.23", "2.96", "4.69", "6.42", "8.15", "9.88"};
+        for (int k = 1; k <= 5; ++k) {
+            EXPECT_EQ(Text(("txtLow" + std::to_string(k) + "DataRangeCI").c_str()), bounds[k - 1]);
+            EXPECT_EQ(Text(("txtHigh" + std::to_string(k) + "DataRangeCI").c_str()), bounds[k]);
+        }
+        EXPECT_EQ(Text("txtDataRange3CI"), "4.69 - 6.42");
+        Info().cmdCreateChartCI->click();
+        EXPECT_TRUE(messages->calls().empty());
+        forms::UnloadAll();
+        FlushDeletes();
     }
+    std::setlocale(LC_ALL, oldLocale.c_str());
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(ChartInfoWindow, CancelledBrowseChangesNothing) {

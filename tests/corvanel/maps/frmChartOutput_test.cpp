@@ -122,13 +122,15 @@ TEST_F(ChartWindow, ABoxWithoutANumberFailsTheDrawingOnly) {
         SCOPED_TRACE(name);
         Browse(kFivePoints);
         Info().findChild<QLineEdit*>(name)->setText(text);
+        Info().txtChartTitleCI->setText("Corn 2012");
         messages->clear();
         Info().cmdCreateChartCI->click();
         ASSERT_EQ(MessageTexts(), std::vector<std::string>{"Plese check input data file."});
         EXPECT_EQ(messages->calls()[0].title, "Error Message");
         EXPECT_FALSE(modCommon::ErrorFlag);
         ASSERT_TRUE(forms::IsLoaded<frmChartOutput>());
-        EXPECT_EQ(Chart().lblChartTitleCO->text(), "");
+        EXPECT_TRUE(Chart().isVisible());
+        EXPECT_EQ(Chart().lblChartTitleCO->text(), "Corn 2012");
         EXPECT_EQ(Picture().convertToFormat(QImage::Format_RGB32), Blank());
         forms::UnloadAll();
         FlushDeletes();

@@ -30,6 +30,7 @@ TEST(ChartReading, CountsRecordsAndTakesColumnNamesWithoutQuotes) {
     const Case cases[] = {
         {"one record a line", "X,Y,Z\n1,2,3\n4,5,6\n", 2},
         {"quoted names and CRLF", "\"Long\", \"Lat, N\",\"Yield\"\r\n1,2,3\r\n", 1, {"Long", "Lat, N", "Yield"}},
+        {"byte order mark before quoted names", "\xEF\xBB\xBF\"Lon\",\"Lat\",\"Z\"\n1,2,3\n", 1, {"Lon", "Lat", "Z"}},
         {"commas and line ends both end a field", "X,Y\nZ,1,2\n3\n4,5,6\n", 2},
         {"blank lines are skipped", "X,Y,Z\n\n1,2,3\n\n", 1},
         {"blanks around fields", " X , Y ,Z\n 1 , 2,3 \n", 1},
