@@ -1,7 +1,5 @@
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLocale>
-#include <clocale>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,11 +79,13 @@ TEST_F(ChartInfoWindow, BrowseFillsCountExtentsClassesAndLabels) {
 TEST_F(ChartInfoWindow, WorkedExampleBoundsShownToTwoDecimalsInAnyLocale) {
     TempDir dir;
     WriteFile(dir / "z.csv", "X,Y,Z\n-93,41,1.234\n-92,42,9.876\n-92.5,41.5,5\n");
-    const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
-    for (const char* locale : {"C", "de_DE.utf8"}) {
-        SCOPED_TRACE(locale);
-        std::setlocale(LC_ALL, locale);
-        QLocale::setDefault(QLocale(locale == std::string("C") ? QLocale::C : QLocale::German));
+    for (bool decimalComma : {false, true}) {
+        SCOPED_TRACE(decimalComma ? "decimal comma" : "C locale");
+        std::optional<testsupport::ScopedDecimalCommaLocale> locale;
+        if (decimalComma) {
+            locale.emplace();
+            if (!locale->ok()) GTEST_SKIP() << "no decimal-comma locale";
+        }
         Browse(dir / "z.csv");
         EXPECT_TRUE(messages->calls().empty());
         EXPECT_EQ(Text("txtLowZDataRangeCI"), "1.23");
@@ -103,8 +103,6 @@ TEST_F(ChartInfoWindow, WorkedExampleBoundsShownToTwoDecimalsInAnyLocale) {
         forms::UnloadAll();
         FlushDeletes();
     }
-    std::setlocale(LC_ALL, oldLocale.c_str());
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(ChartInfoWindow, CancelledBrowseChangesNothing) {
