@@ -27,12 +27,11 @@ frmChartColor::frmChartColor() {
 
     auto* sample = new QGroupBox("Sample");
     auto* sampleLayout = new QVBoxLayout(sample);
-    optNoneCC = new QRadioButton("None");
-    optNoneCC->setObjectName("optNoneCC");
+    optNoneCC = forms::Named(new QRadioButton("None"), "optNoneCC");
     optNoneCC->setAutoExclusive(false);
     optNoneCC->setChecked(false);
-    lblSampleCharColor = new ColourSwatch(palette().color(QPalette::HighlightedText));
-    lblSampleCharColor->setObjectName("lblSampleCharColor");
+    lblSampleCharColor =
+        forms::Named(new ColourSwatch(palette().color(QPalette::HighlightedText)), "lblSampleCharColor");
     lblSampleCharColor->setFixedSize(60, 40);
     sampleLayout->addWidget(optNoneCC);
     sampleLayout->addWidget(lblSampleCharColor);
@@ -50,10 +49,8 @@ frmChartColor::frmChartColor() {
         }
     }
 
-    btnOKCC = new QPushButton("&OK");
-    btnOKCC->setObjectName("btnOKCC");
-    cmdCancelCC = new QPushButton("&Cancel");
-    cmdCancelCC->setObjectName("cmdCancelCC");
+    btnOKCC = forms::Named(new QPushButton("&OK"), "btnOKCC");
+    cmdCancelCC = forms::Named(new QPushButton("&Cancel"), "cmdCancelCC");
     auto* left = new QVBoxLayout;
     left->addWidget(sample);
     left->addWidget(btnOKCC);

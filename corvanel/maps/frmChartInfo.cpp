@@ -30,27 +30,19 @@ const QColor kDefaultColours[5] = {QColor(0xC0, 0xFF, 0xC0), QColor(0x80, 0xFF, 
                                    QColor(0x00, 0xC0, 0x00), QColor(0x00, 0x80, 0x00)};
 
 QLineEdit* NamedEdit(const QString& name, bool rightAligned = false) {
-    auto* edit = new QLineEdit;
-    edit->setObjectName(name);
+    auto* edit = forms::Named(new QLineEdit, qPrintable(name));
     if (rightAligned) edit->setAlignment(Qt::AlignRight);
     return edit;
 }
 
-QComboBox* ColumnCombo(const QString& name, int shown) {
-    auto* combo = new QComboBox;
-    combo->setObjectName(name);
+QComboBox* ColumnCombo(const char* name, int shown) {
+    auto* combo = forms::Named(new QComboBox, name);
     combo->setEditable(true);
     combo->setMinimumContentsLength(18);
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         combo->addItem(QStringLiteral("Column %1 : ").arg(QChar(letter)));
     combo->setCurrentIndex(shown);
     return combo;
-}
-
-QPushButton* NamedButton(const QString& name, const QString& caption) {
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    return button;
 }
 
 std::filesystem::path PathOf(const QLineEdit& box) { return std::filesystem::path(box.text().toStdString()); }
@@ -70,19 +62,16 @@ frmChartInfo::frmChartInfo() {
     grey.setColor(QPalette::WindowText, Qt::white);
     strip->setPalette(grey);
     auto* stripLayout = new QHBoxLayout(strip);
-    lblHeadingCI = new QLabel("Chart Information");
-    lblHeadingCI->setObjectName("lblHeadingCI");
+    lblHeadingCI = forms::Named(new QLabel("Chart Information"), "lblHeadingCI");
     QFont headingFont = lblHeadingCI->font();
     headingFont.setBold(true);
     lblHeadingCI->setFont(headingFont);
-    ProgressBarCI = new QProgressBar;
-    ProgressBarCI->setObjectName("ProgressBarCI");
+    ProgressBarCI = forms::Named(new QProgressBar, "ProgressBarCI");
     ProgressBarCI->hide();
     stripLayout->addWidget(lblHeadingCI);
     stripLayout->addWidget(ProgressBarCI, 1);
 
-    imageBrowseRawDataFileCI = new QToolButton;
-    imageBrowseRawDataFileCI->setObjectName("imageBrowseRawDataFileCI");
+    imageBrowseRawDataFileCI = forms::Named(new QToolButton, "imageBrowseRawDataFileCI");
     imageBrowseRawDataFileCI->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     imageBrowseRawDataFileCI->setToolTip("Browse input file");
     txtInputFileCI = NamedEdit("txtInputFileCI", true);
@@ -118,13 +107,10 @@ frmChartInfo::frmChartInfo() {
     }
     auto* chartInfo = new QGroupBox("Chart Info.");
     auto* chartInfoLayout = new QVBoxLayout(chartInfo);
-    chkShowLegendCI = new QCheckBox("Show legend");
-    chkShowLegendCI->setObjectName("chkShowLegendCI");
+    chkShowLegendCI = forms::Named(new QCheckBox("Show legend"), "chkShowLegendCI");
     chkShowLegendCI->setChecked(true);
-    chkGridLineXAxisCI = new QCheckBox("Grid line (X-axis)");
-    chkGridLineXAxisCI->setObjectName("chkGridLineXAxisCI");
-    chkGridLineYAxisCI = new QCheckBox("Grid line (Y-axis)");
-    chkGridLineYAxisCI->setObjectName("chkGridLineYAxisCI");
+    chkGridLineXAxisCI = forms::Named(new QCheckBox("Grid line (X-axis)"), "chkGridLineXAxisCI");
+    chkGridLineYAxisCI = forms::Named(new QCheckBox("Grid line (Y-axis)"), "chkGridLineYAxisCI");
     chartInfoLayout->addWidget(chkShowLegendCI);
     chartInfoLayout->addWidget(chkGridLineXAxisCI);
     chartInfoLayout->addWidget(chkGridLineYAxisCI);
@@ -173,17 +159,16 @@ frmChartInfo::frmChartInfo() {
     geometryGrid->addWidget(txtHighLatDataRangeCI, 2, 2);
     geometryGrid->addWidget(txtHighZDataRangeCI, 2, 3);
 
-    cmdCreateChartCI = NamedButton("cmdCreateChartCI", "Create Chart");
-    cmdRefreshCI = NamedButton("cmdRefreshCI", "Refresh");
-    cmdCancelCI = NamedButton("cmdCancelCI", "Cancel");
+    cmdCreateChartCI = forms::Named(new QPushButton("Create Chart"), "cmdCreateChartCI");
+    cmdRefreshCI = forms::Named(new QPushButton("Refresh"), "cmdRefreshCI");
+    cmdCancelCI = forms::Named(new QPushButton("Cancel"), "cmdCancelCI");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdCreateChartCI);
     buttons->addWidget(cmdRefreshCI);
     buttons->addWidget(cmdCancelCI);
 
-    StatusBarCI = new QStatusBar;
-    StatusBarCI->setObjectName("StatusBarCI");
+    StatusBarCI = forms::Named(new QStatusBar, "StatusBarCI");
     StatusBarCI->setSizeGripEnabled(false);
 
     auto* body = new QVBoxLayout;

@@ -18,8 +18,7 @@ constexpr int kPictureSide = 600;
 const QColor kPictureBackground = Qt::white;
 
 QLabel* VerdanaLabel(const QString& name, double points, bool bold) {
-    auto* label = new QLabel;
-    label->setObjectName(name);
+    auto* label = forms::Named(new QLabel, qPrintable(name));
     QFont font("Verdana");
     font.setPointSizeF(points);
     font.setBold(bold);
@@ -33,8 +32,7 @@ frmChartOutput::frmChartOutput() {
     setWindowTitle("Chart");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    ProgressBarCO = new QProgressBar;
-    ProgressBarCO->setObjectName("ProgressBarCO");
+    ProgressBarCO = forms::Named(new QProgressBar, "ProgressBarCO");
     ProgressBarCO->hide();
     lblChartTitleCO = VerdanaLabel("lblChartTitleCO", 14.25, true);
     lblChartTitleCO->setAlignment(Qt::AlignCenter);
@@ -44,8 +42,7 @@ frmChartOutput::frmChartOutput() {
     lblTitleYAxisCO = VerdanaLabel("lblTitleYAxisCO", 9.75, true);
     lblTitleYAxisCO->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lblTitleYAxisCO->setWordWrap(true);
-    picCO = new QLabel;
-    picCO->setObjectName("picCO");
+    picCO = forms::Named(new QLabel, "picCO");
     picCO->setFixedSize(kPictureSide, kPictureSide);
     ClearPicture();
 
