@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/forms/EventQueue.h"
+#include "platform/map/Geos.h"
 #include "tessaryn/shell/modWorkspace.h"
 
 namespace modGeometry {
@@ -50,7 +51,14 @@ bool EllipseMeets(const map::Ellipse& e, const map::Shape& other) {
     return result;
 }
 
-bool LiesInside(const map::Shape& inner, const map::Shape& container) {
+// Whether the interiors of the two shapes meet, so that they share area.
+bool InteriorsMeet(const map::Shape& a, const map::Shape& b) {
+    const GEOSGeometry* ga = a.Geometry();
+    const GEOSGeometry* gb = b.Geometry();
+    return ga && gb && GEOSRelatePattern_r(map::geos::Context(), ga, gb, "T********") == 1;
+}
+
+bool CornersInside(const map::Shape& inner, const map::Shape& container) {
     if (inner.Kind() == map::ShapeKind::Rectangle) {
         const auto& r = static_cast<const map::Rectangle&>(inner);
         bool all = true;
@@ -70,6 +78,13 @@ bool LiesInside(const map::Shape& inner, const map::Shape& container) {
         return true;
     }
     return true;
+}
+
+// The point tests count a point on the outline as inside, so a shape drawn edge to edge
+// outside the container (into a notch of it) would pass them; it shares no area and does not
+// lie inside.
+bool LiesInside(const map::Shape& inner, const map::Shape& container) {
+    return CornersInside(inner, container) && InteriorsMeet(inner, container);
 }
 
 }  // namespace
