@@ -28,8 +28,15 @@ fs::path PolygonSetWriter::TemporaryBase(const fs::path& target) {
     return p;
 }
 
+std::string PolygonSetWriter::Named(std::string sentence) const {
+    const std::string from = temporary_.string(), to = target_.string();
+    for (size_t at = sentence.find(from); at != std::string::npos; at = sentence.find(from, at + to.size()))
+        sentence.replace(at, from.size(), to);
+    return sentence;
+}
+
 bool PolygonSetWriter::Fail(std::string message) {
-    error_ = std::move(message);
+    error_ = Named(std::move(message));
     return false;
 }
 
@@ -53,9 +60,11 @@ bool PolygonSetWriter::Commit() {
         std::error_code ec;
         const fs::path from = WithExtension(temporary_, extension);
         const fs::path to = WithExtension(target_, extension);
-        if (!fs::exists(from, ec)) return Fail("The file " + from.string() + " was not written.");
         fs::rename(from, to, ec);
-        if (ec) return Fail("Could not replace " + to.string() + ": " + ec.message() + ".");
+        if (ec) {
+            error_ = "Could not put " + from.string() + " in place of " + to.string() + ": " + ec.message() + ".";
+            return false;
+        }
     }
     committed_ = true;
     return true;

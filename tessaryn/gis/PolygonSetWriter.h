@@ -31,6 +31,8 @@ public:
     bool Commit();
     // One sentence naming the file and the fault of the last step that failed.
     const std::string& Error() const { return error_; }
+    // The sentence with the temporary names replaced by the target's, for the table's faults.
+    std::string Named(std::string sentence) const;
 
     // The temporary base path used for a target.
     static std::filesystem::path TemporaryBase(const std::filesystem::path& target);

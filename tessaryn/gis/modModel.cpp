@@ -45,7 +45,7 @@ std::string WriteSet(const std::string& BaseName, const ShapeCollection& Shapes,
                          table.AddField("MUid", 'N', 8, 0) && table.AddField("InPatchId", 'C', 100, 8) &&
                          table.AddField("InMUId", 'N', 8, 0) && table.AddField("Level", 'N', 8, 0) &&
                          table.AddField("Intersect", 'L', 16, 8);
-    if (!defined) return table.LastError();
+    if (!defined) return writer.Named(table.LastError());
     if (!writer.Create()) return writer.Error();
 
     writer.Polygons().reserve(Shapes.Count());
@@ -55,7 +55,7 @@ std::string WriteSet(const std::string& BaseName, const ShapeCollection& Shapes,
         if (!shape) return "item " + std::to_string(k) + " of the shapes for " + BaseName + " holds no shape.";
         writer.Polygons().push_back(PolygonFromShape(*shape));
         const double area = modWorkspace::ShapeArea(*shape) * field->SizeMult;
-        if (!WriteAttributes(table, k, BaseName, area, EditType)) return table.LastError();
+        if (!WriteAttributes(table, k, BaseName, area, EditType)) return writer.Named(table.LastError());
     }
     if (!writer.Commit()) return writer.Error();
     return {};
