@@ -273,4 +273,15 @@ TEST_F(DrawnLayers, CollectingAppendsTheShapesOfTheNamedLayerOnly) {
     EXPECT_EQ(shapes.Item(3)->Extent().minX, 5);
 }
 
+TEST_F(DrawnLayers, AreasAreWrittenWithADecimalPointUnderADecimalCommaLocale) {
+    testsupport::ScopedDecimalCommaLocale comma;
+    if (!comma.ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
+    ShapeCollection circle;
+    circle.Add(std::make_shared<map::Ellipse>(0, 0, 2, 2));
+    ASSERT_TRUE(WritePolygonShapes("Weed_0_2", circle, modModel::EditTypeWeedMap));
+    // The first record follows the 321-byte header: deletion flag, Id, Name, then Area.
+    const std::string dbf = Bytes("Weed_0_2", ".dbf");
+    EXPECT_EQ(dbf.substr(321 + 1 + 8 + 50, 10), "    0.7854");
+}
+
 }  // namespace
