@@ -1,5 +1,6 @@
 #include "tessaryn/shell/modWorkspace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -16,7 +17,8 @@ template <typename Record>
 std::string UniqueName(const std::string& base, const std::vector<Record>& records, int count) {
     std::string candidate = base;
     int n = 1;
-    for (int i = 0; i < count; ++i) {
+    const int scanned = std::min<int>(count, static_cast<int>(records.size()));
+    for (int i = 0; i < scanned; ++i) {
         if (records[i].Name == candidate) {
             candidate = base + " " + std::to_string(n++);
             i = -1;

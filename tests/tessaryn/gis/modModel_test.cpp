@@ -175,6 +175,12 @@ TEST_F(DrawnLayers, UnitSetsAndFieldBoundariesNumberTheirRecordsByKind) {
     EXPECT_EQ(tables[0], kTableFields + "2|'Unit_0_1'|25.0|''|2|''|0|1|False\n3|'Unit_0_1'|25.0|''|3|''|0|1|False\n");
     EXPECT_EQ(tables[1], kTableFields + "2|'Field_0'|1000.0|''|1|''|0|1|False\n");
     EXPECT_EQ(Bytes("Unit_0_1", ".dbf").size(), 322u + 2 * 294);
+    const gistest::OgrLayer units = gistest::OgrInfo(Base("Unit_0_1").string() + ".shp");
+    EXPECT_EQ(units.featureCount, 2);
+    EXPECT_EQ(units.featureCoordinates,
+              (std::vector<std::vector<double>>{{0, 10, 10, 10, 10, 0, 0, 0, 0, 10}, {10, 0, 20, 0, 20, 10, 10, 10, 10, 0}}))
+        << units.text;
+    EXPECT_EQ(gistest::OgrInfo(Base("Field_0").string() + ".shp").featureCount, 1);
 
     // The rectangle starts at its top-left corner and runs clockwise.
     const std::string shp = Bytes("Field_0", ".shp");
