@@ -79,11 +79,10 @@ ShapeCollection ThreePatches() {
     return shapes;
 }
 
-// The rings as written, each part closed by a repeat of its first point.
+// The rings of the three patches as a layer read back from the set holds them: the writer
+// adds a repeat of each ring's first point, the reader drops one.
 std::vector<std::vector<XY>> WrittenRings() {
-    std::vector<XY> rim = EllipseRim(10, 20, 2, 1);
-    std::vector<XY> house = kHousePart;
-    return {rim, {{30, 40}, {36, 40}, {36, 35}, {30, 35}}, kSquarePart, house};
+    return {EllipseRim(10, 20, 2, 1), {{30, 40}, {36, 40}, {36, 35}, {30, 35}}, kSquarePart, kHousePart};
 }
 
 TEST_F(DrawnLayers, WeedMapOfThreePatchesIsWrittenReadBackAndWrittenAgainUnchanged) {
