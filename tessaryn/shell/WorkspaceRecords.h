@@ -100,7 +100,7 @@ struct ScenarioParams {
     std::string ModelID;
     std::string ModelName;
     std::string CropHybridId;
-    std::chrono::year_month_day PlantingDate{};
+    std::chrono::year_month_day PlantingDate{};  // not a valid date until one is set
     double WeedFreeYield = 0;
     double CropSellingPrice = 0;
     double POSTSprayRate = 0;
