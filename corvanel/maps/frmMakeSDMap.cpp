@@ -22,13 +22,9 @@
 #include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
-namespace {
+using forms::Named;
 
-template <class W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
+namespace {
 
 std::string Text(const QLineEdit* box) { return box->text().trimmed().toStdString(); }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/sheet/sheet.h"
 
 namespace sdmaptest {
@@ -41,6 +42,17 @@ inline void WriteGrid(const std::filesystem::path& path, const Grid& grid) {
     ws.Select();
     book.SaveAs(path);
     book.Close(false);
+}
+
+// The formula of a cell of the active sheet as openpyxl reads it ("=AVERAGE(K2:L2)").
+inline std::string FormulaOf(const std::filesystem::path& path, const std::string& cell) {
+    std::string text = testsupport::RunPython(R"(
+import sys, openpyxl
+print(openpyxl.load_workbook(sys.argv[1]).active[sys.argv[2]].value)
+)",
+                                              {path.string(), cell});
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
 }
 
 }  // namespace sdmaptest

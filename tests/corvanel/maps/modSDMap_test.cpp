@@ -124,8 +124,8 @@ TEST_F(SDMapBuild, WritesTransformedColumnsAndRowFormulas) {
     EXPECT_EQ(CellOf(ws, 1, 12), Variant("Trans_Yld2020"));
     EXPECT_EQ(CellOf(ws, 1, 13), Variant("Average_TransData"));
     EXPECT_EQ(CellOf(ws, 1, 14), Variant("SD_TransData"));
-    EXPECT_EQ(*ws.Cells(2, 13).FormulaR1C1(), "=AVERAGE(RC[-2]:RC[-1])");
-    EXPECT_EQ(*ws.Cells(7, 14).FormulaR1C1(), "=STDEV(RC[-3]:RC[-2])");
+    EXPECT_EQ(sdmaptest::FormulaOf(output, "M2"), "=AVERAGE(K2:L2)");
+    EXPECT_EQ(sdmaptest::FormulaOf(output, "N7"), "=STDEV(K7:L7)");
 
     for (size_t y = 0; y < 2; ++y) {
         const auto [mean, sd] = MeanSD(kTwoYears, y);
@@ -173,8 +173,8 @@ TEST_F(SDMapBuild, OneYearLeavesTheRowDeviationUndefined) {
     sheet::Application reader;
     const sheet::Worksheet ws = reader.Workbooks().Open(output).ActiveSheet();
     EXPECT_EQ(CellOf(ws, 1, 10), Variant("Trans_Only"));
-    EXPECT_EQ(*ws.Cells(2, 11).FormulaR1C1(), "=AVERAGE(RC[-1]:RC[-1])");
-    EXPECT_EQ(*ws.Cells(2, 12).FormulaR1C1(), "=STDEV(RC[-2]:RC[-2])");
+    EXPECT_EQ(sdmaptest::FormulaOf(output, "K2"), "=AVERAGE(J2:J2)");
+    EXPECT_EQ(sdmaptest::FormulaOf(output, "L4"), "=STDEV(J4:J4)");
     for (int r = 2; r <= 4; ++r) {
         EXPECT_EQ(CellOf(ws, r, 11), CellOf(ws, r, 10));
         EXPECT_EQ(CellOf(ws, r, 12), Variant(sheet::CellError::Div0));
@@ -194,7 +194,7 @@ TEST_F(SDMapBuild, FortyEightYearsPutTheAverageInColumnDA) {
     sheet::Application reader;
     const sheet::Worksheet ws = reader.Workbooks().Open(output).ActiveSheet();
     EXPECT_EQ(CellOf(ws, 1, 105), Variant("Average_TransData"));
-    EXPECT_EQ(*ws.Cells(3, 105).FormulaR1C1(), "=AVERAGE(RC[-48]:RC[-1])");
+    EXPECT_EQ(sdmaptest::FormulaOf(output, "DA3"), "=AVERAGE(BE3:CZ3)");
     EXPECT_EQ(CellOf(ws, 1, 106), Variant("SD_TransData"));
 }
 
