@@ -108,7 +108,7 @@ Outcome CalcTransformColumns(MapState& st, const StepFeedback& feedback) {
             return Fail(step, put.error);
         const double m = st.mean[size_t(b - 1)], d = st.sd[size_t(b - 1)];
         for (int32_t r = 2; r <= st.rowCount; ++r) {
-            feedback(step, r - 1, st.rowCount + 1);
+            if (r % 256 == 0 || r == st.rowCount) feedback(step, r - 1, st.rowCount + 1);
             const auto cell = st.ws.Cells(r, source).Value();
             if (!cell) return Fail(step, cell.error());
             // An empty year cell has no yield to transform.
