@@ -159,6 +159,17 @@ void frmMakeSDMap::Feedback(const std::string& status, long value, long maximum)
     }
 }
 
+std::optional<int> frmMakeSDMap::FilledBoxes(const std::string& emptyBoxMessage) const {
+    if (txtInputFileMSDM->text().isEmpty() || txtOutputFileMSDM->text().isEmpty() ||
+        txtNoOfZColumnsMSDM->text().isEmpty()) {
+        ErrorMessage(emptyBoxMessage);
+        return std::nullopt;
+    }
+    const auto n = modSDMap::ReadZColumns(Text(txtNoOfZColumnsMSDM));
+    if (!n) ErrorMessage("The number of Z columns must be a whole number from 1 to 96.");
+    return n;
+}
+
 void frmMakeSDMap::imageBrowseRawDataFileMSDM_Click() {
     const std::string path = modExcel::GetOpenFilename("Excel Files,*.xls,CSV Files,*.csv", "Browse file");
     if (path == "False") return;
@@ -187,16 +198,8 @@ void frmMakeSDMap::cmdMakeStdDevMapMSDM_Click() {
         ErrorMessage(scratch.message);
         return;
     }
-    if (txtInputFileMSDM->text().isEmpty() || txtOutputFileMSDM->text().isEmpty() ||
-        txtNoOfZColumnsMSDM->text().isEmpty()) {
-        ErrorMessage("Please browse input and output data file and enter number of Z columns");
-        return;
-    }
-    const auto n = modSDMap::ReadZColumns(Text(txtNoOfZColumnsMSDM));
-    if (!n) {
-        ErrorMessage("The number of Z columns must be a whole number from 1 to 96.");
-        return;
-    }
+    const auto n = FilledBoxes("Please browse input and output data file and enter number of Z columns");
+    if (!n) return;
     forms::ShowForm(*this);
     modSDMap::StartExcelForSD();
     modExcel::ExcelApp->SetScreenUpdating(true);
@@ -213,16 +216,8 @@ void frmMakeSDMap::cmdMakeStdDevMapMSDM_Click() {
 }
 
 void frmMakeSDMap::cmdOpenSDDataFile_Click() {
-    if (txtNoOfZColumnsMSDM->text().isEmpty() || txtOutputFileMSDM->text().isEmpty() ||
-        txtInputFileMSDM->text().isEmpty()) {
-        ErrorMessage("Please browse source or destination file and enter no of yield cloumns");
-        return;
-    }
-    const auto n = modSDMap::ReadZColumns(Text(txtNoOfZColumnsMSDM));
-    if (!n) {
-        ErrorMessage("The number of Z columns must be a whole number from 1 to 96.");
-        return;
-    }
+    const auto n = FilledBoxes("Please browse source or destination file and enter no of yield cloumns");
+    if (!n) return;
     modExcel::StartExcel();
     const std::filesystem::path output = Text(txtOutputFileMSDM);
     const auto out = modSDMap::OpenSDMapping(*modExcel::ExcelApp, output, *n);

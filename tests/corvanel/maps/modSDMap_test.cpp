@@ -97,6 +97,14 @@ protected:
     fs::path input = dir / "grid.xlsx";
     fs::path output = dir / "grid_SDMap.xlsx";
 
+    // The active sheet of a saved map, read in an instance of its own.
+    sheet::Worksheet Saved(const fs::path& path) {
+        const sheet::Workbook book = reader.Workbooks().Open(path);
+        EXPECT_TRUE(book) << book.Error();
+        return book.ActiveSheet();
+    }
+    sheet::Application reader;
+
     modSDMap::BuildOutcome Build(int n, double k, const fs::path& out) {
         return modSDMap::BuildSDMap(app, {input, out, n, k}, kQuiet);
     }
@@ -114,12 +122,9 @@ TEST_F(SDMapBuild, WritesTransformedColumnsAndRowFormulas) {
     EXPECT_EQ(out.dataRows, 6);
     EXPECT_EQ(out.written, output);
 
-    sheet::Application reader;
-    const sheet::Workbook book = reader.Workbooks().Open(output);
-    ASSERT_TRUE(book) << book.Error();
-    const sheet::Worksheet ws = book.ActiveSheet();
+    const sheet::Worksheet ws = Saved(output);
     EXPECT_EQ(ws.Name(), "Summary File");
-    EXPECT_TRUE(book.Sheets("MinMaxLatLong"));
+    EXPECT_TRUE(ws.Parent().Sheets("MinMaxLatLong"));
     EXPECT_EQ(CellOf(ws, 1, 11), Variant("Trans_Yld2019"));
     EXPECT_EQ(CellOf(ws, 1, 12), Variant("Trans_Yld2020"));
     EXPECT_EQ(CellOf(ws, 1, 13), Variant("Average_TransData"));
@@ -158,8 +163,7 @@ TEST_F(SDMapBuild, EmptyYearCellStaysEmptyWhenTheBandReachesBelowZero) {
     const auto out = Build(2, 3.0, output);
     ASSERT_TRUE(out.ok) << out.message;
     ASSERT_LT(out.yearMean[1] - 3 * out.yearSD[1], 0);
-    sheet::Application reader;
-    const sheet::Worksheet ws = reader.Workbooks().Open(output).ActiveSheet();
+    const sheet::Worksheet ws = Saved(output);
     EXPECT_TRUE(CellOf(ws, 4, 12).IsEmpty());
     EXPECT_TRUE(CellOf(ws, 3, 12).IsNumber());
     // A real 0 yield in the same band is transformed.
@@ -170,8 +174,7 @@ TEST_F(SDMapBuild, OneYearLeavesTheRowDeviationUndefined) {
     sdmaptest::WriteGrid(input, {{"Only"}, {{10}, {20}, {30}}});
     const auto out = Build(1, 3.0, output);
     ASSERT_TRUE(out.ok) << out.message;
-    sheet::Application reader;
-    const sheet::Worksheet ws = reader.Workbooks().Open(output).ActiveSheet();
+    const sheet::Worksheet ws = Saved(output);
     EXPECT_EQ(CellOf(ws, 1, 10), Variant("Trans_Only"));
     EXPECT_EQ(sdmaptest::FormulaOf(output, "K2"), "=AVERAGE(J2:J2)");
     EXPECT_EQ(sdmaptest::FormulaOf(output, "L4"), "=STDEV(J4:J4)");
@@ -191,8 +194,7 @@ TEST_F(SDMapBuild, FortyEightYearsPutTheAverageInColumnDA) {
     sdmaptest::WriteGrid(input, g);
     const auto out = Build(48, 1.0, output);
     ASSERT_TRUE(out.ok) << out.message;
-    sheet::Application reader;
-    const sheet::Worksheet ws = reader.Workbooks().Open(output).ActiveSheet();
+    const sheet::Worksheet ws = Saved(output);
     EXPECT_EQ(CellOf(ws, 1, 105), Variant("Average_TransData"));
     EXPECT_EQ(sdmaptest::FormulaOf(output, "DA3"), "=AVERAGE(BE3:CZ3)");
     EXPECT_EQ(CellOf(ws, 1, 106), Variant("SD_TransData"));
@@ -210,8 +212,7 @@ TEST_F(SDMapBuild, CommaDelimitedInputAndOutputNameGiveAWorkbook) {
     EXPECT_EQ(out.written, dir / "map.xlsx");
     EXPECT_FALSE(fs::exists(dir / "map.csv"));
     EXPECT_EQ(sheet::DetectFormat(dir / "map.xlsx").value_or(0), sheet::xlWorkbookNormal);
-    sheet::Application reader;
-    const sheet::Worksheet ws = reader.Workbooks().Open(dir / "map.xlsx").ActiveSheet();
+    const sheet::Worksheet ws = Saved(dir / "map.xlsx");
     EXPECT_EQ(out.dataRows, 3);
     EXPECT_TRUE(CellOf(ws, 3, 10).IsEmpty());
     EXPECT_NEAR(CellOf(ws, 4, 10).Number(), (30 - (20 - std::sqrt(200.0))) / (2 * std::sqrt(200.0)), 1e-12);
@@ -331,8 +332,7 @@ TEST_F(SDMapBuild, OpeningFormatsTheWholeTransformedBlockAndSavesIt) {
     ASSERT_TRUE(out.ok) << out.message;
     EXPECT_TRUE(viewer.ActiveWorkbook().Saved());
 
-    sheet::Application reader;
-    const sheet::Worksheet ws = reader.Workbooks().Open(output).ActiveSheet();
+    const sheet::Worksheet ws = Saved(output);
     EXPECT_TRUE(ws.Cells(1, 1).Font().Bold());
     EXPECT_EQ(ws.Cells(1, 3).HorizontalAlignment(), sheet::xlCenter);
     // The first transformed column has empty cells; the rows below them are formatted too.
