@@ -65,11 +65,13 @@ Outcome CountSDRows(MapState& st) {
     return {};
 }
 
-// One worksheet function over a whole year column, computed in the scratch cell DA1.
+// One worksheet function over a year column below its header, computed in the scratch cell DA1.
+// The header is left out: a year named by a number would otherwise count as a value.
 Outcome ColumnStatistic(MapState& st, const std::string& function, int year, double& result) {
     const int32_t column = 8 + year;
     const sheet::Range scratch = st.ws.Cells(1, ScratchColumn);
-    const std::string formula = "=" + function + "(C[-" + Plain(ScratchColumn - column) + "])";
+    const std::string offset = "C[-" + Plain(ScratchColumn - column) + "]";
+    const std::string formula = "=" + function + "(R2" + offset + ":R" + Plain(sheet::kMaxRows) + offset + ")";
     if (const sheet::Status entered = scratch.SetFormulaR1C1(formula); !entered) return Fail(YearStep, entered.error);
     const auto value = scratch.Value();
     if (!value) return Fail(YearStep, value.error());

@@ -170,6 +170,16 @@ TEST_F(SDMapBuild, EmptyYearCellStaysEmptyWhenTheBandReachesBelowZero) {
     EXPECT_GT(*modSDMap::TransformValue(0, out.yearMean[1], out.yearSD[1], 3.0), 0);
 }
 
+TEST_F(SDMapBuild, YearNamedByANumberIsNotCountedAsAValue) {
+    sdmaptest::WriteGrid(input, {{"2019"}, {{10}, {20}, {30}}});
+    ASSERT_TRUE(sheet::Application().Workbooks().Open(input).ActiveSheet().Cells(1, 9).Value()->IsNumber());
+    const auto out = Build(1, 1.0, output);
+    ASSERT_TRUE(out.ok) << out.message;
+    EXPECT_EQ(out.yearMean[0], 20.0);
+    EXPECT_EQ(out.yearSD[0], 10.0);
+    EXPECT_EQ(CellOf(Saved(output), 1, 10), Variant("Trans_2019"));
+}
+
 TEST_F(SDMapBuild, OneYearLeavesTheRowDeviationUndefined) {
     sdmaptest::WriteGrid(input, {{"Only"}, {{10}, {20}, {30}}});
     const auto out = Build(1, 3.0, output);
