@@ -82,6 +82,9 @@ frmMakeSDMap::frmMakeSDMap() {
     counts->addWidget(txtNoOfZColumnsMSDM, 0, 1);
     counts->addWidget(Label3, 1, 0);
     counts->addWidget(lblNoDataPointsMSDM, 1, 1);
+    counts->setRowStretch(2, 1);
+    lblNoDataPointsMSDM->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    lblNoDataPointsMSDM->setFixedHeight(txtNoOfZColumnsMSDM->sizeHint().height());
 
     auto* frame = new QGroupBox("Standard Deviation", this);
     frame->setObjectName("fraSDMSDM");

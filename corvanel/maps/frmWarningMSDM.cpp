@@ -16,9 +16,7 @@ namespace {
 QLabel* Cell(QWidget* parent, const QString& text, bool head) {
     auto* cell = new QLabel(text, parent);
     cell->setAlignment(Qt::AlignCenter);
-    cell->setFrameShape(QFrame::Box);
-    cell->setContentsMargins(4, 2, 4, 2);
-    if (head) cell->setStyleSheet("font-weight: bold;");
+    cell->setStyleSheet(QString("border: 1px solid gray; padding: 2px 4px;") + (head ? " font-weight: bold;" : ""));
     return cell;
 }
 
@@ -29,6 +27,7 @@ QWidget* ArrangementGrid(QWidget* parent) {
     grid->setObjectName("gridArrangement");
     auto* layout = new QGridLayout(grid);
     layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
     const char* const heads[12] = {"Row_No",         "Col_No",          "Longitude",       "Latitude",
                                    "Long\n(feet)",   "Lat\n(feet)",     "Long\n(meter)",   "Lat\n(meter)",
                                    "Yield \n1st Year", "Yield\n2nd Year", "Yield\n- - -", "Yield\nn-th Year"};
