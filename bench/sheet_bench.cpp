@@ -1,5 +1,6 @@
 // Spreadsheet stand-in: fills a sheet of numbers, saves it as a workbook and opens it again.
-//   sheet_bench write ROWS COLUMNS PATH   fill and save (format -4143, or 6 when PATH ends .csv)
+//   sheet_bench write ROWS COLUMNS PATH   fill, auto-fit the columns and save (format -4143,
+//                                         or 6 when PATH ends .csv)
 //   sheet_bench read PATH                 open and read every cell back
 // Prints the seconds of each step and the bytes the cell store holds per cell.
 #include <malloc.h>
@@ -42,6 +43,9 @@ int Write(long rows, int cols, const std::string& path) {
     const double fill = Seconds(t0);
     const double cells = double(rows + 1) * cols;
     const double perCell = double(HeapInUse() - heap0) / cells;
+    auto ta = std::chrono::steady_clock::now();
+    ws.Cells().Columns().AutoFit();
+    const double autofit = Seconds(ta);
     auto t1 = std::chrono::steady_clock::now();
     const bool csv = path.size() > 4 && path.substr(path.size() - 4) == ".csv";
     const sheet::Status saved = book.SaveAs(path, csv ? sheet::xlCSV : sheet::xlWorkbookNormal);
@@ -50,7 +54,8 @@ int Write(long rows, int cols, const std::string& path) {
         std::fprintf(stderr, "%s\n", saved.error.c_str());
         return 1;
     }
-    std::printf("cells %.0f fill %.3f s save %.3f s heap %.1f bytes/cell\n", cells, fill, save, perCell);
+    std::printf("cells %.0f fill %.3f s autofit %.3f s save %.3f s heap %.1f bytes/cell\n", cells, fill, autofit,
+                save, perCell);
     return 0;
 }
 

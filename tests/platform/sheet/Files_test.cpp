@@ -368,3 +368,25 @@ wb.save(sys.argv[1])
     EXPECT_EQ(ws.FrozenAt().row1, 2);
     EXPECT_EQ(ws.Range("A1").CurrentRegion().Address(), "$A$1:$C$3");
 }
+
+TEST(SheetFiles, OpeningAnOpenWorkbookWhoseFileChangedTakesTheFileAfresh) {
+    TempDir dir;
+    const auto path = dir / "pixels.csv";
+    WriteFile(path, "X-Coordinate,Y-Coordinate\r\n 1 , 2 \r\n");
+    Application app;
+    Workbook first = app.Workbooks().Open(path);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first.SaveAs(path, xlWorkbookNormal));
+    EXPECT_TRUE(app.Workbooks().Open(path));  // unchanged on disk: the open one
+    EXPECT_EQ(app.Workbooks().Count(), 1);
+
+    // The next run writes the file again while the workbook is still open.
+    WriteFile(path, "X-Coordinate,Y-Coordinate\r\n 7 , 8 \r\n 9 , 10 \r\n");
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(1));
+    Workbook again = app.Workbooks().Open(path);
+    ASSERT_TRUE(again) << again.Error();
+    EXPECT_EQ(app.Workbooks().Count(), 1);
+    EXPECT_EQ(again.FileFormat(), xlCSV);
+    EXPECT_EQ(*app.ActiveSheet().Range("A3").Value(), Variant(9.0));
+    EXPECT_EQ(*first.ActiveSheet().Range("B2").Value(), Variant(8.0));
+}
