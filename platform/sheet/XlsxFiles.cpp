@@ -543,7 +543,7 @@ Status WriteXlsx(BookData& book, const std::filesystem::path& path) {
                 std::shared_ptr<Formula> formula;
                 if (hasFormula) formula = s.formulas[SheetData::Key(r, c)];
                 if (formula && !formula->array) {
-                    const std::string a1 = ToA1(formula->text, r, c);
+                    const std::string a1 = ToA1(*formula->text, r, c);
                     if (v.IsNumber()) worksheet_write_formula_num(ws, row0, col0, a1.c_str(), f, v.Number());
                     else worksheet_write_formula_str(ws, row0, col0, a1.c_str(), f, v.AsText().c_str());
                     continue;
