@@ -62,6 +62,7 @@ Status Worksheet::Check() const {
     return Status::Ok();
 }
 
+bool Worksheet::valid() const { return Check().ok(); }
 std::string Worksheet::Error() const { return Check().error; }
 
 std::string Worksheet::Name() const { return Check() ? sheet_->name : std::string(); }

@@ -99,6 +99,7 @@ Range Range::Invalid(std::string error) {
     return r;
 }
 
+bool Range::valid() const { return Check().ok(); }
 std::string Range::Error() const { return Check().error; }
 
 Status Range::Check() const {
