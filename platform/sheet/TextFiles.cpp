@@ -86,12 +86,16 @@ Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path) {
     if (!in) return Status::Fail("The file " + path.string() + " cannot be opened.");
     const Status notText = Status::Fail("The file " + path.string() + " is not a workbook or a delimited text file.");
     CharReader reader(in);
+    if (reader.Buffered().substr(0, 3) == "\xEF\xBB\xBF")  // a UTF-8 byte-order mark
+        for (int k = 0; k < 3; ++k) reader.Next();
     const std::string_view start = reader.Buffered();
     const std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
     const char delim = firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos ? '\t' : ',';
 
     auto sheetData = std::make_shared<SheetData>();
     std::string stem = path.stem().string();
+    for (auto& ch : stem)
+        if (std::strchr("[]:*?/\\", ch)) ch = '_';
     if (stem.size() > 31) stem.resize(31);
     sheetData->name = stem.empty() ? "Sheet1" : stem;
     SheetData& s = *sheetData;

@@ -390,3 +390,31 @@ TEST(SheetFiles, OpeningAnOpenWorkbookWhoseFileChangedTakesTheFileAfresh) {
     EXPECT_EQ(*app.ActiveSheet().Range("A3").Value(), Variant(9.0));
     EXPECT_EQ(*first.ActiveSheet().Range("B2").Value(), Variant(8.0));
 }
+
+TEST(SheetFiles, DelimitedTextVariantsOpenAsTheSameSheet) {
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"plain.csv", "Long,Yield\r\n-93.5,150\r\n"},
+        {"mark.csv", "\xEF\xBB\xBFLong,Yield\n-93.5,150\n"},
+        {"tabs.txt", "Long\tYield\r\n-93.5\t150\r\n"},
+        {"old mac.csv", "Long,Yield\r-93.5,150\r"},
+        {"no end.csv", "Long,Yield\r\n-93.5,150"},
+        {"odd [name].csv", "Long,Yield\r\n-93.5,150\r\n"},
+    };
+    TempDir dir;
+    Application app;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / c.name, c.content);
+        Workbook book = app.Workbooks().Open(dir / c.name);
+        ASSERT_TRUE(book) << book.Error();
+        Worksheet ws = book.ActiveSheet();
+        EXPECT_EQ(*ws.Range("A1").Value(), Variant("Long"));
+        EXPECT_EQ(*ws.Range("B2").Value(), Variant(150.0));
+        EXPECT_EQ(ws.Range("A1").CurrentRegion().Address(), "$A$1:$B$2");
+        EXPECT_TRUE(book.SaveAs(dir / "copy.xlsx")) << ws.Name();
+        book.Close(false);
+    }
+}
