@@ -218,7 +218,9 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
     wb.start = [&](const char* tag, Attrs a) {
         if (std::strcmp(tag, "sheet") == 0) {
             const char* name = Attr(a, "name");
-            const char* rid = Attr(a, "r:id");
+            const char* rid = nullptr;  // the relationship id, whatever prefix its namespace has
+            for (int i = 0; a[i]; i += 2)
+                if (std::strchr(a[i], ':') && std::strcmp(Local(a[i]), "id") == 0) rid = a[i + 1];
             if (name && rid) sheetRefs.emplace_back(name, rid);
         } else if (std::strcmp(tag, "workbookView") == 0) {
             if (const char* at = Attr(a, "activeTab")) activeTab = size_t(std::atoi(at));

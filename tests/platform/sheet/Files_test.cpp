@@ -418,3 +418,33 @@ TEST(SheetFiles, DelimitedTextVariantsOpenAsTheSameSheet) {
         book.Close(false);
     }
 }
+
+TEST(SheetFiles, DamagedWorkbookFilesAreRefusedWithTheirName) {
+    TempDir dir;
+    Application app;
+    ASSERT_TRUE(MakeGridBook(app).SaveAs(dir / "good.xlsx"));
+    app.Quit();
+    const std::string good = ReadFile(dir / "good.xlsx");
+    WriteFile(dir / "cut.xlsx", good.substr(0, good.size() / 2));
+    RunPython(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1] + '/nobook.xlsx', 'w') as z:
+    z.writestr('readme.txt', 'not a workbook')
+with zipfile.ZipFile(sys.argv[1] + '/badxml.xlsx', 'w') as z:
+    z.writestr('xl/workbook.xml', '<workbook><sheets><sheet name="A" r:id="rId1"/></sheets')
+    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships/>')
+with zipfile.ZipFile(sys.argv[1] + '/nosheet.xlsx', 'w') as z:
+    z.writestr('xl/workbook.xml', '<workbook><sheets><sheet name="A" r:id="rId1"/></sheets></workbook>')
+    z.writestr('xl/_rels/workbook.xml.rels',
+               '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>')
+)", {dir.path().string()});
+    for (const char* name : {"cut.xlsx", "nobook.xlsx", "badxml.xlsx", "nosheet.xlsx"}) {
+        SCOPED_TRACE(name);
+        const std::string before = ReadFile(dir / name);
+        Workbook book = app.Workbooks().Open(dir / name);
+        EXPECT_FALSE(book);
+        EXPECT_NE(book.Error().find(name), std::string::npos) << book.Error();
+        EXPECT_EQ(ReadFile(dir / name), before);
+    }
+    EXPECT_EQ(app.Workbooks().Count(), 0);
+}
