@@ -76,23 +76,6 @@ print(ws.cell(1, 1).font.b, ws.cell(1, 1).alignment.horizontal,
       sorted({ws.cell(r, c).number_format for r in range(2, ws.max_row + 1) for c in range(first, last + 1)}))
 )";
 
-// True when a workbook saved under the current numeric locale reads back in openpyxl.
-bool WorkbooksReadBackUnderThisLocale(const fs::path& probe) {
-    sheet::Application app;
-    const sheet::Workbook book = app.Workbooks().Add();
-    book.ActiveSheet().Cells(1, 1).SetValue(0.5);
-    book.SaveAs(probe);
-    book.Close(false);
-    return testsupport::RunPython(R"(
-import sys, openpyxl
-try:
-    print(openpyxl.load_workbook(sys.argv[1]).active['A1'].value == 0.5)
-except Exception:
-    print(False)
-)",
-                                  {probe.string()}) == "True\n";
-}
-
 // Three years over twelve cells, with cells that had no points in a year and a low outlier.
 const sdmaptest::Grid kThreeYears{
     {"Yld2019", "Yld2020", "Yld2021"},
@@ -303,8 +286,6 @@ TEST_F(SDMapWindow, MakesTheMapUnderADecimalCommaLocaleAndACommaDelimitedName) {
     {
         testsupport::ScopedDecimalCommaLocale locale;
         if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale";
-        if (!WorkbooksReadBackUnderThisLocale(dir / "probe.xlsx"))
-            GTEST_SKIP() << "the workbook writer puts decimal commas into files under this locale";
         MakeMap(window, input, dir / "map.csv", dir / "map.xlsx", window->optSD3_0MSDM, 3.0, messages);
     }
     OpenMap(window, dir / "map.xlsx", shown, messages);
