@@ -1,18 +1,79 @@
 #include "platform/forms/Numbers.h"
 
 #include <QLineEdit>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace forms {
+namespace {
+
+// A finite value as sign, 15 significant decimal digits and the decimal exponent of the
+// first digit (value = 0.d1d2...d15 x 10^(exponent + 1)).
+struct Decimal15 {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+Decimal15 ToDecimal15(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    const std::string_view text(buffer, result.ptr - buffer);
+    Decimal15 d;
+    std::size_t i = 0;
+    if (text[i] == '-') {
+        d.negative = true;
+        ++i;
+    }
+    const std::size_t e = text.find('e');
+    for (; i < e; ++i)
+        if (text[i] != '.') d.digits += text[i];
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), d.exponent);
+    return d;
+}
+
+enum class Tie { AwayFromZero, ToEven };
+
+// The value rounded to the given decimals, judged on its 15-digit form, as unsigned digits
+// with the point placed `decimals` from the right ("1.01", "0.0313", "0").
+std::string RoundDecimal(const Decimal15& d, int decimals, Tie tie, bool& isZero) {
+    std::string whole;  // the rounded value times 10^decimals, in digits
+    const int keep = d.exponent + 1 + decimals;
+    if (keep >= static_cast<int>(d.digits.size())) {
+        whole = d.digits + std::string(keep - d.digits.size(), '0');
+    } else if (keep >= 0) {
+        whole = d.digits.substr(0, keep);
+        const char next = d.digits[keep];
+        const bool restNonZero = d.digits.find_first_not_of('0', keep + 1) != std::string::npos;
+        const bool lastOdd = !whole.empty() && (whole.back() - '0') % 2 == 1;
+        bool up = next > '5' || (next == '5' && (tie == Tie::AwayFromZero || restNonZero || lastOdd));
+        if (up) {
+            int pos = static_cast<int>(whole.size()) - 1;
+            while (pos >= 0 && whole[pos] == '9') whole[pos--] = '0';
+            if (pos < 0) whole.insert(whole.begin(), '1');
+            else ++whole[pos];
+        }
+    }
+    if (whole.size() <= static_cast<std::size_t>(decimals))
+        whole.insert(whole.begin(), decimals + 1 - whole.size(), '0');
+    isZero = whole.find_first_not_of('0') == std::string::npos;
+    const std::size_t firstSignificant = std::min(whole.find_first_not_of('0'), whole.size() - decimals - 1);
+    whole.erase(0, firstSignificant);
+    if (decimals > 0) whole.insert(whole.size() - decimals, ".");
+    return whole;
+}
+
+}  // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     if (text.empty()) return std::nullopt;
-    if (text.front() == '+') text.remove_prefix(1);
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
@@ -20,5 +81,63 @@ std::optional<double> ParseNumber(std::string_view text) {
 }
 
 std::optional<double> ReadNumber(const QLineEdit& box) { return ParseNumber(box.text().toStdString()); }
+
+std::optional<int16_t> RoundToInteger(double value) {
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= -32768.0 && rounded <= 32767.0)) return std::nullopt;
+    return static_cast<int16_t>(rounded);
+}
+
+std::optional<int32_t> RoundToLong(double value) {
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
+    return static_cast<int32_t>(rounded);
+}
+
+double RoundHalfEven(double value, int decimals) {
+    if (!std::isfinite(value) || value == 0) return value;
+    decimals = std::clamp(decimals, 0, 15);
+    const Decimal15 d = ToDecimal15(value);
+    bool isZero = false;
+    const std::string text = (d.negative ? "-" : "") + RoundDecimal(d, decimals, Tie::ToEven, isZero);
+    if (isZero) return 0.0;
+    double rounded = 0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    return rounded;
+}
+
+std::string GeneralForm(double value, int significantDigits) {
+    if (value == 0) return "0";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
+                                      std::clamp(significantDigits, 1, 17));
+    std::string text(buffer, result.ptr);
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c == 'e' ? 'E' : c; });
+    return text;
+}
+
+std::string PrintForm(double value) {
+    std::string digits = GeneralForm(std::fabs(value));
+    if (digits.rfind("0.", 0) == 0) digits.erase(0, 1);
+    return (std::signbit(value) && value != 0 ? "-" : " ") + digits + " ";
+}
+
+std::string PlainDigits(double value) {
+    const double rounded = std::nearbyint(value);
+    if (rounded == 0) return "0";
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 0);
+    return std::string(buffer, result.ptr);
+}
+
+std::string FixedForm(double value, int decimals) {
+    decimals = std::max(decimals, 0);
+    if (!std::isfinite(value)) return GeneralForm(value);
+    if (value == 0) return decimals > 0 ? "0." + std::string(decimals, '0') : "0";
+    const Decimal15 d = ToDecimal15(value);
+    bool isZero = false;
+    const std::string text = RoundDecimal(d, decimals, Tie::AwayFromZero, isZero);
+    return (d.negative && !isZero ? "-" : "") + text;
+}
 
 }  // namespace forms

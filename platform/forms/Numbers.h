@@ -14,21 +14,31 @@ std::optional<double> ParseNumber(std::string_view text);
 // A text box's content through ParseNumber.
 std::optional<double> ReadNumber(const QLineEdit& box);
 
-// Half-to-even rounding to a whole number; nothing outside the 16-bit range (-32768..32767).
+// Half-to-even rounding to a whole number; nothing outside the 16-bit range (-32768..32767)
+// or for a value that is not finite.
 std::optional<int16_t> RoundToInteger(double value);
 // Half-to-even rounding to a whole number (32-bit range); nothing outside it.
 std::optional<int32_t> RoundToLong(double value);
-// Half-to-even rounding to the given number of decimals.
+// Half-to-even rounding to the given number of decimals (0 to 15). A half is judged on the
+// value's 15-significant-digit decimal form, as the value is shown: 2.675 gives 2.68,
+// 0.125 gives 0.12.
 double RoundHalfEven(double value, int decimals);
 
-// The general form: at most 15 significant digits, no trailing zeros, "." decimal point,
-// an exponent only when needed ("0.5", "-3", "1.23456789012346E+20").
-std::string GeneralForm(double value);
+// The general form: at most the given number of significant digits (15 for a double, 7 for
+// a single), no trailing zeros, "." decimal point, an exponent only when the decimal
+// exponent is below -4 or reaches the digit count ("0.5", "-3", "0.0001", "1E-05",
+// "1.23456789012346E+20").
+std::string GeneralForm(double value, int significantDigits = 15);
 // The print form of sequential files: the general form with a blank in place of a positive
-// sign, no 0 before the point, and one trailing blank (" .5 ", "-3 ").
+// sign, no 0 before the point, and one trailing blank (" .5 ", "-3 ", " 0 ").
 std::string PrintForm(double value);
+// A whole number in plain digits, without exponent or sign blank ("0", "1234", "-7");
+// a fraction is rounded half to even.
+std::string PlainDigits(double value);
 // A fixed number of decimals, a half rounded away from zero as judged on the value's
-// 15-significant-digit decimal form (the display formats "0", "0.00", "0.0000").
+// 15-significant-digit decimal form (the display formats "0", "0.00", "0.0000"):
+// 0.03125 with 4 decimals gives "0.0313", 1.005 with 2 gives "1.01". A value that rounds
+// to zero shows no minus sign.
 std::string FixedForm(double value, int decimals);
 
 }  // namespace forms

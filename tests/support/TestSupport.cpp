@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include <QLocale>
 #include <QProcess>
 #include <QStringList>
 
@@ -83,6 +85,23 @@ ScopedEnv::~ScopedEnv() {
         setenv(name_.c_str(), old_.c_str(), 1);
     else
         unsetenv(name_.c_str());
+}
+
+ScopedDecimalCommaLocale::ScopedDecimalCommaLocale() {
+    old_ = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "de_DE"}) {
+        if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
+            ok_ = true;
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+            return;
+        }
+    }
+    std::setlocale(LC_NUMERIC, old_.c_str());
+}
+
+ScopedDecimalCommaLocale::~ScopedDecimalCommaLocale() {
+    std::setlocale(LC_NUMERIC, old_.c_str());
+    if (ok_) QLocale::setDefault(oldQt_);
 }
 
 }  // namespace testsupport

@@ -1,4 +1,5 @@
 #pragma once
+#include <QLocale>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +55,23 @@ private:
     std::string name_;
     bool had_ = false;
     std::string old_;
+};
+
+// Switches the C library's numeric locale and Qt's default locale to one that writes a
+// decimal comma, for the life of the object. ok() is false when the system has no such
+// locale (scripts/setup generates de_DE.UTF-8); callers then skip with GTEST_SKIP.
+class ScopedDecimalCommaLocale {
+public:
+    ScopedDecimalCommaLocale();
+    ~ScopedDecimalCommaLocale();
+    ScopedDecimalCommaLocale(const ScopedDecimalCommaLocale&) = delete;
+    ScopedDecimalCommaLocale& operator=(const ScopedDecimalCommaLocale&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    std::string old_;
+    QLocale oldQt_;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMetaObject>
+
+#include "TestSupport.h"
+
+namespace {
+
+int loads = 0;
+
+class frmLoadCounter : public QWidget {
+public:
+    frmLoadCounter() : txtName(new QLineEdit(this)) {
+        ++loads;
+        txtName->setObjectName("txtName");
+    }
+    QLineEdit* txtName;
+};
+
+class frmOther : public QWidget {};
+
+class FormRegistry : public ::testing::Test {
+protected:
+    void SetUp() override { loads = 0; }
+    void TearDown() override { forms::UnloadAll(); }
+};
+
+void DeliverDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+}  // namespace
+
+TEST_F(FormRegistry, FirstReferenceLoadsOneInstanceWithoutShowingIt) {
+    EXPECT_FALSE(forms::IsLoaded<frmLoadCounter>());
+    frmLoadCounter& first = forms::Form<frmLoadCounter>();
+    frmLoadCounter& second = forms::Form<frmLoadCounter>();
+    EXPECT_EQ(&first, &second);
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(forms::IsLoaded<frmLoadCounter>());
+    EXPECT_FALSE(first.isVisible());
+    EXPECT_FALSE(forms::IsLoaded<frmOther>());
+}
+
+TEST_F(FormRegistry, ShowingAnOpenWindowKeepsWhatWasEntered) {
+    forms::ShowForm(forms::Form<frmLoadCounter>());
+    forms::Form<frmLoadCounter>().txtName->setText("field 7");
+    forms::ShowForm(forms::Form<frmLoadCounter>());
+    EXPECT_TRUE(forms::Form<frmLoadCounter>().isVisible());
+    EXPECT_EQ(forms::Form<frmLoadCounter>().txtName->text(), "field 7");
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(FormRegistry, ClosingDeletesAndTheNextReferenceLoadsAFreshWindow) {
+    forms::ShowForm(forms::Form<frmLoadCounter>());
+    forms::Form<frmLoadCounter>().txtName->setText("field 7");
+    forms::Form<frmLoadCounter>().close();
+    DeliverDeferredDeletes();
+    EXPECT_FALSE(forms::IsLoaded<frmLoadCounter>());
+    EXPECT_EQ(forms::Form<frmLoadCounter>().txtName->text(), "");
+    EXPECT_EQ(loads, 2);
+}
+
+TEST_F(FormRegistry, UnloadDeletesAHiddenWindow) {
+    forms::Form<frmLoadCounter>();
+    forms::Unload<frmLoadCounter>();
+    EXPECT_FALSE(forms::IsLoaded<frmLoadCounter>());
+    forms::Unload<frmLoadCounter>();
+    EXPECT_FALSE(forms::IsLoaded<frmLoadCounter>());
+}
+
+TEST_F(FormRegistry, AHiddenLoadedWindowDoesNotKeepTheProgramAlive) {
+    forms::Form<frmOther>();
+    forms::ShowForm(forms::Form<frmLoadCounter>());
+    bool lastWindowClosed = false;
+    const auto connection = QObject::connect(qApp, &QGuiApplication::lastWindowClosed,
+                                             [&] { lastWindowClosed = true; });
+    QMetaObject::invokeMethod(qApp, [] { forms::Form<frmLoadCounter>().close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QApplication::exec();
+    QObject::disconnect(connection);
+    EXPECT_TRUE(lastWindowClosed);
+    EXPECT_TRUE(forms::IsLoaded<frmOther>());
+}
