@@ -85,6 +85,32 @@ CellCentre CentreOfCell(const GridGeometry& grid, int a, int b) {
     return c;
 }
 
+namespace {
+double Printed(double value) { return *forms::ParseNumber(forms::PrintForm(value)); }
+}  // namespace
+
+CellCentre RoundedCentre(const CellCentre& c) {
+    return {c.a, c.b, Printed(c.longitude), Printed(c.latitude), Printed(c.eastFeet),
+            Printed(c.northFeet), Printed(c.eastMeter), Printed(c.northMeter)};
+}
+
+Outcome WriteGridCentreFile(const GridGeometry& grid, const std::filesystem::path& path) {
+    std::string text;
+    text.reserve(size_t(grid.cellCount) * 120);
+    for (int a = 1; a <= grid.ewCount; ++a)
+        for (int b = 1; b <= grid.nsCount; ++b) {
+            const CellCentre c = CentreOfCell(grid, a, b);
+            const double values[] = {double(a), double(b), c.longitude, c.latitude,
+                                     c.eastFeet, c.northFeet, c.eastMeter, c.northMeter};
+            for (size_t i = 0; i < std::size(values); ++i) {
+                if (i) text += ',';
+                text += forms::PrintForm(values[i]);
+            }
+            text += "\r\n";
+        }
+    return WriteFileReplacing(path, text);
+}
+
 Binning BinningFor(const GridGeometry& grid) {
     return {grid.extent, grid.ewCountExact - 1, grid.nsCountExact - 1, grid.ewCount, grid.nsCount};
 }

@@ -21,6 +21,10 @@ inline constexpr int MaxCellsPerSide = 32767;
 inline constexpr long MaxGridCells = 1048575;  // worksheet rows below the header row
 inline constexpr int MaxZColumns = 10;
 
+// The input paths 1 to 5 as the wizard's browse buttons returned them (slot 0 unused); both grid
+// windows write them.
+inline std::filesystem::path InputFileNames[6];
+
 struct Extent {
     double minLong = 0, maxLong = 0, minLat = 0, maxLat = 0;
 };

@@ -236,3 +236,25 @@ TEST(ExportName, TrimsTheNameAndReplacesItsExtension) {
         EXPECT_EQ(ExportName(c.grid, c.extension).string(), c.expected);
     }
 }
+
+TEST(GridCentreFile, OneLinePerCellInCellNumberOrderWithTheCentresTheSheetTakes) {
+    const double fpdLong = 280178.3394, fpdLat = 364315.6063;
+    const double halfLat = 2 * 100 / fpdLat / 2;
+    const auto out = ComputeGridGeometry({-96, -96 + 100 / fpdLong, 40 - halfLat, 40 + halfLat}, 100, 100);
+    ASSERT_TRUE(out.ok) << out.message;
+    ASSERT_EQ(out.grid.ewCount, 2);
+    ASSERT_EQ(out.grid.nsCount, 3);
+    testsupport::TempDir dir;
+    ASSERT_TRUE(WriteGridCentreFile(out.grid, dir / "centres.csv").ok);
+    const std::string text = testsupport::ReadFile(dir / "centres.csv");
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 6u);
+    const char* indexes[] = {" 1 , 1 ,", " 1 , 2 ,", " 1 , 3 ,", " 2 , 1 ,", " 2 , 2 ,", " 2 , 3 ,"};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(lines[i].rfind(indexes[i], 0), 0u) << lines[i];
+    EXPECT_EQ(lines[0], " 1 , 1 ,-96 , 39.9997255530337 , 0 , 0 , 0 , 0 ");
+    const CellCentre last = RoundedCentre(CentreOfCell(out.grid, 2, 3));
+    EXPECT_NE(lines[5].find(forms::PrintForm(last.eastFeet)), std::string::npos);
+    EXPECT_NEAR(last.northMeter, 200 / 3.2808, 1e-9);
+}
