@@ -1,0 +1,181 @@
+#include "platform/db/Connection.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <system_error>
+
+namespace db {
+namespace fs = std::filesystem;
+namespace {
+
+// Files held open by connections of this program, with how many connections hold each.
+std::map<std::string, int>& OpenFiles() {
+    static std::map<std::string, int> files;
+    return files;
+}
+
+std::string Key(const fs::path& path) {
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(path, ec);
+    return (ec ? fs::absolute(path) : full).string();
+}
+
+[[noreturn]] void Fail(sqlite3* handle, const std::string& sql) {
+    std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
+    throw Error(kCommandFailed, message + (sql.empty() ? std::string() : " in: " + sql));
+}
+
+// Frees a prepared statement when it goes out of scope.
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+void Prepare(sqlite3* handle, const std::string& sql, const Params& params, Statement& statement) {
+    if (!handle) throw Error(kCommandFailed, "The connection is not open.");
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &statement.stmt, &tail) != SQLITE_OK)
+        Fail(handle, sql);
+    if (!statement.stmt) throw Error(kCommandFailed, "The command text is empty.");
+    for (const char* p = tail; p && *p; ++p)
+        if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+            throw Error(kCommandFailed, "Characters found after end of SQL statement: " + sql);
+    int expected = sqlite3_bind_parameter_count(statement.stmt);
+    if (expected != static_cast<int>(params.size()))
+        throw Error(kCommandFailed, "The statement takes " + std::to_string(expected) + " parameters; " +
+                                        std::to_string(params.size()) + " were given: " + sql);
+    for (int i = 0; i < expected; ++i) {
+        const Value& v = params[static_cast<size_t>(i)];
+        int rc = SQLITE_OK;
+        switch (v.kind()) {
+            case Value::Kind::Null: rc = sqlite3_bind_null(statement.stmt, i + 1); break;
+            case Value::Kind::Integer: rc = sqlite3_bind_int64(statement.stmt, i + 1, v.integer()); break;
+            case Value::Kind::Real: rc = sqlite3_bind_double(statement.stmt, i + 1, v.real()); break;
+            case Value::Kind::Text:
+                rc = sqlite3_bind_text(statement.stmt, i + 1, v.text().data(), static_cast<int>(v.text().size()),
+                                       SQLITE_TRANSIENT);
+                break;
+        }
+        if (rc != SQLITE_OK) Fail(handle, sql);
+    }
+}
+
+Value ColumnValue(sqlite3_stmt* stmt, int column) {
+    switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_INTEGER: return Value(static_cast<long long>(sqlite3_column_int64(stmt, column)));
+        case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt, column));
+        case SQLITE_NULL: return Value();
+        default: {
+            const unsigned char* text = sqlite3_column_text(stmt, column);
+            return Value(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, column))));
+        }
+    }
+}
+
+}  // namespace
+
+Connection::~Connection() { Close(); }
+
+void Connection::Open(const fs::path& path) {
+    Close();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw Error(kOpenFailed, "Could not find file '" + path.string() + "'.");
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
+        sqlite3_close_v2(handle);
+        throw Error(kOpenFailed, "Could not open '" + path.string() + "': " + message);
+    }
+    handle_ = handle;
+    path_ = path;
+    try {
+        // Reading the mode also proves that the file is a database; rollback journal always.
+        Execute("PRAGMA journal_mode=DELETE");
+        sqlite3_busy_timeout(handle_, 2000);
+    } catch (const Error& e) {
+        sqlite3_close_v2(handle_);
+        handle_ = nullptr;
+        path_.clear();
+        throw Error(kOpenFailed, "Could not open '" + path.string() + "': " + e.description());
+    }
+    ++OpenFiles()[Key(path_)];
+}
+
+void Connection::Close() {
+    if (!handle_) return;
+    sqlite3_close_v2(handle_);
+    handle_ = nullptr;
+    auto it = OpenFiles().find(Key(path_));
+    if (it != OpenFiles().end() && --it->second <= 0) OpenFiles().erase(it);
+    path_.clear();
+}
+
+long Connection::Execute(const std::string& sql, const Params& params) {
+    Statement statement;
+    Prepare(handle_, sql, params, statement);
+    int rc;
+    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) Fail(handle_, sql);
+    return sqlite3_changes(handle_);
+}
+
+Recordset Connection::OpenRecordset(const std::string& sql, const Params& params) {
+    Statement statement;
+    Prepare(handle_, sql, params, statement);
+    int columns = sqlite3_column_count(statement.stmt);
+    std::vector<std::string> names;
+    for (int c = 0; c < columns; ++c) names.emplace_back(sqlite3_column_name(statement.stmt, c));
+    std::vector<std::vector<Value>> rows;
+    int rc;
+    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
+        std::vector<Value> row;
+        row.reserve(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) row.push_back(ColumnValue(statement.stmt, c));
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) Fail(handle_, sql);
+    return Recordset(std::move(names), std::move(rows));
+}
+
+Transaction::Transaction(Connection& connection) : connection_(connection) { connection_.Execute("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction() {
+    if (!open_) return;
+    try {
+        connection_.Execute("ROLLBACK");
+    } catch (const Error&) {
+        // The engine has already rolled back after a failed statement.
+    }
+}
+
+void Transaction::Commit() {
+    connection_.Execute("COMMIT");
+    open_ = false;
+}
+
+bool IsHeldOpen(const fs::path& path) { return OpenFiles().count(Key(path)) > 0; }
+
+void CopyDatabase(const fs::path& source, const fs::path& target) {
+    if (IsHeldOpen(target)) throw Error(kFileInUse, "Could not use '" + target.string() + "'; file already in use.");
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) throw Error(kOpenFailed, "Could not find file '" + source.string() + "'.");
+    fs::path temporary = target;
+    temporary += ".copying";
+    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+        fs::path journal = target;
+        journal += "-journal";
+        fs::remove(journal, ec);
+    }
+    if (!ec) fs::rename(temporary, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw Error(kOpenFailed, "Could not copy '" + source.string() + "' to '" + target.string() + "': " + ec.message());
+    }
+}
+
+}  // namespace db

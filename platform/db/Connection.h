@@ -1,0 +1,82 @@
+#pragma once
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/db/Recordset.h"
+#include "platform/db/Value.h"
+
+struct sqlite3;
+
+namespace db {
+
+using Params = std::vector<Value>;
+
+// A connection to one database file. The old connection text reduces to the file's path.
+// Only an existing file opens (a missing one is an error, never a new empty database); the
+// file stays in rollback-journal mode.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void Open(const std::filesystem::path& path);
+    void Close();
+    bool IsOpen() const { return handle_ != nullptr; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Runs one statement; `?` marks take the parameters in order. Returns the rows changed.
+    long Execute(const std::string& sql, const Params& params = {});
+    // Runs one query and keeps its rows (a static record set).
+    Recordset OpenRecordset(const std::string& sql, const Params& params = {});
+
+    sqlite3* handle() const { return handle_; }
+
+private:
+    sqlite3* handle_ = nullptr;
+    std::filesystem::path path_;
+};
+
+// A statement text kept with its connection, run as often as needed.
+class Command {
+public:
+    explicit Command(Connection& connection, std::string text = {})
+        : connection_(&connection), text_(std::move(text)) {}
+    void SetText(std::string text) { text_ = std::move(text); }
+    const std::string& text() const { return text_; }
+    long Execute(const Params& params = {}) { return connection_->Execute(text_, params); }
+    Recordset Open(const Params& params = {}) { return connection_->OpenRecordset(text_, params); }
+
+private:
+    Connection* connection_;
+    std::string text_;
+};
+
+// One transaction: begun by the constructor, kept by Commit, rolled back when the guard goes
+// out of scope without Commit (so a writer that fails half way leaves nothing behind).
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit();
+
+private:
+    Connection& connection_;
+    bool open_ = true;
+};
+
+// True while a connection of this program holds the file open.
+bool IsHeldOpen(const std::filesystem::path& path);
+
+// Copies a database file over another: to a temporary file beside the target, renamed over it
+// at the end, after removing a leftover "<target>-journal" (the engine would roll a stale
+// journal back into the new copy). Refuses (kFileInUse) while this program holds the target
+// open; a missing source fails with kOpenFailed and leaves the target as it was.
+void CopyDatabase(const std::filesystem::path& source, const std::filesystem::path& target);
+
+}  // namespace db

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <clocale>
+#include <functional>
+
+#include "TestSupport.h"
+#include "platform/db/db.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+// An empty file is an empty SQLite database; the connection opens nothing else.
+fs::path NewDatabase(const TempDir& dir, const std::string& name, const std::string& sql = {}) {
+    fs::path path = dir / name;
+    WriteFile(path, "");
+    if (!sql.empty()) {
+        db::Connection c;
+        c.Open(path);
+        for (size_t start = 0; start < sql.size();) {
+            size_t end = sql.find(';', start);
+            if (end == std::string::npos) end = sql.size();
+            std::string statement = sql.substr(start, end - start);
+            if (statement.find_first_not_of(" \n") != std::string::npos) c.Execute(statement);
+            start = end + 1;
+        }
+    }
+    return path;
+}
+
+long ErrorNumber(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const db::Error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+std::string JournalMode(db::Connection& c) {
+    db::Recordset rs = c.OpenRecordset("PRAGMA journal_mode");
+    return rs.GetText("journal_mode");
+}
+
+}  // namespace
+
+TEST(Connection, OpensOnlyAnExistingDatabaseFile) {
+    TempDir dir;
+    db::Connection c;
+    EXPECT_EQ(ErrorNumber([&] { c.Open(dir / "Missing.mdb"); }), db::kOpenFailed);
+    EXPECT_FALSE(fs::exists(dir / "Missing.mdb")) << "a missing database must never be created";
+    EXPECT_FALSE(c.IsOpen());
+
+    WriteFile(dir / "Text.mdb", "this is a text file, not a database, and it is long enough to have a header\n");
+    EXPECT_EQ(ErrorNumber([&] { c.Open(dir / "Text.mdb"); }), db::kOpenFailed);
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_FALSE(db::IsHeldOpen(dir / "Text.mdb"));
+}
+
+TEST(Connection, KeepsTheFileInRollbackJournalMode) {
+    TempDir dir;
+    fs::path path = dir / "Wal.mdb";
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "PRAGMA journal_mode=WAL; CREATE TABLE t(a);", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+
+    db::Connection c;
+    c.Open(path);
+    EXPECT_EQ(JournalMode(c), "delete");
+    c.Execute("INSERT INTO t VALUES (1)");
+    c.Close();
+    EXPECT_EQ(static_cast<int>(ReadFile(path).at(18)), 1) << "header must say rollback journal";
+}
+
+TEST(Connection, BindsParametersWithoutSplicingThemIntoTheText) {
+    TempDir dir;
+    db::Connection c;
+    c.Open(NewDatabase(dir, "P.mdb", "CREATE TABLE t (Name TEXT, Amount REAL, Count INTEGER, Flag INTEGER, Day TEXT)"));
+    struct Case {
+        const char* label;
+        db::Value value;
+        const char* column;
+    };
+    const Case cases[] = {
+        {"apostrophe", db::Value("Farmer's field"), "Name"},
+        {"double quotes", db::Value("the \"best\" tactic"), "Name"},
+        {"statement text", db::Value("x'); DROP TABLE t; --"), "Name"},
+        {"real", db::Value(0.0123), "Amount"},
+        {"integer", db::Value(150), "Count"},
+        {"null", db::Value(), "Amount"},
+        {"yes", db::YesNo(true), "Flag"},
+        {"no", db::YesNo(false), "Flag"},
+        {"date", db::Value(year_month_day{year(2026), May, day(1)}), "Day"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        c.Execute("DELETE FROM t");
+        EXPECT_EQ(c.Execute(std::string("INSERT INTO t (") + k.column + ") VALUES (?)", {k.value}), 1);
+        db::Recordset rs = c.OpenRecordset(std::string("SELECT ") + k.column + " FROM t WHERE " + k.column +
+                                           (k.value.IsNull() ? " IS NULL" : " = ?"),
+                                       k.value.IsNull() ? db::Params{} : db::Params{k.value});
+        ASSERT_EQ(rs.RecordCount(), 1);
+        EXPECT_TRUE(k.value.IsNull() ? rs.Field(0).IsNull() : db::ValuesEqual(rs.Field(0), k.value));
+    }
+    EXPECT_EQ(c.OpenRecordset("SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 't'").GetInt32("n"), 1);
+
+    EXPECT_EQ(ErrorNumber([&] { c.Execute("INSERT INTO t (Name, Count) VALUES (?, ?)", {"one"}); }),
+              db::kCommandFailed);
+    EXPECT_EQ(ErrorNumber([&] { c.Execute("INSERT INTO t (Name) VALUES ('a'); DELETE FROM t"); }),
+              db::kCommandFailed);
+}
+
+TEST(Connection, ReportsAFailedStatementWithNumberAndDescription) {
+    TempDir dir;
+    db::Connection c;
+    c.Open(NewDatabase(dir, "E.mdb"));
+    try {
+        c.Execute("SELECT * FROM NoSuchTable");
+        FAIL() << "no error";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.number(), db::kCommandFailed);
+        EXPECT_NE(e.description().find("NoSuchTable"), std::string::npos) << e.description();
+    }
+}
+
+TEST(Recordset, NamesFieldsAsDeclaredInColumnOrderAndFindsThemInAnyCase) {
+    TempDir dir;
+    db::Connection c;
+    c.Open(NewDatabase(dir, "N.mdb",
+                       "CREATE TABLE CropHybrid (Zeta INTEGER, CropHybridID TEXT, CropHybridName TEXT COLLATE NOCASE);"
+                       "INSERT INTO CropHybrid VALUES (1, 'H1', 'beta');"
+                       "INSERT INTO CropHybrid VALUES (2, 'H2', 'Alpha')"));
+    db::Recordset rs = c.OpenRecordset("SELECT * FROM CropHybrid ORDER BY CropHybridName");
+    EXPECT_EQ(rs.FieldNames(), (std::vector<std::string>{"Zeta", "CropHybridID", "CropHybridName"}));
+    EXPECT_EQ(rs.FieldCount(), 3);
+    EXPECT_EQ(rs.GetText("crophybridname"), "Alpha") << "sorted without regard to case";
+    EXPECT_EQ(rs.GetText("CROPHYBRIDID"), "H2");
+    EXPECT_EQ(rs.Field(0).integer(), 2);
+    EXPECT_EQ(c.OpenRecordset("SELECT CropHybrid.CropHybridName FROM CropHybrid").FieldName(0), "CropHybridName")
+        << "a column named with its table is found by its own name";
+    EXPECT_EQ(ErrorNumber([&] { rs.Field("Missing"); }), db::kItemNotFound);
+    EXPECT_EQ(ErrorNumber([&] { rs.Field(3); }), db::kItemNotFound);
+}
+
+TEST(Recordset, WalksRowsAndFailsWithoutACurrentRow) {
+    TempDir dir;
+    db::Connection c;
+    c.Open(NewDatabase(dir, "W.mdb", "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)"));
+
+    db::Recordset empty = c.OpenRecordset("SELECT * FROM t WHERE a > 5");
+    EXPECT_TRUE(empty.IsEOF());
+    EXPECT_EQ(ErrorNumber([&] { empty.MoveFirst(); }), db::kNoCurrentRecord);
+    EXPECT_EQ(ErrorNumber([&] { empty.Field("a"); }), db::kNoCurrentRecord);
+    EXPECT_EQ(empty.FieldCount(), 1);
+
+    db::Recordset rs = c.OpenRecordset("SELECT a FROM t ORDER BY rowid");
+    EXPECT_EQ(rs.RecordCount(), 2);
+    std::vector<long long> seen;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) seen.push_back(rs.Field("a").integer());
+    EXPECT_EQ(seen, (std::vector<long long>{1, 2}));
+    EXPECT_EQ(ErrorNumber([&] { rs.MoveNext(); }), db::kNoCurrentRecord);
+    rs.MoveFirst();
+    rs.Close();
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_FALSE(rs.IsOpen());
+}
+
+TEST(Value, TypedReadsConvertOrFail) {
+    struct Case {
+        const char* label;
+        db::Value value;
+        std::function<std::string(const db::Value&)> read;
+        std::string expected;  // empty: the read fails with `error`
+        long error = 0;
+    };
+    auto text = [](const db::Value& v) { return v.AsText("f"); };
+    auto i16 = [](const db::Value& v) { return std::to_string(v.AsInt16("f")); };
+    auto i32 = [](const db::Value& v) { return std::to_string(v.AsInt32("f")); };
+    auto real = [](const db::Value& v) { return db::Value(v.AsDouble("f")).AsText(); };
+    auto flag = [](const db::Value& v) { return std::string(v.AsBool("f") ? "true" : "false"); };
+    auto date = [](const db::Value& v) { return db::Value(v.AsDate("f")).AsText(); };
+    const Case cases[] = {
+        {"text of text", db::Value("it's"), text, "it's"},
+        {"text of integer", db::Value(150), text, "150"},
+        {"text of real", db::Value(2.5), text, "2.5"},
+        {"text of small real", db::Value(0.1), text, "0.1"},
+        {"text of null", db::Value(), text, "", db::kInvalidUseOfNull},
+        {"int16 half to even down", db::Value(2.5), i16, "2"},
+        {"int16 half to even up", db::Value(3.5), i16, "4"},
+        {"int16 negative half", db::Value(-2.5), i16, "-2"},
+        {"int16 top", db::Value(32767.4), i16, "32767"},
+        {"int16 rounds past top", db::Value(32767.5), i16, "", db::kOverflow},
+        {"int16 integer past top", db::Value(40000), i16, "", db::kOverflow},
+        {"int16 bottom", db::Value(-32768), i16, "-32768"},
+        {"int16 numeric text", db::Value(" 12 "), i16, "12"},
+        {"int16 other text", db::Value("twelve"), i16, "", db::kTypeMismatch},
+        {"int16 null", db::Value(), i16, "", db::kInvalidUseOfNull},
+        {"int32 large", db::Value(3000000000.0 / 2), i32, "1500000000"},
+        {"int32 past top", db::Value(3000000000LL), i32, "", db::kOverflow},
+        {"int32 null", db::Value(), i32, "", db::kInvalidUseOfNull},
+        {"double of text", db::Value("0.0123"), real, "0.0123"},
+        {"double of null", db::Value(), real, "", db::kInvalidUseOfNull},
+        {"yes is -1", db::Value(-1), flag, "true"},
+        {"no is 0", db::Value(0), flag, "false"},
+        {"one is true", db::Value(1), flag, "true"},
+        {"bool of null", db::Value(), flag, "", db::kInvalidUseOfNull},
+        {"iso date", db::Value("2026-05-01"), date, "2026-05-01"},
+        {"iso date and time", db::Value("2026-05-01 00:00:00"), date, "2026-05-01"},
+        {"not a date", db::Value("2026-13-01"), date, "", db::kTypeMismatch},
+        {"date of null", db::Value(), date, "", db::kInvalidUseOfNull},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        if (k.error == 0) {
+            EXPECT_EQ(k.read(k.value), k.expected);
+            continue;
+        }
+        try {
+            k.read(k.value);
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.number(), k.error);
+            EXPECT_NE(e.description().find("field f"), std::string::npos) << e.description();
+        }
+    }
+}
+
+TEST(Value, ComparesAsTheOldRuntimeComparedVariants) {
+    struct Case {
+        db::Value a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {db::Value(5), db::Value("5"), true},      {db::Value("5"), db::Value(5.0), true},
+        {db::Value(5), db::Value(" 5 "), true},    {db::Value(5), db::Value("5.5"), false},
+        {db::Value(5), db::Value("five"), false},  {db::Value("H1"), db::Value("H1"), true},
+        {db::Value("H1"), db::Value("h1"), false}, {db::Value("H1"), db::Value("H1 "), false},
+        {db::Value(), db::Value(), false},         {db::Value(), db::Value(""), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.a.IsNull() ? std::string("Null") : k.a.AsText());
+        EXPECT_EQ(db::ValuesEqual(k.a, k.b), k.equal);
+        EXPECT_EQ(db::ValuesEqual(k.b, k.a), k.equal);
+    }
+}
+
+TEST(Value, NumbersStayInTheCLocale) {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    EXPECT_EQ(db::Value(2.5).AsText(), "2.5");
+    EXPECT_DOUBLE_EQ(db::Value("2.5").AsDouble(), 2.5);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(Transaction, RollsBackUnlessCommitted) {
+    TempDir dir;
+    db::Connection c;
+    c.Open(NewDatabase(dir, "T.mdb", "CREATE TABLE t (a INTEGER)"));
+    {
+        db::Transaction t(c);
+        c.Execute("INSERT INTO t VALUES (?)", {1});
+        EXPECT_EQ(ErrorNumber([&] { c.Execute("INSERT INTO missing VALUES (2)"); }), db::kCommandFailed);
+    }
+    EXPECT_EQ(c.OpenRecordset("SELECT COUNT(*) AS n FROM t").GetInt32("n"), 0);
+    {
+        db::Transaction t(c);
+        db::Command insert(c, "INSERT INTO t VALUES (?)");
+        insert.Execute({1});
+        insert.Execute({2});
+        t.Commit();
+    }
+    EXPECT_EQ(c.OpenRecordset("SELECT COUNT(*) AS n FROM t").GetInt32("n"), 2);
+}
+
+TEST(CopyDatabase, RefusesWhileTheTargetIsHeldOpen) {
+    TempDir dir;
+    fs::path source = NewDatabase(dir, "Source.mdb", "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7)");
+    fs::path target = NewDatabase(dir, "Target.mdb", "CREATE TABLE old (a INTEGER)");
+    {
+        db::Connection holder;
+        holder.Open(dir.path() / "." / "Target.mdb");
+        EXPECT_TRUE(db::IsHeldOpen(target));
+        EXPECT_EQ(ErrorNumber([&] { db::CopyDatabase(source, target); }), db::kFileInUse);
+    }
+    EXPECT_FALSE(db::IsHeldOpen(target));
+    db::CopyDatabase(source, target);
+    db::Connection c;
+    c.Open(target);
+    EXPECT_EQ(c.OpenRecordset("SELECT a FROM t").GetInt32("a"), 7);
+}
+
+TEST(CopyDatabase, RemovesAStaleJournalOfTheTarget) {
+    TempDir dir;
+    fs::path source = NewDatabase(dir, "Source.mdb", "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7)");
+    fs::path target = dir / "Target.mdb";
+    WriteFile(dir / "Target.mdb-journal", std::string(1024, 'x'));
+    db::CopyDatabase(source, target);
+    EXPECT_FALSE(fs::exists(dir / "Target.mdb-journal"));
+    EXPECT_EQ(ReadFile(target), ReadFile(source));
+}
+
+TEST(CopyDatabase, LeavesTheTargetAloneWhenTheSourceIsMissing) {
+    TempDir dir;
+    fs::path target = NewDatabase(dir, "Target.mdb", "CREATE TABLE old (a INTEGER)");
+    std::string before = ReadFile(target);
+    EXPECT_EQ(ErrorNumber([&] { db::CopyDatabase(dir / "Missing.mdb", target); }), db::kOpenFailed);
+    EXPECT_EQ(ReadFile(target), before);
+    EXPECT_EQ(ErrorNumber([&] { db::CopyDatabase(target, dir / "NoFolder" / "Copy.mdb"); }), db::kOpenFailed);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "Target.mdb") << "no temporary file may stay behind";
+}
