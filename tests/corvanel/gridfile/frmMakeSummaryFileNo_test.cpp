@@ -222,3 +222,44 @@ TEST(frmMakeSummaryFileNo, AnExistingExportIsKeptWhenTheQuestionIsAnsweredNo) {
     EXPECT_EQ(testsupport::ReadFile(dir / "grid.csv"), "older export");
     EXPECT_TRUE(std::filesystem::exists(dir / "grid.dbf"));
 }
+
+TEST(frmMakeSummaryFileNo, AFailingComputeStepIsReportedAndItsButtonStays) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv scratch("CORVANEL_SCRATCH", (dir / "scratch").string());
+    Person person;
+    frmMakeSummaryFileNo& w = FilledWindow(person, dir, (dir / "grid.xlsx").string());
+    EXPECT_TRUE(Find<QLineEdit>(w, "txtInputFile01MSFN")->isReadOnly());
+    Click(w, "cmdCalMinMaxLatLongMSFN");
+    std::filesystem::remove(dir / "yield.xlsx");
+    Click(w, "cmdComputeGrid01MSFN");
+    EXPECT_EQ(person.calls.back().title, "Error Message");
+    EXPECT_NE(person.last().find("yield.xlsx"), std::string::npos) << person.last();
+    EXPECT_TRUE(Find(w, "cmdComputeGrid01MSFN")->isVisibleTo(&w));
+    EXPECT_FALSE(Find(w, "cmdComputeGrid02MSFN")->isVisibleTo(&w));
+    for (const auto& call : person.calls) EXPECT_EQ(call.text.find("is done"), std::string::npos);
+}
+
+TEST(frmMakeSummaryFileNo, RefreshFormBringsBackTheLoadState) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv scratch("CORVANEL_SCRATCH", (dir / "scratch").string());
+    Person person;
+    frmMakeSummaryFileNo& w = FilledWindow(person, dir, (dir / "grid.xlsx").string());
+    Click(w, "optMeterMSFN");
+    EXPECT_EQ(Find<QLabel>(w, "lblMeterFeet02MSFN")->text(), "meter");
+    Click(w, "cmdCalMinMaxLatLongMSFN");
+    Click(w, "cmdComputeGrid01MSFN");
+    ASSERT_EQ(person.last(), "The first summary file is done");
+    Click(w, "cmdRefreshFormMSFN");
+    FlushDeletes();
+    auto& fresh = forms::Form<frmMakeSummaryFileNo>();
+    ASSERT_NE(&fresh, &w);
+    EXPECT_TRUE(fresh.isVisible());
+    EXPECT_TRUE(Find<QLineEdit>(fresh, "txtInputFile01MSFN")->text().isEmpty());
+    EXPECT_TRUE(Find<QLineEdit>(fresh, "txtMinLongMSFN")->text().isEmpty());
+    EXPECT_TRUE(Find(fresh, "cmdCalMinMaxLatLongMSFN")->isEnabled());
+    EXPECT_EQ(Find<QLabel>(fresh, "lblMeterFeet01MSFN")->text(), "feet");
+    EXPECT_TRUE(Find(fresh, "cmdComputeGrid01MSFN")->isVisibleTo(&fresh));
+    EXPECT_FALSE(Find(fresh, "cmdComputeGrid02MSFN")->isVisibleTo(&fresh));
+    Click(fresh, "cmdOpenSummaryFileMSFN");  // the new window has computed nothing yet
+    EXPECT_EQ(person.calls.back().title, "Error Message");
+}
