@@ -83,7 +83,8 @@ TEST(ExtentStep, InputWithoutLongitudesIsNamedAndNothingIsWritten) {
 }
 
 // The real corn field's clean yield workbook (longitude, latitude, dry yield) binned into 30 ft
-// cells over a smaller extent than the field's: the counts add up to the points inside it.
+// cells over a smaller extent than the field's: the counts add up to the points inside it, and
+// the grid of one input file has its formats.
 TEST(GridFromScratch, CornFieldCountsAddUpToThePointsInsideTheExtent) {
     testsupport::TempDir dir;
     const std::string dbf = std::string(SHARED_DATA_DIR) + "/yield/pacu_2012-basswood.dbf";
@@ -121,6 +122,11 @@ print(inside)
     const std::string summed = testsupport::RunPython(R"(
 import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1])["Summary File"]
+# one input file: means with three decimals, header bold but not centred, panes frozen
+assert [c.value for c in ws[1]][8:11] == ["Counts", "Yield", None], [c.value for c in ws[1]][8:11]
+mean = next(r[0] for r in ws.iter_rows(min_row=2, min_col=10, max_col=10) if r[0].value is not None)
+assert mean.number_format == "0.000" and ws["A1"].font.b, mean.number_format
+assert ws["A1"].alignment.horizontal in (None, "general") and ws.freeze_panes == "A2"
 print(int(sum(r[0] or 0 for r in ws.iter_rows(min_row=2, min_col=9, max_col=9, values_only=True))), ws.max_row - 1)
 )",
                                                       {(dir / "SummaryFile.xlsx").string()});
