@@ -111,8 +111,10 @@ Outcome WriteGridCentreFile(const GridGeometry& grid, const std::filesystem::pat
     return WriteFileReplacing(path, text);
 }
 
-Binning BinningFor(const GridGeometry& grid) {
-    return {grid.extent, grid.ewCountExact - 1, grid.nsCountExact - 1, grid.ewCount, grid.nsCount};
+Binning BinningFor(const GridGeometry& grid) { return BinningFor(grid, grid.ewCount, grid.nsCount); }
+
+Binning BinningFor(const GridGeometry& grid, int ewCount, int nsCount) {
+    return {grid.extent, grid.ewCountExact - 1, grid.nsCountExact - 1, ewCount, nsCount};
 }
 
 int IndexEW(const Binning& g, double longitude) {

@@ -78,6 +78,9 @@ struct Binning {
     int ewCount = 0, nsCount = 0;
 };
 Binning BinningFor(const GridGeometry& grid);
+// The binning of a grid whose whole counts were fixed elsewhere (an old grid file): the scale of
+// the grid's own exact counts, the indexes clamped to the given counts.
+Binning BinningFor(const GridGeometry& grid, int ewCount, int nsCount);
 
 // East-west and north-south index of a point inside the extent, rounded half to even and
 // clamped to 1..ewCount and 1..nsCount.

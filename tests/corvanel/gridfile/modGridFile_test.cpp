@@ -135,6 +135,20 @@ TEST(Binning, IndexesRoundHalfToEvenAndStayInsideTheGrid) {
     EXPECT_EQ(CellNumber(2, 3, 4), 7);
 }
 
+TEST(Binning, AGridOfUnroundedCountPlacesPointsWhereItsCentresLie) {
+    // 1000 ft at 30 ft spacing: 34.33 nodes, 34 cells. A point 95 % of the way east lies
+    // 0.95 x 33.33 = 31.67 spacings from the western edge, nearest to node 33.
+    const double fpdLong = 280178.3394;
+    const auto out = ComputeGridGeometry({-96, -96 + 1000 / fpdLong, 39.999, 40.001}, 30, 30);
+    ASSERT_TRUE(out.ok) << out.message;
+    EXPECT_NEAR(out.grid.ewCountExact, 34.333, 1e-3);
+    ASSERT_EQ(out.grid.ewCount, 34);
+    const double lon = -96 + 0.95 * 1000 / fpdLong;
+    EXPECT_EQ(IndexEW(BinningFor(out.grid), lon), 33);
+    EXPECT_EQ(IndexEW(BinningFor(out.grid, 34, out.grid.nsCount), lon), 33);
+    EXPECT_EQ(IndexEW(BinningFor(out.grid, 30, out.grid.nsCount), -96 + 1000 / fpdLong), 30);
+}
+
 TEST(Binning, CountsAndMeansPerCellFromHandComputedPoints) {
     // Cells: (1,1) is cell 1, (2,1) cell 6, (11,5) cell 55.
     const std::string points =
