@@ -52,7 +52,7 @@ protected:
                 p.drawEllipse(QPointF(x + 5 + (k * 37 % 78), y + 5 + (k * 53 % 78)), 2.5, 2.5);
             p.setBrush(Qt::NoBrush);
             p.setPen(Qt::black);
-            p.drawText(QRect(x - 20, y + 4 * cell + 4, 4 * cell + 40, 16), Qt::AlignCenter, inputs[f].caption);
+            p.drawText(QRect(x - 50, y + 4 * cell + 4, 4 * cell + 100, 16), Qt::AlignCenter, inputs[f].caption);
             p.drawLine(x + 2 * cell, y + 4 * cell + 22, 324, 175);
         }
         p.drawText(QRect(170, 178, 320, 32), Qt::AlignCenter | Qt::TextWordWrap,

@@ -18,7 +18,7 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int lef
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setGeometry(Px(left), Px(top), Px(width), Px(height));
-    label->setWordWrap(true);
+    label->setWordWrap(height > 300);
     QString style = "background: palette(base);";
     if (bold) style += " font-weight: bold;";
     if (colour) style += QString(" color: %1;").arg(colour);
@@ -61,12 +61,12 @@ frmWarning::frmWarning() {
     picture->setScaledContents(true);
 
     Label1 = AddLabel(this, "Label1", "Please clean yield data before making grid file.", 1200, 0, 4095, 615, true);
-    AddLabel(this, "Label55", "Input File Format   : ", 120, 960, 1800, 255, true);
-    AddLabel(this, "Label57", "Microsoft Excel Workbook (*.xls)", 1920, 960, 3360, 255, false);
-    AddLabel(this, "Label56", "Output File Format : ", 120, 1320, 1800, 255, true);
-    AddLabel(this, "Label58", "Comma Delimited (*.csv)", 1920, 1320, 3360, 255, false);
-    AddLabel(this, "Label8", "dBASE (*.dbf)", 1920, 1560, 3360, 255, false);
-    AddLabel(this, "Label7", "Microsoft Excel Workbook (*.xls)", 1920, 1800, 3360, 255, false);
+    AddLabel(this, "Label55", "Input File Format   : ", 120, 960, 2200, 255, true);
+    AddLabel(this, "Label57", "Microsoft Excel Workbook (*.xls)", 2400, 960, 2880, 255, false);
+    AddLabel(this, "Label56", "Output File Format : ", 120, 1320, 2200, 255, true);
+    AddLabel(this, "Label58", "Comma Delimited (*.csv)", 2400, 1320, 2880, 255, false);
+    AddLabel(this, "Label8", "dBASE (*.dbf)", 2400, 1560, 2880, 255, false);
+    AddLabel(this, "Label7", "Microsoft Excel Workbook (*.xls)", 2400, 1800, 2880, 255, false);
     Label2 = AddLabel(this, "Label2", "EXPECTED INPUT DATA FILE ARRANGEMENT:", 120, 2160, 5160, 255, true);
 
     auto* table = new QLabel(ExampleTable(), this);
