@@ -263,3 +263,24 @@ TEST(frmMakeSummaryFileNo, RefreshFormBringsBackTheLoadState) {
     Click(fresh, "cmdOpenSummaryFileMSFN");  // the new window has computed nothing yet
     EXPECT_EQ(person.calls.back().title, "Error Message");
 }
+
+// Disabled while the workbook writer writes its numbers ("-96,001") in the C library's numeric
+// locale: the scratch workbook then reads back without its decimals.
+TEST(frmMakeSummaryFileNo, DISABLED_NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
+    testsupport::ScopedDecimalCommaLocale comma;
+    if (!comma.ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv scratch("CORVANEL_SCRATCH", (dir / "scratch").string());
+    Person person;
+    frmMakeSummaryFileNo& w = FilledWindow(person, dir, (dir / "grid.xlsx").string());
+    Type(w, "txtLengthOfGridEWMSFN", "100.0");
+    Find<QCheckBox>(w, "chkCSVMSFN")->setChecked(true);
+    Click(w, "cmdCalMinMaxLatLongMSFN");
+    EXPECT_EQ(Find<QLineEdit>(w, "txtMinLongMSFN")->text(), "-96.001");
+    Click(w, "cmdComputeGrid01MSFN");
+    Click(w, "cmdComputeGrid02MSFN");
+    ASSERT_EQ(person.last(), "The second summary file is done");
+    const std::string csv = testsupport::ReadFile(dir / "grid.csv");
+    const size_t second = csv.find('\n') + 1;
+    EXPECT_EQ(csv.substr(second, 54), "1,1,-96.001000,40.000000,0.00,0.00,0.00,0.00,2,150.00") << csv.substr(0, 200);
+}
