@@ -5,6 +5,7 @@
 #include "corvanel/gridfile/modGridWorkbook.h"
 
 TEST(PrepareInputFile, KeepsFullPrecisionMarksBlanksAndTakesOnlyTheGridColumns) {
+    testsupport::ScopedDecimalCommaLocale comma;  // the prepared file keeps the decimal point
     testsupport::TempDir dir;
     // Coordinates shown with one decimal; an empty Z cell in sheet row 7; an empty row; a column
     // right of the Z columns; a text in a Z cell.
