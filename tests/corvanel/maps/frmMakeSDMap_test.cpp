@@ -12,6 +12,7 @@
 #include <deque>
 
 #include "TestSupport.h"
+#include "corvanel/gridfile/modMakeSummaryFileNo.h"
 #include "corvanel/shell/modCommon.h"
 #include "corvanel/shell/modExcel.h"
 #include "modSDMap_fixture.h"
@@ -75,6 +76,64 @@ first, last = int(sys.argv[2]), int(sys.argv[3])
 print(ws.cell(1, 1).font.b, ws.cell(1, 1).alignment.horizontal,
       sorted({ws.cell(r, c).number_format for r in range(2, ws.max_row + 1) for c in range(first, last + 1)}))
 )";
+
+// Three point workbooks (longitude, latitude, yield of one year) binned by the from-scratch grid
+// road into 100 ft cells; the grid file with its count columns removed, as the user leaves it.
+// The 2020 harvest missed the field's north-east corner, so a cell there has no mean that year.
+fs::path GridFromThreePointWorkbooks(const fs::path& dir) {
+    testsupport::RunPython(R"(
+import sys, random, openpyxl
+random.seed(7)
+for year, base in (('2019', 180.0), ('2020', 55.0), ('2021', 160.0)):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.append(['Longitude', 'Latitude', 'Yld' + year])
+    for i in range(90):
+        lon = -93.2800 + 0.0011 * random.random()
+        lat = 41.5350 + 0.0008 * random.random()
+        if year == '2020' and lon > -93.2792 and lat > 41.5355:
+            continue
+        ws.append([lon, lat, round(base * (0.8 + 0.4 * random.random()), 2)])
+    wb.save(sys.argv[1] + '/points' + year + '.xlsx')
+)",
+                           {dir.string()});
+    using namespace modMakeSummaryFileNo;
+    const fs::path scratch = dir / "scratch";
+    fs::create_directories(scratch);
+    sheet::Application app;
+    ExtentRequest request;
+    for (const std::string year : {"2019", "2020", "2021"}) request.inputs.push_back({dir / ("points" + year + ".xlsx"), 1});
+    request.lengthEW = request.lengthNS = 100;
+    const ExtentOutcome extent = CalculateMinMaxLatLong(app, scratch, request);
+    EXPECT_TRUE(extent.ok) << extent.message;
+    auto text = [](double v) { return forms::GeneralForm(forms::RoundHalfEven(v, 8)); };
+    GridRequest grid;
+    grid.inputs = request.inputs;
+    grid.zHeaders = extent.zHeaders;
+    grid.boxes = ReadGridBoxes(text(extent.extent.minLong), text(extent.extent.maxLong), text(extent.extent.minLat),
+                               text(extent.extent.maxLat), "100", "100", false);
+    EXPECT_TRUE(grid.boxes.ok) << grid.boxes.message;
+    for (int file = 1; file <= 3; ++file) {
+        grid.fileIndex = file;
+        const GridOutcome out = MakeGridFileForInput(app, scratch, grid, {}, {});
+        EXPECT_TRUE(out.ok) << out.message;
+    }
+    const fs::path path = dir / "grid.xlsx";
+    const auto saved = OpenSummaryFile(app, scratch, path.string());
+    EXPECT_TRUE(saved.ok) << saved.message;
+    const sheet::Workbook book = app.ActiveWorkbook();
+    const sheet::Worksheet ws = book.Sheets("Summary File");
+    for (int counts : {13, 11, 9}) {
+        EXPECT_EQ(ws.Cells(1, counts).Value().value_or({}), sheet::Variant("Counts"));
+        ws.Columns(counts).Delete();
+    }
+    int empty2020 = 0;
+    for (int r = 2; r <= 17; ++r) empty2020 += ws.Cells(r, 10).Value().value_or({}).IsEmpty();
+    EXPECT_GT(empty2020, 0);
+    EXPECT_TRUE(book.Save());
+    book.Close(false);
+    return path;
+}
 
 // Three years over twelve cells, with cells that had no points in a year and a low outlier.
 const sdmaptest::Grid kThreeYears{
@@ -243,7 +302,7 @@ TEST_F(SDMapWindow, OpenSDMappingNeedsAllBoxesAndAnExistingMap) {
 // Builds the map of the three-year grid through the window and checks it against the test's own
 // computation.
 void MakeMap(frmMakeSDMap* window, const fs::path& input, const fs::path& output, const fs::path& written,
-             QRadioButton* choice, double k, const testsupport::MessageRecorder& messages) {
+             QRadioButton* choice, double k, const QString& cells, const testsupport::MessageRecorder& messages) {
     choice->click();
     window->txtInputFileMSDM->setText(QString::fromStdString(input.string()));
     window->txtOutputFileMSDM->setText(QString::fromStdString(output.string()));
@@ -251,7 +310,7 @@ void MakeMap(frmMakeSDMap* window, const fs::path& input, const fs::path& output
     window->cmdMakeStdDevMapMSDM->click();
     ASSERT_TRUE(messages.calls().empty()) << messages.last();
     EXPECT_FALSE(window->cmdMakeStdDevMapMSDM->isEnabled());
-    EXPECT_EQ(window->lblNoDataPointsMSDM->text(), "12");
+    EXPECT_EQ(window->lblNoDataPointsMSDM->text(), cells);
     EXPECT_EQ(window->StatusPanel1->text(), "Ready");
     EXPECT_TRUE(window->ProgressBarMSDM->isHidden());
     ASSERT_TRUE(fs::is_regular_file(written));
@@ -272,10 +331,9 @@ void OpenMap(frmMakeSDMap* window, const fs::path& written, const std::vector<fs
 }
 
 TEST_F(SDMapWindow, MakesAndOpensTheMapOfAThreeYearGrid) {
-    const fs::path input = dir / "grid.xlsx";
-    sdmaptest::WriteGrid(input, kThreeYears);
+    const fs::path input = GridFromThreePointWorkbooks(dir.path());
     const std::string before = testsupport::ReadFile(input);
-    MakeMap(window, input, dir / "grid_SDMap.xlsx", dir / "grid_SDMap.xlsx", window->optSD1_0MSDM, 1.0, messages);
+    MakeMap(window, input, dir / "grid_SDMap.xlsx", dir / "grid_SDMap.xlsx", window->optSD1_0MSDM, 1.0, "16", messages);
     OpenMap(window, dir / "grid_SDMap.xlsx", shown, messages);
     EXPECT_EQ(testsupport::ReadFile(input), before);
 }
@@ -286,7 +344,7 @@ TEST_F(SDMapWindow, MakesTheMapUnderADecimalCommaLocaleAndACommaDelimitedName) {
     {
         testsupport::ScopedDecimalCommaLocale locale;
         if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale";
-        MakeMap(window, input, dir / "map.csv", dir / "map.xlsx", window->optSD3_0MSDM, 3.0, messages);
+        MakeMap(window, input, dir / "map.csv", dir / "map.xlsx", window->optSD3_0MSDM, 3.0, "12", messages);
     }
     OpenMap(window, dir / "map.xlsx", shown, messages);
     EXPECT_FALSE(fs::exists(dir / "map.csv"));
