@@ -1,7 +1,6 @@
 #include "corvanel/gridfile/frmMakeSummaryFileYes.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,23 +10,16 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "corvanel/gridfile/modGridWindow.h"
 #include "corvanel/shell/modCommon.h"
 #include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
+using namespace modGridWindow;
+
 namespace {
 
-int Px(int twips) { return twips / 15; }
-
-QString Two(int n) { return QString("%1").arg(n, 2, 10, QChar('0')); }
-
-std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
-
-void ErrorMessage(const std::string& text) {
-    forms::MsgBox(text, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
-}
-
-// Places a control of the window: name, left, top, width and height in twips.
+// Names a control and places it in twips.
 template <class C>
 C* Place(C* control, const QString& name, int left, int top, int width, int height) {
     control->setObjectName(name);
@@ -35,36 +27,9 @@ C* Place(C* control, const QString& name, int left, int top, int width, int heig
     return control;
 }
 
-QLabel* Caption(QWidget* parent, const QString& name, const QString& text, int left, int top, int width = 1400) {
-    QLabel* label = Place(new QLabel(text, parent), name, left, top, width, 255);
-    label->setStyleSheet("font-weight: bold; background: palette(base);");
-    return label;
+QToolButton* Browse(QWidget* parent, const QString& name, int left, int top) {
+    return AddPicture(parent, name, QStyle::SP_DirOpenIcon, "Browse input file", left, top);
 }
-
-QLineEdit* Box(QWidget* parent, const QString& name, int left, int top, int width) {
-    QLineEdit* box = Place(new QLineEdit(parent), name, left, top, width, 345);
-    box->setAlignment(Qt::AlignRight);
-    return box;
-}
-
-QPushButton* Button(QWidget* parent, const QString& name, const QString& text, int left, int top, int width) {
-    QPushButton* button = Place(new QPushButton(text, parent), name, left, top, width, 375);
-    button->setStyleSheet("font-weight: bold;");
-    return button;
-}
-
-QToolButton* Picture(QWidget* parent, const QString& name, int left, int top) {
-    QToolButton* button = Place(new QToolButton(parent), name, left, top, 650, 495);
-    button->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
-    button->setIconSize(QSize(32, 32));
-    button->setAutoRaise(true);
-    button->setToolTip("Browse input file");
-    return button;
-}
-
-const char* const DoneMessages[5] = {"The first summary file is done", "The second summary file is done",
-                                     "The third summary file is done", "The fourth summary file is done",
-                                     "The fifth summary file is done"};
 
 constexpr int ComputeLeft = 3960;
 
@@ -77,36 +42,35 @@ frmMakeSummaryFileYes::frmMakeSummaryFileYes() {
     setFixedSize(Px(11175), Px(8520));
     setStyleSheet("* { font-family: Verdana; font-size: 8pt; }");
 
-    Label11 = Caption(this, "Label11", "Make Grid File", 3960, 120, 3300);
-    Label11->setFixedHeight(Px(375));
+    Label11 = AddLabel(this, "Label11", "Make Grid File", 3960, 120, 3300, 375);
     Label11->setAlignment(Qt::AlignCenter);
     Label11->setStyleSheet("font-size: 12pt; font-weight: bold; color: white; background: #808080;");
     ProgressBarMGFY = Place(new QProgressBar(this), "ProgressBarMGFY", 120, 120, 10935, 375);
     ProgressBarMGFY->hide();
 
-    Caption(this, "Label9", "Browse summary file", 120, 600, 2100);
-    imgInputSummaryFileMGFY = Picture(this, "imgInputSummaryFileMGFY", 2280, 480);
-    txtSummaryFileMGFY = Box(this, "txtSummaryFileMGFY", 3120, 600, 7935);
+    AddLabel(this, "Label9", "Browse summary file", 120, 600, 2100);
+    imgInputSummaryFileMGFY = Browse(this, "imgInputSummaryFileMGFY", 2280, 480);
+    txtSummaryFileMGFY = AddBox(this, "txtSummaryFileMGFY", 3120, 600, 7935);
     txtSummaryFileMGFY->setReadOnly(true);
     connect(imgInputSummaryFileMGFY, &QToolButton::clicked, this, &frmMakeSummaryFileYes::imgInputSummaryFileMGFY_Click);
-    Caption(this, "Label10", "** Destination file will be the browsed summary file", 120, 1080, 7000)
+    AddLabel(this, "Label10", "** Destination file will be the browsed summary file", 120, 1080, 7000)
         ->setStyleSheet("font-weight: bold; color: gray; background: palette(base);");
 
     auto* geometry = Place(new QGroupBox("Grid Line Geometry", this), "Frame2", 120, 1440, 8400, 1575);
     const int lefts[3] = {1800, 3960, 6120};
     const char* heads[3] = {"Minimum", "Maximum", "Spacing"};
-    for (int c = 0; c < 3; ++c) Caption(geometry, QString("lblHead%1").arg(c), heads[c], lefts[c], 300);
-    Caption(geometry, "lblXDirection", "X Direction", 120, 600, 1600);
-    Caption(geometry, "lblYDirection", "Y Direction", 120, 1080, 1600);
-    txtMinLongMGFY = Box(geometry, "txtMinLongMGFY", lefts[0], 600, 2040);
-    txtMaxLongMGFY = Box(geometry, "txtMaxLongMGFY", lefts[1], 600, 2040);
-    txtSpacingEWMGFY = Box(geometry, "txtSpacingEWMGFY", lefts[2], 600, 2040);
-    txtMinLatMGFY = Box(geometry, "txtMinLatMGFY", lefts[0], 1080, 2040);
-    txtMaxLatMGFY = Box(geometry, "txtMaxLatMGFY", lefts[1], 1080, 2040);
-    txtSpacingNSMGFY = Box(geometry, "txtSpacingNSMGFY", lefts[2], 1080, 2040);
+    for (int c = 0; c < 3; ++c) AddLabel(geometry, QString("lblHead%1").arg(c), heads[c], lefts[c], 300, 1400);
+    AddLabel(geometry, "lblXDirection", "X Direction", 120, 600, 1600);
+    AddLabel(geometry, "lblYDirection", "Y Direction", 120, 1080, 1600);
+    txtMinLongMGFY = AddBox(geometry, "txtMinLongMGFY", lefts[0], 600, 2040);
+    txtMaxLongMGFY = AddBox(geometry, "txtMaxLongMGFY", lefts[1], 600, 2040);
+    txtSpacingEWMGFY = AddBox(geometry, "txtSpacingEWMGFY", lefts[2], 600, 2040);
+    txtMinLatMGFY = AddBox(geometry, "txtMinLatMGFY", lefts[0], 1080, 2040);
+    txtMaxLatMGFY = AddBox(geometry, "txtMaxLatMGFY", lefts[1], 1080, 2040);
+    txtSpacingNSMGFY = AddBox(geometry, "txtSpacingNSMGFY", lefts[2], 1080, 2040);
 
-    Caption(this, "Label12", "Unit: ", 8640, 1560, 700);
-    lblUnitOutputMGFY = Caption(this, "lblUnitOutputMGFY", "", 9360, 1560, 1200);
+    AddLabel(this, "Label12", "Unit: ", 8640, 1560, 700);
+    lblUnitOutputMGFY = AddLabel(this, "lblUnitOutputMGFY", "", 9360, 1560, 1200);
     lblUnitOutputMGFY->setStyleSheet("background: palette(base);");
     auto* exports = Place(new QGroupBox("Output File Format", this), "Frame4", 8640, 2040, 2415, 975);
     chkDBFMGFY = Place(new QCheckBox("DBF Format (*.dbf)", exports), "chkDBFMGFY", 120, 240, 2200, 300);
@@ -115,30 +79,21 @@ frmMakeSummaryFileYes::frmMakeSummaryFileYes() {
 
     BuildInputRows();
 
-    cmdRetMinMaxLatLongMGFY = Button(this, "cmdRetMinMaxLatLongMGFY", "Retrieve Min Max Lat Long", ComputeLeft, 6720, 3300);
+    cmdRetMinMaxLatLongMGFY = AddButton(this, "cmdRetMinMaxLatLongMGFY", "Retrieve Min Max Lat Long", ComputeLeft, 6720, 3300);
     connect(cmdRetMinMaxLatLongMGFY, &QPushButton::clicked, this, &frmMakeSummaryFileYes::cmdRetMinMaxLatLongMGFY_Click);
     for (int i = 0; i < 5; ++i) {
-        cmdComputeGridMGFY[i] = Button(this, "cmdComputeGrid" + Two(i + 1) + "MGFY",
+        cmdComputeGridMGFY[i] = AddButton(this, "cmdComputeGrid" + Two(i + 1) + "MGFY",
                                        "Compute grid file for file " + Two(i + 1), ComputeLeft, 7200, 3300);
         connect(cmdComputeGridMGFY[i], &QPushButton::clicked, this, [this, i] { cmdComputeGrid_Click(i + 1); });
     }
-    cmdOpenSummaryFileMGFY = Button(this, "cmdOpenSummaryFileMGFY", "Open Summary File", 2640, 7680, 2415);
-    cmdRefreshFormMGFY = Button(this, "cmdRefreshFormMGFY", "Refresh Form", 5160, 7680, 1815);
-    cmdCancelMGFY = Button(this, "cmdCancelMGFY", "Cancel", 7080, 7680, 1575);
+    cmdOpenSummaryFileMGFY = AddButton(this, "cmdOpenSummaryFileMGFY", "Open Summary File", 2640, 7680, 2415);
+    cmdRefreshFormMGFY = AddButton(this, "cmdRefreshFormMGFY", "Refresh Form", 5160, 7680, 1815);
+    cmdCancelMGFY = AddButton(this, "cmdCancelMGFY", "Cancel", 7080, 7680, 1575);
     connect(cmdOpenSummaryFileMGFY, &QPushButton::clicked, this, &frmMakeSummaryFileYes::cmdOpenSummaryFileMGFY_Click);
     connect(cmdRefreshFormMGFY, &QPushButton::clicked, this, &frmMakeSummaryFileYes::cmdRefreshFormMGFY_Click);
     connect(cmdCancelMGFY, &QPushButton::clicked, this, &frmMakeSummaryFileYes::cmdCancelMGFY_Click);
 
-    StatusBarMGFY = new QStatusBar(this);
-    StatusBarMGFY->setObjectName("StatusBarMGFY");
-    StatusBarMGFY->setGeometry(0, Px(8520) - 22, Px(11175), 22);
-    StatusBarMGFY->setSizeGripEnabled(false);
-    StatusPanel1 = new QLabel("Ready");
-    StatusPanel1->setObjectName("StatusPanel1");
-    StatusBarMGFY->addWidget(StatusPanel1, 1);
-    const QDateTime now = QDateTime::currentDateTime();
-    StatusBarMGFY->addPermanentWidget(new QLabel(now.toString("dd/MM/yyyy")));
-    StatusBarMGFY->addPermanentWidget(new QLabel(now.toString("hh:mm AP")));
+    StatusBarMGFY = AddStatusBar(this, "StatusBarMGFY", 11175, 8520, StatusPanel1);
 
     chkDBFMGFY->setChecked(false);
     chkCSVMGFY->setChecked(false);
@@ -146,8 +101,8 @@ frmMakeSummaryFileYes::frmMakeSummaryFileYes() {
 }
 
 void frmMakeSummaryFileYes::BuildInputRows() {
-    Caption(this, "Label36", "Browse raw data file", 240, 3120, 3000);
-    Caption(this, "Label2", "** Columns arrangement must be in longitude, latidue, Z1, Z2, ..., Zn", 120, 3360, 6900)
+    AddLabel(this, "Label36", "Browse raw data file", 240, 3120, 3000);
+    AddLabel(this, "Label2", "** Columns arrangement must be in longitude, latidue, Z1, Z2, ..., Zn", 120, 3360, 6900)
         ->setStyleSheet("font-weight: bold; color: gray; background: palette(base);");
     const struct {
         const char* name;
@@ -156,19 +111,19 @@ void frmMakeSummaryFileYes::BuildInputRows() {
     } heads[] = {{"Label3", "Number of ", 7200, 3240}, {"Label4", "Z columns", 7200, 3480},
                  {"Label25", "Out of ", 8280, 3240},   {"Label24", "bound points", 8280, 3480},
                  {"Label31", "Total", 9720, 3240},     {"Label32", "Points", 9720, 3480}};
-    for (const auto& h : heads) Caption(this, h.name, h.text, h.left, h.top, 1400)->setAlignment(Qt::AlignCenter);
+    for (const auto& h : heads) AddLabel(this, h.name, h.text, h.left, h.top, 1400)->setAlignment(Qt::AlignCenter);
 
     const char* fileLabels[5] = {"Label1", "Label5", "Label6", "Label7", "Label8"};
     for (int i = 0; i < 5; ++i) {
         const int top = 3840 + 600 * i;
         const QString n = Two(i + 1);
-        Caption(this, fileLabels[i], "File " + n, 120, top, 700);
-        imgBrowseMGFY[i] = Picture(this, "imgBrowse" + n + "MGFY", 840, top - 120);
-        txtInputFileMGFY[i] = Box(this, "txtInputFile" + n + "MGFY", 1560, top, 5500);
+        AddLabel(this, fileLabels[i], "File " + n, 120, top, 700);
+        imgBrowseMGFY[i] = Browse(this, "imgBrowse" + n + "MGFY", 840, top - 120);
+        txtInputFileMGFY[i] = AddBox(this, "txtInputFile" + n + "MGFY", 1560, top, 5500);
         txtInputFileMGFY[i]->setReadOnly(true);
-        txtZColumnMGFY[i] = Box(this, "txtZColumn" + n + "MGFY", 7200, top, 1000);
-        lblOutOfBoundMGFY[i] = Caption(this, "lblOutOfBound" + n + "MGFY", "", 8280, top, 1300);
-        lblTotalPointMGFY[i] = Caption(this, "lblTotalPoint" + n + "MGFY", "", 9720, top, 1300);
+        txtZColumnMGFY[i] = AddBox(this, "txtZColumn" + n + "MGFY", 7200, top, 1000);
+        lblOutOfBoundMGFY[i] = AddLabel(this, "lblOutOfBound" + n + "MGFY", "", 8280, top, 1300);
+        lblTotalPointMGFY[i] = AddLabel(this, "lblTotalPoint" + n + "MGFY", "", 9720, top, 1300);
         for (QLabel* count : {lblOutOfBoundMGFY[i], lblTotalPointMGFY[i]}) count->setAlignment(Qt::AlignRight);
         connect(imgBrowseMGFY[i], &QToolButton::clicked, this, [this, i] { imgBrowse_Click(i + 1); });
     }
@@ -209,12 +164,7 @@ void frmMakeSummaryFileYes::imgBrowse_Click(int n) {
 }
 
 void frmMakeSummaryFileYes::Feedback(const std::string& step, long value, long maximum) {
-    StatusPanel1->setText(QString::fromStdString(step));
-    ProgressBarMGFY->setVisible(maximum > 0);
-    if (maximum > 0) {
-        ProgressBarMGFY->setRange(0, int(std::min<long>(maximum, INT32_MAX)));
-        ProgressBarMGFY->setValue(int(std::min(value, maximum)));
-    }
+    ShowStep(ProgressBarMGFY, StatusPanel1, step, value, maximum);
 }
 
 void frmMakeSummaryFileYes::LockInputs() {
@@ -302,10 +252,7 @@ void frmMakeSummaryFileYes::cmdComputeGrid_Click(int n) {
     const auto out = modMakeSummaryFileYes::AppendGridFileForInput(
         *modExcel::ExcelApp, scratch, request,
         [this](const std::string& step, long value, long maximum) { Feedback(step, value, maximum); },
-        [](const std::filesystem::path& path) {
-            return forms::MsgBox("The file " + path.string() + " already exists. Do you want to replace it?",
-                                 forms::Buttons::YesNo, forms::Icon::Question) == forms::Answer::Yes;
-        });
+        ReplaceExport);
     modExcel::ExcelApp->Quit();
     Feedback("Ready", 0, 0);
     if (!out.ok) {
@@ -321,7 +268,7 @@ void frmMakeSummaryFileYes::cmdComputeGrid_Click(int n) {
         cmdComputeGridMGFY[n]->move(Px(ComputeLeft), cmdComputeGridMGFY[n]->y());
         cmdComputeGridMGFY[n]->show();
     }
-    forms::MsgBox(DoneMessages[n - 1], forms::Buttons::OK, forms::Icon::None, "Making Summary File");
+    forms::MsgBox(DoneMessage(n), forms::Buttons::OK, forms::Icon::None, "Making Summary File");
 }
 
 void frmMakeSummaryFileYes::cmdOpenSummaryFileMGFY_Click() {
@@ -350,8 +297,4 @@ void frmMakeSummaryFileYes::cmdRefreshFormMGFY_Click() {
     modCommon::CenterActiveForm(fresh);
 }
 
-void frmMakeSummaryFileYes::cmdCancelMGFY_Click() {
-    if (forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo, forms::Icon::Question,
-                      "Exit Form") == forms::Answer::Yes)
-        close();
-}
+void frmMakeSummaryFileYes::cmdCancelMGFY_Click() { CancelWindow(*this); }

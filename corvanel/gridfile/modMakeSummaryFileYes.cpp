@@ -217,13 +217,9 @@ AppendOutcome AppendGridFileForInput(sheet::Application& app, const std::filesys
         return out;
     };
     const int f = request.fileIndex;
-    if (f < 1 || f > int(request.inputs.size())) return fail("There is no input file " + std::to_string(f) + " in this run.");
+    const modGridFile::FileHeaders headers = modGridFile::ZHeadersOfFile(request.inputs, request.zHeaders, f);
+    if (!headers.ok) return fail(headers.message);
     const InputFile& input = request.inputs[size_t(f - 1)];
-    int before = 0;  // Z columns of the earlier files
-    for (int i = 0; i < f - 1; ++i) before += request.inputs[size_t(i)].zColumns;
-    if (before + input.zColumns > int(request.zHeaders.size())) return fail("The Z headers of the input files are missing.");
-    const std::vector<std::string> headers(request.zHeaders.begin() + before,
-                                           request.zHeaders.begin() + before + input.zColumns);
     const std::filesystem::path gridPath = Trimmed(request.gridName);
 
     if (feedback) feedback("Preparing input file", 0, 0);
@@ -255,7 +251,7 @@ AppendOutcome AppendGridFileForInput(sheet::Application& app, const std::filesys
     std::filesystem::path copy = gridPath.parent_path() / ("." + Name(gridPath) + ".appending");
     const sheet::Worksheet grid = book.Sheets(modGridWorkbook::SummarySheet);
     out.firstColumn = int(grid.Range("A1").CurrentRegion().Columns().Count()) + 1;
-    sheet::Status s = WriteNewColumns(grid, out.counts.stats, headers, out.firstColumn, feedback);
+    sheet::Status s = WriteNewColumns(grid, out.counts.stats, headers.headers, out.firstColumn, feedback);
     if (s) s = grid.Range("A1").Select();
     if (s) s = book.SaveAs(copy);
     book.Close(false);
