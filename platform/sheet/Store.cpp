@@ -341,13 +341,13 @@ void SheetData::DeleteCellsLeft(const Area& a) {
     Touch();
 }
 
-size_t SheetData::BytesHeld() const {
-    size_t bytes = sizeof(*this) + columns.capacity() * sizeof(Column);
-    for (const auto& c : columns)
-        bytes += c.value.capacity() * sizeof(double) + c.kind.capacity() + c.style.capacity() * 2;
-    for (const auto& t : texts) bytes += sizeof(t) + t.capacity() + 16;
-    bytes += formulas.size() * (sizeof(Formula) + 48);
-    return bytes;
+void SheetData::Compact() {
+    for (auto& c : columns) {
+        c.value.shrink_to_fit();
+        c.kind.shrink_to_fit();
+        c.style.shrink_to_fit();
+    }
+    columns.shrink_to_fit();
 }
 
 }  // namespace sheet::detail

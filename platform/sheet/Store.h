@@ -87,8 +87,8 @@ struct SheetData {
     void InsertCellsRight(const Area& area);
     void DeleteCellsLeft(const Area& area);
 
-    // Memory held by the cells, for the benchmark.
-    size_t BytesHeld() const;
+    // Gives back the spare capacity of the columns (after a file was read).
+    void Compact();
 
     Column& Col(int32_t col);
     const Column* ColIf(int32_t col) const {
@@ -108,6 +108,8 @@ struct BookData {
     size_t activeSheet = 0;
     bool open = true;
     bool saved = true;
+    uint64_t lastActive = 0;  // when it last became the active workbook
+    std::filesystem::file_time_type diskTime{};  // of the file when last read or written
 };
 
 struct Clipboard {
@@ -123,6 +125,12 @@ struct AppData {
     bool visible = false, screenUpdating = true, quit = false;
     int cursor = xlDefault;
     int newBookNumber = 0;
+    uint64_t clock = 0;
+
+    void Activate(const std::shared_ptr<BookData>& book) {
+        active = book;
+        book->lastActive = ++clock;
+    }
 };
 
 // Columns by letters: "A" -> 1, 1 -> "A".
@@ -131,7 +139,9 @@ std::string ColumnLetters(int32_t column);
 // "A1", "A1:B2", "C:H", "1:1", areas joined by commas (blanks allowed); nothing when malformed.
 bool ParseAddress(std::string_view text, std::vector<Area>& areas);
 
-// Files.
+// Files. The kind of file its first bytes show: a zip (.xlsx), an OLE2 compound file (.xls), text.
+enum class FileKind { Zip, Ole, Text };
+Result<FileKind> Sniff(const std::filesystem::path& path);
 Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path);
 Result<std::shared_ptr<BookData>> ReadXls(const std::filesystem::path& path);
 Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path);

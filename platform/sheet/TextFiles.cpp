@@ -17,6 +17,14 @@
 namespace sheet {
 
 Result<int> DetectFormat(const std::filesystem::path& path) {
+    auto kind = detail::Sniff(path);
+    if (!kind) return kind.status();
+    return *kind == detail::FileKind::Text ? xlCSV : xlWorkbookNormal;
+}
+
+namespace detail {
+
+Result<FileKind> Sniff(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Status::Fail("The file " + path.string() + " cannot be opened.");
     unsigned char magic[8] = {};
@@ -24,12 +32,10 @@ Result<int> DetectFormat(const std::filesystem::path& path) {
     const auto got = in.gcount();
     static const unsigned char kZip[4] = {'P', 'K', 3, 4};
     static const unsigned char kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (got >= 4 && std::memcmp(magic, kZip, 4) == 0) return xlWorkbookNormal;
-    if (got >= 8 && std::memcmp(magic, kOle, 8) == 0) return xlWorkbookNormal;
-    return xlCSV;
+    if (got >= 4 && std::memcmp(magic, kZip, 4) == 0) return FileKind::Zip;
+    if (got >= 8 && std::memcmp(magic, kOle, 8) == 0) return FileKind::Ole;
+    return FileKind::Text;
 }
-
-namespace detail {
 
 std::filesystem::path TempPathFor(const std::filesystem::path& target) {
     auto name = "." + target.filename().string() + "." + std::to_string(::getpid()) + ".tmp";
@@ -46,60 +52,91 @@ Status Commit(const std::filesystem::path& temp, const std::filesystem::path& ta
     return Status::Ok();
 }
 
+namespace {
+
+// Characters of a file through a fixed buffer, so large files are never held whole.
+class CharReader {
+public:
+    explicit CharReader(std::ifstream& in) : in_(in), buffer_(1 << 16) { Fill(); }
+    int Peek() { return pos_ < size_ ? static_cast<unsigned char>(buffer_[pos_]) : (Fill() ? Peek() : -1); }
+    int Next() {
+        const int ch = Peek();
+        if (ch >= 0) ++pos_;
+        return ch;
+    }
+    std::string_view Buffered() const { return {buffer_.data() + pos_, size_ - pos_}; }
+
+private:
+    bool Fill() {
+        if (!in_) return false;
+        in_.read(buffer_.data(), std::streamsize(buffer_.size()));
+        size_ = size_t(in_.gcount());
+        pos_ = 0;
+        return size_ > 0;
+    }
+    std::ifstream& in_;
+    std::vector<char> buffer_;
+    size_t size_ = 0, pos_ = 0;
+};
+
+}  // namespace
+
 Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Status::Fail("The file " + path.string() + " cannot be opened.");
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.find('\0') != std::string::npos)
-        return Status::Fail("The file " + path.string() + " is not a workbook or a delimited text file.");
-    const size_t firstEnd = data.find_first_of("\r\n");
-    const std::string firstLine = data.substr(0, firstEnd);
-    const char delim = firstLine.find('\t') != std::string::npos && firstLine.find(',') == std::string::npos ? '\t' : ',';
+    const Status notText = Status::Fail("The file " + path.string() + " is not a workbook or a delimited text file.");
+    CharReader reader(in);
+    if (reader.Buffered().substr(0, 3) == "\xEF\xBB\xBF")  // a UTF-8 byte-order mark
+        for (int k = 0; k < 3; ++k) reader.Next();
+    const std::string_view start = reader.Buffered();
+    const std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
+    const char delim = firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos ? '\t' : ',';
 
     auto sheetData = std::make_shared<SheetData>();
     std::string stem = path.stem().string();
+    for (auto& ch : stem)
+        if (std::strchr("[]:*?/\\", ch)) ch = '_';
     if (stem.size() > 31) stem.resize(31);
     sheetData->name = stem.empty() ? "Sheet1" : stem;
     SheetData& s = *sheetData;
 
     int32_t row = 1, col = 1;
     std::string field;
-    const size_t n = data.size();
-    size_t i = 0;
     // A field quoted at its start is text; an unquoted one is a number when it reads as one.
-    while (i < n) {
+    while (reader.Peek() >= 0) {
         field.clear();
         bool quoted = false;
-        if (data[i] == '"') {
+        int ch;
+        if (reader.Peek() == '"') {
             quoted = true;
-            ++i;
-            while (i < n) {
-                if (data[i] == '"') {
-                    if (i + 1 < n && data[i + 1] == '"') { field += '"'; i += 2; continue; }
-                    ++i;
+            reader.Next();
+            while ((ch = reader.Next()) >= 0) {
+                if (ch == '"') {
+                    if (reader.Peek() == '"') { field += '"'; reader.Next(); continue; }
                     break;
                 }
-                field += data[i++];
+                if (ch == 0) return notText;
+                field += char(ch);
             }
-            while (i < n && data[i] != delim && data[i] != '\r' && data[i] != '\n') field += data[i++];
-        } else {
-            const size_t start = i;
-            while (i < n && data[i] != delim && data[i] != '\r' && data[i] != '\n') ++i;
-            field.assign(data, start, i - start);
+        }
+        while ((ch = reader.Peek()) >= 0 && ch != delim && ch != '\r' && ch != '\n') {
+            if (ch == 0) return notText;
+            field += char(ch);
+            reader.Next();
         }
         if (row <= kMaxRows && col <= kMaxColumns && !field.empty()) {
             double number = 0;
             if (!quoted && ParseCellNumber(field, number)) s.Store(row, col, Variant(number));
             else s.Store(row, col, Variant(field));
         }
-        if (i < n && data[i] == delim) {
-            ++i;
+        if (reader.Peek() == delim) {
+            reader.Next();
             ++col;
-            if (i == n) break;
+            if (reader.Peek() < 0) break;
             continue;
         }
-        if (i < n && data[i] == '\r') ++i;
-        if (i < n && data[i] == '\n') ++i;
+        if (reader.Peek() == '\r') reader.Next();
+        if (reader.Peek() == '\n') reader.Next();
         ++row;
         col = 1;
     }

@@ -3,6 +3,9 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <clocale>
+#include <locale.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -215,7 +218,9 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
     wb.start = [&](const char* tag, Attrs a) {
         if (std::strcmp(tag, "sheet") == 0) {
             const char* name = Attr(a, "name");
-            const char* rid = Attr(a, "r:id");
+            const char* rid = nullptr;  // the relationship id, whatever prefix its namespace has
+            for (int i = 0; a[i]; i += 2)
+                if (std::strchr(a[i], ':') && std::strcmp(Local(a[i]), "id") == 0) rid = a[i + 1];
             if (name && rid) sheetRefs.emplace_back(name, rid);
         } else if (std::strcmp(tag, "workbookView") == 0) {
             if (const char* at = Attr(a, "activeTab")) activeTab = size_t(std::atoi(at));
@@ -276,7 +281,7 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
                 else ++row;
                 nextCol = 1;
                 const char* custom = Attr(a, "customFormat");
-                if (custom && std::strcmp(custom, "0") != 0)
+                if (custom && std::strcmp(custom, "0") != 0 && row >= 1 && row <= kMaxRows)
                     if (const uint16_t id = styleId(Attr(a, "s"))) s.rowStyle[row] = uint16_t(id + 1);
             } else if (t == "c") {
                 int32_t r = row, c = nextCol;
@@ -308,7 +313,10 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
                 for (int32_t c = c1; c <= c2 && c2 - c1 < 1024; ++c) {
                     if (w && custom && std::strcmp(custom, "0") != 0) {
                         if (int32_t(s.columnWidth.size()) < c) s.columnWidth.resize(size_t(c), 0);
-                        s.columnWidth[size_t(c - 1)] = std::atof(w);
+                        // The file holds the width with its cell padding of 5 pixels.
+                        const double stored = std::atof(w);
+                        s.columnWidth[size_t(c - 1)] =
+                            stored > 1 ? std::round((stored * 7 - 5) / 7 * 100) / 100 : stored;
                     }
                     if (id) {
                         if (int32_t(s.columnStyle.size()) < c) s.columnStyle.resize(size_t(c), 0);
@@ -318,8 +326,8 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
             } else if (t == "pane") {
                 const char* state = Attr(a, "state");
                 if (state && (std::strcmp(state, "frozen") == 0 || std::strcmp(state, "frozenSplit") == 0)) {
-                    if (const char* x = Attr(a, "xSplit")) s.frozenColumns = std::atoi(x);
-                    if (const char* y = Attr(a, "ySplit")) s.frozenRows = std::atoi(y);
+                    if (const char* x = Attr(a, "xSplit")) s.frozenColumns = std::clamp(std::atoi(x), 0, kMaxColumns - 1);
+                    if (const char* y = Attr(a, "ySplit")) s.frozenRows = std::clamp(std::atoi(y), 0, kMaxRows - 1);
                 }
             } else if (t == "selection") {
                 int32_t r, c;
@@ -337,6 +345,7 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
             else if (t == "is") inInline = false;
             else if (t == "c") {
                 if (row < 1 || col < 1 || row > kMaxRows) return;
+                if (col > kMaxColumns) return;
                 if (cellStyle) s.SetOwnStyle(row, col, uint16_t(cellStyle + 1));
                 if (!hasValue) return;
                 if (type == "s") {
@@ -458,9 +467,30 @@ lxw_format* FormatFor(lxw_workbook* wb, std::map<uint16_t, lxw_format*>& cache, 
     return f;
 }
 
+// The C numeric locale for this thread while it lives: libxlsxwriter prints numbers with the
+// C library, which would otherwise write a decimal comma in some locales.
+class CNumericLocale {
+public:
+    CNumericLocale() : c_(newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE))) {
+        if (c_) old_ = uselocale(c_);
+    }
+    ~CNumericLocale() {
+        if (!c_) return;
+        uselocale(old_);
+        freelocale(c_);
+    }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+private:
+    locale_t c_;
+    locale_t old_ = LC_GLOBAL_LOCALE;
+};
+
 }  // namespace
 
 Status WriteXlsx(BookData& book, const std::filesystem::path& path) {
+    CNumericLocale numbers;
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     const std::string tmpdir = path.parent_path().string();
@@ -515,7 +545,7 @@ Status WriteXlsx(BookData& book, const std::filesystem::path& path) {
                 std::shared_ptr<Formula> formula;
                 if (hasFormula) formula = s.formulas[SheetData::Key(r, c)];
                 if (formula && !formula->array) {
-                    const std::string a1 = ToA1(formula->text, r, c);
+                    const std::string a1 = ToA1(*formula->text, r, c);
                     if (v.IsNumber()) worksheet_write_formula_num(ws, row0, col0, a1.c_str(), f, v.Number());
                     else worksheet_write_formula_str(ws, row0, col0, a1.c_str(), f, v.AsText().c_str());
                     continue;

@@ -264,9 +264,8 @@ TEST(frmMakeSummaryFileNo, RefreshFormBringsBackTheLoadState) {
     EXPECT_EQ(person.calls.back().title, "Error Message");
 }
 
-// Disabled while the workbook writer writes its numbers ("-96,001") in the C library's numeric
-// locale: the scratch workbook then reads back without its decimals.
-TEST(frmMakeSummaryFileNo, DISABLED_NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
+// The workbook writer once wrote "-96,001" under such a locale, losing the decimals on reading back.
+TEST(frmMakeSummaryFileNo, NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
     testsupport::ScopedDecimalCommaLocale comma;
     if (!comma.ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
     testsupport::TempDir dir;
@@ -282,5 +281,6 @@ TEST(frmMakeSummaryFileNo, DISABLED_NumbersKeepTheDecimalPointUnderADecimalComma
     ASSERT_EQ(person.last(), "The second summary file is done");
     const std::string csv = testsupport::ReadFile(dir / "grid.csv");
     const size_t second = csv.find('\n') + 1;
-    EXPECT_EQ(csv.substr(second, 54), "1,1,-96.001000,40.000000,0.00,0.00,0.00,0.00,2,150.00") << csv.substr(0, 200);
+    const std::string expected = "1,1,-96.001000,40.000000,0.00,0.00,0.00,0.00,2,150.00,";
+    EXPECT_EQ(csv.substr(second, expected.size()), expected) << csv.substr(0, 200);
 }
