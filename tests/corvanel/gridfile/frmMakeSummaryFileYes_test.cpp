@@ -238,9 +238,7 @@ TEST_F(AppendWindow, FailingStepsAreReportedAndLeaveTheGridFileAndTheButtonsAsTh
     EXPECT_TRUE(Shown("cmdComputeGrid01MGFY"));
 }
 
-// Disabled while the workbook writer writes its numbers in the C library's numeric locale:
-// under a decimal comma the grid file reads back without its decimals.
-TEST_F(AppendWindow, DISABLED_NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
+TEST_F(AppendWindow, NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
     testsupport::ScopedDecimalCommaLocale comma;
     if (!comma.ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
     Retrieved();
@@ -250,6 +248,6 @@ TEST_F(AppendWindow, DISABLED_NumbersKeepTheDecimalPointUnderADecimalCommaLocale
     ASSERT_EQ(boxes.last(), "The first summary file is done");
     const std::string csv = testsupport::ReadFile(dir / "grid.csv");
     const std::string second = csv.substr(csv.find('\n') + 1);
-    EXPECT_EQ(second.substr(0, second.find('\n')), "1,1,-96.001000,40.000000,0.00,0.00,0.00,0.00,1,100.00,2,85.00")
+    EXPECT_EQ(second.substr(0, second.find_first_of("\r\n")), "1,1,-96.001000,40.000000,0.00,0.00,0.00,0.00,1,100.00,2,85.00")
         << csv.substr(0, 200);
 }
