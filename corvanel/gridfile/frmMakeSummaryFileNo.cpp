@@ -174,22 +174,10 @@ void frmMakeSummaryFileNo::cmdCalMinMaxLatLongMSFN_Click() {
             forms::MsgBox("Please browse file(s) and fill out the required text boxes in the form.");
             return;
         }
-    std::vector<std::string> paths, zCounts;
-    for (int i = 0; i < 5; ++i) {
-        paths.push_back(Text(txtInputFileMSFN[i]));
-        zCounts.push_back(Text(txtZColumnMSFN[i]));
-    }
     modMakeSummaryFileNo::ExtentRequest request;
-    const int n = modMakeSummaryFileNo::CountInputFiles(paths, zCounts);
-    for (int i = 1; i <= n; ++i) {
-        const auto z = modMakeSummaryFileNo::ReadZCount(zCounts[size_t(i - 1)]);
-        if (!z) {
-            ErrorMessage("The number of Z columns of file " + Two(i).toStdString() +
-                         " must be a whole number from 1 to 10.");
-            return;
-        }
-        request.inputs.push_back({modGridFile::InputFileNames[i], *z});
-    }
+    const auto inputs = ReadInputRows(txtInputFileMSFN, txtZColumnMSFN);
+    if (!inputs) return;
+    request.inputs = *inputs;
     const auto ew = modMakeSummaryFileNo::ReadCellLength(Text(txtLengthOfGridEWMSFN));
     const auto ns = modMakeSummaryFileNo::ReadCellLength(Text(txtLengthOfGridNSMSFN));
     if (!ew || !ns) {
@@ -319,13 +307,6 @@ void frmMakeSummaryFileNo::cmdOpenSummaryFileMSFN_Click() {
     modExcel::ShowWorkbook(modExcel::ExcelApp->ActiveWorkbook().FullName());
 }
 
-void frmMakeSummaryFileNo::cmdRefreshFormMSFN_Click() {
-    close();
-    // This window is deleted once its handler has returned; the next reference loads a new one.
-    forms::RegistrySlot(typeid(frmMakeSummaryFileNo)) = nullptr;
-    auto& fresh = forms::Form<frmMakeSummaryFileNo>();
-    forms::ShowForm(fresh);
-    modCommon::CenterActiveForm(fresh);
-}
+void frmMakeSummaryFileNo::cmdRefreshFormMSFN_Click() { RefreshWindow(*this); }
 
 void frmMakeSummaryFileNo::cmdCancelMSFN_Click() { CancelWindow(*this); }

@@ -183,36 +183,22 @@ void frmMakeSummaryFileYes::cmdRetMinMaxLatLongMGFY_Click() {
         forms::MsgBox("Please browse input and output data file(s)");
         return;
     }
-    std::vector<std::string> paths, zCounts;
-    for (int i = 0; i < 5; ++i) {
-        paths.push_back(Text(txtInputFileMGFY[i]));
-        zCounts.push_back(Text(txtZColumnMGFY[i]));
-    }
-    const int n = modMakeSummaryFileNo::CountInputFiles(paths, zCounts);
-    if (n == 0) {
+    const auto inputs = ReadInputRows(txtInputFileMGFY, txtZColumnMGFY);
+    if (!inputs) return;
+    if (inputs->empty()) {
         ErrorMessage("Please browse the file(s). Or Enter the columns .Or Make sure to browse the files in order.");
         return;
     }
-    std::vector<modMakeSummaryFileYes::InputFile> inputs;
-    for (int i = 1; i <= n; ++i) {
-        const auto z = modMakeSummaryFileNo::ReadZCount(zCounts[size_t(i - 1)]);
-        if (!z) {
-            ErrorMessage("The number of Z columns of file " + Two(i).toStdString() +
-                         " must be a whole number from 1 to 10.");
-            return;
-        }
-        inputs.push_back({modGridFile::InputFileNames[i], *z});
-    }
     Feedback("Retrieving minimum and maximum latitude and longitude", 0, 0);
     modExcel::StartExcel();
-    const auto out = modMakeSummaryFileYes::RetrieveMinMaxLatLong(*modExcel::ExcelApp, Text(txtSummaryFileMGFY), inputs);
+    const auto out = modMakeSummaryFileYes::RetrieveMinMaxLatLong(*modExcel::ExcelApp, Text(txtSummaryFileMGFY), *inputs);
     modExcel::QuitExcel();
     Feedback("Ready", 0, 0);
     if (!out.ok) {
         ErrorMessage(out.message);
         return;
     }
-    inputs_ = inputs;
+    inputs_ = *inputs;
     zHeaders_ = out.zHeaders;
     retrieved_ = true;
     LockInputs();
@@ -288,13 +274,6 @@ void frmMakeSummaryFileYes::cmdOpenSummaryFileMGFY_Click() {
     modExcel::ShowWorkbook(book.FullName());
 }
 
-void frmMakeSummaryFileYes::cmdRefreshFormMGFY_Click() {
-    close();
-    // This window is deleted once its handler has returned; the next reference loads a new one.
-    forms::RegistrySlot(typeid(frmMakeSummaryFileYes)) = nullptr;
-    auto& fresh = forms::Form<frmMakeSummaryFileYes>();
-    forms::ShowForm(fresh);
-    modCommon::CenterActiveForm(fresh);
-}
+void frmMakeSummaryFileYes::cmdRefreshFormMGFY_Click() { RefreshWindow(*this); }
 
 void frmMakeSummaryFileYes::cmdCancelMGFY_Click() { CancelWindow(*this); }

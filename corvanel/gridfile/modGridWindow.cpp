@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "corvanel/gridfile/modMakeSummaryFileNo.h"
 #include "platform/forms/forms.h"
 
 namespace modGridWindow {
@@ -78,6 +79,27 @@ void ShowStep(QProgressBar* progress, QLabel* panel, const std::string& step, lo
         progress->setRange(0, int(std::min<long>(maximum, INT32_MAX)));
         progress->setValue(int(std::min(value, maximum)));
     }
+}
+
+std::optional<std::vector<modGridFile::InputFile>> ReadInputRows(QLineEdit* const (&paths)[5],
+                                                                 QLineEdit* const (&zCounts)[5]) {
+    std::vector<std::string> pathTexts, zTexts;
+    for (int i = 0; i < 5; ++i) {
+        pathTexts.push_back(Text(paths[i]));
+        zTexts.push_back(Text(zCounts[i]));
+    }
+    std::vector<modGridFile::InputFile> inputs;
+    const int n = modMakeSummaryFileNo::CountInputFiles(pathTexts, zTexts);
+    for (int i = 1; i <= n; ++i) {
+        const auto z = modMakeSummaryFileNo::ReadZCount(zTexts[size_t(i - 1)]);
+        if (!z) {
+            ErrorMessage("The number of Z columns of file " + Two(i).toStdString() +
+                         " must be a whole number from 1 to 10.");
+            return std::nullopt;
+        }
+        inputs.push_back({modGridFile::InputFileNames[i], *z});
+    }
+    return inputs;
 }
 
 const char* DoneMessage(int n) {

@@ -2,7 +2,13 @@
 #include <QString>
 #include <QStyle>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "corvanel/gridfile/modGridFile.h"
+#include "corvanel/shell/modCommon.h"
+#include "platform/forms/FormRegistry.h"
 
 class QLabel;
 class QLineEdit;
@@ -37,11 +43,28 @@ QStatusBar* AddStatusBar(QWidget* window, const QString& name, int width, int he
 // Shows a step's text in the first panel and, when it has a maximum, its progress.
 void ShowStep(QProgressBar* progress, QLabel* panel, const std::string& step, long value, long maximum);
 
+// The input rows a run takes: rows 1 to n, where every row up to n has a path and a Z count, with
+// the paths as their browse buttons returned them. Nothing, after an error message, when one of
+// their Z counts is not a whole number from 1 to 10.
+std::optional<std::vector<modGridFile::InputFile>> ReadInputRows(QLineEdit* const (&paths)[5],
+                                                                 QLineEdit* const (&zCounts)[5]);
+
 // "The first summary file is done" .. "The fifth summary file is done", for file n.
 const char* DoneMessage(int n);
 // Asks whether an existing export file is to be replaced.
 bool ReplaceExport(const std::filesystem::path& path);
 // Asks "Do you want to close the window?" and closes it on Yes.
 void CancelWindow(QWidget& window);
+
+// Unloads the window and shows a freshly loaded one in its place, centred.
+template <class W>
+void RefreshWindow(W& window) {
+    window.close();
+    // The closed window is deleted once its handler has returned; the next reference loads a new one.
+    forms::RegistrySlot(typeid(W)) = nullptr;
+    auto& fresh = forms::Form<W>();
+    forms::ShowForm(fresh);
+    modCommon::CenterActiveForm(fresh);
+}
 
 }  // namespace modGridWindow
