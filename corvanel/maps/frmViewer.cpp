@@ -107,6 +107,7 @@ frmViewer::frmViewer() {
     grid->addWidget(picScroller, 3, 0, 1, 3);
     grid->setRowStretch(3, 1);
 
+    setFixedSize(sizeHint());
     SetFolder(QCoreApplication::applicationDirPath());
 }
 

@@ -316,6 +316,34 @@ TEST_F(Viewer, FourClickedPointsMakeThePixelFileAndItsWorkbook) {
     }
 }
 
+TEST_F(Viewer, BoxLargerThanASheetKeepsTheTextFileAndSaysSo) {
+    TempDir dir;
+    // 1025 x 1024 pixels: one line more than a sheet holds below its header.
+    bitmaps::Write(dir / "big.bmp", 1025, 1024, 8, bitmaps::Checker);
+    MessageRecorder messages;
+    bool shown = false;
+    sheet::SetDesktopHandler([&](const std::filesystem::path&) { return shown = true; });
+    frmViewer w;
+    OpenFolder(w, dir.path());
+    ChooseFile(w, "big.bmp");
+    const struct {
+        int x, y;
+    } corners[] = {{0, 0}, {1024, 0}, {0, 1023}, {1024, 1023}};
+    for (const auto& c : corners) {
+        Click(w, c.x, c.y);
+        Enter(w, QString::number(40 + c.y / 10000.0), QString::number(-96 + c.x / 10000.0));
+    }
+    Find<QLineEdit>(w, "txtDestinationFile")->setText(QString::fromStdString((dir / "big.csv").string()));
+    Find<QPushButton>(w, "cmdMakeDataFile")->click();
+    ASSERT_EQ(messages.calls().size(), 2u) << messages.last();
+    EXPECT_EQ(messages.calls()[0].text, "The output file is done");
+    EXPECT_NE(messages.last().find("1049600 lines, more than a workbook sheet holds"), std::string::npos)
+        << messages.last();
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.xlsx"));
+    EXPECT_EQ(ReadFile(dir / "big.csv").substr(0, 12), "X-Coordinate");
+}
+
 TEST_F(Viewer, RefreshLoadsAFreshWindow) {
     frmViewer& first = forms::Form<frmViewer>();
     Enter(first, "40", "-96");
