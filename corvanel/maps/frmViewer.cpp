@@ -26,13 +26,9 @@
 #include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
-namespace {
+using forms::Named;
 
-template <class C>
-C* Named(C* control, const char* name) {
-    control->setObjectName(name);
-    return control;
-}
+namespace {
 
 // The shown bitmap with the clicked points marked on an overlay, so the picture's own
 // colours stay as they are.

@@ -6,6 +6,9 @@ class QWidget;
 // State and helpers every Corvanel tool shares.
 namespace modCommon {
 
+// The program's title, which titles its plain message boxes.
+inline constexpr const char* AppTitle = "Corvanel";
+
 // True when the last step of the cleaning tool or of Make Map failed.
 inline bool ErrorFlag = false;
 

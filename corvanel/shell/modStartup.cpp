@@ -1,12 +1,68 @@
 #include "corvanel/shell/modStartup.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QPointer>
+#include <thread>
+
+#include "corvanel/shell/frmMain.h"
+#include "corvanel/shell/frmSplash.h"
+#include "corvanel/shell/modCommon.h"
+#include "platform/forms/forms.h"
 
 namespace modStartup {
+namespace {
+
+Clock& clock() {
+    static Clock c;
+    return c;
+}
+
+std::chrono::steady_clock::time_point Now() {
+    return clock() ? clock()() : std::chrono::steady_clock::now();
+}
+
+QPointer<frmMain>& mainWindow() {
+    static QPointer<frmMain> w;
+    return w;
+}
+
+}  // namespace
+
+void SetClock(Clock c) { clock() = std::move(c); }
+
+void StartupWait() {
+    const auto start = Now();
+    while (Now() - start < SplashWait) {
+        forms::DoEvents();
+        // On the real clock, rest a little between turns rather than spin a core for 4 s.
+        if (!clock()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+frmMain* Start() {
+    frmSplash& splash = forms::Form<frmSplash>();
+    forms::ShowForm(splash);
+    modCommon::CenterActiveForm(splash);
+    splash.repaint();
+
+    auto* window = new frmMain();
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    mainWindow() = window;
+    window->Form_Load();
+
+    window->show();
+    modCommon::CenterActiveForm(*window);
+    forms::Unload<frmSplash>();
+    return window;
+}
+
+frmMain* MainWindow() { return mainWindow().data(); }
+
 int Main(QApplication& app) {
-    QLabel placeholder("Corvanel");
-    placeholder.show();
+    QCoreApplication::setApplicationName("Corvanel");
+    QCoreApplication::setApplicationVersion("1.1.0");
+    Start();
     return app.exec();
 }
+
 }  // namespace modStartup

@@ -1,7 +1,33 @@
 #pragma once
-class QApplication;
+#include <chrono>
+#include <functional>
 
+class QApplication;
+class frmMain;
+
+// Corvanel's start-up: splash, main window, event loop.
 namespace modStartup {
-// Shows the splash, then the main window, and runs the event loop until the last window closes.
+
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+// The monotonic clock the start-up wait reads; nullptr restores the steady clock.
+void SetClock(Clock clock);
+
+// How long the splash stays up while the main window loads.
+inline constexpr std::chrono::seconds SplashWait{4};
+
+// Lets the event queue run until SplashWait has passed on the clock. Elapsed time, not a
+// time of day, so a wait that starts just before midnight still ends on time.
+void StartupWait();
+
+// Shows the splash centred, creates and loads the main window (the wait), shows it centred
+// and unloads the splash. Returns the main window, which deletes itself when closed.
+frmMain* Start();
+
+// The main window while it is open, else nullptr.
+frmMain* MainWindow();
+
+// Start, then run the event loop until the last visible window closes.
 int Main(QApplication& app);
-}
+
+}  // namespace modStartup

@@ -5,3 +5,4 @@
 #include "platform/forms/FormRegistry.h"
 #include "platform/forms/Numbers.h"
 #include "platform/forms/EventQueue.h"
+#include "platform/forms/Controls.h"

@@ -3,14 +3,25 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "tessaryn/shell/modProgramFolder.h"
+
 namespace modTessarynMain {
+
+std::unique_ptr<QWidget> MakePlaceholderWindow() {
+    auto placeholder = std::make_unique<QLabel>("The scenario window is not built yet.");
+    placeholder->setObjectName("lblPlaceholder");
+    placeholder->setWindowTitle("Tessaryn");
+    placeholder->setMinimumSize(420, 160);
+    placeholder->setAlignment(Qt::AlignCenter);
+    return placeholder;
+}
+
 int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
-    QLabel placeholder("The scenario window is not built yet.");
-    placeholder.setWindowTitle("Tessaryn");
-    placeholder.setMinimumSize(420, 160);
-    placeholder.setAlignment(Qt::AlignCenter);
-    placeholder.show();
+    modProgramFolder::ShapeFolder();
+    const std::unique_ptr<QWidget> window = MakePlaceholderWindow();
+    window->show();
     return app.exec();
 }
+
 }  // namespace modTessarynMain

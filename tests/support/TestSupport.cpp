@@ -9,7 +9,9 @@
 #include <random>
 #include <sstream>
 
+#include <QApplication>
 #include <QLocale>
+#include <QMetaObject>
 #include <QProcess>
 #include <QStringList>
 
@@ -85,6 +87,16 @@ ScopedEnv::~ScopedEnv() {
         setenv(name_.c_str(), old_.c_str(), 1);
     else
         unsetenv(name_.c_str());
+}
+
+void RunInEventLoop(const std::function<void()>& step) {
+    QMetaObject::invokeMethod(qApp, [&step] {
+        step();
+        QCoreApplication::exit(0);
+    }, Qt::QueuedConnection);
+    QApplication::exec();
+    // A quit request delivered outside the loop would end every later local event loop at once.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 }
 
 ScopedDecimalCommaLocale::ScopedDecimalCommaLocale() {

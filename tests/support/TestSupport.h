@@ -1,6 +1,7 @@
 #pragma once
 #include <QLocale>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ private:
     bool had_ = false;
     std::string old_;
 };
+
+// Runs the application's event loop (as the program's main loop runs) with `step` inside it,
+// then ends the loop. A quit request the step left posted (the last window closed) is dropped,
+// so it cannot end a later test's loop.
+void RunInEventLoop(const std::function<void()>& step);
 
 // Switches the C library's numeric locale and Qt's default locale to one that writes a
 // decimal comma, for the life of the object. ok() is false when the system has no such

@@ -2,9 +2,26 @@
 
 #include <QApplication>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/forms/forms.h"
+
+namespace {
+
+// The offscreen platform says at every show that it cannot raise a window; that says nothing
+// about the code under test, so it is left out of the test output.
+QtMessageHandler standardHandler = nullptr;
+
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith("This plugin does not support")) return;
+    if (standardHandler)
+        standardHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+}  // namespace
 
 // Every test program runs headless with a QApplication; an unexpected message box is
 // answered with its first button and printed, so no box ever waits for a person.
@@ -14,5 +31,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     forms::SetDefaultTestHandlers();
+    standardHandler = qInstallMessageHandler(QuietMessages);
     return RUN_ALL_TESTS();
 }

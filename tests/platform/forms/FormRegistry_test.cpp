@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMetaObject>
 
 #include "TestSupport.h"
 
@@ -75,9 +74,7 @@ TEST_F(FormRegistry, AHiddenLoadedWindowDoesNotKeepTheProgramAlive) {
     bool lastWindowClosed = false;
     const auto connection = QObject::connect(qApp, &QGuiApplication::lastWindowClosed,
                                              [&] { lastWindowClosed = true; });
-    QMetaObject::invokeMethod(qApp, [] { forms::Form<frmLoadCounter>().close(); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    QApplication::exec();
+    testsupport::RunInEventLoop([] { forms::Form<frmLoadCounter>().close(); });
     QObject::disconnect(connection);
     EXPECT_TRUE(lastWindowClosed);
     EXPECT_TRUE(forms::IsLoaded<frmOther>());

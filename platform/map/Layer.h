@@ -1,0 +1,93 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/map/Shape.h"
+
+namespace map {
+
+// A field value of a record: Null, a number, a text, a boolean, or the record's shape.
+using Value = std::variant<std::monostate, double, std::string, bool, ShapePtr>;
+inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+// How a layer is drawn. Colours are 0x00BBGGRR.
+struct Symbol {
+    int SymbolType = 2;  // 1 line, 2 fill
+    int Style = 0;
+    int Size = 1;
+    uint32_t Color = 0;
+    bool Outline = true;
+    uint32_t OutlineColor = 0;
+};
+
+struct LayerData;
+
+// A cursor over some records of a layer, in ascending record order. It keeps the layer's
+// records alive after the layer has left the map.
+class RecordSet {
+public:
+    RecordSet() = default;
+    RecordSet(std::shared_ptr<const LayerData> data, std::vector<int> records);
+
+    void MoveFirst() { position_ = 0; }
+    void MoveNext() {
+        if (position_ < records_.size()) ++position_;
+    }
+    bool AtEnd() const { return position_ >= records_.size(); }
+    int Count() const { return static_cast<int>(records_.size()); }
+    // The current record's value of the field, the name compared without regard to case;
+    // "Shape" gives its shape. Null at the end, for an unknown name and for a Null value.
+    Value FieldValue(const std::string& name) const;
+    // The current record's 0-based number in the layer's file order; -1 at the end.
+    int RecordNumber() const { return AtEnd() ? -1 : records_[position_]; }
+
+    const std::vector<int>& Records() const { return records_; }
+    const std::shared_ptr<const LayerData>& Data() const { return data_; }
+
+private:
+    std::shared_ptr<const LayerData> data_;
+    std::vector<int> records_;
+    size_t position_ = 0;
+};
+
+class Layer;
+struct LayerOutcome {
+    std::shared_ptr<Layer> layer;  // null on failure
+    std::string message;           // one sentence naming the file and the fault
+};
+
+// A layer read whole from a polygon shapefile set (.shp, .shx, .dbf), so no file stays open.
+class Layer {
+public:
+    // basePath is the set's path without extension.
+    static LayerOutcome Load(const std::filesystem::path& basePath);
+    explicit Layer(std::shared_ptr<const LayerData> data);
+
+    std::string name;
+    int tag = 0;
+    Symbol symbol;
+    bool visible = true;
+
+    Rectangle Extent() const;
+    RecordSet Records() const;
+    int RecordCount() const;
+    // False when no record has a shape; the extent is then all zeros.
+    bool HasShapes() const;
+    // Records whose shapes share area with the shape (their interiors meet), or for a point
+    // the records whose polygons hold it (outline included).
+    RecordSet SearchShape(const Shape& shape) const;
+    // Records that any shape of the record set would find.
+    RecordSet SearchShape(const RecordSet& shapes) const;
+
+private:
+    std::vector<int> Candidates(const Bounds& box) const;
+    void Search(const Shape& shape, std::vector<char>& found) const;
+
+    std::shared_ptr<const LayerData> data_;
+};
+
+}  // namespace map

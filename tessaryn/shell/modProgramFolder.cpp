@@ -1,0 +1,23 @@
+#include "tessaryn/shell/modProgramFolder.h"
+
+#include <QCoreApplication>
+#include <cstdlib>
+
+namespace modProgramFolder {
+
+std::filesystem::path ProgramFolder() {
+    if (const char* named = std::getenv("TESSARYN_HOME"); named && *named) return named;
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+std::filesystem::path ShapeFolder() {
+    const std::filesystem::path folder = ProgramFolder() / "Shape";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) return {};
+    return folder;
+}
+
+}  // namespace modProgramFolder

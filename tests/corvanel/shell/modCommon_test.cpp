@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "TestSupport.h"
+#include "corvanel/shell/modCommon.h"
+
+TEST(CenterActiveForm, CentresWithoutClampingAWindowWiderThanTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case { int width, height; };
+    const Case cases[] = {{300, 200}, {screen.width() + 400, 100}, {200, screen.height() + 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        QWidget window;
+        window.setFixedSize(c.width, c.height);
+        window.show();
+        modCommon::CenterActiveForm(window);
+        EXPECT_EQ(window.frameGeometry().left(), screen.left() + (screen.width() - window.frameGeometry().width()) / 2);
+        EXPECT_EQ(window.frameGeometry().top(), screen.top() + (screen.height() - window.frameGeometry().height()) / 2);
+    }
+}
+
+TEST(ScratchFolder, IsTheNamedFolderCreatedWhenMissingOrEmptyWhenItCannotBe) {
+    testsupport::TempDir temp;
+    testsupport::WriteFile(temp / "file", "");
+    struct Case { std::filesystem::path named; bool usable; };
+    const Case cases[] = {
+        {temp / "a" / "b" / "scratch", true},
+        {temp.path(), true},
+        {temp / "file" / "scratch", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named.string());
+        testsupport::ScopedEnv env("CORVANEL_SCRATCH", c.named.string());
+        const std::filesystem::path folder = modCommon::ScratchFolder();
+        EXPECT_EQ(folder, c.usable ? c.named : std::filesystem::path());
+        if (c.usable) {
+            EXPECT_TRUE(std::filesystem::is_directory(folder));
+        }
+    }
+}
+
+TEST(ScratchFolder, DefaultsToScratchInTheHomeFolder) {
+    testsupport::TempDir home;
+    testsupport::ScopedEnv homeEnv("HOME", home.path().string());
+    testsupport::ScopedEnv scratchEnv("CORVANEL_SCRATCH", "");
+    EXPECT_EQ(modCommon::ScratchFolder(), home / "scratch");
+    EXPECT_TRUE(std::filesystem::is_directory(home / "scratch"));
+}

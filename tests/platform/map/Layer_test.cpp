@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "MapFixtures.h"
+#include "TestSupport.h"
+#include "platform/map/Layer.h"
+
+using mapfixtures::Field;
+using mapfixtures::Record;
+using mapfixtures::Square;
+
+namespace {
+
+std::string Text(const map::Value& v) { return std::get<std::string>(v); }
+double Number(const map::Value& v) { return std::get<double>(v); }
+
+}  // namespace
+
+TEST(Layer, ReadsEveryRecordWithItsValuesNullsAndShapeInFileOrder) {
+    testsupport::TempDir dir;
+    const std::vector<Field> fields = {{"Id", FTInteger, 8, 0},   {"Name", FTString, 50, 0},
+                                       {"Area", FTDouble, 10, 4}, {"PatchId", FTString, 100, 0},
+                                       {"Intersect", FTLogical, 1, 0}, {"Planted", FTDate, 8, 0}};
+    const std::vector<Record> records = {
+        {{Square(0, 0, 1)}, {"2", "Weed 1", "1.5", "2", "F", "20240315"}},
+        {{}, {"3", std::nullopt, std::nullopt, "", "T", std::nullopt}},
+        {{Square(5, 5, 2)}, {"4", "Caf\xE9 \x80", "0", std::nullopt, std::nullopt, "19991231"}},
+    };
+    mapfixtures::WriteSet(dir / "set", fields, records);
+
+    const auto loaded = map::Layer::Load(dir / "set");
+    ASSERT_TRUE(loaded.layer) << loaded.message;
+    const map::Layer& layer = *loaded.layer;
+    EXPECT_EQ(layer.name, "set");
+    EXPECT_EQ(layer.RecordCount(), 3);
+    const map::Rectangle extent = layer.Extent();
+    EXPECT_EQ(extent.Left(), 0);
+    EXPECT_EQ(extent.Bottom(), 0);
+    EXPECT_EQ(extent.Right(), 7);
+    EXPECT_EQ(extent.Top(), 7);
+    EXPECT_TRUE(extent.IsPointIn(7, 3.5));
+
+    map::RecordSet rs = layer.Records();
+    ASSERT_EQ(rs.Count(), 3);
+    rs.MoveFirst();
+    EXPECT_EQ(rs.RecordNumber(), 0);
+    EXPECT_EQ(Number(rs.FieldValue("ID")), 2);
+    EXPECT_EQ(Text(rs.FieldValue("name")), "Weed 1");
+    EXPECT_EQ(Number(rs.FieldValue("Area")), 1.5);
+    EXPECT_EQ(Text(rs.FieldValue("PatchId")), "2");
+    EXPECT_EQ(std::get<bool>(rs.FieldValue("Intersect")), false);
+    EXPECT_EQ(Text(rs.FieldValue("Planted")), "20240315");
+    EXPECT_TRUE(map::IsNull(rs.FieldValue("NoSuchField")));
+    const auto shape = std::get<map::ShapePtr>(rs.FieldValue("shape"));
+    ASSERT_EQ(shape->Kind(), map::ShapeKind::Polygon);
+    const auto& polygon = static_cast<const map::Polygon&>(*shape);
+    ASSERT_EQ(polygon.Parts().size(), 1u);
+    EXPECT_EQ(polygon.Parts()[0], Square(0, 0, 1)) << "the ring comes back without its closing point";
+    EXPECT_EQ(polygon.Area(), -1);
+
+    rs.MoveNext();
+    EXPECT_EQ(Number(rs.FieldValue("Id")), 3);
+    EXPECT_TRUE(map::IsNull(rs.FieldValue("Shape")));
+    EXPECT_EQ(Text(rs.FieldValue("Name")), "");
+    EXPECT_TRUE(map::IsNull(rs.FieldValue("Area")));
+    EXPECT_EQ(std::get<bool>(rs.FieldValue("Intersect")), true);
+    EXPECT_TRUE(map::IsNull(rs.FieldValue("Planted")));
+
+    rs.MoveNext();
+    EXPECT_EQ(Text(rs.FieldValue("Name")), "Caf\u00E9 \u20AC") << "Windows-1252 text comes back as UTF-8";
+    EXPECT_EQ(Number(rs.FieldValue("Area")), 0);
+    EXPECT_EQ(Text(rs.FieldValue("PatchId")), "");
+    EXPECT_TRUE(map::IsNull(rs.FieldValue("Intersect")));
+
+    rs.MoveNext();
+    EXPECT_TRUE(rs.AtEnd());
+    EXPECT_EQ(rs.RecordNumber(), -1);
+    EXPECT_TRUE(map::IsNull(rs.FieldValue("Id")));
+    rs.MoveNext();
+    EXPECT_TRUE(rs.AtEnd());
+    rs.MoveFirst();
+    EXPECT_EQ(Number(rs.FieldValue("Id")), 2);
+}
+
+TEST(Layer, TextValuesLoseTheirPadBlanks) {
+    testsupport::TempDir dir;
+    mapfixtures::WriteSet(dir / "pad", {{"Name", FTString, 12, 0}}, {{{Square(0, 0, 1)}, {"Unit 2"}}});
+    const std::string path = (dir / "pad.dbf").string();
+    std::string bytes = testsupport::ReadFile(path);
+    ASSERT_NE(bytes.find("Unit 2      "), std::string::npos) << "the table stores the text padded";
+    const auto loaded = map::Layer::Load(dir / "pad");
+    ASSERT_TRUE(loaded.layer);
+    auto rs = loaded.layer->Records();
+    EXPECT_EQ(Text(rs.FieldValue("Name")), "Unit 2");
+}
+
+TEST(Layer, PolygonWithAHoleReadsAsOuterRingMinusHole) {
+    testsupport::TempDir dir;
+    std::vector<map::XY> hole = Square(3, 3, 3);
+    std::reverse(hole.begin(), hole.end());
+    mapfixtures::WriteSet(dir / "holed", {{"Id", FTInteger, 8, 0}}, {{{Square(0, 0, 10), hole}, {"2"}}});
+    const auto loaded = map::Layer::Load(dir / "holed");
+    ASSERT_TRUE(loaded.layer) << loaded.message;
+    auto rs = loaded.layer->Records();
+    const auto& shape = *std::get<map::ShapePtr>(rs.FieldValue("Shape"));
+    EXPECT_DOUBLE_EQ(static_cast<const map::Polygon&>(shape).Area(), -91);
+    EXPECT_FALSE(shape.IsPointIn(4, 4));
+    EXPECT_TRUE(shape.IsPointIn(1, 1));
+
+    EXPECT_EQ(loaded.layer->SearchShape(map::Rectangle(4, 5, 5, 4)).Count(), 0);
+    EXPECT_EQ(loaded.layer->SearchShape(map::Rectangle(3, 6, 6, 3)).Count(), 0) << "filling the hole only touches";
+    EXPECT_EQ(loaded.layer->SearchShape(map::Rectangle(5, 7, 7, 5)).Count(), 1);
+    EXPECT_EQ(loaded.layer->SearchShape(map::Point(4, 4)).Count(), 0);
+    EXPECT_EQ(loaded.layer->SearchShape(map::Point(3, 4)).Count(), 1);
+}
+
+TEST(Layer, EmptySetsLoadEmptyAndBrokenSetsFailWithTheirName) {
+    testsupport::TempDir dir;
+    const std::vector<Field> fields = {{"Id", FTInteger, 8, 0}};
+    mapfixtures::WriteDbf(dir / "tableonly", fields, {});
+    mapfixtures::WriteSet(dir / "norecords", fields, {});
+    mapfixtures::WriteShp(dir / "points", {{{{{1, 1}}}, {}}}, SHPT_POINT);
+    mapfixtures::WriteDbf(dir / "points", fields, {{{}, {"1"}}});
+    mapfixtures::WriteShp(dir / "notable", {{{Square(0, 0, 1)}, {}}});
+    mapfixtures::WriteSet(dir / "noindex", fields, {{{Square(0, 0, 1)}, {"1"}}});
+    std::filesystem::remove(dir / "noindex.shx");
+    mapfixtures::WriteSet(dir / "truncated", fields, {{{Square(0, 0, 1)}, {"1"}}, {{Square(2, 0, 1)}, {"2"}}});
+    std::filesystem::resize_file(dir / "truncated.shp", std::filesystem::file_size(dir / "truncated.shp") - 40);
+
+    struct Case {
+        const char* name;
+        std::string set;
+        std::string failure;  // empty: loads as an empty layer
+    };
+    const Case cases[] = {
+        {"table without shapes", "tableonly", ""},
+        {"shapefile of no records", "norecords", ""},
+        {"missing set", "missing", "was not found"},
+        {"shapes of another type", "points", "holds shapes of type 1, not polygons"},
+        {"shapes without a table", "notable", "has no attribute table"},
+        {"shapes without their index", "noindex", "could not be read"},
+        {"shapes cut short", "truncated", "Record 2 of the shapefile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto loaded = map::Layer::Load(dir / c.set);
+        if (c.failure.empty()) {
+            ASSERT_TRUE(loaded.layer) << loaded.message;
+            EXPECT_EQ(loaded.layer->RecordCount(), 0);
+            EXPECT_FALSE(loaded.layer->HasShapes());
+            EXPECT_TRUE(loaded.layer->Records().AtEnd());
+            EXPECT_EQ(loaded.layer->Extent().Width(), 0);
+            EXPECT_EQ(loaded.layer->SearchShape(map::Rectangle(-1, 1, 1, -1)).Count(), 0);
+        } else {
+            EXPECT_FALSE(loaded.layer);
+            EXPECT_NE(loaded.message.find(c.failure), std::string::npos) << loaded.message;
+            EXPECT_NE(loaded.message.find((dir / c.set).string()), std::string::npos) << loaded.message;
+        }
+    }
+}
+
+TEST(Layer, NumbersReadTheSameUnderADecimalCommaLocale) {
+    testsupport::TempDir dir;
+    mapfixtures::WriteSet(dir / "area", {{"Area", FTDouble, 10, 4}}, {{{Square(0, 0, 1)}, {"1.5"}}});
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    const auto loaded = map::Layer::Load(dir / "area");
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_TRUE(loaded.layer);
+    EXPECT_EQ(Number(loaded.layer->Records().FieldValue("Area")), 1.5);
+}
+
+TEST(Layer, ATableShorterThanTheShapesGivesNullValues) {
+    testsupport::TempDir dir;
+    mapfixtures::WriteShp(dir / "short", {{{Square(0, 0, 1)}, {}}, {{Square(1, 0, 1)}, {}}});
+    mapfixtures::WriteDbf(dir / "short", {{"Id", FTInteger, 8, 0}}, {{{}, {"2"}}});
+    const auto loaded = map::Layer::Load(dir / "short");
+    ASSERT_TRUE(loaded.layer) << loaded.message;
+    auto rs = loaded.layer->Records();
+    ASSERT_EQ(rs.Count(), 2);
+    EXPECT_EQ(Number(rs.FieldValue("Id")), 2);
+    rs.MoveNext();
+    EXPECT_TRUE(map::IsNull(rs.FieldValue("Id")));
+    EXPECT_FALSE(map::IsNull(rs.FieldValue("Shape")));
+}
