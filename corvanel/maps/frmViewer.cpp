@@ -220,6 +220,7 @@ void frmViewer::SetFolder(const QString& folder) {
     folder_ = folder;
     const QModelIndex index = folderModel_->index(folder);
     if (index.isValid() && dirDirectories->currentIndex() != index) {
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) dirDirectories->expand(up);
         dirDirectories->setCurrentIndex(index);
         dirDirectories->scrollTo(index);
     }
