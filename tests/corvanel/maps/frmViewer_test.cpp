@@ -77,7 +77,12 @@ protected:
 }  // namespace
 
 TEST_F(Viewer, StartsEmptyWithFourPointsAndTheBitmapPattern) {
+    MessageRecorder messages;
     frmViewer w;
+    Find<QLineEdit>(w, "txtLatitude")->setText("40");
+    Find<QPushButton>(w, "cmdCancelELL")->click();
+    EXPECT_TRUE(messages.calls().empty()) << "the entry frame's Cancel does nothing";
+    EXPECT_EQ(Find<QLineEdit>(w, "txtLatitude")->text(), "40");
     EXPECT_EQ(w.windowTitle(), "Viewer []");
     EXPECT_EQ(Find<QComboBox>(w, "cboNoOfPoints")->currentText(), "4");
     EXPECT_EQ(Find<QComboBox>(w, "cboPatterns")->currentText(), "Bitmaps (*.bmp)");
