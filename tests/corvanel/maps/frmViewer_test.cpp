@@ -26,7 +26,7 @@ using testsupport::TempDir;
 
 namespace {
 
-class Viewer : public ::testing::Test {
+class frmViewerWindow : public ::testing::Test {
 protected:
     void TearDown() override {
         forms::SetDefaultTestHandlers();
@@ -76,7 +76,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Viewer, StartsEmptyWithFourPointsAndTheBitmapPattern) {
+TEST_F(frmViewerWindow, StartsEmptyWithFourPointsAndTheBitmapPattern) {
     MessageRecorder messages;
     frmViewer w;
     Find<QLineEdit>(w, "txtLatitude")->setText("40");
@@ -94,7 +94,7 @@ TEST_F(Viewer, StartsEmptyWithFourPointsAndTheBitmapPattern) {
     }
 }
 
-TEST_F(Viewer, FolderViewListsItsBitmapsAndAFileChoiceShowsThePicture) {
+TEST_F(frmViewerWindow, FolderViewListsItsBitmapsAndAFileChoiceShowsThePicture) {
     TempDir dir;
     bitmaps::Write(dir / "plot7.bmp", 40, 300, 24, bitmaps::Gradient);
     bitmaps::Write(dir / "a.bmp", 5, 5, 24, bitmaps::Gradient);
@@ -112,7 +112,7 @@ TEST_F(Viewer, FolderViewListsItsBitmapsAndAFileChoiceShowsThePicture) {
     EXPECT_EQ(Find<QWidget>(w, "picImage")->size(), QSize(40, 300));
 }
 
-TEST_F(Viewer, ClicksCountRowsFromTheBottomAndEnterFillsTheNextRow) {
+TEST_F(frmViewerWindow, ClicksCountRowsFromTheBottomAndEnterFillsTheNextRow) {
     TempDir dir;
     bitmaps::Write(dir / "p.bmp", 50, 300, 24, bitmaps::Gradient);
     bitmaps::Write(dir / "q.bmp", 10, 10, 24, bitmaps::Gradient);
@@ -143,7 +143,7 @@ TEST_F(Viewer, ClicksCountRowsFromTheBottomAndEnterFillsTheNextRow) {
     EXPECT_EQ(Text(w, "lblPixelY", 1), "300") << "a second picture keeps the rows";
 }
 
-TEST_F(Viewer, EnterWarnsAboutEmptyBoxesAndAFifthPoint) {
+TEST_F(frmViewerWindow, EnterWarnsAboutEmptyBoxesAndAFifthPoint) {
     MessageRecorder messages;
     frmViewer w;
     auto* count = Find<QComboBox>(w, "cboNoOfPoints");
@@ -176,7 +176,7 @@ TEST_F(Viewer, EnterWarnsAboutEmptyBoxesAndAFifthPoint) {
     EXPECT_EQ(Text(w, "lblLong", 4), "-96");
 }
 
-TEST_F(Viewer, DestinationDialogProposesThePictureNameAsCsv) {
+TEST_F(frmViewerWindow, DestinationDialogProposesThePictureNameAsCsv) {
     TempDir dir;
     bitmaps::Write(dir / "plot7.bmp", 4, 4, 24, bitmaps::Gradient);
     frmViewer w;
@@ -203,7 +203,7 @@ TEST_F(Viewer, DestinationDialogProposesThePictureNameAsCsv) {
     }
 }
 
-TEST_F(Viewer, UnreadableAndOversizePicturesShowInvalidPicture) {
+TEST_F(frmViewerWindow, UnreadableAndOversizePicturesShowInvalidPicture) {
     TempDir dir;
     testsupport::WriteFile(dir / "broken.bmp", "BM not really");
     testsupport::WriteFile(dir / "huge.bmp", bitmaps::Header(20001, 2, 24, 0, 0));
@@ -222,7 +222,7 @@ TEST_F(Viewer, UnreadableAndOversizePicturesShowInvalidPicture) {
     EXPECT_NE(messages.last().find("20001 by 2 pixels"), std::string::npos) << messages.last();
 }
 
-TEST_F(Viewer, ScrollBarsOnlyForAPictureLargerThanTheViewingArea) {
+TEST_F(frmViewerWindow, ScrollBarsOnlyForAPictureLargerThanTheViewingArea) {
     TempDir dir;
     bitmaps::Write(dir / "small.bmp", 20, 10, 24, bitmaps::Gradient);
     bitmaps::Write(dir / "wide.bmp", 3000, 12, 8, bitmaps::Checker);
@@ -244,7 +244,7 @@ TEST_F(Viewer, ScrollBarsOnlyForAPictureLargerThanTheViewingArea) {
     EXPECT_EQ(Find<QWidget>(w, "picImage")->pos().x(), -hbar->maximum());
 }
 
-TEST_F(Viewer, MakeDataFileNeedsADestinationAndFourPoints) {
+TEST_F(frmViewerWindow, MakeDataFileNeedsADestinationAndFourPoints) {
     MessageRecorder messages;
     frmViewer w;
     auto* make = Find<QPushButton>(w, "cmdMakeDataFile");
@@ -261,7 +261,7 @@ TEST_F(Viewer, MakeDataFileNeedsADestinationAndFourPoints) {
     EXPECT_FALSE(std::filesystem::exists("/tmp/never-written.csv"));
 }
 
-TEST_F(Viewer, FourClickedPointsMakeThePixelFileAndItsWorkbook) {
+TEST_F(frmViewerWindow, FourClickedPointsMakeThePixelFileAndItsWorkbook) {
     TempDir dir;
     for (int bits : {8, 24, 32}) {
         SCOPED_TRACE(bits);
@@ -321,7 +321,7 @@ TEST_F(Viewer, FourClickedPointsMakeThePixelFileAndItsWorkbook) {
     }
 }
 
-TEST_F(Viewer, BoxLargerThanASheetKeepsTheTextFileAndSaysSo) {
+TEST_F(frmViewerWindow, BoxLargerThanASheetKeepsTheTextFileAndSaysSo) {
     TempDir dir;
     // 1025 x 1024 pixels: one line more than a sheet holds below its header.
     bitmaps::Write(dir / "big.bmp", 1025, 1024, 8, bitmaps::Checker);
@@ -349,7 +349,7 @@ TEST_F(Viewer, BoxLargerThanASheetKeepsTheTextFileAndSaysSo) {
     EXPECT_EQ(ReadFile(dir / "big.csv").substr(0, 12), "X-Coordinate");
 }
 
-TEST_F(Viewer, RefreshLoadsAFreshWindow) {
+TEST_F(frmViewerWindow, RefreshLoadsAFreshWindow) {
     frmViewer& first = forms::Form<frmViewer>();
     Enter(first, "40", "-96");
     first.setWindowTitle("Viewer [x]");
