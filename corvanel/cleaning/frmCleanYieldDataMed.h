@@ -1,8 +1,22 @@
 #pragma once
 #include <QWidget>
 
-// Placeholder until the tool's window lands: its caption and a note.
+class QPushButton;
+class QRadioButton;
+
+// The combine choice that opens the Clean Yield Data tool.
 class frmCleanYieldDataMed : public QWidget {
 public:
     frmCleanYieldDataMed();
+
+    QRadioButton* optAgLeader;
+    QRadioButton* optJohnDeere;
+    QPushButton* cmdGoNextCYMD;
+    QPushButton* cmdCancelCYMD;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void cmdGoNextCYMD_Click();
 };

@@ -1,5 +1,7 @@
 #include "platform/forms/FormRegistry.h"
 
+#include <QEvent>
+#include <QVariant>
 #include <unordered_map>
 #include <vector>
 
@@ -11,7 +13,40 @@ std::unordered_map<std::type_index, QPointer<QWidget>>& registry() {
     return s;
 }
 
+constexpr const char* kClosedProperty = "formsClosed";
+
+// Marks a window closed when a close reaches it and it ends hidden; a later show clears the mark.
+class CloseWatcher : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Close) object->setProperty(kClosedProperty, true);
+        if (event->type() == QEvent::Show) object->setProperty(kClosedProperty, false);
+        return false;
+    }
+};
+
+CloseWatcher& closeWatcher() {
+    static CloseWatcher watcher;
+    return watcher;
+}
+
 }  // namespace
+
+void Register(QPointer<QWidget>& slot, QWidget* window) {
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    window->installEventFilter(&closeWatcher());
+    slot = window;
+}
+
+QWidget* Loaded(QPointer<QWidget>& slot) {
+    QWidget* window = slot.data();
+    if (window && window->isHidden() && window->property(kClosedProperty).toBool()) {
+        // Its deletion is pending; deleting it now cancels that and frees the slot.
+        delete window;
+        slot = nullptr;
+    }
+    return slot.data();
+}
 
 QPointer<QWidget>& RegistrySlot(std::type_index type) { return registry()[type]; }
 

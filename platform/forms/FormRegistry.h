@@ -11,20 +11,22 @@ namespace forms {
 QPointer<QWidget>& RegistrySlot(std::type_index type);
 void UnloadAll();
 
+// Watches a registered window so that, once it has been closed, the registry stops handing it
+// out even though its deletion is still pending in the event queue.
+void Register(QPointer<QWidget>& slot, QWidget* window);
+// The slot's window, or null when it was closed (a closed window is deleted here and now).
+QWidget* Loaded(QPointer<QWidget>& slot);
+
 template <class W>
 W& Form() {
     QPointer<QWidget>& slot = RegistrySlot(typeid(W));
-    if (!slot) {
-        W* window = new W();
-        window->setAttribute(Qt::WA_DeleteOnClose, true);
-        slot = window;
-    }
+    if (!Loaded(slot)) Register(slot, new W());
     return *static_cast<W*>(slot.data());
 }
 
 template <class W>
 bool IsLoaded() {
-    return !RegistrySlot(typeid(W)).isNull();
+    return Loaded(RegistrySlot(typeid(W))) != nullptr;
 }
 
 template <class W>

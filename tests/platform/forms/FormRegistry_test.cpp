@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLineEdit>
 
 #include "TestSupport.h"
@@ -58,6 +59,27 @@ TEST_F(FormRegistry, ClosingDeletesAndTheNextReferenceLoadsAFreshWindow) {
     EXPECT_FALSE(forms::IsLoaded<frmLoadCounter>());
     EXPECT_EQ(forms::Form<frmLoadCounter>().txtName->text(), "");
     EXPECT_EQ(loads, 2);
+}
+
+TEST_F(FormRegistry, AReferenceRightAfterACloseLoadsAFreshWindow) {
+    forms::ShowForm(forms::Form<frmLoadCounter>());
+    forms::Form<frmLoadCounter>().txtName->setText("field 7");
+    forms::Form<frmLoadCounter>().close();
+    EXPECT_FALSE(forms::IsLoaded<frmLoadCounter>());
+    EXPECT_EQ(forms::Form<frmLoadCounter>().txtName->text(), "");
+    EXPECT_EQ(loads, 2);
+    DeliverDeferredDeletes();
+    EXPECT_TRUE(forms::IsLoaded<frmLoadCounter>());
+}
+
+TEST_F(FormRegistry, AWindowThatRefusesToCloseStaysLoaded) {
+    class frmKeepOpen : public QWidget {
+        void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    };
+    forms::ShowForm(forms::Form<frmKeepOpen>());
+    EXPECT_FALSE(forms::Form<frmKeepOpen>().close());
+    EXPECT_TRUE(forms::IsLoaded<frmKeepOpen>());
+    EXPECT_TRUE(forms::Form<frmKeepOpen>().isVisible());
 }
 
 TEST_F(FormRegistry, UnloadDeletesAHiddenWindow) {

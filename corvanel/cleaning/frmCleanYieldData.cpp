@@ -1,0 +1,528 @@
+#include "corvanel/cleaning/frmCleanYieldData.h"
+
+#include <QCheckBox>
+#include <algorithm>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "corvanel/cleaning/frmCleanYieldDataMed.h"
+#include "corvanel/cleaning/frmHeaderWidth.h"
+#include "corvanel/cleaning/modCleaningForms.h"
+#include "corvanel/shell/modCommon.h"
+#include "platform/forms/forms.h"
+
+namespace cyd = modCleanYieldData;
+using forms::Named;
+
+namespace {
+
+const char* const kTrapMessage = "Close input output data file(s) before running the program.";
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+QString Count(double value) { return QString::number(static_cast<long long>(value)); }
+
+void ErrorMessage(const std::string& text) {
+    forms::MsgBox(text, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
+}
+
+QLineEdit* ResultBox(const char* name, bool readOnly = false) {
+    QLineEdit* box = Named(new QLineEdit, name);
+    box->setReadOnly(readOnly);
+    return box;
+}
+
+QGroupBox* Frame(const char* caption, std::initializer_list<std::pair<const char*, QLineEdit*>> rows) {
+    auto* frame = new QGroupBox(caption);
+    auto* layout = new QFormLayout(frame);
+    for (const auto& [label, box] : rows) layout->addRow(label, box);
+    return frame;
+}
+
+QPushButton* StepButton(const char* name, const char* caption, const char* tip) {
+    QPushButton* button = Named(new QPushButton(caption), name);
+    button->setToolTip(tip);
+    return button;
+}
+
+}  // namespace
+
+frmCleanYieldData::frmCleanYieldData() {
+    BuildControls();
+    LoadDefaults();
+}
+
+void frmCleanYieldData::BuildControls() {
+    setWindowTitle("Clean Yield Data");
+    txtInputFileCYD = Named(new QLineEdit, "txtInputFileCYD");
+    imageBrowseRawDataFile = Named(new QToolButton, "imageBrowseRawDataFile");
+    imageBrowseRawDataFile->setText("...");
+    imageBrowseRawDataFile->setToolTip("Browse input file");
+    txtOutputFileCYD = Named(new QLineEdit, "txtOutputFileCYD");
+    imageBrowseOutputDataFile = Named(new QToolButton, "imageBrowseOutputDataFile");
+    imageBrowseOutputDataFile->setText("...");
+    imageBrowseOutputDataFile->setToolTip("Browse output file");
+    cmbCropName = Named(new QComboBox, "cmbCropName");
+    cmbCropName->setEditable(true);
+    cmbHeaderWidth = Named(new QComboBox, "cmbHeaderWidth");
+    cmbHeaderWidth->setEditable(true);
+    txtNoOfDataPoints = Named(new QLineEdit, "txtNoOfDataPoints");
+    txtMinVelocity = Named(new QLineEdit, "txtMinVelocity");
+    txtMCLow = Named(new QLineEdit, "txtMCLow");
+    txtMCHigh = Named(new QLineEdit, "txtMCHigh");
+    chkGenerateReport = Named(new QCheckBox("Generate Report"), "chkGenerateReport");
+
+    txtAverage = ResultBox("txtAverage");
+    txtStdDev = ResultBox("txtStdDev");
+    txtMinYield = ResultBox("txtMinYield");
+    txtHeadDownCount = ResultBox("txtHeadDownCount", true);
+    txtHeadUpCount = ResultBox("txtHeadUpCount");
+    txtNumInRangePhase2 = ResultBox("txtNumInRangePhase2", true);
+    txtNumHigh = ResultBox("txtNumHigh");
+    txtNumLow = ResultBox("txtNumLow");
+    txtNumberInRangePhase3 = ResultBox("txtNumberInRangePhase3", true);
+    txtNumSlowYieldPhase3 = ResultBox("txtNumSlowYieldPhase3");
+    txtNumberInRangePhase4 = ResultBox("txtNumberInRangePhase4", true);
+    txtNumberLowYieldPhase4 = ResultBox("txtNumberLowYieldPhase4");
+    txtMinLatPhase05 = ResultBox("txtMinLatPhase05");
+    txtMaxLatPhase05 = ResultBox("txtMaxLatPhase05");
+    txtMinLongPhase05 = ResultBox("txtMinLongPhase05");
+    txtMaxLongPhase05 = ResultBox("txtMaxLongPhase05");
+    txtDistanceEWPhase05 = ResultBox("txtDistanceEWPhase05");
+    txtDistanceNSPhase05 = ResultBox("txtDistanceNSPhase05");
+    txtGoodDataPhase5 = ResultBox("txtGoodDataPhase5", true);
+    txtLowFlowPhase5 = ResultBox("txtLowFlowPhase5");
+    txtHighFlowPhase5 = ResultBox("txtHighFlowPhase5");
+    txtGoodMC = ResultBox("txtGoodMC", true);
+    txtLowMC = ResultBox("txtLowMC");
+    txtHighMC = ResultBox("txtHighMC");
+    txtNoLowFlowRate = ResultBox("txtNoLowFlowRate");
+
+    cmdCalMinYieldPhase01 =
+        StepButton("cmdCalMinYieldPhase01", "Calculate Minimum Yield", "Calculate minimum yield");
+    cmdPhase01CYD = StepButton("cmdPhase01CYD", "Combine head up ", "The combine head is up");
+    cmdPhase02CYD = StepButton("cmdPhase02CYD", "Speed rapidly changing", "Speed is rapidly changing");
+    cmdPhase03CYD = StepButton("cmdPhase03CYD", "Speed slow", "The speed is slow");
+    cmdPhase04CYD = StepButton("cmdPhase04CYD", "Flow grain past YM is low",
+                               "The flow of grain past the yield monitor is low");
+    cmdPhase05CYD = StepButton("cmdPhase05CYD", "Yield exceeds +-3 SD", "Yield exceeds +-3 standart deviation");
+    cmdMinMoistureContent =
+        StepButton("cmdMinMoistureContent", "Moisture out of range", "Minimum Moisture Content");
+    cmdMakeHeader = StepButton("cmdMakeHeader", "Make Header", "Make Header");
+    cmdOpenCleanYieldDataFile =
+        StepButton("cmdOpenCleanYieldDataFile", "Open Clean Yield Data File", "Open clean yield data file");
+    cmdRefreshCYD = StepButton("cmdRefreshCYD", "Refresh", "Refresh the form");
+    cmdCancelCYD = StepButton("cmdCancelCYD", "Cancel", "Close the form");
+
+    ProgressBar1 = Named(new QProgressBar, "ProgressBar1");
+    StatusBarCYD = Named(new QStatusBar, "StatusBarCYD");
+    statusPanel1_ = Named(new QLabel, "StatusPanel1");
+    statusPanel2_ = Named(new QLabel, "StatusPanel2");
+    statusPanel3_ = Named(new QLabel, "StatusPanel3");
+    StatusBarCYD->addWidget(statusPanel1_, 1);
+    StatusBarCYD->addPermanentWidget(statusPanel2_);
+    StatusBarCYD->addPermanentWidget(statusPanel3_);
+    StatusBarCYD->setSizeGripEnabled(false);
+    auto showClock = [this] {
+        const QDateTime now = QDateTime::currentDateTime();
+        statusPanel2_->setText(now.toString("dd/MM/yyyy"));
+        statusPanel3_->setText(now.toString("HH:mm"));
+    };
+    showClock();
+    auto* clock = new QTimer(this);
+    connect(clock, &QTimer::timeout, this, showClock);
+    clock->start(1000);
+
+    QLabel* banner = modCleaningForms::Banner("Clean Yield Monitor Data");
+
+    auto* files = new QGridLayout;
+    files->addWidget(new QLabel("Browse Input Data File   "), 0, 0);
+    files->addWidget(txtInputFileCYD, 0, 1);
+    files->addWidget(imageBrowseRawDataFile, 0, 2);
+    files->addWidget(new QLabel("Browse Output Data File "), 1, 0);
+    files->addWidget(txtOutputFileCYD, 1, 1);
+    files->addWidget(imageBrowseOutputDataFile, 1, 2);
+
+    auto* parameters = new QGridLayout;
+    parameters->addWidget(new QLabel("Crop Name"), 0, 0);
+    parameters->addWidget(cmbCropName, 0, 1);
+    parameters->addWidget(new QLabel("(e.g. corn)"), 0, 2);
+    parameters->addWidget(new QLabel("Block Size (feet)"), 1, 0);
+    parameters->addWidget(cmbHeaderWidth, 1, 1);
+    parameters->addWidget(new QLabel("Number of Data Points"), 2, 0);
+    parameters->addWidget(txtNoOfDataPoints, 2, 1);
+    parameters->addWidget(new QLabel("Minimum % Velocity as Decimal"), 3, 0);
+    parameters->addWidget(txtMinVelocity, 3, 1);
+    parameters->addWidget(new QLabel("(recommended 0.15-0.20)"), 3, 2);
+    parameters->addWidget(new QLabel("Moisture Content (%)"), 4, 0);
+    auto* moisture = new QHBoxLayout;
+    moisture->addWidget(new QLabel("Low"));
+    moisture->addWidget(txtMCLow);
+    moisture->addWidget(new QLabel("(and)"));
+    moisture->addWidget(new QLabel("High"));
+    moisture->addWidget(txtMCHigh);
+    parameters->addLayout(moisture, 4, 1, 1, 2);
+    parameters->addWidget(chkGenerateReport, 5, 1);
+    parameters->setColumnStretch(3, 1);
+
+    auto* results = new QGridLayout;
+    results->addWidget(Frame("Phase-I (cal min yield and remove distance and flow zero record)",
+                             {{"Average Yield (bu/acre)", txtAverage},
+                              {"Std. Dev.", txtStdDev},
+                              {"Min Yield (bu/acre)", txtMinYield}}),
+                       0, 0);
+    results->addWidget(Frame("PHASE-II (combine head is up)",
+                             {{"Head Down Count", txtHeadDownCount}, {"Head Up Count", txtHeadUpCount}}),
+                       0, 1);
+    results->addWidget(Frame("PHASE-III (speed is rapidly changing)", {{"No. in Range", txtNumInRangePhase2},
+                                                                      {"No. High Value", txtNumHigh},
+                                                                      {"No. Low Value", txtNumLow}}),
+                       1, 0);
+    results->addWidget(Frame("PHASE-IV (speed is slow)",
+                             {{"No. in Range", txtNumberInRangePhase3}, {"No. Slow Yield", txtNumSlowYieldPhase3}}),
+                       1, 1);
+    results->addWidget(Frame("PHASE-V (flow of grain past YM is low)", {{"Number in Range", txtNumberInRangePhase4},
+                                                                       {"Number Low Yield", txtNumberLowYieldPhase4}}),
+                       2, 0);
+    results->addWidget(Frame("PHASE-VI (yield exceeds +-3 standard deviation)",
+                             {{"Min Latitude", txtMinLatPhase05},
+                              {"Max. Latitude", txtMaxLatPhase05},
+                              {"Min. Longitude", txtMinLongPhase05},
+                              {"Max. Longitude", txtMaxLongPhase05},
+                              {"Feet E-W", txtDistanceEWPhase05},
+                              {"Feet N-S", txtDistanceNSPhase05},
+                              {"Good Data", txtGoodDataPhase5},
+                              {"Low Flow", txtLowFlowPhase5},
+                              {"High Flow", txtHighFlowPhase5}}),
+                       0, 2, 3, 1);
+    results->addWidget(Frame("PHASE-VII (min-max moisture content)", {{"No. in Range", txtGoodMC},
+                                                                     {"No. Low M.C.", txtLowMC},
+                                                                     {"No. High M.C.", txtHighMC},
+                                                                     {"No. Low Flow Rate", txtNoLowFlowRate}}),
+                       2, 1);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : {cmdCalMinYieldPhase01, cmdPhase01CYD, cmdPhase02CYD, cmdPhase03CYD, cmdPhase04CYD,
+                                cmdPhase05CYD, cmdMinMoistureContent, cmdMakeHeader, cmdOpenCleanYieldDataFile})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(cmdRefreshCYD);
+    buttons->addWidget(cmdCancelCYD);
+
+    auto* body = new QGridLayout;
+    body->addLayout(files, 0, 0);
+    body->addLayout(parameters, 1, 0);
+    body->addLayout(results, 2, 0);
+    body->addLayout(buttons, 0, 1, 3, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ProgressBar1);
+    layout->addWidget(banner, 0, Qt::AlignCenter);
+    layout->addLayout(body);
+    layout->addWidget(StatusBarCYD);
+
+    steps_ = {
+        {cmdCalMinYieldPhase01, 0, true, "Please browse source file, destination file or check the raw input data file. ",
+         [this] { CalculateMinimumYield(); }},
+        {cmdPhase01CYD, 1, false, "Please browse source file and Calculate Minimum Yield before running Phase I.",
+         [this] { RemoveHeadUpRecords(); }},
+        {cmdPhase02CYD, 2, false, "Please browse source file and run Phase I before running Phase II.",
+         [this] { RemoveSpeedChangeRecords(); }},
+        {cmdPhase03CYD, 3, false, "Please browse source file and run Phase I & II before running Phase III.",
+         [this] { RemoveSlowSpeedRecords(); }},
+        {cmdPhase04CYD, 4, false, "Please browse source file and run Phase I, II & III before running Phase IV.",
+         [this] { RemoveLowFlowRecords(); }},
+        {cmdPhase05CYD, 5, false, "Please browse source file and run Phase I, II, III, & IV before running Phase V.",
+         [this] { NotBuiltYet(); }},
+        {cmdMinMoistureContent, 6, false,
+         "Please browse source file and run Phase I, II, III, IV, & V before running Phase VI.",
+         [this] { NotBuiltYet(); }},
+        {cmdMakeHeader, 6, false, "Please browse source file and run Phase I, II, III, IV, & V before calculting yield.",
+         [this] { NotBuiltYet(); }},
+        {cmdOpenCleanYieldDataFile, 8, false,
+         "Please browse source file and run all Phases and make header before opening clean yield data file.",
+         [this] { NotBuiltYet(); }},
+    };
+    for (size_t i = 0; i < steps_.size(); ++i)
+        connect(steps_[i].button, &QPushButton::clicked, this, [this, i] { RunStep(i); });
+
+    connect(imageBrowseRawDataFile, &QToolButton::clicked, this, [this] { imageBrowseRawDataFile_Click(); });
+    connect(imageBrowseOutputDataFile, &QToolButton::clicked, this, [this] { imageBrowseOutputDataFile_Click(); });
+    connect(cmbHeaderWidth, &QComboBox::activated, this, [this] { cmbHeaderWidth_Click(); });
+    connect(cmdRefreshCYD, &QPushButton::clicked, this, [this] {
+        close();
+        frmCleanYieldDataMed& choice = forms::Form<frmCleanYieldDataMed>();
+        forms::ShowForm(choice);
+        modCommon::CenterActiveForm(choice);
+    });
+    connect(cmdCancelCYD, &QPushButton::clicked, this, [this] {
+        if (forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo, forms::Icon::Question,
+                          "Exit Form") == forms::Answer::Yes)
+            close();
+    });
+}
+
+void frmCleanYieldData::LoadDefaults() {
+    txtMinVelocity->setText("0.15");
+    cmbHeaderWidth->addItems({"15 feet head", "20 feet head", "30 feet head", "Others"});
+    cmbHeaderWidth->setEditText("15 feet head");
+    cmbCropName->addItems({"Corn", "Soybeans", "Wheat"});
+    cmbCropName->setEditText("Corn");
+    ProgressBar1->setVisible(false);
+    cyd::HeaderWidth = 0;
+    modCommon::ErrorFlag = false;
+    cyd::NumDataPoints = 0;
+    txtMCLow->setText("6");
+    txtMCHigh->setText("35");
+    chkGenerateReport->setEnabled(true);
+    chkGenerateReport->setChecked(true);
+    SetStatusText("Ready");
+}
+
+void frmCleanYieldData::SetStatusText(const QString& text) { statusPanel1_->setText(text); }
+
+QString frmCleanYieldData::StatusText() const { return statusPanel1_->text(); }
+
+void frmCleanYieldData::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    modCleaningForms::ForgetClosedForm<frmCleanYieldData>(this);
+}
+
+void frmCleanYieldData::RunStep(size_t index) {
+    // A flag left by another tool must not make this step look failed.
+    modCommon::ErrorFlag = false;
+    const Step& step = steps_[index];
+    bool allowed = !txtInputFileCYD->text().isEmpty() && (!step.needsOutput || !txtOutputFileCYD->text().isEmpty());
+    for (int i = 0; i < step.needsDone; ++i) allowed = allowed && !steps_[i].button->isEnabled();
+    if (!allowed) {
+        ErrorMessage(step.refusal);
+        return;
+    }
+    step.run();
+    if (!modCommon::ErrorFlag) {
+        step.button->setEnabled(false);
+        if (index == 0) {
+            // The files, the crop and the width stay as phase I used them until Refresh.
+            imageBrowseRawDataFile->setEnabled(false);
+            imageBrowseOutputDataFile->setEnabled(false);
+            cmbCropName->setEnabled(false);
+            cmbHeaderWidth->setEnabled(false);
+            if (forms::IsLoaded<frmHeaderWidth>()) forms::Form<frmHeaderWidth>().close();
+        }
+    }
+    modCommon::ErrorFlag = false;
+}
+
+void frmCleanYieldData::imageBrowseRawDataFile_Click() {
+    const std::optional<std::string> chosen =
+        forms::GetOpenFileName("Browse file collected from yield monitor.", "Text Files (*.txt)");
+    if (!chosen) return;
+    txtInputFileCYD->setText(Q(*chosen));
+    SetStatusText("Opening raw data file");
+    if (cyd::IsJohnDeere) {
+        const cyd::ConversionOutcome converted = cyd::ConvertJohnDeereFile(*chosen, modCommon::ScratchFolder());
+        if (!converted.ok) {
+            ErrorMessage("The John Deere file could not be converted. " + converted.message);
+            modCommon::ErrorFlag = true;
+            return;
+        }
+        cyd::NumDataPoints = static_cast<double>(converted.records);
+        txtNoOfDataPoints->setText(Count(cyd::NumDataPoints));
+        cyd::JohnDeereCropName = converted.cropName;
+        modCommon::ErrorFlag = false;
+        return;
+    }
+    SetStatusText("Browsing raw data file and counting number of rows");
+    cyd::NumDataPoints = 0;
+    if (cyd::IsAgLeader) {
+        const cyd::CountOutcome count = cyd::CountRawDataRows(*chosen, cyd::Layout::AgLeader);
+        cyd::NumDataPoints = static_cast<double>(count.records);
+        if (count.ok) {
+            cyd::YieldMonitorRecord = count.lastRecord;
+            txtNoOfDataPoints->setText(Count(cyd::NumDataPoints));
+        } else {
+            ErrorMessage("Plese check input data file. " + count.message);
+        }
+    } else {
+        txtNoOfDataPoints->setText(Count(0));
+    }
+    SetStatusText("Ready");
+    modCommon::ErrorFlag = false;
+}
+
+void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
+    if (txtInputFileCYD->text().isEmpty()) {
+        ErrorMessage("Please browse raw data file.");
+        return;
+    }
+    const std::string proposed = cyd::DefaultOutputName(txtInputFileCYD->text().toStdString());
+    const std::optional<std::string> chosen =
+        forms::GetSaveFileName("Select destination file ", "*.csv (*.csv);;All files(*.*) (*)", proposed, "csv");
+    const bool firstUse = !outputDialogUsed_;
+    outputDialogUsed_ = true;
+    if (!chosen) {
+        // The first cancel hands back the proposed name, which is no full path: the box empties.
+        if (firstUse) txtOutputFileCYD->clear();
+        return;
+    }
+    if (!std::filesystem::path(*chosen).is_absolute()) {
+        txtOutputFileCYD->clear();
+        return;
+    }
+    if (cyd::DerivedNamesClash(*chosen)) {
+        ErrorMessage("The output file " + *chosen +
+                     " would be overwritten by the clean yield workbook or the report copy made beside it; "
+                     "choose a name with another extension.");
+        return;
+    }
+    txtOutputFileCYD->setText(Q(*chosen));
+    txtOutputFileCYD->setVisible(true);
+}
+
+void frmCleanYieldData::cmbHeaderWidth_Click() {
+    if (cmbHeaderWidth->currentText() != "Others") return;
+    frmHeaderWidth& dialog = forms::Form<frmHeaderWidth>();
+    forms::ShowForm(dialog);
+    modCommon::CenterActiveForm(dialog);
+}
+
+cyd::Layout frmCleanYieldData::RunLayout() const {
+    return cyd::IsJohnDeere ? cyd::Layout::JohnDeere : cyd::Layout::AgLeader;
+}
+
+cyd::PhaseInput frmCleanYieldData::PhaseInput() {
+    return {modCommon::ScratchFolder(), RunLayout(), [this](long long read) { ProgressBar1->setValue(read); }};
+}
+
+void frmCleanYieldData::StartProgress(double expected, const char* status) {
+    ProgressBar1->setVisible(true);
+    ProgressBar1->setRange(0, static_cast<int>(std::min(expected + 1, 2147483647.0)));
+    ProgressBar1->setValue(0);
+    SetStatusText(status);
+}
+
+bool frmCleanYieldData::StartPhase(const QLineEdit* countBox, const char* status) {
+    const std::optional<double> expected = forms::ReadNumber(*countBox);
+    if (!expected) {
+        PhaseFailed("The count \"" + countBox->text().toStdString() + "\" of the phase before is not a number.");
+        return false;
+    }
+    StartProgress(*expected, status);
+    return true;
+}
+
+void frmCleanYieldData::EndPhase() {
+    ProgressBar1->setVisible(false);
+    SetStatusText("Ready");
+}
+
+void frmCleanYieldData::PhaseFailed(const std::string& cause) {
+    ErrorMessage(std::string(kTrapMessage) + " " + cause);
+    modCommon::ErrorFlag = true;
+}
+
+void frmCleanYieldData::CalculateMinimumYield() {
+    StartProgress(cyd::NumDataPoints, "Calculating minimum yield and removing records if distance or cycle is zero");
+    cyd::HeaderWidth = cyd::HeaderWidthFromText(cmbHeaderWidth->currentText().toStdString(), cyd::HeaderWidth);
+    if (txtInputFileCYD->text().isEmpty()) {
+        forms::MsgBox("Please browse source file", forms::Buttons::OK, forms::Icon::Information, "Message");
+        return;
+    }
+    cyd::MinimumYieldInput in;
+    in.scratch = modCommon::ScratchFolder();
+    in.layout = RunLayout();
+    in.rawInput = cyd::IsJohnDeere ? in.scratch / cyd::kJohnDeereRawFile
+                                   : std::filesystem::path(txtInputFileCYD->text().toStdString());
+    in.cropText = cmbCropName->currentText().toStdString();
+    if (cyd::IsJohnDeere)
+        in.fileCropText = cyd::JohnDeereCropName;
+    else if (cyd::YieldMonitorRecord.size() >= ScratchRecordFile::CropName)
+        in.fileCropText = cyd::YieldMonitorRecord[ScratchRecordFile::CropName - 1];
+    in.headerWidth = cyd::HeaderWidth;
+    in.numDataPoints = cyd::NumDataPoints;
+    in.progress = [this](long long read) { ProgressBar1->setValue(read); };
+    const cyd::MinimumYieldOutcome outcome = cyd::CalculateMinimumYield(in);
+    EndPhase();
+    if (!outcome.ok) {
+        modCommon::ErrorFlag = true;
+        ErrorMessage(outcome.message);
+        return;
+    }
+    runCrop_ = cyd::CropFromText(in.cropText);
+    txtAverage->setText(Q(cyd::FigureText(outcome.average)));
+    txtStdDev->setText(Q(cyd::FigureText(outcome.stdDev)));
+    txtMinYield->setText(Q(cyd::FigureText(outcome.minimumYield)));
+    const cyd::CropConstants& crop = cyd::ConstantsOf(*runCrop_);
+    if (forms::RoundHalfEven(outcome.minimumYield, 2) > crop.minimumYieldCap) {
+        forms::MsgBox(crop.capMessage);
+        txtMinYield->setText(crop.capText);
+    }
+}
+
+void frmCleanYieldData::RemoveHeadUpRecords() {
+    StartProgress(cyd::NumDataPoints, "Running Phase II");
+    const cyd::HeadUpOutcome outcome = cyd::RemoveHeadUpRecords(PhaseInput());
+    if (!outcome.ok) return PhaseFailed(outcome.message);
+    txtHeadDownCount->setText(Count(static_cast<double>(outcome.headDown)));
+    txtHeadUpCount->setText(Count(cyd::NumDataPoints - static_cast<double>(outcome.headDown)));
+    EndPhase();
+}
+
+void frmCleanYieldData::RemoveSpeedChangeRecords() {
+    if (!StartPhase(txtHeadDownCount, "Running Phase III")) return;
+    const std::optional<double> tolerance = forms::ReadNumber(*txtMinVelocity);
+    if (!tolerance)
+        return PhaseFailed("The velocity tolerance \"" + txtMinVelocity->text().toStdString() + "\" is not a number.");
+    const cyd::SpeedChangeOutcome outcome = cyd::RemoveSpeedChangeRecords(PhaseInput(), *tolerance);
+    if (!outcome.ok) return PhaseFailed(outcome.message);
+    txtNumInRangePhase2->setText(Count(static_cast<double>(outcome.inRange)));
+    txtNumHigh->setText(Count(static_cast<double>(outcome.slower)));
+    txtNumLow->setText(Count(static_cast<double>(outcome.faster)));
+    EndPhase();
+}
+
+void frmCleanYieldData::RemoveSlowSpeedRecords() {
+    if (!StartPhase(txtNumInRangePhase2, "Running Phase IV")) return;
+    const cyd::SlowSpeedOutcome outcome = cyd::RemoveSlowSpeedRecords(PhaseInput());
+    if (!outcome.ok) return PhaseFailed(outcome.message);
+    txtNumberInRangePhase3->setText(Count(static_cast<double>(outcome.inRange)));
+    txtNumSlowYieldPhase3->setText(Count(static_cast<double>(outcome.slow)));
+    EndPhase();
+}
+
+void frmCleanYieldData::RemoveLowFlowRecords() {
+    const std::optional<double> minimumYield = forms::ReadNumber(*txtMinYield);
+    if (!minimumYield || *minimumYield < 0) {
+        ErrorMessage("The minimum yield \"" + txtMinYield->text().toStdString() + "\" is not a number of 0 or more.");
+        modCommon::ErrorFlag = true;
+        return;
+    }
+    if (!runCrop_) {
+        ErrorMessage(cyd::UnknownCropMessage(cmbCropName->currentText().toStdString()));
+        modCommon::ErrorFlag = true;
+        return;
+    }
+    if (!StartPhase(txtNumberInRangePhase3, "Running Phase V - calculating min flow rate")) return;
+    const cyd::LowFlowOutcome outcome = cyd::RemoveLowFlowRecords(PhaseInput(), *runCrop_, *minimumYield);
+    if (!outcome.ok) return PhaseFailed(outcome.message);
+    txtNumberInRangePhase4->setText(Count(static_cast<double>(outcome.inRange)));
+    txtNumberLowYieldPhase4->setText(Count(static_cast<double>(outcome.low)));
+    EndPhase();
+}
+
+void frmCleanYieldData::NotBuiltYet() {
+    forms::MsgBox("This step is not built yet.", forms::Buttons::OK, forms::Icon::Information);
+    modCommon::ErrorFlag = true;
+}

@@ -1,0 +1,148 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvanel/cleaning/ScratchRecordFile.h"
+
+// The Clean Yield Data engine: the raw-file count, the John Deere conversion and the filter
+// phases over the record files of the scratch folder. No widgets: the window reads its boxes,
+// calls these and shows the outcome.
+namespace modCleanYieldData {
+
+using ScratchRecordFile::Layout;
+
+// State of the cleaning tool shared by its two windows and its steps.
+inline bool IsAgLeader = false;
+inline bool IsJohnDeere = false;
+inline std::string JohnDeereCropName;
+inline double NumDataPoints = 0;
+inline double HeaderWidth = 0;  // feet
+// The record read last by the count: the Ag Leader crop check reads its crop name.
+inline std::vector<std::string> YieldMonitorRecord;
+
+// Record files of a run, in the scratch folder.
+inline constexpr const char* kJohnDeereRawFile = "rawDataJohnDeere.csv";
+inline constexpr const char* kYieldFile = "combYield.csv";
+inline constexpr const char* kYieldRawFile = "combCalculateYieldRawFile.csv";
+inline constexpr const char* kWorkingFile = "combHeadDownData.csv";
+inline constexpr const char* kNewWorkingFile = "combHeadDownDataNew.csv";
+inline constexpr const char* kHeadUpFile = "combHeadUpData.csv";
+inline constexpr const char* kFastFile = "combVelChangeFast.csv";
+inline constexpr const char* kSlowFile = "combVelChangeSlow.csv";
+inline constexpr const char* kZeroToOneMphFile = "combZeroToOneMPH.csv";
+inline constexpr const char* kLowYieldFile = "combLowYield.csv";
+
+enum class Crop { Corn, Soybeans, Wheat };
+
+struct CropConstants {
+    const char* name;
+    double baseMoisture;       // m
+    double oneMinusBase;       // 1 - m, a constant of its own
+    double poundsPerBushel;    // W
+    double minimumYieldCap;    // bu/ac
+    const char* capText;
+    const char* capMessage;
+    double testWeight;         // T of the low-flow phase
+    const char* yieldHeader;
+};
+
+// "Corn", "Soybeans" or "Wheat" in any letter case; nothing for any other text.
+std::optional<Crop> CropFromText(std::string_view text);
+const CropConstants& ConstantsOf(Crop crop);
+// The text every crop step shows when the crop is none of the three.
+std::string UnknownCropMessage(std::string_view text);
+
+// The header width in feet the header-width box names, else the width typed before.
+double HeaderWidthFromText(std::string_view text, double typedWidth);
+
+// Called now and then with the number of records read so far.
+using Progress = std::function<void(long long)>;
+
+struct Outcome {
+    bool ok = true;
+    std::string message;  // one sentence naming the file and the fault when !ok
+};
+
+struct CountOutcome : Outcome {
+    long long records = 0;  // whole records read, also when the count failed
+    std::vector<std::string> lastRecord;
+};
+// Counts the records of a raw file (Ag Leader: 17 items, John Deere converted: 16).
+CountOutcome CountRawDataRows(const std::filesystem::path& input, Layout layout, const Progress& progress = {});
+
+struct ConversionOutcome : Outcome {
+    long long records = 0;
+    std::string cropName;  // field 14 of the first record
+};
+// Turns a tab-separated John Deere text export into the comma-separated rawDataJohnDeere.csv
+// of the scratch folder: 16 fields a line, the source text of each field kept (quoted where it
+// would not read back whole).
+ConversionOutcome ConvertJohnDeereFile(const std::filesystem::path& input, const std::filesystem::path& scratch);
+
+struct MinimumYieldInput {
+    std::filesystem::path rawInput;  // the Ag Leader file, or the converted John Deere file
+    std::filesystem::path scratch;
+    Layout layout = Layout::AgLeader;
+    std::string cropText;       // as the window's crop box holds it
+    std::string fileCropText;   // the crop the raw file names
+    double headerWidth = 0;     // feet
+    double numDataPoints = 0;   // every raw record, dropped ones too
+    Progress progress;
+};
+struct MinimumYieldOutcome : Outcome {
+    double average = 0, stdDev = 0, minimumYield = 0;  // bu/ac, minimum floored at 0
+    long long kept = 0, dropped = 0;
+};
+// Phase I: drops records with a zero cycle time or distance and measures the point yields.
+MinimumYieldOutcome CalculateMinimumYield(const MinimumYieldInput& input);
+// The point yield of phase I (bu/ac) from flow (lb/s), moisture (%), distance (in), cycle (s).
+double PointYield(const CropConstants& crop, double flow, double moisture, double distance, double cycleTime,
+                  double headerWidth);
+// A figure as the window shows it: two decimals, half to even, no trailing zeros.
+std::string FigureText(double value);
+
+struct PhaseInput {
+    std::filesystem::path scratch;
+    Layout layout = Layout::AgLeader;
+    Progress progress;
+};
+
+struct HeadUpOutcome : Outcome {
+    long long headDown = 0, headUp = 0;
+};
+// Phase II: records with head status 0 go to combHeadUpData.csv, the others start the working file.
+HeadUpOutcome RemoveHeadUpRecords(const PhaseInput& input);
+
+struct SpeedChangeOutcome : Outcome {
+    long long inRange = 0, slower = 0, faster = 0;
+};
+// Phase III: each record's speed against its predecessor's, within the tolerance p (a fraction).
+SpeedChangeOutcome RemoveSpeedChangeRecords(const PhaseInput& input, double tolerance);
+
+struct SlowSpeedOutcome : Outcome {
+    long long inRange = 0, slow = 0;
+};
+// Phase IV: records slower than 17.6 inches per second (one mile per hour) go.
+SlowSpeedOutcome RemoveSlowSpeedRecords(const PhaseInput& input);
+
+struct LowFlowOutcome : Outcome {
+    long long inRange = 0, low = 0, skipped = 0;
+};
+// Phase V: records whose point yield from the test weight lies below the minimum yield go.
+LowFlowOutcome RemoveLowFlowRecords(const PhaseInput& input, Crop crop, double minimumYield);
+
+// A name derived from an output name: trimmed, its extension replaced.
+std::string DerivedName(std::string_view outputName, std::string_view extension);
+// The three-column clean yield workbook and the report copy made beside the output file.
+std::string CleanYieldWorkbookName(std::string_view outputName);
+std::string ReportCopyName(std::string_view outputName);
+// True when a derived name would be the output file itself.
+bool DerivedNamesClash(std::string_view outputName);
+// The output name the save dialog proposes for a raw input: its base name with ".csv".
+std::string DefaultOutputName(std::string_view inputName);
+
+}  // namespace modCleanYieldData

@@ -1,0 +1,71 @@
+#include "tessaryn/gis/PolygonSetWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kExtensions[] = {".dbf", ".shp", ".shx"};
+
+fs::path WithExtension(const fs::path& base, const char* extension) {
+    fs::path p = base;
+    p += extension;
+    return p;
+}
+
+}  // namespace
+
+PolygonSetWriter::PolygonSetWriter(fs::path target)
+    : target_(std::move(target)), temporary_(TemporaryBase(target_)) {}
+
+PolygonSetWriter::~PolygonSetWriter() {
+    table_.CloseFile();
+    if (!committed_) RemoveTemporary();
+}
+
+fs::path PolygonSetWriter::TemporaryBase(const fs::path& target) {
+    fs::path p = target;
+    p += "~new";
+    return p;
+}
+
+std::string PolygonSetWriter::Named(std::string sentence) const {
+    const std::string from = temporary_.string(), to = target_.string();
+    for (size_t at = sentence.find(from); at != std::string::npos; at = sentence.find(from, at + to.size()))
+        sentence.replace(at, from.size(), to);
+    return sentence;
+}
+
+bool PolygonSetWriter::Fail(std::string message) {
+    error_ = Named(std::move(message));
+    return false;
+}
+
+void PolygonSetWriter::RemoveTemporary() {
+    for (const char* extension : kExtensions) {
+        std::error_code ec;
+        fs::remove(WithExtension(temporary_, extension), ec);
+    }
+}
+
+bool PolygonSetWriter::Create() {
+    if (!table_.MakeNew(temporary_.string())) return Fail(table_.LastError());
+    return true;
+}
+
+bool PolygonSetWriter::Commit() {
+    table_.CloseFile();
+    const ShapeFileTools::Outcome written = ShapeFileTools::WritePolygonShapefile(temporary_.string(), polygons_);
+    if (!written.ok) return Fail(written.message);
+    for (const char* extension : kExtensions) {
+        std::error_code ec;
+        const fs::path from = WithExtension(temporary_, extension);
+        const fs::path to = WithExtension(target_, extension);
+        fs::rename(from, to, ec);
+        if (ec) {
+            error_ = "Could not put " + from.string() + " in place of " + to.string() + ": " + ec.message() + ".";
+            return false;
+        }
+    }
+    committed_ = true;
+    return true;
+}

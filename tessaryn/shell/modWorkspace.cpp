@@ -1,0 +1,101 @@
+#include "tessaryn/shell/modWorkspace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace modWorkspace {
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+constexpr int kMaxCount = std::numeric_limits<int16_t>::max();
+
+// The first of base, "base 1", "base 2", ... that no name of the first `count` records bears;
+// a name that matches starts the scan again from the first record.
+template <typename Record>
+std::string UniqueName(const std::string& base, const std::vector<Record>& records, int count) {
+    std::string candidate = base;
+    int n = 1;
+    const int scanned = std::min<int>(count, static_cast<int>(records.size()));
+    for (int i = 0; i < scanned; ++i) {
+        if (records[i].Name == candidate) {
+            candidate = base + " " + std::to_string(n++);
+            i = -1;
+        }
+    }
+    return candidate;
+}
+
+// Appends a record under a unique name and returns its index through `selected`.
+template <typename Record>
+bool Append(std::vector<Record>& records, int16_t& count, int16_t& selected, const std::string& base) {
+    if (count >= kMaxCount) return false;
+    Record record;
+    record.Name = UniqueName(base, records, count);
+    selected = count;
+    records.resize(static_cast<size_t>(count) + 1);
+    ++count;
+    records[selected] = std::move(record);
+    return true;
+}
+
+}  // namespace
+
+WorkspaceState& State() {
+    static WorkspaceState state;
+    return state;
+}
+
+void ResetState() { State() = WorkspaceState(); }
+
+FieldRecord* CurrentFieldRecord() {
+    WorkspaceState& s = State();
+    if (s.CurrentField < 0 || s.CurrentField >= s.Fields_Count) return nullptr;
+    return &s.Fields[s.CurrentField];
+}
+
+bool AddNewField() {
+    WorkspaceState& s = State();
+    return Append(s.Fields, s.Fields_Count, s.CurrentField, "Field");
+}
+
+bool AddWeedMap() {
+    FieldRecord* field = CurrentFieldRecord();
+    return field && Append(field->Weeds, field->Weeds_Count, field->Weeds_Selected, "Weed");
+}
+
+bool AddManagementUnits() {
+    FieldRecord* field = CurrentFieldRecord();
+    return field && Append(field->Units, field->Units_Count, field->Units_Selected, "Management Units");
+}
+
+bool AddSprayerGrid() {
+    FieldRecord* field = CurrentFieldRecord();
+    return field && Append(field->Sprayers, field->Sprayers_Count, field->Sprayers_Selected, "Sprayer Grid");
+}
+
+double ShapeArea(const map::Shape& shape) {
+    switch (shape.Kind()) {
+        case map::ShapeKind::Ellipse: {
+            const auto& e = static_cast<const map::Ellipse&>(shape);
+            return kPi * (e.Width() / 2) * (e.Height() / 2);
+        }
+        case map::ShapeKind::Rectangle: {
+            const auto& r = static_cast<const map::Rectangle&>(shape);
+            return r.Width() * r.Height();
+        }
+        case map::ShapeKind::Polygon: return std::abs(static_cast<const map::Polygon&>(shape).Area());
+        case map::ShapeKind::Point: break;
+    }
+    return 0;
+}
+
+double TotalArea(const ShapeCollection& shapes) {
+    double sum = 0;
+    for (const map::ShapePtr& shape : shapes)
+        if (shape) sum += ShapeArea(*shape);
+    return sum;
+}
+
+}  // namespace modWorkspace

@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/map/Shape.h"
+#include "tessaryn/shell/ShapeCollection.h"
+#include "tessaryn/shell/WorkspaceRecords.h"
+
+// Tessaryn's workspace and scenario in memory: one state object that every part of the
+// program reads and changes directly, the adders that append an entity under a unique
+// default name, and the area of drawn shapes.
+namespace modWorkspace {
+
+struct WorkspaceState {
+    bool AbortRun = false;         // Cancel was pressed during an evaluation
+    bool QuietIniError = false;    // the next failure of the workspace file reader goes unreported
+    bool ContinuePressed = false;  // Continue was pressed in the intro or model-choice window
+    bool UpdatingControls = false; // the scenario window is filling its controls
+
+    std::vector<TacticRecord> TacticTable;
+    int16_t TacticTableCount = 0;
+    std::vector<ScenarioParams> ModelDefaultRows;
+    int16_t ModelDefaultCount = 0;
+    std::vector<SetupRecord> SetupRows;
+    int16_t SetupCount = 0;
+
+    // At start-up and after clearing: one blank field, none counted, CurrentField 0.
+    std::vector<FieldRecord> Fields = std::vector<FieldRecord>(1);
+    int16_t Fields_Count = 0;
+    int16_t CurrentField = 0;  // -1 while the field list shows "<New>"
+
+    ScenarioParams CurrentScenario;
+    ScenarioParams LoadedScenario;
+
+    std::vector<ModelRecord> ModelRows;
+    int16_t ModelCount = 0;
+    int16_t SelectedModel = 0;
+
+    WeedPatchRecord EditPatch;
+    bool UniformPatchFlag = false;
+    int16_t SelectedTactic = 0;
+};
+
+// The one state of the program.
+WorkspaceState& State();
+// Puts the state back as it is at start-up.
+void ResetState();
+
+// The field at CurrentField; null when CurrentField names no field.
+FieldRecord* CurrentFieldRecord();
+
+// Each adder appends a new record under a unique default name ("Field", "Field 1", ...) and
+// selects it. The last three work on the current field. Each returns false, changing
+// nothing, when there is no current field or its kind already holds 32767 entries.
+bool AddNewField();
+bool AddWeedMap();
+bool AddManagementUnits();
+bool AddSprayerGrid();
+
+// The area of a shape in square map units: an ellipse pi x width/2 x height/2, a rectangle
+// width x height, a polygon the absolute value of its area; a point has none.
+double ShapeArea(const map::Shape& shape);
+// The sum of ShapeArea over the collection; 0 when it is empty.
+double TotalArea(const ShapeCollection& shapes);
+
+}  // namespace modWorkspace

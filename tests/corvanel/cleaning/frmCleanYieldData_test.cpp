@@ -1,0 +1,526 @@
+#include "corvanel/cleaning/frmCleanYieldData.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <deque>
+
+#include "TestSupport.h"
+#include "corvanel/cleaning/frmCleanYieldDataMed.h"
+#include "corvanel/cleaning/frmHeaderWidth.h"
+#include "corvanel/shell/modCommon.h"
+
+using namespace modCleanYieldData;
+using testsupport::MessageRecorder;
+using testsupport::ReadFile;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::filesystem::path kData = std::filesystem::path(TEST_DATA_DIR) / "cleaning";
+
+void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+class CleaningWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        forms::SetFileDialogHandler([this](const forms::FileDialogCall& call) -> std::optional<std::string> {
+            dialogs.push_back(call);
+            if (answers.empty()) return std::nullopt;
+            std::optional<std::string> answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+    }
+    void TearDown() override {
+        forms::UnloadAll();
+        FlushDeletes();
+        forms::SetDefaultTestHandlers();
+    }
+
+    // The choice window, the make chosen, Go Next: the cleaning window it opens.
+    frmCleanYieldData& Open(bool johnDeere = false) {
+        auto& choice = forms::Form<frmCleanYieldDataMed>();
+        (johnDeere ? choice.optJohnDeere : choice.optAgLeader)->click();
+        choice.cmdGoNextCYMD->click();
+        FlushDeletes();
+        EXPECT_TRUE(forms::IsLoaded<frmCleanYieldData>());
+        return forms::Form<frmCleanYieldData>();
+    }
+
+    // Browses the raw file and an output name beside the scratch folder.
+    void ChooseFiles(frmCleanYieldData& w, const std::filesystem::path& raw) {
+        answers = {raw.string(), (scratch / "field.csv").string()};
+        w.imageBrowseRawDataFile->click();
+        w.imageBrowseOutputDataFile->click();
+    }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& call : messages.calls()) texts.push_back(call.text);
+        return texts;
+    }
+
+    TempDir scratch;
+    ScopedEnv env{"CORVANEL_SCRATCH", scratch.path().string()};
+    MessageRecorder messages;
+    std::deque<std::optional<std::string>> answers;
+    std::vector<forms::FileDialogCall> dialogs;
+};
+
+std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
+
+}  // namespace
+
+TEST_F(CleaningWindow, ChoiceWindowNeedsACombineAndKeepsTheLastChoice) {
+    auto& choice = forms::Form<frmCleanYieldDataMed>();
+    EXPECT_FALSE(choice.optAgLeader->isChecked());
+    EXPECT_FALSE(choice.optJohnDeere->isChecked());
+    choice.cmdGoNextCYMD->click();
+    ASSERT_EQ(messages.calls().size(), 1u);
+    EXPECT_EQ(messages.last(), "Please select combine type");
+    EXPECT_EQ(messages.calls()[0].title, "Error Message");
+    EXPECT_EQ(messages.calls()[0].icon, forms::Icon::Information);
+    EXPECT_TRUE(forms::IsLoaded<frmCleanYieldDataMed>());
+    EXPECT_FALSE(forms::IsLoaded<frmCleanYieldData>());
+
+    messages.Queue(forms::Answer::No);
+    choice.cmdCancelCYMD->click();
+    EXPECT_EQ(messages.last(), "Do you want to close the window?");
+    EXPECT_EQ(messages.calls().back().title, "Exit Form");
+    EXPECT_TRUE(forms::IsLoaded<frmCleanYieldDataMed>());
+
+    choice.optAgLeader->click();
+    choice.optJohnDeere->click();
+    EXPECT_TRUE(IsJohnDeere);
+    EXPECT_FALSE(IsAgLeader);
+    choice.cmdGoNextCYMD->click();
+    FlushDeletes();
+    EXPECT_FALSE(forms::IsLoaded<frmCleanYieldDataMed>());
+    ASSERT_TRUE(forms::IsLoaded<frmCleanYieldData>());
+    EXPECT_TRUE(forms::Form<frmCleanYieldData>().isVisible());
+}
+
+TEST_F(CleaningWindow, LoadsItsDefaults) {
+    modCommon::ErrorFlag = true;
+    HeaderWidth = 7;
+    NumDataPoints = 12;
+    frmCleanYieldData& w = Open();
+    EXPECT_FALSE(modCommon::ErrorFlag);
+    EXPECT_EQ(HeaderWidth, 0);
+    EXPECT_EQ(NumDataPoints, 0);
+    EXPECT_EQ(Text(w.txtMinVelocity), "0.15");
+    EXPECT_EQ(Text(w.txtMCLow), "6");
+    EXPECT_EQ(Text(w.txtMCHigh), "35");
+    EXPECT_EQ(w.cmbHeaderWidth->currentText(), "15 feet head");
+    EXPECT_EQ(w.cmbHeaderWidth->count(), 4);
+    EXPECT_EQ(w.cmbHeaderWidth->itemText(3), "Others");
+    EXPECT_EQ(w.cmbCropName->currentText(), "Corn");
+    EXPECT_EQ(w.cmbCropName->count(), 3);
+    EXPECT_TRUE(w.chkGenerateReport->isChecked());
+    EXPECT_FALSE(w.ProgressBar1->isVisible());
+    EXPECT_EQ(w.StatusText(), "Ready");
+    for (const char* name : {"cmdCalMinYieldPhase01", "cmdPhase01CYD", "cmdPhase02CYD", "cmdPhase03CYD",
+                             "cmdPhase04CYD", "cmdPhase05CYD", "cmdMinMoistureContent", "cmdMakeHeader",
+                             "cmdOpenCleanYieldDataFile"})
+        EXPECT_TRUE(w.findChild<QPushButton*>(name)->isEnabled()) << name;
+    for (const char* name : {"txtHeadDownCount", "txtNumInRangePhase2", "txtNumberInRangePhase3",
+                             "txtNumberInRangePhase4", "txtGoodDataPhase5", "txtGoodMC"})
+        EXPECT_TRUE(w.findChild<QLineEdit*>(name)->isReadOnly()) << name;
+    EXPECT_FALSE(w.txtMinYield->isReadOnly());
+}
+
+TEST_F(CleaningWindow, StepsRefuseToRunOutOfOrder) {
+    frmCleanYieldData& w = Open();
+    const std::vector<std::pair<const char*, const char*>> refusals = {
+        {"cmdCalMinYieldPhase01", "Please browse source file, destination file or check the raw input data file. "},
+        {"cmdPhase01CYD", "Please browse source file and Calculate Minimum Yield before running Phase I."},
+        {"cmdPhase02CYD", "Please browse source file and run Phase I before running Phase II."},
+        {"cmdPhase03CYD", "Please browse source file and run Phase I & II before running Phase III."},
+        {"cmdPhase04CYD", "Please browse source file and run Phase I, II & III before running Phase IV."},
+        {"cmdPhase05CYD", "Please browse source file and run Phase I, II, III, & IV before running Phase V."},
+        {"cmdMinMoistureContent", "Please browse source file and run Phase I, II, III, IV, & V before running Phase VI."},
+        {"cmdMakeHeader", "Please browse source file and run Phase I, II, III, IV, & V before calculting yield."},
+        {"cmdOpenCleanYieldDataFile",
+         "Please browse source file and run all Phases and make header before opening clean yield data file."},
+    };
+    // With the raw file chosen, a step still waits for the ones before it.
+    w.txtInputFileCYD->setText("/data/raw.txt");
+    for (const auto& [name, message] : refusals) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        w.findChild<QPushButton*>(name)->click();
+        ASSERT_EQ(messages.calls().size(), 1u);
+        EXPECT_EQ(messages.last(), message);
+        EXPECT_EQ(messages.calls()[0].title, "Error Message");
+        EXPECT_EQ(messages.calls()[0].icon, forms::Icon::Exclamation);
+        EXPECT_TRUE(w.findChild<QPushButton*>(name)->isEnabled());
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / kYieldFile));
+}
+
+TEST_F(CleaningWindow, RunsPhasesOneToFiveOnARealCornExport) {
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, kData / "basswood_first300.txt");
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].title, "Browse file collected from yield monitor.");
+    EXPECT_EQ(dialogs[1].proposedName, "basswood_first300.csv");
+    EXPECT_EQ(Text(w.txtNoOfDataPoints), "300");
+    EXPECT_EQ(Text(w.txtOutputFileCYD), (scratch / "field.csv").string());
+    w.cmbHeaderWidth->setEditText("20 feet head");
+
+    for (QPushButton* button : {w.cmdCalMinYieldPhase01, w.cmdPhase01CYD, w.cmdPhase02CYD, w.cmdPhase03CYD,
+                                w.cmdPhase04CYD}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        button->click();
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(w.StatusText(), "Ready");
+        EXPECT_FALSE(w.ProgressBar1->isVisible());
+    }
+    EXPECT_EQ(Texts(), std::vector<std::string>{}) << "no message on the way";
+    EXPECT_EQ(HeaderWidth, 20);
+    EXPECT_FALSE(w.imageBrowseRawDataFile->isEnabled());
+    EXPECT_FALSE(w.imageBrowseOutputDataFile->isEnabled());
+    EXPECT_FALSE(w.cmbCropName->isEnabled());
+    EXPECT_FALSE(w.cmbHeaderWidth->isEnabled());
+
+    // Every record has its header down and a non-zero cycle and distance.
+    EXPECT_EQ(Text(w.txtHeadDownCount), "300");
+    EXPECT_EQ(Text(w.txtHeadUpCount), "0");
+    const long long inRange = std::stoll(Text(w.txtNumInRangePhase2));
+    EXPECT_EQ(inRange + std::stoll(Text(w.txtNumHigh)) + std::stoll(Text(w.txtNumLow)), 299);
+    const long long fastEnough = std::stoll(Text(w.txtNumberInRangePhase3));
+    EXPECT_EQ(fastEnough + std::stoll(Text(w.txtNumSlowYieldPhase3)), inRange);
+    EXPECT_EQ(std::stoll(Text(w.txtNumberInRangePhase4)) + std::stoll(Text(w.txtNumberLowYieldPhase4)), fastEnough);
+    const double minimumYield = std::stod(Text(w.txtMinYield));
+    EXPECT_GE(minimumYield, 0);
+    EXPECT_LE(minimumYield, 40);
+    EXPECT_FALSE(std::filesystem::exists(scratch / kNewWorkingFile));
+    for (const char* file : {kYieldFile, kYieldRawFile, kWorkingFile, kHeadUpFile, kFastFile, kSlowFile,
+                             kZeroToOneMphFile, kLowYieldFile})
+        EXPECT_TRUE(std::filesystem::exists(scratch / file)) << file;
+
+    w.cmdPhase05CYD->click();
+    EXPECT_EQ(messages.last(), "This step is not built yet.");
+    EXPECT_TRUE(w.cmdPhase05CYD->isEnabled());
+    EXPECT_FALSE(modCommon::ErrorFlag);
+}
+
+TEST_F(CleaningWindow, CapsTheMinimumYieldOfEachCrop) {
+    struct Case {
+        const char* crop;
+        double flow;
+        std::string shown;
+        std::vector<std::string> messages;
+    };
+    // Ten equal records give a deviation of 0, so the minimum yield is the record's yield:
+    // 20 lb/s gives about 196 bu/ac of corn, 2 lb/s about 19.6.
+    const std::vector<Case> cases = {
+        {"Corn", 20, "40", {"The minimum yield of corn is very high. Recommended 40 bu/acre."}},
+        {"Corn", 2, "19.64", {}},
+        {"Soybeans", 20, "10", {"The minimum yield of soybean is very high. Recommended 10 bu/acre."}},
+        {"WHEAT", 20, "10", {"The minimum yield of Wheat is very high. Recommended 10 bu/acre."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.crop);
+        std::string raw;
+        for (int i = 0; i < 10; ++i)
+            raw += "-93.2,41.5," + std::to_string(c.flow) +
+                   ",1,1,60,240,20,33,1,2,\"F\",\"L\",\"" + std::string(c.crop) + "\",7,0,1\n";
+        WriteFile(scratch / "raw.txt", raw);
+        frmCleanYieldData& w = Open();
+        ChooseFiles(w, scratch / "raw.txt");
+        w.cmbCropName->setEditText(c.crop);
+        messages.clear();
+        w.cmdCalMinYieldPhase01->click();
+        EXPECT_EQ(Text(w.txtMinYield), c.shown);
+        EXPECT_EQ(Texts(), c.messages);
+        if (!c.messages.empty()) {
+            EXPECT_EQ(messages.calls()[0].icon, forms::Icon::None);
+            EXPECT_EQ(messages.calls()[0].title, QCoreApplication::applicationName().toStdString());
+        }
+        EXPECT_FALSE(w.cmdCalMinYieldPhase01->isEnabled());
+        w.close();
+        FlushDeletes();
+    }
+}
+
+TEST_F(CleaningWindow, PhaseOneFailuresAreReportedAndLeaveTheStepOpen) {
+    struct Case {
+        const char* name;
+        std::string crop, width;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"crop none of the three", "Ma\xc3\xafs", "20 feet head",
+         "The crop \"Ma\xc3\xafs\" is none of Corn, Soybeans and Wheat; choose one of them."},
+        {"crop differs from the file's", "Wheat", "20 feet head",
+         "Crop name in raw data file and the crop name in the form did not match."},
+        {"Others with no width typed", "Corn", "Others",
+         "The header width is 0 feet: choose a header width, or type one through \"Others\"."},
+        {"width text of no item", "Corn", "25 feet head",
+         "The header width is 0 feet: choose a header width, or type one through \"Others\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmCleanYieldData& w = Open();
+        ChooseFiles(w, kData / "basswood_first300.txt");
+        w.cmbCropName->setEditText(QString::fromStdString(c.crop));
+        w.cmbHeaderWidth->setEditText(QString::fromStdString(c.width));
+        messages.clear();
+        w.cmdCalMinYieldPhase01->click();
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(messages.calls()[0].title, "Error Message");
+        EXPECT_TRUE(w.cmdCalMinYieldPhase01->isEnabled());
+        EXPECT_TRUE(w.cmbCropName->isEnabled());
+        EXPECT_FALSE(modCommon::ErrorFlag);
+        EXPECT_EQ(w.StatusText(), "Ready");
+        EXPECT_FALSE(std::filesystem::exists(scratch / kYieldFile));
+        w.close();
+        FlushDeletes();
+    }
+}
+
+TEST_F(CleaningWindow, CropCheckReadsTheLastRecordOfAnAgLeaderFile) {
+    std::string raw;
+    for (const char* crop : {"CORN", "CORN", "SOYBEANS"})
+        raw += "-93.2,41.5,5,1,1,60,240,20,33,1,2,\"F\",\"L\",\"" + std::string(crop) + "\",7,0,1\n";
+    WriteFile(scratch / "mixed.txt", raw);
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, scratch / "mixed.txt");
+    w.cmdCalMinYieldPhase01->click();
+    EXPECT_EQ(messages.last(), "Crop name in raw data file and the crop name in the form did not match.");
+    EXPECT_TRUE(w.cmdCalMinYieldPhase01->isEnabled());
+    w.cmbCropName->setEditText("soybeans");
+    w.cmdCalMinYieldPhase01->click();
+    EXPECT_FALSE(w.cmdCalMinYieldPhase01->isEnabled());
+    ASSERT_TRUE(w.RunCrop());
+    EXPECT_EQ(*w.RunCrop(), Crop::Soybeans);
+}
+
+TEST_F(CleaningWindow, HeaderWidthDialogTakesOnlyAWidthAboveZero) {
+    frmCleanYieldData& w = Open();
+    w.cmbHeaderWidth->setCurrentIndex(3);
+    emit w.cmbHeaderWidth->activated(3);
+    ASSERT_TRUE(forms::IsLoaded<frmHeaderWidth>());
+    frmHeaderWidth& dialog = forms::Form<frmHeaderWidth>();
+    for (const char* bad : {"abc", "0", "-3"}) {
+        SCOPED_TRACE(bad);
+        messages.clear();
+        dialog.txtHeaderWidth->setText(bad);
+        dialog.btnOK->click();
+        EXPECT_EQ(messages.last(), "The header width must be a number of feet above 0.");
+        EXPECT_TRUE(forms::IsLoaded<frmHeaderWidth>());
+    }
+    dialog.txtHeaderWidth->setText("22.5");
+    dialog.btnOK->click();
+    FlushDeletes();
+    EXPECT_FALSE(forms::IsLoaded<frmHeaderWidth>());
+    EXPECT_EQ(w.cmbHeaderWidth->currentText(), "22.5 feet head");
+    EXPECT_EQ(HeaderWidth, 22.5);
+
+    w.cmbHeaderWidth->setCurrentIndex(3);
+    emit w.cmbHeaderWidth->activated(3);
+    forms::Form<frmHeaderWidth>().CancelButton->click();
+    FlushDeletes();
+    EXPECT_EQ(w.cmbHeaderWidth->currentText(), "Others");
+    EXPECT_EQ(HeaderWidth, 22.5);
+}
+
+TEST_F(CleaningWindow, OutputDialogProposesANameAndRefusesOneItsDerivedFilesWouldOverwrite) {
+    frmCleanYieldData& w = Open();
+    w.imageBrowseOutputDataFile->click();
+    EXPECT_EQ(messages.last(), "Please browse raw data file.");
+    EXPECT_TRUE(dialogs.empty());
+
+    w.txtInputFileCYD->setText("/data/plot.txt");
+    w.txtOutputFileCYD->setText("/out/kept.csv");
+    answers = {std::nullopt};
+    w.imageBrowseOutputDataFile->click();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].proposedName, "plot.csv");
+    EXPECT_EQ(dialogs[0].title, "Select destination file ");
+    EXPECT_EQ(dialogs[0].defaultExtension, "csv");
+    EXPECT_EQ(Text(w.txtOutputFileCYD), "") << "the first cancel empties the box";
+
+    struct Case {
+        std::optional<std::string> answer;
+        std::string box;
+    };
+    w.txtOutputFileCYD->setText("/out/kept.csv");
+    for (const Case& c : std::vector<Case>{{"/out/plot.csv", "/out/plot.csv"},
+                                           {std::nullopt, "/out/plot.csv"},
+                                           {"/out/plot.dat", "/out/plot.csv"},
+                                           {"/out/plot.xlsx", "/out/plot.csv"},
+                                           {"relative.csv", ""}}) {
+        SCOPED_TRACE(c.answer.value_or("cancel"));
+        answers = {c.answer};
+        w.imageBrowseOutputDataFile->click();
+        EXPECT_EQ(Text(w.txtOutputFileCYD), c.box);
+    }
+    EXPECT_EQ(messages.calls().size(), 3u);
+    EXPECT_EQ(messages.last(),
+              "The output file /out/plot.xlsx would be overwritten by the clean yield workbook or the report copy "
+              "made beside it; choose a name with another extension.");
+}
+
+TEST_F(CleaningWindow, FailedPhaseStaysOpenAndItsSuccessorWaits) {
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, kData / "basswood_first300.txt");
+    w.cmdCalMinYieldPhase01->click();
+    ASSERT_FALSE(w.cmdCalMinYieldPhase01->isEnabled());
+    const std::string yields = ReadFile(scratch / kYieldFile);
+    std::filesystem::remove(scratch / kYieldFile);
+    w.cmdPhase01CYD->click();
+    ASSERT_EQ(messages.calls().size(), 1u);
+    EXPECT_EQ(messages.last().rfind("Close input output data file(s) before running the program. The file ", 0), 0u)
+        << messages.last();
+    EXPECT_TRUE(w.cmdPhase01CYD->isEnabled());
+    EXPECT_EQ(w.StatusText(), "Running Phase II");
+    w.cmdPhase02CYD->click();
+    EXPECT_EQ(messages.last(), "Please browse source file and run Phase I before running Phase II.");
+
+    // A flag left true by another tool does not hold back a step that succeeds.
+    WriteFile(scratch / kYieldFile, yields);
+    modCommon::ErrorFlag = true;
+    w.cmdPhase01CYD->click();
+    EXPECT_FALSE(w.cmdPhase01CYD->isEnabled());
+    EXPECT_EQ(w.StatusText(), "Ready");
+    EXPECT_FALSE(w.ProgressBar1->isVisible());
+}
+
+TEST_F(CleaningWindow, LowFlowPhaseRefusesAMinimumYieldBelowZeroOrNotANumber) {
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, kData / "basswood_first300.txt");
+    w.cmbHeaderWidth->setEditText("20 feet head");
+    for (QPushButton* button : {w.cmdCalMinYieldPhase01, w.cmdPhase01CYD, w.cmdPhase02CYD, w.cmdPhase03CYD})
+        button->click();
+    ASSERT_FALSE(w.cmdPhase03CYD->isEnabled());
+    for (const char* bad : {"abc", "-1", ""}) {
+        SCOPED_TRACE(bad);
+        messages.clear();
+        w.txtMinYield->setText(bad);
+        w.cmdPhase04CYD->click();
+        EXPECT_EQ(Texts(), std::vector<std::string>{"The minimum yield \"" + std::string(bad) +
+                                                    "\" is not a number of 0 or more."});
+        EXPECT_TRUE(w.cmdPhase04CYD->isEnabled());
+    }
+    w.txtMinYield->setText("0");
+    w.cmdPhase04CYD->click();
+    EXPECT_FALSE(w.cmdPhase04CYD->isEnabled());
+    EXPECT_EQ(Text(w.txtNumberLowYieldPhase4), "0");
+}
+
+TEST_F(CleaningWindow, JohnDeereExportIsConvertedAndCleaned) {
+    frmCleanYieldData& w = Open(true);
+    ChooseFiles(w, kData / "sample1_tab_first200.txt");
+    EXPECT_EQ(Text(w.txtNoOfDataPoints), "200");
+    EXPECT_EQ(w.StatusText(), "Opening raw data file");
+    EXPECT_EQ(JohnDeereCropName, "Soybeans");
+    EXPECT_TRUE(std::filesystem::exists(scratch / kJohnDeereRawFile));
+
+    w.cmbCropName->setEditText("Soybeans");
+    w.cmbHeaderWidth->setCurrentIndex(3);
+    emit w.cmbHeaderWidth->activated(3);
+    forms::Form<frmHeaderWidth>().txtHeaderWidth->setText("24");
+    forms::Form<frmHeaderWidth>().btnOK->click();
+    FlushDeletes();
+    // The dialog left open again is closed by phase I, which keeps the width typed before.
+    w.cmbHeaderWidth->setCurrentIndex(3);
+    emit w.cmbHeaderWidth->activated(3);
+    for (QPushButton* button : {w.cmdCalMinYieldPhase01, w.cmdPhase01CYD, w.cmdPhase02CYD, w.cmdPhase03CYD,
+                                w.cmdPhase04CYD})
+        button->click();
+    FlushDeletes();
+    EXPECT_FALSE(forms::IsLoaded<frmHeaderWidth>());
+    EXPECT_EQ(HeaderWidth, 24);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The minimum yield of soybean is very high. Recommended 10 bu/acre."});
+    EXPECT_EQ(Text(w.txtMinYield), "10");
+    EXPECT_FALSE(w.cmdPhase04CYD->isEnabled());
+    const long long headDown = std::stoll(Text(w.txtHeadDownCount));
+    EXPECT_EQ(headDown + std::stoll(Text(w.txtHeadUpCount)), 200);
+    // Records keep the 16-field layout through the phases.
+    const std::string working = ReadFile(scratch / kWorkingFile);
+    const std::string firstLine = working.substr(0, working.find("\r\n"));
+    EXPECT_EQ(std::count(firstLine.begin(), firstLine.end(), ','), 15);
+}
+
+TEST_F(CleaningWindow, JohnDeereConversionFailureIsReported) {
+    frmCleanYieldData& w = Open(true);
+    WriteFile(scratch / kJohnDeereRawFile, "an earlier conversion\r\n");
+    answers = {(scratch / "missing.txt").string()};
+    w.imageBrowseRawDataFile->click();
+    EXPECT_EQ(messages.last(), "The John Deere file could not be converted. The file " +
+                                   (scratch / "missing.txt").string() +
+                                   " cannot be opened: No such file or directory.");
+    EXPECT_TRUE(modCommon::ErrorFlag);
+    EXPECT_FALSE(std::filesystem::exists(scratch / kJohnDeereRawFile)) << "phase I must not read a stale copy";
+}
+
+TEST_F(CleaningWindow, BrowsingABrokenExportReportsItAndKeepsTheOldCount) {
+    frmCleanYieldData& w = Open();
+    answers = {(kData / "basswood_first300.txt").string()};
+    w.imageBrowseRawDataFile->click();
+    ASSERT_EQ(Text(w.txtNoOfDataPoints), "300");
+    WriteFile(scratch / "broken.txt", ReadFile(kData / "basswood_first300.txt") + "1,2,3,4,5,6,7,8,9,10\n");
+    answers = {(scratch / "broken.txt").string()};
+    w.imageBrowseRawDataFile->click();
+    EXPECT_EQ(messages.last(), "Plese check input data file. broken.txt ends inside record 301: it has 10 of its 17 items.");
+    EXPECT_EQ(Text(w.txtNoOfDataPoints), "300");
+    EXPECT_EQ(Text(w.txtInputFileCYD), (scratch / "broken.txt").string());
+    EXPECT_EQ(w.StatusText(), "Ready");
+    EXPECT_FALSE(modCommon::ErrorFlag);
+
+    w.SetStatusText("Ready for the cancel");
+    answers = {std::nullopt};
+    w.imageBrowseRawDataFile->click();
+    EXPECT_EQ(Text(w.txtInputFileCYD), (scratch / "broken.txt").string());
+    EXPECT_EQ(NumDataPoints, 300);
+    EXPECT_EQ(w.StatusText(), "Ready for the cancel");
+}
+
+TEST_F(CleaningWindow, RefreshStartsOverWithTheCombineChoice) {
+    frmCleanYieldData& w = Open(true);
+    w.txtInputFileCYD->setText("/data/raw.txt");
+    w.cmdRefreshCYD->click();
+    FlushDeletes();
+    EXPECT_FALSE(forms::IsLoaded<frmCleanYieldData>());
+    ASSERT_TRUE(forms::IsLoaded<frmCleanYieldDataMed>());
+    EXPECT_FALSE(IsJohnDeere);
+    EXPECT_FALSE(forms::Form<frmCleanYieldDataMed>().optJohnDeere->isChecked());
+    frmCleanYieldData& fresh = Open();
+    EXPECT_EQ(Text(fresh.txtInputFileCYD), "");
+
+    messages.Queue(forms::Answer::Yes);
+    fresh.cmdCancelCYD->click();
+    FlushDeletes();
+    EXPECT_EQ(messages.last(), "Do you want to close the window?");
+    EXPECT_FALSE(forms::IsLoaded<frmCleanYieldData>());
+}
+
+TEST_F(CleaningWindow, FiguresStayInTheCLocaleUnderADecimalCommaLocale) {
+    testsupport::ScopedDecimalCommaLocale locale;
+    if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale installed";
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, kData / "basswood_first300.txt");
+    w.cmbHeaderWidth->setEditText("20 feet head");
+    w.txtMinVelocity->setText("0.2");
+    w.cmdCalMinYieldPhase01->click();
+    w.cmdPhase01CYD->click();
+    w.cmdPhase02CYD->click();
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_FALSE(w.cmdPhase02CYD->isEnabled());
+    EXPECT_EQ(Text(w.txtAverage).find(','), std::string::npos);
+    EXPECT_NE(Text(w.txtAverage).find('.'), std::string::npos);
+    const std::string yields = ReadFile(scratch / kYieldFile);
+    EXPECT_EQ(yields.substr(0, 30), "-93.277204 , 41.537132 , 2.7 ,");
+}
