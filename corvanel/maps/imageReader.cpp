@@ -297,6 +297,13 @@ FormatOutcome FormatPixelDataInExcel(const fs::path& pixelFile) {
     outcome.workbook = WorkbookPathFor(pixelFile);
     modExcel::StartExcel();
     sheet::Application& excel = modExcel::GlobalExcel();
+    // The workbook of an earlier run is only the in-memory copy of a saved file: it gives way.
+    const sheet::Workbooks books = excel.Workbooks();
+    for (int i = books.Count(); i >= 1; --i) {
+        std::error_code ec;
+        const sheet::Workbook earlier = books.Item(i);
+        if (fs::equivalent(earlier.FullName(), outcome.workbook, ec)) earlier.Close(false);
+    }
     const sheet::Workbook book = excel.Workbooks().Open(pixelFile);
     if (!book) {
         outcome.message = "The pixel data file " + pixelFile.string() +

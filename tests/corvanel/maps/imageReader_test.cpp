@@ -306,6 +306,19 @@ print(ws.column_dimensions['A'].width == ws.column_dimensions['G'].width, 11.5 <
               "0,2,-96.12345679,40.5002,7,8,9\n"
               "True False center 0.000000 0.000000\n"
               "True True\n");
+
+    // Made again over the same names, as after the user moves a point, while the first
+    // workbook is still open in the shared instance.
+    picture.fill(qRgb(90, 80, 70));
+    ASSERT_TRUE(WritePixelDataFile(dir / "plot.csv", picture, Box{0, 1, 2, 2}, t).ok);
+    const FormatOutcome again = FormatPixelDataInExcel(dir / "plot.csv");
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_EQ(testsupport::RunPython(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(','.join(repr(c.value) for c in ws[2]))
+)", {again.workbook.string()}),
+              "0,2,-96.12345679,40.5002,70,80,90\n");
     modExcel::QuitExcel();
 }
 
