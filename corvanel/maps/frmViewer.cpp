@@ -34,7 +34,7 @@ namespace {
 // colours stay as they are.
 class PictureBox : public QWidget {
 public:
-    explicit PictureBox(QWidget* parent) : QWidget(parent) {}
+    explicit PictureBox(QWidget* parent) : QWidget(parent) { resize(0, 0); }
     std::function<void(QPointF)> mouseDown;
 
     void SetPicture(const QImage& picture) {
