@@ -1,7 +1,6 @@
 // The application, its workbooks and their worksheets.
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <system_error>
 
 #include "platform/forms/Dialogs.h"
@@ -33,6 +32,12 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
     return ec ? path : abs;
 }
 
+std::filesystem::file_time_type DiskTime(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(path, ec);
+    return ec ? std::filesystem::file_time_type{} : t;
+}
+
 void MakeActive(const std::shared_ptr<BookData>& book) {
     if (auto app = book->app.lock()) app->Activate(book);
 }
@@ -57,6 +62,7 @@ Status Worksheet::Check() const {
     return Status::Ok();
 }
 
+bool Worksheet::valid() const { return Check().ok(); }
 std::string Worksheet::Error() const { return Check().error; }
 
 std::string Worksheet::Name() const { return Check() ? sheet_->name : std::string(); }
@@ -256,6 +262,7 @@ Status Workbook::Save() const {
     if (book_->path.empty()) return Status::Fail("The workbook " + book_->name + " has no file name yet.");
     if (auto st = WriteAs(*book_, book_->path, book_->format); !st) return st;
     book_->saved = true;
+    book_->diskTime = DiskTime(book_->path);
     return Status::Ok();
 }
 
@@ -271,6 +278,7 @@ Status Workbook::SaveAs(const std::filesystem::path& path, int fileFormat, bool,
     book_->name = target.filename().string();
     book_->format = fileFormat;
     book_->saved = true;
+    book_->diskTime = DiskTime(target);
     return Status::Ok();
 }
 
@@ -295,34 +303,53 @@ Status Workbook::Close(bool saveChanges, const std::filesystem::path& fileName) 
 
 // Workbooks
 
-Workbook Workbooks::Open(const std::filesystem::path& path) const {
-    const auto target = Absolute(path);
-    for (const auto& book : app_->books)
-        if (book->path == target) {
-            app_->Activate(book);
-            return Workbook(book);
-        }
+namespace {
+
+Result<std::shared_ptr<BookData>> ReadBook(const std::filesystem::path& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(target, ec))
-        return Workbook::Invalid("The file " + path.string() + " does not exist.");
-    auto format = DetectFormat(target);
-    if (!format) return Workbook::Invalid(format.error());
-    std::string magic(8, '\0');
-    std::ifstream(target, std::ios::binary).read(magic.data(), 8);
-    Result<std::shared_ptr<BookData>> read =
-        *format == xlCSV ? detail::ReadText(target)
-        : magic.compare(0, 4, "PK\x03\x04") == 0 ? detail::ReadXlsx(target)
-                                                 : detail::ReadXls(target);
-    if (!read) return Workbook::Invalid(read.error());
+    if (!std::filesystem::is_regular_file(path, ec)) return Status::Fail("The file " + path.string() + " does not exist.");
+    auto kind = detail::Sniff(path);
+    if (!kind) return kind.status();
+    Result<std::shared_ptr<BookData>> read = *kind == detail::FileKind::Zip   ? detail::ReadXlsx(path)
+                                             : *kind == detail::FileKind::Ole ? detail::ReadXls(path)
+                                                                              : detail::ReadText(path);
+    if (!read) return read;
     auto book = *read;
+    if (book->sheets.empty()) return Status::Fail("The file " + path.string() + " holds no worksheet.");
     for (auto& sheet : book->sheets) sheet->Compact();
-    if (book->sheets.empty()) return Workbook::Invalid("The file " + path.string() + " holds no worksheet.");
-    book->app = app_;
-    book->path = target;
-    book->name = target.filename().string();
-    book->format = *format;
+    book->path = path;
+    book->name = path.filename().string();
+    book->format = *kind == detail::FileKind::Text ? xlCSV : xlWorkbookNormal;
     book->saved = true;
     book->open = true;
+    book->diskTime = DiskTime(path);
+    return book;
+}
+
+}  // namespace
+
+Workbook Workbooks::Open(const std::filesystem::path& path) const {
+    const auto target = Absolute(path);
+    for (const auto& book : app_->books) {
+        if (book->path != target) continue;
+        // Open already: it is taken afresh from its file when the file changed since.
+        if (DiskTime(target) != book->diskTime) {
+            auto read = ReadBook(target);
+            if (!read) return Workbook::Invalid(read.error());
+            const auto fresh = *read;
+            book->sheets = fresh->sheets;
+            book->activeSheet = fresh->activeSheet;
+            book->format = fresh->format;
+            book->saved = true;
+            book->diskTime = fresh->diskTime;
+        }
+        app_->Activate(book);
+        return Workbook(book);
+    }
+    auto read = ReadBook(target);
+    if (!read) return Workbook::Invalid(read.error());
+    auto book = *read;
+    book->app = app_;
     app_->books.push_back(book);
     app_->Activate(book);
     return Workbook(book);

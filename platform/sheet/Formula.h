@@ -10,7 +10,7 @@ namespace sheet::detail {
 struct Node;
 
 struct Formula {
-    std::string text;                  // as entered, R1C1
+    std::shared_ptr<const std::string> text;  // as entered, R1C1; shared by a range entered at once
     std::shared_ptr<const Node> tree;
     int32_t row = 1, col = 1;          // the cell, or the first cell of an array formula's block
     int32_t rows = 1, cols = 1;        // the block of an array formula

@@ -99,6 +99,7 @@ Range Range::Invalid(std::string error) {
     return r;
 }
 
+bool Range::valid() const { return Check().ok(); }
 std::string Range::Error() const { return Check().error; }
 
 Status Range::Check() const {
@@ -213,7 +214,7 @@ Status Range::SetValue(const Variant& value) const {
 Result<std::string> Range::FormulaR1C1() const {
     if (auto st = Check(); !st) return st;
     auto it = sheet_->formulas.find(SheetData::Key(areas_[0].row1, areas_[0].col1));
-    if (it != sheet_->formulas.end()) return it->second->text;
+    if (it != sheet_->formulas.end()) return *it->second->text;
     return sheet_->Get(areas_[0].row1, areas_[0].col1).AsText();
 }
 
@@ -225,11 +226,12 @@ Status Range::SetFormulaR1C1(const std::string& formula) const {
     int64_t cells = 0;
     for (const Area& a : areas_) cells += a.Rows() * a.Columns();
     if (cells > kMaxCellsPerPut) return Status::Fail("The range " + Address() + " is too large to fill.");
+    const auto text = std::make_shared<const std::string>(formula);
     for (const Area& a : areas_)
         for (int32_t c = a.col1; c <= a.col2; ++c)
             for (int32_t r = a.row1; r <= a.row2; ++r) {
                 auto f = std::make_shared<detail::Formula>();
-                f->text = formula;
+                f->text = text;
                 f->tree = *tree;
                 f->row = r;
                 f->col = c;
@@ -250,7 +252,7 @@ Status Range::SetFormulaArray(const std::string& formula) const {
     const Area& a = areas_[0];
     if (a.Rows() * a.Columns() > kMaxCellsPerPut) return Status::Fail("The range " + Address() + " is too large to fill.");
     auto f = std::make_shared<detail::Formula>();
-    f->text = formula;
+    f->text = std::make_shared<const std::string>(formula);
     f->tree = *tree;
     f->row = a.row1;
     f->col = a.col1;

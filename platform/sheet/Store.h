@@ -109,6 +109,7 @@ struct BookData {
     bool open = true;
     bool saved = true;
     uint64_t lastActive = 0;  // when it last became the active workbook
+    std::filesystem::file_time_type diskTime{};  // of the file when last read or written
 };
 
 struct Clipboard {
@@ -138,7 +139,9 @@ std::string ColumnLetters(int32_t column);
 // "A1", "A1:B2", "C:H", "1:1", areas joined by commas (blanks allowed); nothing when malformed.
 bool ParseAddress(std::string_view text, std::vector<Area>& areas);
 
-// Files.
+// Files. The kind of file its first bytes show: a zip (.xlsx), an OLE2 compound file (.xls), text.
+enum class FileKind { Zip, Ole, Text };
+Result<FileKind> Sniff(const std::filesystem::path& path);
 Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path);
 Result<std::shared_ptr<BookData>> ReadXls(const std::filesystem::path& path);
 Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path);

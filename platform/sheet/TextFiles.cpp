@@ -17,6 +17,14 @@
 namespace sheet {
 
 Result<int> DetectFormat(const std::filesystem::path& path) {
+    auto kind = detail::Sniff(path);
+    if (!kind) return kind.status();
+    return *kind == detail::FileKind::Text ? xlCSV : xlWorkbookNormal;
+}
+
+namespace detail {
+
+Result<FileKind> Sniff(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Status::Fail("The file " + path.string() + " cannot be opened.");
     unsigned char magic[8] = {};
@@ -24,12 +32,10 @@ Result<int> DetectFormat(const std::filesystem::path& path) {
     const auto got = in.gcount();
     static const unsigned char kZip[4] = {'P', 'K', 3, 4};
     static const unsigned char kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (got >= 4 && std::memcmp(magic, kZip, 4) == 0) return xlWorkbookNormal;
-    if (got >= 8 && std::memcmp(magic, kOle, 8) == 0) return xlWorkbookNormal;
-    return xlCSV;
+    if (got >= 4 && std::memcmp(magic, kZip, 4) == 0) return FileKind::Zip;
+    if (got >= 8 && std::memcmp(magic, kOle, 8) == 0) return FileKind::Ole;
+    return FileKind::Text;
 }
-
-namespace detail {
 
 std::filesystem::path TempPathFor(const std::filesystem::path& target) {
     auto name = "." + target.filename().string() + "." + std::to_string(::getpid()) + ".tmp";
@@ -80,12 +86,16 @@ Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path) {
     if (!in) return Status::Fail("The file " + path.string() + " cannot be opened.");
     const Status notText = Status::Fail("The file " + path.string() + " is not a workbook or a delimited text file.");
     CharReader reader(in);
+    if (reader.Buffered().substr(0, 3) == "\xEF\xBB\xBF")  // a UTF-8 byte-order mark
+        for (int k = 0; k < 3; ++k) reader.Next();
     const std::string_view start = reader.Buffered();
     const std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
     const char delim = firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos ? '\t' : ',';
 
     auto sheetData = std::make_shared<SheetData>();
     std::string stem = path.stem().string();
+    for (auto& ch : stem)
+        if (std::strchr("[]:*?/\\", ch)) ch = '_';
     if (stem.size() > 31) stem.resize(31);
     sheetData->name = stem.empty() ? "Sheet1" : stem;
     SheetData& s = *sheetData;

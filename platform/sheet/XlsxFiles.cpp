@@ -218,7 +218,9 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
     wb.start = [&](const char* tag, Attrs a) {
         if (std::strcmp(tag, "sheet") == 0) {
             const char* name = Attr(a, "name");
-            const char* rid = Attr(a, "r:id");
+            const char* rid = nullptr;  // the relationship id, whatever prefix its namespace has
+            for (int i = 0; a[i]; i += 2)
+                if (std::strchr(a[i], ':') && std::strcmp(Local(a[i]), "id") == 0) rid = a[i + 1];
             if (name && rid) sheetRefs.emplace_back(name, rid);
         } else if (std::strcmp(tag, "workbookView") == 0) {
             if (const char* at = Attr(a, "activeTab")) activeTab = size_t(std::atoi(at));
@@ -543,7 +545,7 @@ Status WriteXlsx(BookData& book, const std::filesystem::path& path) {
                 std::shared_ptr<Formula> formula;
                 if (hasFormula) formula = s.formulas[SheetData::Key(r, c)];
                 if (formula && !formula->array) {
-                    const std::string a1 = ToA1(formula->text, r, c);
+                    const std::string a1 = ToA1(*formula->text, r, c);
                     if (v.IsNumber()) worksheet_write_formula_num(ws, row0, col0, a1.c_str(), f, v.Number());
                     else worksheet_write_formula_str(ws, row0, col0, a1.c_str(), f, v.AsText().c_str());
                     continue;

@@ -68,7 +68,7 @@ class Range {
 public:
     Range() = default;
 
-    bool valid() const { return error_.empty() && sheet_ != nullptr; }
+    bool valid() const;  // false also once its workbook is closed
     explicit operator bool() const { return valid(); }
     std::string Error() const;
 
@@ -172,7 +172,7 @@ class Worksheet {
 public:
     Worksheet() = default;
 
-    bool valid() const { return error_.empty() && sheet_ != nullptr; }
+    bool valid() const;  // false also once its workbook is closed
     explicit operator bool() const { return valid(); }
     std::string Error() const;
 

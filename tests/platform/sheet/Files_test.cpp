@@ -368,3 +368,83 @@ wb.save(sys.argv[1])
     EXPECT_EQ(ws.FrozenAt().row1, 2);
     EXPECT_EQ(ws.Range("A1").CurrentRegion().Address(), "$A$1:$C$3");
 }
+
+TEST(SheetFiles, OpeningAnOpenWorkbookWhoseFileChangedTakesTheFileAfresh) {
+    TempDir dir;
+    const auto path = dir / "pixels.csv";
+    WriteFile(path, "X-Coordinate,Y-Coordinate\r\n 1 , 2 \r\n");
+    Application app;
+    Workbook first = app.Workbooks().Open(path);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first.SaveAs(path, xlWorkbookNormal));
+    EXPECT_TRUE(app.Workbooks().Open(path));  // unchanged on disk: the open one
+    EXPECT_EQ(app.Workbooks().Count(), 1);
+
+    // The next run writes the file again while the workbook is still open.
+    WriteFile(path, "X-Coordinate,Y-Coordinate\r\n 7 , 8 \r\n 9 , 10 \r\n");
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(1));
+    Workbook again = app.Workbooks().Open(path);
+    ASSERT_TRUE(again) << again.Error();
+    EXPECT_EQ(app.Workbooks().Count(), 1);
+    EXPECT_EQ(again.FileFormat(), xlCSV);
+    EXPECT_EQ(*app.ActiveSheet().Range("A3").Value(), Variant(9.0));
+    EXPECT_EQ(*first.ActiveSheet().Range("B2").Value(), Variant(8.0));
+}
+
+TEST(SheetFiles, DelimitedTextVariantsOpenAsTheSameSheet) {
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"plain.csv", "Long,Yield\r\n-93.5,150\r\n"},
+        {"mark.csv", "\xEF\xBB\xBFLong,Yield\n-93.5,150\n"},
+        {"tabs.txt", "Long\tYield\r\n-93.5\t150\r\n"},
+        {"old mac.csv", "Long,Yield\r-93.5,150\r"},
+        {"no end.csv", "Long,Yield\r\n-93.5,150"},
+        {"odd [name].csv", "Long,Yield\r\n-93.5,150\r\n"},
+    };
+    TempDir dir;
+    Application app;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / c.name, c.content);
+        Workbook book = app.Workbooks().Open(dir / c.name);
+        ASSERT_TRUE(book) << book.Error();
+        Worksheet ws = book.ActiveSheet();
+        EXPECT_EQ(*ws.Range("A1").Value(), Variant("Long"));
+        EXPECT_EQ(*ws.Range("B2").Value(), Variant(150.0));
+        EXPECT_EQ(ws.Range("A1").CurrentRegion().Address(), "$A$1:$B$2");
+        EXPECT_TRUE(book.SaveAs(dir / "copy.xlsx")) << ws.Name();
+        book.Close(false);
+    }
+}
+
+TEST(SheetFiles, DamagedWorkbookFilesAreRefusedWithTheirName) {
+    TempDir dir;
+    Application app;
+    ASSERT_TRUE(MakeGridBook(app).SaveAs(dir / "good.xlsx"));
+    app.Quit();
+    const std::string good = ReadFile(dir / "good.xlsx");
+    WriteFile(dir / "cut.xlsx", good.substr(0, good.size() / 2));
+    RunPython(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1] + '/nobook.xlsx', 'w') as z:
+    z.writestr('readme.txt', 'not a workbook')
+with zipfile.ZipFile(sys.argv[1] + '/badxml.xlsx', 'w') as z:
+    z.writestr('xl/workbook.xml', '<workbook><sheets><sheet name="A" r:id="rId1"/></sheets')
+    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships/>')
+with zipfile.ZipFile(sys.argv[1] + '/nosheet.xlsx', 'w') as z:
+    z.writestr('xl/workbook.xml', '<workbook><sheets><sheet name="A" r:id="rId1"/></sheets></workbook>')
+    z.writestr('xl/_rels/workbook.xml.rels',
+               '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>')
+)", {dir.path().string()});
+    for (const char* name : {"cut.xlsx", "nobook.xlsx", "badxml.xlsx", "nosheet.xlsx"}) {
+        SCOPED_TRACE(name);
+        const std::string before = ReadFile(dir / name);
+        Workbook book = app.Workbooks().Open(dir / name);
+        EXPECT_FALSE(book);
+        EXPECT_NE(book.Error().find(name), std::string::npos) << book.Error();
+        EXPECT_EQ(ReadFile(dir / name), before);
+    }
+    EXPECT_EQ(app.Workbooks().Count(), 0);
+}

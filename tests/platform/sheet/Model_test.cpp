@@ -382,6 +382,7 @@ TEST(SheetWorkbooks, SheetsByNameAndIndexAndInvalidHandles) {
     const Range cell = book.Sheets(1).Range("A1");
     ASSERT_TRUE(book.Close(false));
     EXPECT_FALSE(book.Close(false));
+    EXPECT_FALSE(cell);
     EXPECT_NE(cell.SetValue(1).error.find("closed"), std::string::npos);
     EXPECT_FALSE(app.ActiveWorkbook());
 }
