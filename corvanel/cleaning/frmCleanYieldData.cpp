@@ -549,14 +549,10 @@ void frmCleanYieldData::RemoveYieldOutliers() {
         txtDistanceEWPhase05->setText(Q(cyd::FigureText(outcome.eastWestFeet)));
         txtDistanceNSPhase05->setText(Q(cyd::FigureText(outcome.northSouthFeet)));
     }
-    if (outcome.tooLarge) {
-        forms::MsgBox(outcome.message, forms::Buttons::OK, forms::Icon::Information, "Error Message");
-        modCommon::ErrorFlag = true;
-        EndPhase();
-        return;
-    }
-    if (outcome.refused) {
-        ErrorMessage(outcome.message);
+    // The field or the block size refused: the message as it stands, the phase ends as usual.
+    if (outcome.tooLarge || outcome.refused) {
+        forms::MsgBox(outcome.message, forms::Buttons::OK,
+                      outcome.tooLarge ? forms::Icon::Information : forms::Icon::Exclamation, "Error Message");
         modCommon::ErrorFlag = true;
         EndPhase();
         return;

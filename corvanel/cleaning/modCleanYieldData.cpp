@@ -425,98 +425,97 @@ Axis MakeAxis(double min, double max, double feet, double blockSize) {
 
 }  // namespace
 
-YieldOutliersOutcome RemoveYieldOutliers(const PhaseInput& in, double blockSize) {
-    YieldOutliersOutcome result;
-    try {
-        Record record;
-        {
-            RecordReader reader = WorkingFile(in);
-            ProgressCounter counter(in.progress);
-            if (!reader.Next(record))
-                throw Refusal{std::string(kWorkingFile) + " holds no record, so the field has no extent to measure."};
-            counter.Step();
-            // The extent starts at the first record, wherever on the globe the field lies.
-            result.minLongitude = result.maxLongitude = record.Number(F::Longitude);
-            result.minLatitude = result.maxLatitude = record.Number(F::Latitude);
-            while (reader.Next(record)) {
-                counter.Step();
-                const double longitude = record.Number(F::Longitude), latitude = record.Number(F::Latitude);
-                result.maxLongitude = std::max(result.maxLongitude, longitude);
-                result.minLongitude = std::min(result.minLongitude, longitude);
-                result.maxLatitude = std::max(result.maxLatitude, latitude);
-                result.minLatitude = std::min(result.minLatitude, latitude);
-            }
-            counter.Finish();
-        }
-        const double mid = (result.maxLatitude + result.minLatitude) / 2;
-        result.eastWestFeet = (result.maxLongitude - result.minLongitude) * modCommon::FeetPerDegreeLong(mid);
-        result.northSouthFeet = modCommon::FeetPerDegreeLat(mid) * (result.maxLatitude - result.minLatitude);
-        result.measured = true;
-        if (std::abs(result.eastWestFeet) > kFieldSizeLimit || std::abs(result.northSouthFeet) > kFieldSizeLimit) {
-            result.ok = false;
-            result.tooLarge = true;
-            result.message = kDistanceProblem;
-            return result;
-        }
-        if (!(blockSize > 0))
-            throw Refusal{"The block size is " + forms::GeneralForm(blockSize) +
-                          " feet; it must be above 0: choose a header width above 0."};
-        const Axis columns = MakeAxis(result.minLongitude, result.maxLongitude, result.eastWestFeet, blockSize);
-        const Axis rows = MakeAxis(result.minLatitude, result.maxLatitude, result.northSouthFeet, blockSize);
-        BlockTable blocks(columns.count, rows.count);
-        auto blockOf = [&](const Record& r) -> Block& {
-            return blocks.At(columns.Index(r.Number(F::Longitude)), rows.Index(r.Number(F::Latitude)));
-        };
-        {
-            RecordReader reader = WorkingFile(in);
-            ProgressCounter counter(in.progress);
-            while (reader.Next(record)) {
-                counter.Step();
-                Block& block = blockOf(record);
-                const double flow = record.Number(F::Flow);
-                block.sum += flow;
-                block.sumSq += flow * flow;
-                block.count += 1;
-            }
-            counter.Finish();
-        }
-        blocks.ForEach([](Block& block) {
-            if (block.count < 3) return;
-            // Rounding can leave the variance of equal flows a hair below 0.
-            const double variance = (block.sumSq - block.sum * block.sum / block.count) / (block.count - 1);
-            block.deviation = std::sqrt(std::max(0.0, variance));
-        });
+namespace {
+
+void ScreenBlocks(const PhaseInput& in, double blockSize, YieldOutliersOutcome& result) {
+    Record record;
+    {
         RecordReader reader = WorkingFile(in);
-        OutputFile pass = NewWorkingFile(in);
-        OutputFile high(in.scratch / kHighFlowFile);
-        OutputFile low(in.scratch / kLowFlowFile);
-        Screen(reader, in, [&](const Record& r) -> OutputFile* {
-            const Block& block = blockOf(r);
-            if (block.count < 3) return nullptr;
-            // A deviation of 0 means equal flows, which the rounding of the mean must not push
-            // out of the band.
-            if (block.deviation == 0) return Counted(pass, result.good);
-            const double mean = block.sum / block.count;
-            const double flow = r.Number(F::Flow);
-            if (flow > mean + 2 * block.deviation) return Counted(high, result.high);
-            if (flow < mean - 2 * block.deviation) return Counted(low, result.low);
-            return Counted(pass, result.good);
-        });
-        high.Commit();
-        low.Commit();
-        pass.Commit();
-    } catch (const Refusal& refusal) {
-        result.ok = false;
-        result.refused = true;
-        result.message = refusal.message;
-    } catch (const Failure& failure) {
-        result.ok = false;
-        result.message = failure.message;
-    } catch (const std::exception& error) {
-        result.ok = false;
-        result.message = error.what();
+        ProgressCounter counter(in.progress);
+        if (!reader.Next(record))
+            throw Refusal{std::string(kWorkingFile) + " holds no record, so the field has no extent to measure."};
+        counter.Step();
+        // The extent starts at the first record, wherever on the globe the field lies.
+        result.minLongitude = result.maxLongitude = record.Number(F::Longitude);
+        result.minLatitude = result.maxLatitude = record.Number(F::Latitude);
+        while (reader.Next(record)) {
+            counter.Step();
+            const double longitude = record.Number(F::Longitude), latitude = record.Number(F::Latitude);
+            result.maxLongitude = std::max(result.maxLongitude, longitude);
+            result.minLongitude = std::min(result.minLongitude, longitude);
+            result.maxLatitude = std::max(result.maxLatitude, latitude);
+            result.minLatitude = std::min(result.minLatitude, latitude);
+        }
+        counter.Finish();
     }
-    return result;
+    const double mid = (result.maxLatitude + result.minLatitude) / 2;
+    result.eastWestFeet = (result.maxLongitude - result.minLongitude) * modCommon::FeetPerDegreeLong(mid);
+    result.northSouthFeet = modCommon::FeetPerDegreeLat(mid) * (result.maxLatitude - result.minLatitude);
+    result.measured = true;
+    if (std::abs(result.eastWestFeet) > kFieldSizeLimit || std::abs(result.northSouthFeet) > kFieldSizeLimit) {
+        result.tooLarge = true;
+        throw Failure{kDistanceProblem};
+    }
+    if (!(blockSize > 0))
+        throw Refusal{"The block size is " + forms::GeneralForm(blockSize) +
+                      " feet; it must be above 0: choose a header width above 0."};
+    const Axis columns = MakeAxis(result.minLongitude, result.maxLongitude, result.eastWestFeet, blockSize);
+    const Axis rows = MakeAxis(result.minLatitude, result.maxLatitude, result.northSouthFeet, blockSize);
+    BlockTable blocks(columns.count, rows.count);
+    auto blockOf = [&](const Record& r) -> Block& {
+        return blocks.At(columns.Index(r.Number(F::Longitude)), rows.Index(r.Number(F::Latitude)));
+    };
+    {
+        RecordReader reader = WorkingFile(in);
+        ProgressCounter counter(in.progress);
+        while (reader.Next(record)) {
+            counter.Step();
+            Block& block = blockOf(record);
+            const double flow = record.Number(F::Flow);
+            block.sum += flow;
+            block.sumSq += flow * flow;
+            block.count += 1;
+        }
+        counter.Finish();
+    }
+    blocks.ForEach([](Block& block) {
+        if (block.count < 3) return;
+        // Rounding can leave the variance of equal flows a hair below 0.
+        const double variance = (block.sumSq - block.sum * block.sum / block.count) / (block.count - 1);
+        block.deviation = std::sqrt(std::max(0.0, variance));
+    });
+    RecordReader reader = WorkingFile(in);
+    OutputFile pass = NewWorkingFile(in);
+    OutputFile high(in.scratch / kHighFlowFile);
+    OutputFile low(in.scratch / kLowFlowFile);
+    Screen(reader, in, [&](const Record& r) -> OutputFile* {
+        const Block& block = blockOf(r);
+        if (block.count < 3) return nullptr;
+        // A deviation of 0 means equal flows, which the rounding of the mean must not push
+        // out of the band.
+        if (block.deviation == 0) return Counted(pass, result.good);
+        const double mean = block.sum / block.count;
+        const double flow = r.Number(F::Flow);
+        if (flow > mean + 2 * block.deviation) return Counted(high, result.high);
+        if (flow < mean - 2 * block.deviation) return Counted(low, result.low);
+        return Counted(pass, result.good);
+    });
+    high.Commit();
+    low.Commit();
+    pass.Commit();
+}
+
+}  // namespace
+
+YieldOutliersOutcome RemoveYieldOutliers(const PhaseInput& in, double blockSize) {
+    return Guarded<YieldOutliersOutcome>([&](YieldOutliersOutcome& result) {
+        try {
+            ScreenBlocks(in, blockSize, result);
+        } catch (const Refusal& refusal) {
+            result.refused = true;
+            throw Failure{refusal.message};
+        }
+    });
 }
 
 namespace {
