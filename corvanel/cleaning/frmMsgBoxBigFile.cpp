@@ -1,13 +1,11 @@
 #include "corvanel/cleaning/frmMsgBoxBigFile.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 
 #include "corvanel/cleaning/frmCleanYieldData.h"
-#include "corvanel/cleaning/modCleaningForms.h"
 #include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
@@ -53,9 +51,4 @@ frmMsgBoxBigFile::frmMsgBoxBigFile() {
     const int width = std::max(Px(7440), Label5->x() + Label5->width() + Px(120));
     const int height = std::max(Px(1545), cmdOKMBF->y() + cmdOKMBF->height() + Px(120));
     setFixedSize(width, height);
-}
-
-void frmMsgBoxBigFile::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    modCleaningForms::ForgetClosedForm<frmMsgBoxBigFile>(this);
 }

@@ -13,7 +13,4 @@ public:
     QLabel *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
     QLabel* lblNoOfRecords;
     QPushButton* cmdOKMBF;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 };
