@@ -156,6 +156,9 @@ std::string ModelGrid(const std::string& BaseName, double Width, double Length, 
     if (!writer.Create()) return writer.Error();
 
     const double g = frame.g;
+    // About one cell per grid square of the extent, and a ring of cells around it.
+    const double across = Extent.Width() / g + 2, down = Extent.Height() / g + 2;
+    if (across * down < 5e7) writer.Polygons().reserve(static_cast<size_t>(across * down + 2 * (across + down)));
     int32_t position = 0, kept = 0;
     std::string fault;
     ForEachPosition(frame, [&](double X, double Y) {

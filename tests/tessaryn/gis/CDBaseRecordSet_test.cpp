@@ -282,6 +282,52 @@ TEST(CDBaseRecordSet, AFailedAppendLeavesCountAndFileInAgreement) {
               kLayerFieldsRead + "1|'Field'|40.5|'2,3'|1|''|0|3|False\n2|''|None|''|None|''|None|None|None\n");
 }
 
+TEST(CDBaseRecordSet, HeldAppendsGiveTheSameTableAndReachTheFileBeforeAnyRead) {
+    ScopedClock clock;
+    testsupport::TempDir dir;
+    auto write = [&](const std::string& name, bool hold) {
+        CDBaseRecordSet table;
+        AddLayerFields(table);
+        EXPECT_TRUE(table.MakeNew((dir / name).string()));
+        table.HoldAppends(hold);
+        for (int id = 1; id <= 3; ++id) AppendLayerRecord(table, id, "Cell", id * 0.5, id == 2);
+        EXPECT_EQ(table.RecordCount(), 3);
+        if (hold) EXPECT_EQ(ReadFile(dir / (name + ".dbf")).size(), 322u) << "records are held";
+        // Reading moves the held records to the file first.
+        EXPECT_TRUE(table.MoveFirst(false));
+        EXPECT_EQ(table.FieldValueAsString("Id"), "1");
+        EXPECT_EQ(ReadFile(dir / (name + ".dbf")).size(), 322u + 3 * 294);
+        AppendLayerRecord(table, 4, "Cell", 2, false);
+        EXPECT_TRUE(table.CloseFile());
+    };
+    write("plain", false);
+    write("held", true);
+    EXPECT_EQ(gistest::Hex(ReadFile(dir / "held.dbf")), gistest::Hex(ReadFile(dir / "plain.dbf")));
+
+    // Held records that cannot be written fail the close and leave the table it was.
+    CDBaseRecordSet table;
+    AddLayerFields(table);
+    ASSERT_TRUE(table.MakeNew((dir / "limited").string()));
+    table.HoldAppends(true);
+    AppendLayerRecord(table, 1, "Cell", 1, false);
+    ASSERT_TRUE(table.MoveFirst(false));
+    const std::string before = ReadFile(dir / "limited.dbf");
+    AppendLayerRecord(table, 2, "Cell", 1, false);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = old;
+    tight.rlim_cur = before.size() + 100;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    const bool closed = table.CloseFile();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(closed);
+    EXPECT_NE(table.LastError().find("limited.dbf"), std::string::npos) << table.LastError();
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(ReadFile(dir / "limited.dbf"), before);
+}
+
 TEST(CDBaseRecordSet, AChangedRecordIsRewrittenInPlace) {
     ScopedClock clock;
     testsupport::TempDir dir;
