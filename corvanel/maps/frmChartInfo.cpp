@@ -1,12 +1,339 @@
 #include "corvanel/maps/frmChartInfo.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+
+#include "corvanel/maps/ColourSwatch.h"
+#include "corvanel/maps/frmChartColor.h"
+#include "corvanel/maps/frmChartOutput.h"
+#include "corvanel/maps/modChart.h"
+#include "corvanel/shell/modCommon.h"
+#include "platform/forms/forms.h"
+
+namespace {
+
+const QColor kDefaultColours[5] = {QColor(0xC0, 0xFF, 0xC0), QColor(0x80, 0xFF, 0x80), QColor(0x00, 0xFF, 0x00),
+                                   QColor(0x00, 0xC0, 0x00), QColor(0x00, 0x80, 0x00)};
+
+QLineEdit* NamedEdit(const QString& name, bool rightAligned = false) {
+    auto* edit = forms::Named(new QLineEdit, qPrintable(name));
+    if (rightAligned) edit->setAlignment(Qt::AlignRight);
+    return edit;
+}
+
+QComboBox* ColumnCombo(const char* name, int shown) {
+    auto* combo = forms::Named(new QComboBox, name);
+    combo->setEditable(true);
+    combo->setMinimumContentsLength(18);
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        combo->addItem(QStringLiteral("Column %1 : ").arg(QChar(letter)));
+    combo->setCurrentIndex(shown);
+    return combo;
+}
+
+std::filesystem::path PathOf(const QLineEdit& box) { return std::filesystem::path(box.text().toStdString()); }
+
+int ProgressMaximum(double rows) { return static_cast<int>(std::clamp(rows + 1, 1.0, double(INT_MAX))); }
+
+}  // namespace
 
 frmChartInfo::frmChartInfo() {
-    setObjectName("frmChartInfo");
     setWindowTitle("Chart Information");
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* strip = new QWidget;
+    strip->setAutoFillBackground(true);
+    QPalette grey = strip->palette();
+    grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    grey.setColor(QPalette::WindowText, Qt::white);
+    strip->setPalette(grey);
+    auto* stripLayout = new QHBoxLayout(strip);
+    lblHeadingCI = forms::Named(new QLabel("Chart Information"), "lblHeadingCI");
+    QFont headingFont = lblHeadingCI->font();
+    headingFont.setBold(true);
+    lblHeadingCI->setFont(headingFont);
+    ProgressBarCI = forms::Named(new QProgressBar, "ProgressBarCI");
+    ProgressBarCI->hide();
+    stripLayout->addWidget(lblHeadingCI);
+    stripLayout->addWidget(ProgressBarCI, 1);
+
+    imageBrowseRawDataFileCI = forms::Named(new QToolButton, "imageBrowseRawDataFileCI");
+    imageBrowseRawDataFileCI->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    imageBrowseRawDataFileCI->setToolTip("Browse input file");
+    txtInputFileCI = NamedEdit("txtInputFileCI", true);
+    txtNoDataPointsCI = NamedEdit("txtNoDataPointsCI");
+    txtChartTitleCI = NamedEdit("txtChartTitleCI");
+    txtTitleXAxisCI = NamedEdit("txtTitleXAxisCI");
+    txtTitleYAxisCI = NamedEdit("txtTitleYAxisCI");
+    auto* fileGrid = new QGridLayout;
+    fileGrid->addWidget(new QLabel("Input data file "), 0, 0);
+    fileGrid->addWidget(txtInputFileCI, 0, 1, 1, 2);
+    fileGrid->addWidget(imageBrowseRawDataFileCI, 0, 3);
+    fileGrid->addWidget(new QLabel("No. data points"), 1, 0);
+    fileGrid->addWidget(txtNoDataPointsCI, 1, 1);
+    fileGrid->addWidget(new QLabel("Input File Format: "), 2, 0);
+    fileGrid->addWidget(new QLabel("*.csv -Comma Delimited"), 2, 1);
+    fileGrid->addWidget(new QLabel("Chart title        "), 3, 0);
+    fileGrid->addWidget(txtChartTitleCI, 3, 1, 1, 3);
+    fileGrid->addWidget(new QLabel("Title (X) axis   "), 4, 0);
+    fileGrid->addWidget(txtTitleXAxisCI, 4, 1, 1, 3);
+    fileGrid->addWidget(new QLabel("Title (Y) axis   "), 5, 0);
+    fileGrid->addWidget(txtTitleYAxisCI, 5, 1, 1, 3);
+
+    auto* columns = new QGroupBox("Data Columns");
+    auto* columnsGrid = new QGridLayout(columns);
+    cmbDataColumnXCI = ColumnCombo("cmbDataColumnXCI", 0);
+    cmbDataColumnYCI = ColumnCombo("cmbDataColumnYCI", 1);
+    cmbDataColumnZCI = ColumnCombo("cmbDataColumnZCI", 2);
+    const std::pair<const char*, QComboBox*> columnRows[] = {
+        {"X :", cmbDataColumnXCI}, {"Y :", cmbDataColumnYCI}, {"Z :", cmbDataColumnZCI}};
+    for (int row = 0; row < 3; ++row) {
+        columnsGrid->addWidget(new QLabel(columnRows[row].first), row, 0);
+        columnsGrid->addWidget(columnRows[row].second, row, 1);
+    }
+    auto* chartInfo = new QGroupBox("Chart Info.");
+    auto* chartInfoLayout = new QVBoxLayout(chartInfo);
+    chkShowLegendCI = forms::Named(new QCheckBox("Show legend"), "chkShowLegendCI");
+    chkShowLegendCI->setChecked(true);
+    chkGridLineXAxisCI = forms::Named(new QCheckBox("Grid line (X-axis)"), "chkGridLineXAxisCI");
+    chkGridLineYAxisCI = forms::Named(new QCheckBox("Grid line (Y-axis)"), "chkGridLineYAxisCI");
+    chartInfoLayout->addWidget(chkShowLegendCI);
+    chartInfoLayout->addWidget(chkGridLineXAxisCI);
+    chartInfoLayout->addWidget(chkGridLineYAxisCI);
+    auto* frames = new QHBoxLayout;
+    frames->addWidget(columns);
+    frames->addWidget(chartInfo);
+
+    auto* ranges = new QGroupBox("Data Range");
+    auto* rangesGrid = new QGridLayout(ranges);
+    rangesGrid->addWidget(new QLabel("Color"), 0, 0);
+    rangesGrid->addWidget(new QLabel("Value"), 0, 1, 1, 3, Qt::AlignHCenter);
+    rangesGrid->addWidget(new QLabel("Label"), 0, 4);
+    for (int k = 0; k < 5; ++k) {
+        const QString n = QString::number(k + 1);
+        lblRangeCI[k] = new ColourSwatch(kDefaultColours[k]);
+        lblRangeCI[k]->setObjectName("lblRange" + n + "CI");
+        lblRangeCI[k]->setFixedSize(40, 20);
+        connect(lblRangeCI[k], &ColourSwatch::clicked, this, [this, k] { lblRangeCI_Click(k + 1); });
+        txtLowDataRangeCI[k] = NamedEdit("txtLow" + n + "DataRangeCI", true);
+        txtHighDataRangeCI[k] = NamedEdit("txtHigh" + n + "DataRangeCI", true);
+        txtDataRangeCI[k] = NamedEdit("txtDataRange" + n + "CI");
+        rangesGrid->addWidget(lblRangeCI[k], k + 1, 0);
+        rangesGrid->addWidget(txtLowDataRangeCI[k], k + 1, 1);
+        rangesGrid->addWidget(new QLabel("to"), k + 1, 2);
+        rangesGrid->addWidget(txtHighDataRangeCI[k], k + 1, 3);
+        rangesGrid->addWidget(txtDataRangeCI[k], k + 1, 4);
+    }
+
+    auto* geometry = new QGroupBox("Grid Line Geometry");
+    auto* geometryGrid = new QGridLayout(geometry);
+    txtLowLongDataRangeCI = NamedEdit("txtLowLongDataRangeCI", true);
+    txtLowLatDataRangeCI = NamedEdit("txtLowLatDataRangeCI", true);
+    txtLowZDataRangeCI = NamedEdit("txtLowZDataRangeCI", true);
+    txtHighLongDataRangeCI = NamedEdit("txtHighLongDataRangeCI", true);
+    txtHighLatDataRangeCI = NamedEdit("txtHighLatDataRangeCI", true);
+    txtHighZDataRangeCI = NamedEdit("txtHighZDataRangeCI", true);
+    geometryGrid->addWidget(new QLabel("Longitude"), 0, 1);
+    geometryGrid->addWidget(new QLabel("Latitude"), 0, 2);
+    geometryGrid->addWidget(new QLabel("Z Value"), 0, 3);
+    geometryGrid->addWidget(new QLabel("Minimum "), 1, 0);
+    geometryGrid->addWidget(txtLowLongDataRangeCI, 1, 1);
+    geometryGrid->addWidget(txtLowLatDataRangeCI, 1, 2);
+    geometryGrid->addWidget(txtLowZDataRangeCI, 1, 3);
+    geometryGrid->addWidget(new QLabel("Maximum"), 2, 0);
+    geometryGrid->addWidget(txtHighLongDataRangeCI, 2, 1);
+    geometryGrid->addWidget(txtHighLatDataRangeCI, 2, 2);
+    geometryGrid->addWidget(txtHighZDataRangeCI, 2, 3);
+
+    cmdCreateChartCI = forms::Named(new QPushButton("Create Chart"), "cmdCreateChartCI");
+    cmdRefreshCI = forms::Named(new QPushButton("Refresh"), "cmdRefreshCI");
+    cmdCancelCI = forms::Named(new QPushButton("Cancel"), "cmdCancelCI");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdCreateChartCI);
+    buttons->addWidget(cmdRefreshCI);
+    buttons->addWidget(cmdCancelCI);
+
+    StatusBarCI = forms::Named(new QStatusBar, "StatusBarCI");
+    StatusBarCI->setSizeGripEnabled(false);
+
+    auto* body = new QVBoxLayout;
+    body->addLayout(fileGrid);
+    body->addLayout(frames);
+    body->addWidget(ranges);
+    body->addWidget(geometry);
+    body->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 30, 40, 30);
-    layout->addWidget(new QLabel("not built yet", this), 0, Qt::AlignCenter);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(strip);
+    auto* inner = new QWidget;
+    inner->setLayout(body);
+    layout->addWidget(inner);
+    layout->addWidget(StatusBarCI);
+
+    connect(imageBrowseRawDataFileCI, &QToolButton::clicked, this, &frmChartInfo::imageBrowseRawDataFileCI_Click);
+    connect(cmdCreateChartCI, &QPushButton::clicked, this, &frmChartInfo::cmdCreateChartCI_Click);
+    connect(cmdRefreshCI, &QPushButton::clicked, this, &frmChartInfo::cmdRefreshCI_Click);
+    connect(cmdCancelCI, &QPushButton::clicked, this, &frmChartInfo::cmdCancelCI_Click);
+}
+
+void frmChartInfo::SetStatus(const QString& text) { StatusBarCI->showMessage(text); }
+
+// A failing step names the fault in the status bar, shows the window's one message for bad
+// input and sets the failure flag.
+void frmChartInfo::ReportFailure(const std::string& sentence) {
+    SetStatus(QString::fromStdString(sentence));
+    forms::MsgBox("Plese check input data file.", forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
+    modCommon::ErrorFlag = true;
+}
+
+void frmChartInfo::imageBrowseRawDataFileCI_Click() {
+    forms::ShowForm(*this);
+    modCommon::CenterActiveForm(*this);
+    const std::optional<std::string> chosen =
+        forms::GetOpenFileName("Browse input data file", "CSV Files (*.csv);;Text Files (*.txt)");
+    if (!chosen) {
+        modCommon::ErrorFlag = false;
+        return;
+    }
+    txtInputFileCI->setText(QString::fromStdString(*chosen));
+    SetStatus("Ready");
+    CountChartRows();
+    if (!modCommon::ErrorFlag) FindChartExtents();
+    if (!modCommon::ErrorFlag) {
+        MakeChartRanges();
+        imageBrowseRawDataFileCI->setEnabled(false);
+    }
+    if (modCommon::ErrorFlag) {
+        forms::MsgBox("Plese check input data file.", forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
+    } else {
+        SetStatus("Ready");
+    }
+    modCommon::ErrorFlag = false;
+}
+
+void frmChartInfo::CountChartRows() {
+    SetStatus("Browsing raw data file and counting number of rows");
+    ChartRowCount = 0;
+    const modChart::CountOutcome counted = modChart::CountChartRows(PathOf(*txtInputFileCI));
+    if (counted.namesRead) {
+        cmbDataColumnXCI->setEditText("Column A : " + QString::fromStdString(counted.names[0]));
+        cmbDataColumnYCI->setEditText("Column B : " + QString::fromStdString(counted.names[1]));
+        cmbDataColumnZCI->setEditText("Column C : " + QString::fromStdString(counted.names[2]));
+    }
+    if (!counted.ok) return ReportFailure(counted.message);
+    ChartRowCount = double(counted.rows);
+    txtNoDataPointsCI->setText(QString::number(counted.rows));
+    SetStatus("Ready");
+}
+
+void frmChartInfo::FindChartExtents() {
+    ProgressBarCI->setRange(0, ProgressMaximum(ChartRowCount));
+    ProgressBarCI->setValue(0);
+    ProgressBarCI->show();
+    SetStatus("Calculating min-max Z value and the ranges");
+    const modChart::ExtentsOutcome found =
+        modChart::FindChartExtents(PathOf(*txtInputFileCI), [this] { ProgressBarCI->setValue(ProgressBarCI->value() + 1); });
+    ProgressBarCI->hide();
+    if (!found.ok) return ReportFailure(found.message);
+    const modChart::ChartExtents& e = found.extents;
+    txtLowZDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.zmin, 2)));
+    txtHighZDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.zmax, 2)));
+    txtLowLatDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.ymin, 6)));
+    txtHighLatDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.ymax, 6)));
+    txtLowLongDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.xmin, 6)));
+    txtHighLongDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.xmax, 6)));
+    SetStatus("Ready");
+}
+
+void frmChartInfo::MakeChartRanges() {
+    const std::optional<double> zmin = forms::ReadNumber(*txtLowZDataRangeCI);
+    const std::optional<double> zmax = forms::ReadNumber(*txtHighZDataRangeCI);
+    if (!zmin || !zmax) return ReportFailure("The Z extents are not numbers.");
+    SetStatus("Calculating range and write labels");
+    const std::array<modChart::ChartRangeText, 5> texts = modChart::MakeChartRanges(*zmin, *zmax);
+    for (int k = 0; k < 5; ++k) {
+        txtLowDataRangeCI[k]->setText(QString::fromStdString(texts[k].low));
+        txtHighDataRangeCI[k]->setText(QString::fromStdString(texts[k].high));
+        txtDataRangeCI[k]->setText(QString::fromStdString(texts[k].label));
+    }
+    SetStatus("Ready");
+}
+
+void frmChartInfo::cmdCreateChartCI_Click() {
+    if (txtInputFileCI->text().isEmpty() || txtLowDataRangeCI[0]->text().isEmpty()) {
+        forms::MsgBox("Please browse source data file", forms::Buttons::OK, forms::Icon::None, "Error!");
+        modCommon::ErrorFlag = false;
+        return;
+    }
+    hide();
+    frmChartOutput& chart = forms::Form<frmChartOutput>();
+    forms::ShowForm(chart);
+    modCommon::CenterActiveForm(chart);
+    chart.ClearPicture();
+    for (int k = 0; k < 5; ++k) chart.lblDataRangeCO[k]->setText(txtDataRangeCI[k]->text());
+    chart.lblChartTitleCO->setText(txtChartTitleCI->text());
+    chart.lblTitleXAxisCO->setText(txtTitleXAxisCI->text());
+    chart.lblTitleYAxisCO->setText(txtTitleYAxisCI->text());
+    DrawChart();
+    modCommon::ErrorFlag = false;
+}
+
+// Reads the extents and class bounds as they stand in the boxes and draws the chart with them.
+void frmChartInfo::DrawChart() {
+    modChart::ChartDrawing drawing;
+    drawing.input = PathOf(*txtInputFileCI);
+    const std::pair<QLineEdit*, double*> numbers[] = {
+        {txtLowLongDataRangeCI, &drawing.xmin}, {txtHighLongDataRangeCI, &drawing.xmax},
+        {txtLowLatDataRangeCI, &drawing.ymin},  {txtHighLatDataRangeCI, &drawing.ymax},
+        {txtLowDataRangeCI[0], &drawing.ranges[0].low},   {txtLowDataRangeCI[1], &drawing.ranges[1].low},
+        {txtLowDataRangeCI[2], &drawing.ranges[2].low},   {txtLowDataRangeCI[3], &drawing.ranges[3].low},
+        {txtLowDataRangeCI[4], &drawing.ranges[4].low},   {txtHighDataRangeCI[0], &drawing.ranges[0].high},
+        {txtHighDataRangeCI[1], &drawing.ranges[1].high}, {txtHighDataRangeCI[2], &drawing.ranges[2].high},
+        {txtHighDataRangeCI[3], &drawing.ranges[3].high}, {txtHighDataRangeCI[4], &drawing.ranges[4].high}};
+    for (const auto& [box, value] : numbers) {
+        const std::optional<double> read = forms::ReadNumber(*box);
+        if (!read)
+            return ReportFailure("The box " + box->objectName().toStdString() + " does not hold a number.");
+        *value = *read;
+    }
+    const modChart::Outcome drawn = forms::Form<frmChartOutput>().DrawChart(drawing, ProgressMaximum(ChartRowCount));
+    if (!drawn.ok) ReportFailure(drawn.message);
+}
+
+void frmChartInfo::cmdRefreshCI_Click() {
+    UnloadFromHandler(*this);
+    frmChartInfo& fresh = forms::Form<frmChartInfo>();
+    forms::ShowForm(fresh);
+    modCommon::CenterActiveForm(fresh);
+    modCommon::ErrorFlag = false;
+}
+
+void frmChartInfo::cmdCancelCI_Click() {
+    if (forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo, forms::Icon::Question,
+                      "Exit Form") == forms::Answer::Yes)
+        UnloadFromHandler(*this);
+    modCommon::ErrorFlag = false;
+}
+
+void frmChartInfo::lblRangeCI_Click(int k) {
+    frmChartColor& palette = forms::Form<frmChartColor>();
+    forms::ShowForm(palette);
+    modCommon::CenterActiveForm(palette);
+    modChart::SelectedRangeIndex = static_cast<int16_t>(k);
 }

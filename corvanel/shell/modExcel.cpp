@@ -1,5 +1,9 @@
 #include "corvanel/shell/modExcel.h"
 
+#include <system_error>
+
+#include "platform/forms/MessageBox.h"
+
 namespace modExcel {
 
 void StartExcel() {
@@ -34,6 +38,23 @@ std::string GetOpenFilename(const std::string& filter, const std::string& title)
     return GlobalExcel().GetOpenFilename(filter, title);
 }
 
-void ShowWorkbook(const std::filesystem::path& path) { (void)path; }
+void ShowWorkbook(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto target = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    if (ExcelApp) {
+        const sheet::Workbooks books = ExcelApp->Workbooks();
+        for (int i = 1; i <= books.Count(); ++i) {
+            const sheet::Workbook book = books.Item(i);
+            if (book.FullName() != target || book.Saved()) continue;
+            if (const sheet::Status saved = book.Save(); !saved) {
+                forms::MsgBox(saved.error, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
+                return;
+            }
+        }
+    }
+    if (!sheet::OpenWithDesktop(target))
+        forms::MsgBox("The workbook is saved as " + target.string() + ". Open it with your spreadsheet program.",
+                      forms::Buttons::OK, forms::Icon::Information);
+}
 
 }  // namespace modExcel

@@ -68,9 +68,9 @@ class Range {
 public:
     Range() = default;
 
-    bool valid() const { return error_.empty() && sheet_ != nullptr; }
+    bool valid() const;  // false also once its workbook is closed
     explicit operator bool() const { return valid(); }
-    const std::string& Error() const { return error_; }
+    std::string Error() const;
 
     const std::vector<Area>& Areas() const { return areas_; }
     Worksheet Parent() const;
@@ -172,9 +172,9 @@ class Worksheet {
 public:
     Worksheet() = default;
 
-    bool valid() const { return error_.empty() && sheet_ != nullptr; }
+    bool valid() const;  // false also once its workbook is closed
     explicit operator bool() const { return valid(); }
-    const std::string& Error() const { return error_; }
+    std::string Error() const;
 
     std::string Name() const;
     Status SetName(const std::string& name) const;
@@ -226,7 +226,7 @@ public:
 
     bool valid() const;
     explicit operator bool() const { return valid(); }
-    const std::string& Error() const { return error_; }
+    std::string Error() const;
     bool IsOpen() const;
 
     std::string Name() const;                // file name, "Book1" before the first save
@@ -253,6 +253,7 @@ private:
     friend class Worksheet;
     friend class Range;
     friend class Application;
+    friend class Window;
     explicit Workbook(std::shared_ptr<detail::BookData> book);
     static Workbook Invalid(std::string error);
     Status Check() const;
