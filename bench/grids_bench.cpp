@@ -68,7 +68,9 @@ ShapeCollection Patches(const map::Bounds& b) {
         const double size = std::sqrt(w * h) * (0.04 + 0.08 * Scatter(i, 3));
         switch (i % 3) {
             case 0: patches.Add(std::make_shared<map::Ellipse>(cx, cy, size * 1.3, size)); break;
-            case 1: patches.Add(std::make_shared<map::Rectangle>(cx - size, cy + size / 2, cx + size, cy - size / 2)); break;
+            case 1:
+                patches.Add(std::make_shared<map::Rectangle>(cx - size, cy + size / 2, cx + size, cy - size / 2));
+                break;
             default: {
                 std::vector<XY> ring;
                 for (int k = 0; k < 9; ++k) {

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <optional>
+#include <span>
 
 #include "platform/forms/EventQueue.h"
 #include "platform/forms/MessageBox.h"
@@ -101,25 +104,42 @@ void ShowFailure(const std::string& description) {
                   forms::Icon::Exclamation, "GIS Error");
 }
 
-// Empty when the folder Shape is there or could be made.
-std::string ShapeFolderFault() {
-    if (modProgramFolder::ShapeFolder().empty())
+struct FieldSpec {
+    const char* name;
+    char type;
+    int16_t length;
+    int16_t decimals;
+};
+constexpr FieldSpec kSprayerGridTable[] = {
+    {"Id", 'N', 8, 0}, {"PatchId", 'C', 8, 0}, {"Area", 'N', 10, 4}, {"MuId", 'N', 8, 0}};
+constexpr FieldSpec kModelGridTable[] = {
+    {"Id", 'N', 8, 0}, {"CellId", 'N', 5, 0}, {"MuId", 'N', 3, 0}, {"PatchId", 'C', 10, 0}};
+
+// The frame, and the writer of Shape/BaseName with its empty table of the fields made; the
+// description of the fault when either cannot be had.
+std::string Prepare(const std::string& BaseName, double Width, double Length, int16_t Rotation,
+                    const map::Rectangle& Extent, std::span<const FieldSpec> fields, Frame& frame,
+                    std::optional<PolygonSetWriter>& writer) {
+    if (std::string fault = MakeFrame(Width, Length, Rotation, Extent, frame); !fault.empty()) return fault;
+    const std::filesystem::path folder = modProgramFolder::ShapeFolder();
+    if (folder.empty())
         return "the folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
+    writer.emplace(folder / BaseName);
+    for (const FieldSpec& field : fields)
+        if (!writer->Table().AddField(field.name, field.type, field.length, field.decimals))
+            return writer->Named(writer->Table().LastError());
+    if (!writer->Create()) return writer->Error();
     return {};
 }
 
 std::string SprayerGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
                         const map::Rectangle& Extent) {
     Frame frame;
-    if (std::string fault = MakeFrame(Width, Length, Rotation, Extent, frame); !fault.empty()) return fault;
-    if (std::string fault = ShapeFolderFault(); !fault.empty()) return fault;
-
-    PolygonSetWriter writer(modProgramFolder::ShapeFolder() / BaseName);
-    CDBaseRecordSet& table = writer.Table();
-    const bool defined = table.AddField("Id", 'N', 8, 0) && table.AddField("PatchId", 'C', 8, 0) &&
-                         table.AddField("Area", 'N', 10, 4) && table.AddField("MuId", 'N', 8, 0);
-    if (!defined) return writer.Named(table.LastError());
-    if (!writer.Create()) return writer.Error();
+    std::optional<PolygonSetWriter> writer;
+    if (std::string fault = Prepare(BaseName, Width, Length, Rotation, Extent, kSprayerGridTable, frame, writer);
+        !fault.empty())
+        return fault;
+    CDBaseRecordSet& table = writer->Table();
 
     const double area = Width * Length / 43560;
     int32_t kept = 0;
@@ -128,14 +148,15 @@ std::string SprayerGrid(const std::string& BaseName, double Width, double Length
         forms::DoEventsThrottled();
         const Corners corners = TurnedCell(frame, X, Y, frame.w, frame.l);
         if (!Kept(corners, Extent)) return true;
-        writer.Polygons().push_back(CellRecord(corners));
+        writer->Polygons().push_back(CellRecord(corners));
         ++kept;
-        written = table.AddNew(true) && table.FieldValue("Id", kept + 1) && table.FieldValue("PatchId", std::string()) &&
-                  table.FieldValue("Area", area) && table.FieldValue("MuId", kept + 1) && table.Update();
+        written = table.AddNew(true) && table.FieldValue("Id", kept + 1) &&
+                  table.FieldValue("PatchId", std::string()) && table.FieldValue("Area", area) &&
+                  table.FieldValue("MuId", kept + 1) && table.Update();
         return written;
     });
-    if (!written) return writer.Named(table.LastError());
-    if (!writer.Commit()) return writer.Error();
+    if (!written) return writer->Named(table.LastError());
+    if (!writer->Commit()) return writer->Error();
     return {};
 }
 
@@ -145,20 +166,16 @@ constexpr const char* kCancelled = "cancel";
 std::string ModelGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
                       const map::Rectangle& Extent) {
     Frame frame;
-    if (std::string fault = MakeFrame(Width, Length, Rotation, Extent, frame); !fault.empty()) return fault;
-    if (std::string fault = ShapeFolderFault(); !fault.empty()) return fault;
-
-    PolygonSetWriter writer(modProgramFolder::ShapeFolder() / BaseName);
-    CDBaseRecordSet& table = writer.Table();
-    const bool defined = table.AddField("Id", 'N', 8, 0) && table.AddField("CellId", 'N', 5, 0) &&
-                         table.AddField("MuId", 'N', 3, 0) && table.AddField("PatchId", 'C', 10, 0);
-    if (!defined) return writer.Named(table.LastError());
-    if (!writer.Create()) return writer.Error();
+    std::optional<PolygonSetWriter> writer;
+    if (std::string fault = Prepare(BaseName, Width, Length, Rotation, Extent, kModelGridTable, frame, writer);
+        !fault.empty())
+        return fault;
+    CDBaseRecordSet& table = writer->Table();
 
     const double g = frame.g;
     // About one cell per grid square of the extent, and a ring of cells around it.
     const double across = Extent.Width() / g + 2, down = Extent.Height() / g + 2;
-    if (across * down < 5e7) writer.Polygons().reserve(static_cast<size_t>(across * down + 2 * (across + down)));
+    if (across * down < 5e7) writer->Polygons().reserve(static_cast<size_t>(across * down + 2 * (across + down)));
     int32_t position = 0, kept = 0;
     std::string fault;
     ForEachPosition(frame, [&](double X, double Y) {
@@ -173,13 +190,13 @@ std::string ModelGrid(const std::string& BaseName, double Width, double Length, 
                 }
                 const Corners corners = TurnedCell(frame, x2, y2, g, g);
                 if (!Kept(corners, Extent)) continue;
-                writer.Polygons().push_back(CellRecord(corners));
+                writer->Polygons().push_back(CellRecord(corners));
                 ++kept;
                 const bool written = table.AddNew(true) && table.FieldValue("Id", kept) &&
                                      table.FieldValue("CellId", position + 1) && table.FieldValue("MuId", int32_t(1)) &&
                                      table.FieldValue("PatchId", std::string("1")) && table.Update();
                 if (!written) {
-                    fault = writer.Named(table.LastError());
+                    fault = writer->Named(table.LastError());
                     return false;
                 }
             }
@@ -187,7 +204,7 @@ std::string ModelGrid(const std::string& BaseName, double Width, double Length, 
         return true;
     });
     if (!fault.empty()) return fault;
-    if (!writer.Commit()) return writer.Error();
+    if (!writer->Commit()) return writer->Error();
     if (kept == 0) return "no grid cell lies in the field's extent";
     return {};
 }

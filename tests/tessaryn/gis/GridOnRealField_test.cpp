@@ -66,7 +66,8 @@ std::vector<XY> Hull(const std::vector<XY>& points) {
     auto ctx = geos::Context();
     std::vector<double> xy;
     for (const XY& p : points) xy.insert(xy.end(), {p.x, p.y});
-    geos::GeometryPtr cloud(GEOSGeom_createLineString_r(ctx, GEOSCoordSeq_copyFromBuffer_r(ctx, xy.data(), points.size(), 0, 0)));
+    GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(ctx, xy.data(), points.size(), 0, 0);
+    geos::GeometryPtr cloud(GEOSGeom_createLineString_r(ctx, seq));
     geos::GeometryPtr hull(GEOSConvexHull_r(ctx, cloud.get()));
     const GEOSCoordSequence* ring = GEOSGeom_getCoordSeq_r(ctx, GEOSGetExteriorRing_r(ctx, hull.get()));
     unsigned int size = 0;
@@ -90,7 +91,9 @@ std::vector<std::string> Column(const std::string& listing, size_t k) {
     return values;
 }
 
-std::string Unquoted(const std::string& text) { return text.size() >= 2 && text[0] == '\'' ? text.substr(1, text.size() - 2) : text; }
+std::string Unquoted(const std::string& text) {
+    return text.size() >= 2 && text[0] == '\'' ? text.substr(1, text.size() - 2) : text;
+}
 
 bool InteriorsMeet(const GEOSGeometry* a, const GEOSGeometry* b) {
     return GEOSRelatePattern_r(geos::Context(), a, b, "T********") == 1;
@@ -144,7 +147,9 @@ TEST_F(GridOnRealField, IntersectedGridAgreesCellByCellWithABruteForceIntersecti
     ASSERT_EQ(lonLat.size(), 4240u);
     const auto boundary = std::make_shared<map::Polygon>(std::vector<std::vector<XY>>{Hull(InFeet(lonLat))});
     const map::Bounds b = boundary->Extent();
-    auto at = [&](double fx, double fy) { return XY{b.minX + fx * (b.maxX - b.minX), b.minY + fy * (b.maxY - b.minY)}; };
+    auto at = [&](double fx, double fy) {
+        return XY{b.minX + fx * (b.maxX - b.minX), b.minY + fy * (b.maxY - b.minY)};
+    };
 
     // Patches: an ellipse, a rectangle, a polygon, and a rectangle reaching past the field's
     // south-west corner; units: two rectangles, the second overlapping the first.
@@ -154,7 +159,8 @@ TEST_F(GridOnRealField, IntersectedGridAgreesCellByCellWithABruteForceIntersecti
              c0 = at(-0.05, -0.05), c1 = at(0.12, 0.1);
     patches.Add(std::make_shared<map::Ellipse>(e.x, e.y, 300, 180));
     patches.Add(std::make_shared<map::Rectangle>(r0.x, r1.y, r1.x, r0.y));
-    patches.Add(std::make_shared<map::Polygon>(std::vector<std::vector<XY>>{{t0, {t1.x, t0.y}, {(t0.x + t1.x) / 2, t1.y}}}));
+    const std::vector<XY> triangle{t0, {t1.x, t0.y}, {(t0.x + t1.x) / 2, t1.y}};
+    patches.Add(std::make_shared<map::Polygon>(std::vector<std::vector<XY>>{triangle}));
     patches.Add(std::make_shared<map::Rectangle>(c0.x, c1.y, c1.x, c0.y));
     const XY u0 = at(0, 0), u1 = at(0.5, 0.6), v0 = at(0.35, 0.3), v1 = at(0.9, 1);
     units.Add(std::make_shared<map::Rectangle>(u0.x, u1.y, u1.x, u0.y));

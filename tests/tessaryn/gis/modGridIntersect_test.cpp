@@ -91,7 +91,9 @@ protected:
     fs::path Shape() const { return home_.path() / "Shape"; }
     std::string File(const std::string& name) const { return (Shape() / name).string(); }
     void WriteGrid(const std::vector<Record>& cells) { mapfixtures::WriteSet(Shape() / "Grid", kGridFields, cells); }
-    std::string GridBytes() const { return ReadFile(File("Grid.dbf")) + ReadFile(File("Grid.shp")) + ReadFile(File("Grid.shx")); }
+    std::string GridBytes() const {
+        return ReadFile(File("Grid.dbf")) + ReadFile(File("Grid.shp")) + ReadFile(File("Grid.shx"));
+    }
 
     // Writes the set and puts it on the map under the name, replacing a layer of that name.
     void AddLayer(const std::string& name, const std::vector<mapfixtures::Field>& fields,
@@ -244,8 +246,8 @@ TEST_F(GridIntersection, FailuresAreShownAndKeepTheGridsSet) {
         EXPECT_EQ(boxes_.calls()[0].title, "GIS Error");
         EXPECT_EQ(boxes_.calls()[0].icon, forms::Icon::Exclamation);
         EXPECT_EQ(GridBytes(), before);
-        const auto files = FilesInShape();
-        EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.find("Tmp") != f.npos || f.find('~') != f.npos; }), 0);
+        for (const std::string& file : FilesInShape())
+            EXPECT_TRUE(file.find("Tmp") == file.npos && file.find('~') == file.npos) << file;
         boxes_.clear();
     }
 }
@@ -294,8 +296,11 @@ TEST_F(GridIntersection, CancelAtAnyYieldKeepsTheGridsSet) {
         const bool done = CalculateGridIntersect("Grid", mapMain_);
         EXPECT_EQ(done, at == total);
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
-        if (!done) EXPECT_EQ(GridBytes(), before);
-        else EXPECT_EQ(gistest::DbfRead(File("Grid.dbf")), kResultFields + kExpectedRows);
+        if (!done) {
+            EXPECT_EQ(GridBytes(), before);
+        } else {
+            EXPECT_EQ(gistest::DbfRead(File("Grid.dbf")), kResultFields + kExpectedRows);
+        }
         RemoveLayer("Grid");
     }
 }

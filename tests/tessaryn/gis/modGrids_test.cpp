@@ -57,7 +57,8 @@ protected:
     }
     std::vector<std::string> FilesInShape() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(home_.path() / "Shape")) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(home_.path() / "Shape"))
+            names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -181,7 +182,9 @@ TEST_F(GridBuilders, EverySprayerPositionOf60By300FeetHoldsSixByThirtyModelCells
     int whole = 0;
     for (size_t r = 0; r < runs.size(); ++r) {
         EXPECT_LE(runs[r].second, 180) << "CellId " << runs[r].first;
-        if (r > 0) EXPECT_GT(runs[r].first, runs[r - 1].first) << "the cells of one position lie together";
+        if (r > 0) {
+            EXPECT_GT(runs[r].first, runs[r - 1].first) << "the cells of one position lie together";
+        }
         whole += runs[r].second == 180;
     }
     EXPECT_GT(whole, 10);
