@@ -13,64 +13,12 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "corvanel/gridfile/modGridWindow.h"
 #include "corvanel/shell/modCommon.h"
 #include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
-namespace {
-
-int Px(int twips) { return twips / 15; }
-
-QString Two(int n) { return QString("%1").arg(n, 2, 10, QChar('0')); }
-
-std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
-
-void ErrorMessage(const std::string& text) {
-    forms::MsgBox(text, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
-}
-
-QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width = 2000,
-                 int height = 255) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(Px(left), Px(top), Px(width), Px(height));
-    label->setStyleSheet("font-weight: bold; background: palette(base);");
-    return label;
-}
-
-QLineEdit* AddBox(QWidget* parent, const QString& name, int left, int top, int width) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(Px(left), Px(top), Px(width), Px(345));
-    box->setAlignment(Qt::AlignRight);
-    return box;
-}
-
-QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setGeometry(Px(left), Px(top), Px(width), Px(375));
-    button->setStyleSheet("font-weight: bold;");
-    return button;
-}
-
-QToolButton* AddPicture(QWidget* parent, const QString& name, QStyle::StandardPixmap icon, const QString& tip,
-                        int left, int top) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(Px(left), Px(top), Px(650), Px(495));
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setIconSize(QSize(32, 32));
-    button->setAutoRaise(true);
-    button->setToolTip(tip);
-    return button;
-}
-
-const char* const DoneMessages[5] = {"The first summary file is done", "The second summary file is done",
-                                     "The third summary file is done", "The fourth summary file is done",
-                                     "The fifth summary file is done"};
-
-}  // namespace
+using namespace modGridWindow;
 
 frmMakeSummaryFileNo::frmMakeSummaryFileNo() {
     setObjectName("frmMakeSummaryFileNo");
@@ -173,16 +121,7 @@ frmMakeSummaryFileNo::frmMakeSummaryFileNo() {
     connect(cmdRefreshFormMSFN, &QPushButton::clicked, this, &frmMakeSummaryFileNo::cmdRefreshFormMSFN_Click);
     connect(cmdCancelMSFN, &QPushButton::clicked, this, &frmMakeSummaryFileNo::cmdCancelMSFN_Click);
 
-    StatusBarMSFN = new QStatusBar(this);
-    StatusBarMSFN->setObjectName("StatusBarMSFN");
-    StatusBarMSFN->setGeometry(0, Px(9390) - 22, Px(9615), 22);
-    StatusBarMSFN->setSizeGripEnabled(false);
-    StatusPanel1 = new QLabel("Ready");
-    StatusPanel1->setObjectName("StatusPanel1");
-    StatusBarMSFN->addWidget(StatusPanel1, 1);
-    const QDateTime now = QDateTime::currentDateTime();
-    StatusBarMSFN->addPermanentWidget(new QLabel(now.toString("dd/MM/yyyy")));
-    StatusBarMSFN->addPermanentWidget(new QLabel(now.toString("hh:mm AP")));
+    StatusBarMSFN = AddStatusBar(this, "StatusBarMSFN", 9615, 9390, StatusPanel1);
 
     optFeetMSFN->setChecked(true);
     chkDBFMSFN->setChecked(false);
@@ -215,12 +154,7 @@ void frmMakeSummaryFileNo::UnitChanged() {
 }
 
 void frmMakeSummaryFileNo::Feedback(const std::string& step, long value, long maximum) {
-    StatusPanel1->setText(QString::fromStdString(step));
-    ProgressBarMSFN->setVisible(maximum > 0);
-    if (maximum > 0) {
-        ProgressBarMSFN->setRange(0, int(std::min<long>(maximum, INT32_MAX)));
-        ProgressBarMSFN->setValue(int(std::min(value, maximum)));
-    }
+    ShowStep(ProgressBarMSFN, StatusPanel1, step, value, maximum);
 }
 
 void frmMakeSummaryFileNo::LockSettings() {
@@ -240,22 +174,10 @@ void frmMakeSummaryFileNo::cmdCalMinMaxLatLongMSFN_Click() {
             forms::MsgBox("Please browse file(s) and fill out the required text boxes in the form.");
             return;
         }
-    std::vector<std::string> paths, zCounts;
-    for (int i = 0; i < 5; ++i) {
-        paths.push_back(Text(txtInputFileMSFN[i]));
-        zCounts.push_back(Text(txtZColumnMSFN[i]));
-    }
     modMakeSummaryFileNo::ExtentRequest request;
-    const int n = modMakeSummaryFileNo::CountInputFiles(paths, zCounts);
-    for (int i = 1; i <= n; ++i) {
-        const auto z = modMakeSummaryFileNo::ReadZCount(zCounts[size_t(i - 1)]);
-        if (!z) {
-            ErrorMessage("The number of Z columns of file " + Two(i).toStdString() +
-                         " must be a whole number from 1 to 10.");
-            return;
-        }
-        request.inputs.push_back({modGridFile::InputFileNames[i], *z});
-    }
+    const auto inputs = ReadInputRows(txtInputFileMSFN, txtZColumnMSFN);
+    if (!inputs) return;
+    request.inputs = *inputs;
     const auto ew = modMakeSummaryFileNo::ReadCellLength(Text(txtLengthOfGridEWMSFN));
     const auto ns = modMakeSummaryFileNo::ReadCellLength(Text(txtLengthOfGridNSMSFN));
     if (!ew || !ns) {
@@ -346,10 +268,7 @@ void frmMakeSummaryFileNo::cmdComputeGrid_Click(int n) {
     const auto out = modMakeSummaryFileNo::MakeGridFileForInput(
         *modExcel::ExcelApp, scratch, request,
         [this](const std::string& step, long value, long maximum) { Feedback(step, value, maximum); },
-        [](const std::filesystem::path& path) {
-            return forms::MsgBox("The file " + path.string() + " already exists. Do you want to replace it?",
-                                 forms::Buttons::YesNo, forms::Icon::Question) == forms::Answer::Yes;
-        });
+        ReplaceExport);
     modExcel::ExcelApp->Quit();
     Feedback("Ready", 0, 0);
     if (!out.ok) {
@@ -369,7 +288,7 @@ void frmMakeSummaryFileNo::cmdComputeGrid_Click(int n) {
         cmdComputeGridMSFN[0]->hide();
         cmdComputeGridMSFN[0]->move(Px(3200), cmdComputeGridMSFN[0]->y());
     }
-    forms::MsgBox(DoneMessages[n - 1], forms::Buttons::OK, forms::Icon::None, "Making Summary File");
+    forms::MsgBox(DoneMessage(n), forms::Buttons::OK, forms::Icon::None, "Making Summary File");
 }
 
 void frmMakeSummaryFileNo::cmdOpenSummaryFileMSFN_Click() {
@@ -388,17 +307,6 @@ void frmMakeSummaryFileNo::cmdOpenSummaryFileMSFN_Click() {
     modExcel::ShowWorkbook(modExcel::ExcelApp->ActiveWorkbook().FullName());
 }
 
-void frmMakeSummaryFileNo::cmdRefreshFormMSFN_Click() {
-    close();
-    // This window is deleted once its handler has returned; the next reference loads a new one.
-    forms::RegistrySlot(typeid(frmMakeSummaryFileNo)) = nullptr;
-    auto& fresh = forms::Form<frmMakeSummaryFileNo>();
-    forms::ShowForm(fresh);
-    modCommon::CenterActiveForm(fresh);
-}
+void frmMakeSummaryFileNo::cmdRefreshFormMSFN_Click() { modCommon::RefreshForm(*this); }
 
-void frmMakeSummaryFileNo::cmdCancelMSFN_Click() {
-    if (forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo, forms::Icon::Question,
-                      "Exit Form") == forms::Answer::Yes)
-        close();
-}
+void frmMakeSummaryFileNo::cmdCancelMSFN_Click() { CancelWindow(*this); }

@@ -29,6 +29,21 @@ std::string Whole(double value) { return value < 1e15 ? std::to_string((long lon
 
 }  // namespace
 
+FileHeaders ZHeadersOfFile(const std::vector<InputFile>& inputs, const std::vector<std::string>& all, int f) {
+    FileHeaders out;
+    auto refuse = [&out](std::string message) {
+        out.ok = false;
+        out.message = std::move(message);
+        return out;
+    };
+    if (f < 1 || f > int(inputs.size())) return refuse("There is no input file " + std::to_string(f) + " in this run.");
+    for (int i = 0; i < f - 1; ++i) out.before += inputs[size_t(i)].zColumns;
+    const int n = inputs[size_t(f - 1)].zColumns;
+    if (out.before + n > int(all.size())) return refuse("The Z headers of the input files are missing.");
+    out.headers.assign(all.begin() + out.before, all.begin() + out.before + n);
+    return out;
+}
+
 double SpacingInFeet(double length, bool meter) { return meter ? length * FeetPerMeterSpacing : length; }
 
 GeometryOutcome ComputeGridGeometry(const Extent& extent, double spacingEWFeet, double spacingNSFeet) {

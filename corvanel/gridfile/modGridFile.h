@@ -25,6 +25,21 @@ inline constexpr int MaxZColumns = 10;
 // windows write them.
 inline std::filesystem::path InputFileNames[6];
 
+// An input workbook of a run and its number of Z columns.
+struct InputFile {
+    std::filesystem::path path;
+    int zColumns = 0;
+};
+
+// The Z headers of input file f (from 1) among the headers of every file of the run in file
+// order, and the number of Z columns of the files before it; refused when f is no file of the
+// run or the headers are missing.
+struct FileHeaders : Outcome {
+    std::vector<std::string> headers;
+    int before = 0;
+};
+FileHeaders ZHeadersOfFile(const std::vector<InputFile>& inputs, const std::vector<std::string>& all, int f);
+
 struct Extent {
     double minLong = 0, maxLong = 0, minLat = 0, maxLat = 0;
 };

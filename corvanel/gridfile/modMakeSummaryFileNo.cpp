@@ -249,13 +249,9 @@ GridOutcome MakeGridFileForInput(sheet::Application& app, const std::filesystem:
         return out;
     };
     const int f = request.fileIndex;
-    if (f < 1 || f > int(request.inputs.size())) return fail("There is no input file " + std::to_string(f) + " in this run.");
+    const modGridFile::FileHeaders headers = modGridFile::ZHeadersOfFile(request.inputs, request.zHeaders, f);
+    if (!headers.ok) return fail(headers.message);
     const InputFile& input = request.inputs[size_t(f - 1)];
-    int before = 0;  // Z columns of the earlier files
-    for (int i = 0; i < f - 1; ++i) before += request.inputs[size_t(i)].zColumns;
-    if (before + input.zColumns > int(request.zHeaders.size())) return fail("The Z headers of the input files are missing.");
-    const std::vector<std::string> headers(request.zHeaders.begin() + before,
-                                           request.zHeaders.begin() + before + input.zColumns);
     const GridGeometry& g = request.boxes.grid;
 
     if (feedback) feedback("Preparing input file", 0, 0);
@@ -276,13 +272,13 @@ GridOutcome MakeGridFileForInput(sheet::Application& app, const std::filesystem:
     sheet::Workbook book = app.Workbooks().Open(path);
     if (!book) return fail("The scratch workbook " + Name(path) + " cannot be opened: " + book.Error());
     const sheet::Worksheet grid = book.Sheets(modGridWorkbook::SummarySheet);
-    const int firstColumn = 9 + 2 * before;
+    const int firstColumn = 9 + 2 * headers.before;
     const bool last = f == int(request.inputs.size());
     sheet::Status s = grid ? sheet::Status{} : sheet::Status::Fail(grid.Error());
     if (s && f == 1) s = WriteGridCentres(book, request.boxes, feedback);
     if (s) s = modGridWorkbook::WriteCellStats(grid, out.counts.stats, firstColumn, feedback);
     if (feedback) feedback("Writing Header", 0, 0);
-    if (s) s = modGridWorkbook::WriteHeaderCells(grid, firstColumn, headers);
+    if (s) s = modGridWorkbook::WriteHeaderCells(grid, firstColumn, headers.headers);
     if (s) s = f == 1 ? FormatFirstHeader(grid) : modGridWorkbook::FormatAddedHeader(grid);
     if (s && last) s = FreezeHeaderRow(grid);
     if (s) s = book.Save();

@@ -13,10 +13,7 @@ namespace modMakeSummaryFileNo {
 
 using modGridFile::Outcome;
 
-struct InputFile {
-    std::filesystem::path path;
-    int zColumns = 0;
-};
+using modGridFile::InputFile;
 
 // A Z-column count: a whole number from 1 to 10.
 std::optional<int> ReadZCount(const std::string& text);

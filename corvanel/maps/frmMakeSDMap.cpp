@@ -234,12 +234,7 @@ void frmMakeSDMap::cmdOpenSDDataFile_Click() {
 }
 
 void frmMakeSDMap::cmdRefreshMSDM_Click() {
-    close();
-    // This window is deleted once its handler has returned; the next reference loads a new one.
-    forms::RegistrySlot(typeid(frmMakeSDMap)) = nullptr;
-    auto& fresh = forms::Form<frmMakeSDMap>();
-    forms::ShowForm(fresh);
-    modCommon::CenterActiveForm(fresh);
+    modCommon::RefreshForm(*this);
 }
 
 void frmMakeSDMap::cmdCancelMSDM_Click() {
