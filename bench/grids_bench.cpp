@@ -156,8 +156,13 @@ int main(int argc, char** argv) {
             start = std::chrono::steady_clock::now();
             ok = modGridIntersect::CalculateGridIntersect("Grid", mapMain);
             std::printf("CalculateGridIntersect %.3f s\n", Seconds(start));
-            map::LayerOutcome grid = map::Layer::Load(fs::path(folder) / "Shape" / "Grid");
-            if (grid.layer) std::printf("intersected cells %d\n", grid.layer->RecordCount());
+            // The record count of the table's header.
+            unsigned char header[8] = {};
+            if (std::FILE* dbf = std::fopen((fs::path(folder) / "Shape" / "Grid.dbf").c_str(), "rb")) {
+                if (std::fread(header, 1, sizeof header, dbf) != sizeof header) ok = false;
+                std::fclose(dbf);
+            }
+            std::printf("intersected cells %u\n", header[4] | header[5] << 8 | header[6] << 16 | unsigned(header[7]) << 24);
         }
     }
     fs::remove_all(folder);
