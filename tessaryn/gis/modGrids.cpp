@@ -160,9 +160,9 @@ std::string SprayerGrid(const std::string& BaseName, double Width, double Length
     return {};
 }
 
-// Empty after a complete grid; "cancel" after AbortRun; else the description of the fault.
 constexpr const char* kCancelled = "cancel";
 
+// Empty after a complete grid, kCancelled after AbortRun, else the description of the fault.
 std::string ModelGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
                       const map::Rectangle& Extent) {
     Frame frame;
