@@ -2,17 +2,16 @@
 
 #include <fcntl.h>
 #include <shapefil.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 #include "platform/map/Geos.h"
 
@@ -134,17 +133,33 @@ ShapePtr ReadPolygon(const SHPObject& obj) {
 }
 
 // shapelib reads through these hooks from a copy of the whole file in memory, so that its
-// per-record seeks and reads make no system calls. It would print its own errors; the caller
-// gets a sentence of ours instead.
+// per-record seeks and reads make no system calls. The file is read, not mapped: a file cut
+// short by another program while it is read then gives a short copy, which shapelib reports
+// as a record it cannot read, where a mapping would end the program. It would print its own
+// errors; the caller gets a sentence of ours instead.
 struct MemoryFile {
-    std::string_view bytes;  // the file mapped read-only, or empty
+    std::string bytes;
     size_t position = 0;
-    ~MemoryFile() {
-        if (!bytes.empty()) ::munmap(const_cast<char*>(bytes.data()), bytes.size());
-    }
 };
 
 MemoryFile* AsMemory(SAFile file) { return reinterpret_cast<MemoryFile*>(file); }
+
+// The whole file in one buffer sized from its status, read until the end of the file.
+bool ReadWhole(int fd, std::string& bytes) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    bytes.resize(static_cast<size_t>(std::max<off_t>(info.st_size, 0)));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
+}
 
 SAHooks ReadingHooks() {
     SAHooks hooks;
@@ -153,19 +168,10 @@ SAHooks ReadingHooks() {
         if (std::string(access) != "rb") return nullptr;
         const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
         if (fd < 0) return nullptr;
-        struct stat info {};
-        auto* file = new MemoryFile;
-        if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-            // Mapped with its pages filled at once, so reading faults no page in one by one.
-            void* at = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (at != MAP_FAILED) file->bytes = std::string_view(static_cast<const char*>(at), info.st_size);
-        }
+        auto file = std::make_unique<MemoryFile>();
+        const bool read = ReadWhole(fd, file->bytes);
         ::close(fd);
-        if (file->bytes.empty() && info.st_size > 0) {
-            delete file;
-            return nullptr;
-        }
-        return reinterpret_cast<SAFile>(file);
+        return read ? reinterpret_cast<SAFile>(file.release()) : nullptr;
     };
     hooks.FRead = [](void* p, SAOffset size, SAOffset count, SAFile file) -> SAOffset {
         MemoryFile& m = *AsMemory(file);
