@@ -307,8 +307,10 @@ bool CDBaseRecordSet::OpenFile(const std::string& sFilename, bool bFailOnInvalid
 
 bool CDBaseRecordSet::CloseFile() {
     const bool written = WriteHeld();
-    if (fd_ >= 0) ::close(fd_);
+    // A file system may report a failed write only when the file is closed.
+    const bool closed = fd_ < 0 || ::close(fd_) == 0 || !writable_;
     fd_ = -1;
+    if (!closed && written) return Fail("Could not write " + dbfPath_ + ".");
     return written;
 }
 
@@ -518,6 +520,8 @@ bool CDBaseRecordSet::Update() {
         SetToday();
         if (!WriteAt(currentRecord_, buffer_) || !WriteAt(0, HeaderBytes())) return false;
     } else {
+        // Records held before holding was turned off go first, so this one follows them.
+        if (!holdAppends_ && !WriteHeld()) return false;
         const int64_t at = headerLength_ + int64_t(recordCount_) * recordLength_;
         if (holdAppends_) {
             if (held_.empty()) {

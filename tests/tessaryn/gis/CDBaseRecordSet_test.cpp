@@ -329,6 +329,25 @@ TEST(CDBaseRecordSet, HeldAppendsGiveTheSameTableAndReachTheFileBeforeAnyRead) {
     EXPECT_EQ(ReadFile(dir / "limited.dbf"), before);
 }
 
+TEST(CDBaseRecordSet, RecordsStillHeldWhenHoldingStopsStayBeforeTheNextOne) {
+    ScopedClock clock;
+    testsupport::TempDir dir;
+    auto write = [&](const std::string& name, bool holdFirstTwo) {
+        CDBaseRecordSet table;
+        AddLayerFields(table);
+        EXPECT_TRUE(table.MakeNew((dir / name).string()));
+        table.HoldAppends(holdFirstTwo);
+        AppendLayerRecord(table, 1, "Cell", 0.5, false);
+        AppendLayerRecord(table, 2, "Cell", 1, true);
+        table.HoldAppends(false);
+        AppendLayerRecord(table, 3, "Cell", 1.5, false);
+        EXPECT_TRUE(table.CloseFile()) << table.LastError();
+    };
+    write("plain", false);
+    write("held", true);
+    EXPECT_EQ(gistest::Hex(ReadFile(dir / "held.dbf")), gistest::Hex(ReadFile(dir / "plain.dbf")));
+}
+
 TEST(CDBaseRecordSet, AChangedRecordIsRewrittenInPlace) {
     ScopedClock clock;
     testsupport::TempDir dir;
