@@ -448,3 +448,32 @@ with zipfile.ZipFile(sys.argv[1] + '/nosheet.xlsx', 'w') as z:
     }
     EXPECT_EQ(app.Workbooks().Count(), 0);
 }
+
+TEST(SheetFiles, WidthsAndFontSizesReadTheSameUnderADecimalCommaLocale) {
+    TempDir dir;
+    const auto path = dir / "pixels.xlsx";
+    RunPython(R"(
+import sys, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 'Longitude'
+ws['A1'].font = Font(size=10.5)
+ws.column_dimensions['A'].width = 12.21
+wb.save(sys.argv[1])
+)", {path.string()});
+    testsupport::ScopedDecimalCommaLocale locale;
+    if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
+    Application app;
+    Workbook book = app.Workbooks().Open(path);
+    ASSERT_TRUE(book) << book.Error();
+    Worksheet ws = book.ActiveSheet();
+    EXPECT_DOUBLE_EQ(ws.Range("A1").Font().Size(), 10.5);
+    EXPECT_DOUBLE_EQ(ws.Range("A1").ColumnWidth(), 11.5);
+    ASSERT_TRUE(book.Save());
+    EXPECT_EQ(RunPython("import sys, openpyxl\n"
+                        "ws = openpyxl.load_workbook(open(sys.argv[1], 'rb')).active\n"
+                        "print(ws['A1'].font.sz, round((ws.column_dimensions['A'].width * 7 - 5) / 7, 2))\n",
+                        {path.string()}),
+              "10.5 11.57\n");  // the writer keeps widths in whole pixels, as the spreadsheet does
+}
