@@ -477,3 +477,32 @@ wb.save(sys.argv[1])
                         {path.string()}),
               "10.5 11.57\n");  // the writer keeps widths in whole pixels, as the spreadsheet does
 }
+
+TEST(SheetFiles, DbaseNumericFieldsHoldValuesThatRoundUpToAnotherDigit) {
+    struct Case {
+        const char* name;
+        double value;
+        const char* format;
+        const char* shown;
+    } cases[] = {
+        {"negative rounding up", -9.9996, "0.000", "-10.0"},
+        {"positive rounding up", 99.9996, "0.000", "100.0"},
+        {"negative whole rounding up", -99.5, "0", "-100.0"},
+        {"negative fraction under one", -0.96, "0.0", "-1.0"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Application app;
+        Worksheet ws = app.Workbooks().Add().Sheets(1);
+        ws.Range("A1").SetValue("Yield");
+        ws.Range("A2").SetValue(c.value);
+        ws.Range("A3").SetValue(1);
+        ws.Columns("A:A").SetNumberFormat(c.format);
+        ASSERT_TRUE(app.ActiveWorkbook().SaveAs(dir / "t.dbf", xlDBF4));
+        EXPECT_EQ(RunPython("import sys, dbfread\n"
+                            "print([float(r['Yield']) for r in dbfread.DBF(sys.argv[1])][0])\n",
+                            {(dir / "t.dbf").string()}),
+                  std::string(c.shown) + "\n");
+    }
+}
