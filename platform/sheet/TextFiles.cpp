@@ -93,11 +93,7 @@ Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path) {
     const char delim = firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos ? '\t' : ',';
 
     auto sheetData = std::make_shared<SheetData>();
-    std::string stem = path.stem().string();
-    for (auto& ch : stem)
-        if (std::strchr("[]:*?/\\", ch)) ch = '_';
-    if (stem.size() > 31) stem.resize(31);
-    sheetData->name = stem.empty() ? "Sheet1" : stem;
+    sheetData->name = SheetNameOf(path.stem().string());
     SheetData& s = *sheetData;
 
     int32_t row = 1, col = 1;

@@ -506,3 +506,24 @@ TEST(SheetFiles, DbaseNumericFieldsHoldValuesThatRoundUpToAnotherDigit) {
                   std::string(c.shown) + "\n");
     }
 }
+
+TEST(SheetFiles, DelimitedTextWithAnyFileNameSavesAsAWorkbook) {
+    const char* names[] = {
+        "Ertragsdaten Überfahrt Nord Süd 2019.csv",  // byte 31 lies inside "ü"
+        "'quoted'.csv",
+    };
+    TempDir dir;
+    Application app;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        WriteFile(dir / name, "Long,Yield\r\n-93.5,150\r\n");
+        Workbook book = app.Workbooks().Open(dir / name);
+        ASSERT_TRUE(book) << book.Error();
+        ASSERT_TRUE(book.SaveAs(dir / "copy.xlsx")) << book.Error();
+        EXPECT_EQ(RunPython("import sys, openpyxl\n"
+                            "print(openpyxl.load_workbook(open(sys.argv[1], 'rb')).active['B2'].value)\n",
+                            {(dir / "copy.xlsx").string()}),
+                  "150\n");
+        book.Close(false);
+    }
+}

@@ -440,3 +440,22 @@ TEST(SheetWorkbooks, EveryChangeOfCellsOrFormatsMarksTheWorkbookUnsaved) {
         EXPECT_FALSE(book.Saved());
     }
 }
+
+TEST(SheetWorkbooks, SheetNamesAreJudgedByCharactersAsTheSpreadsheetJudgesThem) {
+    struct Case {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"Überfahrt Süd Ertragsdaten 2019", true},  // 31 characters, more bytes
+        {"Überfahrt Süd Ertragsdaten 20190", false},
+        {"'quoted'", false},
+        {"it's", true},
+        {"a/b", false},
+    };
+    Application app;
+    Worksheet ws = NewSheet(app);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bool(ws.SetName(c.name)), c.accepted);
+    }
+}
