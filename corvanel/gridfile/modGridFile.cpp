@@ -25,7 +25,7 @@ int Clamp(double index, int count) {
 
 std::string Name(const std::filesystem::path& path) { return path.filename().string(); }
 
-std::string Whole(double value) { return value < 1e15 ? std::to_string((long long)value) : "more than 10^15"; }
+std::string Whole(double value) { return std::fabs(value) < 1e15 ? std::to_string((long long)value) : "more than 10^15"; }
 
 }  // namespace
 
@@ -68,6 +68,10 @@ GeometryOutcome ComputeGridGeometry(const Extent& extent, double spacingEWFeet, 
     g.midLatitude = (extent.maxLat + extent.minLat) / 2;
     g.feetPerDegreeLong = modCommon::FeetPerDegreeLong(g.midLatitude);
     g.feetPerDegreeLat = modCommon::FeetPerDegreeLat(g.midLatitude);
+    // The feet-per-degree polynomial of longitude turns negative beyond about 86 degrees north.
+    if (!(g.feetPerDegreeLong > 0) || !std::isfinite(g.feetPerDegreeLong) || !std::isfinite(g.feetPerDegreeLat))
+        return refuse("The grid's mid latitude " + forms::GeneralForm(g.midLatitude) +
+                      " is no latitude in degrees at which its cells can be measured in feet.");
     const double widthFeet = g.feetPerDegreeLong * (extent.maxLong - extent.minLong);
     const double heightFeet = g.feetPerDegreeLat * (extent.maxLat - extent.minLat);
     g.ewCountExact = widthFeet / spacingEWFeet + 1;
