@@ -260,11 +260,13 @@ void AppendPreparedLine(std::string& out, const std::vector<PreparedField>& fiel
     out += '\n';
 }
 
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::filesystem::path ExportName(const std::string& gridPath, const std::string& extension) {
-    const size_t first = gridPath.find_first_not_of(' ');
-    const size_t last = gridPath.find_last_not_of(' ');
-    const std::string trimmed = first == std::string::npos ? std::string() : gridPath.substr(first, last - first + 1);
-    return std::filesystem::path(trimmed).replace_extension(extension);
+    return std::filesystem::path(Trimmed(gridPath)).replace_extension(extension);
 }
 
 Outcome WriteFileReplacing(const std::filesystem::path& path, const std::string& text) {
