@@ -119,6 +119,7 @@ TEST(frmMakeSummaryFileNo, TwoInputWorkbooksBecomeTheSavedGridFileWithItsExports
     Click(w, "cmdOpenSummaryFileMSFN");
     ASSERT_TRUE(modExcel::ExcelApp.has_value());
     EXPECT_EQ(modExcel::ExcelApp->ActiveWorkbook().FullName(), output) << person.last();
+    EXPECT_EQ(person.shown, output);
     FlushDeletes();
     EXPECT_FALSE(forms::IsLoaded<frmMakeSummaryFileNo>());
 
