@@ -103,7 +103,6 @@ void frmMain::BuildToolbar() {
         QAction* action = Toolbar1->addAction(QIcon(modPictures::ToolbarImage(button.imageKey)), button.caption);
         action->setData(QString(button.key));
         action->setToolTip(button.toolTip);
-        action->setStatusTip(button.toolTip);
         const QString key = button.key;
         connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
     }
