@@ -282,9 +282,7 @@ void frmChartInfo::cmdCreateChartCI_Click() {
         return;
     }
     hide();
-    frmChartOutput& chart = forms::Form<frmChartOutput>();
-    forms::ShowForm(chart);
-    modCommon::CenterActiveForm(chart);
+    frmChartOutput& chart = modCommon::ShowAndCenter<frmChartOutput>();
     chart.ClearPicture();
     for (int k = 0; k < 5; ++k) chart.lblDataRangeCO[k]->setText(txtDataRangeCI[k]->text());
     chart.lblChartTitleCO->setText(txtChartTitleCI->text());
@@ -318,9 +316,7 @@ void frmChartInfo::DrawChart() {
 
 void frmChartInfo::cmdRefreshCI_Click() {
     forms::UnloadLater(*this);
-    frmChartInfo& fresh = forms::Form<frmChartInfo>();
-    forms::ShowForm(fresh);
-    modCommon::CenterActiveForm(fresh);
+    modCommon::ShowAndCenter<frmChartInfo>();
     modCommon::ErrorFlag = false;
 }
 
@@ -332,8 +328,6 @@ void frmChartInfo::cmdCancelCI_Click() {
 }
 
 void frmChartInfo::lblRangeCI_Click(int k) {
-    frmChartColor& palette = forms::Form<frmChartColor>();
-    forms::ShowForm(palette);
-    modCommon::CenterActiveForm(palette);
+    modCommon::ShowAndCenter<frmChartColor>();
     modChart::SelectedRangeIndex = static_cast<int16_t>(k);
 }

@@ -25,12 +25,9 @@ using forms::Named;
 
 namespace {
 
-// Shows a window modelessly (loading it when needed) and centres it.
 template <class W>
 void ShowAndCenter() {
-    W& window = forms::Form<W>();
-    forms::ShowForm(window);
-    modCommon::CenterActiveForm(window);
+    modCommon::ShowAndCenter<W>();
 }
 
 struct ToolbarButton {
