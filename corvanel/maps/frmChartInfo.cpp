@@ -315,8 +315,7 @@ void frmChartInfo::DrawChart() {
 }
 
 void frmChartInfo::cmdRefreshCI_Click() {
-    forms::UnloadLater(*this);
-    modCommon::ShowAndCenter<frmChartInfo>();
+    modCommon::RefreshForm(*this);
     modCommon::ErrorFlag = false;
 }
 
