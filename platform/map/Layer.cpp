@@ -258,7 +258,13 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
         data->fieldNames.push_back(name);
         data->fieldTypes.push_back(DBFGetNativeFieldType(dbf.get(), f));
     }
-    if (!shpPath) return {std::make_shared<Layer>(data), {}};
+    // A layer takes the name of its set, with or without shapes.
+    auto loaded = [&] {
+        auto layer = std::make_shared<Layer>(data);
+        layer->name = basePath.filename().string();
+        return LayerOutcome{layer, {}};
+    };
+    if (!shpPath) return loaded();
 
     std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(shpPath->c_str(), "rb", &hooks));
     if (!shp) return {nullptr, "The shapefile " + shpPath->string() + " or its index .shx could not be read."};
@@ -287,9 +293,7 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
     for (int r = 0; r < count; ++r)
         for (int f = 0; f < fieldCount; ++f)
             data->values.push_back(r < tableCount ? ReadValue(dbf.get(), r, f, data->fieldTypes[f]) : Value());
-    auto layer = std::make_shared<Layer>(data);
-    layer->name = basePath.filename().string();
-    return {layer, {}};
+    return loaded();
 }
 
 Layer::Layer(std::shared_ptr<const LayerData> data) : data_(std::move(data)) {}
