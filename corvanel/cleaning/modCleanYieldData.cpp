@@ -638,8 +638,10 @@ std::string DerivedName(std::string_view outputName, std::string_view extension)
 
 std::string CleanYieldOutputWorkbookName(std::string_view outputName) {
     const std::string_view name = Trimmed(outputName);
-    return std::filesystem::path(std::string(name)).extension() == ".csv" ? DerivedName(name, ".xlsx")
-                                                                          : std::string(name);
+    // "FIELD.CSV" is as much a comma-separated name as "field.csv".
+    return EqualsNoCase(std::filesystem::path(std::string(name)).extension().string(), ".csv")
+               ? DerivedName(name, ".xlsx")
+               : std::string(name);
 }
 
 // The output workbook may carry ".xlsx" itself, so the three-column one is told apart by its name.

@@ -829,6 +829,7 @@ TEST(DerivedNames, WorkbooksAndReportAreNamedAfterTheOutput) {
         {"/data/field.csv", "/data/field.xlsx", "/data/field_3col.xlsx", "/data/field.dat"},
         {"/data/field.xlsx", "/data/field.xlsx", "/data/field_3col.xlsx", "/data/field.dat"},
         {"/data/field.csv ", "/data/field.xlsx", "/data/field_3col.xlsx", "/data/field.dat"},
+        {"/data/FIELD.CSV", "/data/FIELD.xlsx", "/data/FIELD_3col.xlsx", "/data/FIELD.dat"},
         {"/data/ab", "/data/ab", "/data/ab_3col.xlsx", "/data/ab.dat"},
     };
     for (const Case& c : cases) {
