@@ -273,9 +273,7 @@ void frmCleanYieldData::BuildControls() {
     connect(cmbHeaderWidth, &QComboBox::activated, this, [this] { cmbHeaderWidth_Click(); });
     connect(cmdRefreshCYD, &QPushButton::clicked, this, [this] {
         close();
-        frmCleanYieldDataMed& choice = forms::Form<frmCleanYieldDataMed>();
-        forms::ShowForm(choice);
-        modCommon::CenterActiveForm(choice);
+        modCommon::ShowAndCenter<frmCleanYieldDataMed>();
     });
     connect(cmdCancelCYD, &QPushButton::clicked, this, [this] {
         if (forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo, forms::Icon::Question,
@@ -403,9 +401,7 @@ void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
 
 void frmCleanYieldData::cmbHeaderWidth_Click() {
     if (cmbHeaderWidth->currentText() != "Others") return;
-    frmHeaderWidth& dialog = forms::Form<frmHeaderWidth>();
-    forms::ShowForm(dialog);
-    modCommon::CenterActiveForm(dialog);
+    modCommon::ShowAndCenter<frmHeaderWidth>();
 }
 
 cyd::Layout frmCleanYieldData::RunLayout() const {
@@ -615,9 +611,7 @@ void frmCleanYieldData::WriteDataAnalysisReport() {
 void frmCleanYieldData::OpenCleanYieldDataFile() {
     const std::optional<double> records = forms::ReadNumber(*txtGoodMC);
     if (records && *records >= cyd::kBigFileRecords) {
-        frmMsgBoxBigFile& note = forms::Form<frmMsgBoxBigFile>();
-        forms::ShowForm(note);
-        modCommon::CenterActiveForm(note);
+        modCommon::ShowAndCenter<frmMsgBoxBigFile>();
         return;
     }
     const cyd::WorkbooksOutcome outcome = cyd::OpenCleanYieldDataFile(

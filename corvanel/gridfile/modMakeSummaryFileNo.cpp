@@ -248,6 +248,7 @@ GridOutcome MakeGridFileForInput(sheet::Application& app, const std::filesystem:
         out.message = std::move(message);
         return out;
     };
+    if (scratch.empty()) return fail("The scratch folder cannot be created.");
     const int f = request.fileIndex;
     const modGridFile::FileHeaders headers = modGridFile::ZHeadersOfFile(request.inputs, request.zHeaders, f);
     if (!headers.ok) return fail(headers.message);
