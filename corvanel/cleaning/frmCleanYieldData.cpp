@@ -387,6 +387,12 @@ void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
                      "choose a name with another extension.");
         return;
     }
+    if (cyd::OutputOverwritesInput(*chosen, txtInputFileCYD->text().toStdString(), modCommon::ScratchFolder())) {
+        ErrorMessage("The output file " + *chosen +
+                     " or a file made beside it would overwrite the raw data file or a record file of the "
+                     "cleaning; choose another name.");
+        return;
+    }
     txtOutputFileCYD->setText(Q(*chosen));
     txtOutputFileCYD->setVisible(true);
 }
