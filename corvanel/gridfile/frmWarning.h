@@ -1,8 +1,22 @@
 #pragma once
 #include <QWidget>
 
-// Placeholder until the tool's window lands: its caption and a note.
+class QLabel;
+class QPushButton;
+
+// The note on what Make Grid File's input workbooks must look like; OK leads to the chooser.
 class frmWarning : public QWidget {
+    Q_OBJECT
 public:
     frmWarning();
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label9;
+    QLabel* Label11;
+    QLabel* Label12;
+    QPushButton* cmdOK;
+
+private:
+    void cmdOK_Click();
 };

@@ -83,7 +83,7 @@ void frmChartColor::btnOKCC_Click() {
         forms::Form<frmChartInfo>().lblRangeCI[k - 1]->setColour(lblSampleCharColor->colour());
         modChart::SelectedRangeIndex = 0;
     }
-    UnloadFromHandler(*this);
+    forms::UnloadLater(*this);
 }
 
-void frmChartColor::cmdCancelCC_Click() { UnloadFromHandler(*this); }
+void frmChartColor::cmdCancelCC_Click() { forms::UnloadLater(*this); }

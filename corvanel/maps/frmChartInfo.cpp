@@ -317,7 +317,7 @@ void frmChartInfo::DrawChart() {
 }
 
 void frmChartInfo::cmdRefreshCI_Click() {
-    UnloadFromHandler(*this);
+    forms::UnloadLater(*this);
     frmChartInfo& fresh = forms::Form<frmChartInfo>();
     forms::ShowForm(fresh);
     modCommon::CenterActiveForm(fresh);
@@ -327,7 +327,7 @@ void frmChartInfo::cmdRefreshCI_Click() {
 void frmChartInfo::cmdCancelCI_Click() {
     if (forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo, forms::Icon::Question,
                       "Exit Form") == forms::Answer::Yes)
-        UnloadFromHandler(*this);
+        forms::UnloadLater(*this);
     modCommon::ErrorFlag = false;
 }
 

@@ -15,16 +15,6 @@ class QPushButton;
 class QStatusBar;
 class QToolButton;
 
-// Unloads a window from one of its own handlers: the next reference loads a fresh window, and
-// this one is deleted once the handler has returned to the event loop.
-template <class W>
-void UnloadFromHandler(W& window) {
-    QPointer<QWidget>& slot = forms::RegistrySlot(typeid(W));
-    if (slot == &window) slot = nullptr;
-    window.hide();
-    window.deleteLater();
-}
-
 // Make Map's first window: picks the point file, shows its record count, extents and five
 // classes as editable texts, and draws the chart from whatever the texts hold.
 class frmChartInfo : public QWidget {

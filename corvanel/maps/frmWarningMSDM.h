@@ -1,8 +1,16 @@
 #pragma once
 #include <QWidget>
 
-// Placeholder until the tool's window lands: its caption and a note.
+class QPushButton;
+
+// The note shown before the Calculate SD tool: the grid-file layout its input must have.
 class frmWarningMSDM : public QWidget {
+    Q_OBJECT
 public:
     frmWarningMSDM();
+
+    QPushButton* cmdOK;
+
+private:
+    void cmdOK_Click();
 };

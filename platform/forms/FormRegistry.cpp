@@ -41,8 +41,8 @@ void Register(QPointer<QWidget>& slot, QWidget* window) {
 QWidget* Loaded(QPointer<QWidget>& slot) {
     QWidget* window = slot.data();
     if (window && window->isHidden() && window->property(kClosedProperty).toBool()) {
-        // Its deletion is pending; deleting it now cancels that and frees the slot.
-        delete window;
+        // Deleted later, never here: the closed window may be running the handler that asks.
+        window->deleteLater();
         slot = nullptr;
     }
     return slot.data();
@@ -56,6 +56,13 @@ void UnloadAll() {
     for (auto& [type, window] : registry()) loaded.push_back(window);
     for (QPointer<QWidget>& window : loaded) delete window.data();
     registry().clear();
+}
+
+void UnloadLater(QWidget& window) {
+    for (auto& [type, slot] : registry())
+        if (slot == &window) slot = nullptr;
+    window.hide();
+    window.deleteLater();
 }
 
 void ShowForm(QWidget& window) {

@@ -14,7 +14,7 @@ void UnloadAll();
 // Watches a registered window so that, once it has been closed, the registry stops handing it
 // out even though its deletion is still pending in the event queue.
 void Register(QPointer<QWidget>& slot, QWidget* window);
-// The slot's window, or null when it was closed (a closed window is deleted here and now).
+// The slot's window, or null when it was closed (a closed window is then deleted later).
 QWidget* Loaded(QPointer<QWidget>& slot);
 
 template <class W>
@@ -35,6 +35,10 @@ void Unload() {
     delete slot.data();
     slot = nullptr;
 }
+
+// Unloads a window from one of its own handlers, without its close step: the next reference
+// loads a fresh window, and this one is deleted once the handler has returned to the event loop.
+void UnloadLater(QWidget& window);
 
 // Shows a loaded window modelessly and brings it to the front (the old Show).
 void ShowForm(QWidget& window);

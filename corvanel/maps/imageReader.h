@@ -1,0 +1,108 @@
+#pragma once
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// Georeferencing a bitmap by four control points: loading the picture within the size limits,
+// fitting the bilinear transform in a workbook, writing the pixel data file and formatting it
+// as a workbook beside it.
+namespace imageReader {
+
+inline constexpr int kMaxPictureSide = 20000;
+inline constexpr int64_t kMaxPicturePixels = 64'000'000;
+
+struct Picture {
+    bool ok = false;
+    std::string message;
+    QImage image;  // 32 bits per pixel
+};
+
+// Reads the picture's size from its header and refuses one wider or higher than
+// kMaxPictureSide or of more than kMaxPicturePixels before decoding anything; the decoded
+// picture is converted to 32 bits per pixel. oversize is set when the size was the reason.
+Picture LoadPicture(const std::filesystem::path& path, bool* oversize = nullptr);
+
+// One row of the window's point table, the texts as shown.
+struct ControlPoint {
+    std::string pixelX, pixelY, longitude, latitude;
+};
+using ControlPoints = std::array<ControlPoint, 4>;
+
+// longitude = G1 + G2·x + G3·y + G4·x·y, latitude likewise with H1..H4; y counts from the
+// bottom of the picture (the bottom row is 1).
+struct GeoTransform {
+    std::array<double, 4> longitude{};
+    std::array<double, 4> latitude{};
+    double Longitude(double x, double y) const;
+    double Latitude(double x, double y) const;
+};
+
+struct FitOutcome {
+    bool ok = false;
+    std::string message;
+    GeoTransform transform;
+};
+
+// Checks that the points are numbers and determine the transform, then fits it through the
+// four points with MMULT(MINVERSE(...)) array formulas in a workbook of a spreadsheet instance
+// of its own, which is quit afterwards.
+FitOutcome ComputeGeoTransform(const ControlPoints& points);
+
+// The box the points span, bounds included, in pixel coordinates.
+struct Box {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+// The points' pixel texts must be numbers.
+Box BoundingBox(const ControlPoints& points);
+
+// One data line of the pixel data file, without its line end: the seven numbers in print
+// form joined by commas, padded with blanks to the next 14-character print zone.
+std::string PixelLine(int64_t x, int64_t y, double longitude, double latitude, QRgb colour);
+inline constexpr const char* kPixelDataHeader =
+    "X-Coordinate,Y-Coordinate,Longitude,Latitude,Blue,Green,Red";
+
+struct WriteOutcome {
+    bool ok = false;
+    std::string message;
+    int64_t lines = 0;  // data lines written
+};
+
+// Writes the header and one line per pixel of the picture inside the box, rows from the top,
+// columns from the left; longitude and latitude rounded to 8 decimals. The file is written
+// under a temporary name and renamed; a failure leaves the destination as it was.
+WriteOutcome WritePixelDataFile(const std::filesystem::path& destination, const QImage& picture,
+                                const Box& box, const GeoTransform& transform);
+
+struct MakeRequest {
+    std::string pointCount;  // the text of the points box
+    ControlPoints points;
+    std::filesystem::path destination;
+    std::filesystem::path picturePath;
+    QImage picture;
+};
+
+// The Make Data File step: refuses a point count other than "4", texts that are not numbers,
+// points that do not determine the transform, a destination that cannot be written or that is
+// the picture itself, each before anything is written; then fits and writes the file.
+WriteOutcome MakeDataFile(const MakeRequest& request);
+
+// True when a pixel data file of that many data lines fits on one workbook sheet.
+bool FitsWorkbook(int64_t lines);
+
+// The formatted workbook's name beside the pixel data file: its extension replaced by .xlsx.
+std::filesystem::path WorkbookPathFor(const std::filesystem::path& pixelFile);
+
+struct FormatOutcome {
+    bool ok = false;
+    std::string message;
+    std::filesystem::path workbook;
+};
+
+// Opens the pixel data file in the shared spreadsheet instance, formats it (bold header,
+// centred cells, columns 11.5 wide, longitude and latitude shown with 6 decimals) and saves it
+// as a workbook beside it. The text file is left as it is; the workbook stays open.
+FormatOutcome FormatPixelDataInExcel(const std::filesystem::path& pixelFile);
+
+}  // namespace imageReader

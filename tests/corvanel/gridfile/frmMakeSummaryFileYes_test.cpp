@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <deque>
+
+#include "OldGridFixture.h"
+#include "TestSupport.h"
+#include "corvanel/gridfile/frmMakeSummaryFileYes.h"
+#include "corvanel/shell/modExcel.h"
+
+namespace {
+
+// The append window with a grid file of 4 x 5 cells of 100 ft made from scratch from a first
+// year's yields; file dialogs answer from the queue `chosen` (empty: cancelled).
+class AppendWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        forms::SetFileDialogHandler([this](const forms::FileDialogCall& call) -> std::optional<std::string> {
+            titles.push_back(call.title);
+            if (chosen.empty()) return std::nullopt;
+            std::string next = chosen.front();
+            chosen.pop_front();
+            return next;
+        });
+        gridtest::WriteWorkbook(dir / "year1.xlsx", "Longitude;Latitude;Yield|-96.001;40;100|-96;40.001;50");
+        gridtest::MakeOldGridFile(dir / "year1.xlsx", 1, {"-96.001", "-96", "40", "40.001"}, "100", false,
+                                  dir / "scratch", grid);
+        gridtest::WriteWorkbook(dir / "year2.xlsx",
+                                "Longitude;Latitude;Yield 2|-96.001;40;80|-96.001;40;90|-96;40.001;70|-95.9;40;1");
+    }
+    void TearDown() override {
+        forms::SetDefaultTestHandlers();
+        forms::UnloadAll();
+        modExcel::QuitExcel();
+    }
+
+    frmMakeSummaryFileYes& Window() {
+        auto& w = forms::Form<frmMakeSummaryFileYes>();
+        forms::ShowForm(w);
+        return w;
+    }
+    template <class T = QPushButton>
+    T* Find(const char* name) {
+        T* control = forms::Form<frmMakeSummaryFileYes>().findChild<T*>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void Click(const char* name) { Find<QAbstractButton>(name)->click(); }
+    void Type(const char* name, const char* text) { Find<QLineEdit>(name)->setText(text); }
+    QString TextOf(const char* name) { return Find<QLineEdit>(name)->text(); }
+    bool Shown(const char* name) { return Find(name)->isVisibleTo(&forms::Form<frmMakeSummaryFileYes>()); }
+    // Picks the grid file, browses the second year as input 01 and runs Retrieve.
+    void Retrieved() {
+        chosen = {grid.string(), (dir / "year2.xlsx").string()};
+        Window();
+        Click("imgInputSummaryFileMGFY");
+        Click("imgBrowse01MGFY");
+        Type("txtZColumn01MGFY", "1");
+        Click("cmdRetMinMaxLatLongMGFY");
+    }
+
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv scratch{"CORVANEL_SCRATCH", (dir / "scratch").string()};
+    testsupport::MessageRecorder boxes;
+    std::deque<std::string> chosen;
+    std::vector<std::string> titles;
+    const std::filesystem::path grid = dir / "grid.xlsx";
+};
+
+}  // namespace
+
+TEST_F(AppendWindow, ASecondYearIsAddedToTheGridFileAndItsExportsAreRenewed) {
+    std::filesystem::copy_file(grid, dir / "before.xlsx");
+    chosen = {grid.string(), (dir / "year2.xlsx").string()};
+    Window();
+    Click("imgInputSummaryFileMGFY");
+    ASSERT_TRUE(boxes.calls().empty()) << boxes.last();
+    EXPECT_EQ(titles.front(), "Browse grid file");
+    EXPECT_EQ(TextOf("txtSummaryFileMGFY").toStdString(), grid.string());
+    EXPECT_EQ(TextOf("txtSpacingEWMGFY"), "100");
+    EXPECT_EQ(TextOf("txtMinLongMGFY"), "-96.001");
+    EXPECT_EQ(TextOf("txtMaxLatMGFY"), "40.001");
+    EXPECT_EQ(Find<QLabel>("lblUnitOutputMGFY")->text(), "Feet");
+    Click("imgBrowse01MGFY");
+    EXPECT_TRUE(Find<QLineEdit>("txtInputFile01MGFY")->isReadOnly());
+    Type("txtZColumn01MGFY", "1");
+    Find<QCheckBox>("chkDBFMGFY")->setChecked(true);
+    Find<QCheckBox>("chkCSVMGFY")->setChecked(true);
+
+    Click("cmdRetMinMaxLatLongMGFY");
+    ASSERT_TRUE(boxes.calls().empty()) << boxes.last();
+    EXPECT_FALSE(Find("cmdRetMinMaxLatLongMGFY")->isEnabled());
+    EXPECT_FALSE(Find<QLineEdit>("txtZColumn01MGFY")->isEnabled());
+    EXPECT_FALSE(Find<QToolButton>("imgBrowse01MGFY")->isEnabled());
+
+    Click("cmdComputeGrid01MGFY");
+    ASSERT_EQ(boxes.last(), "The first summary file is done");
+    EXPECT_EQ(boxes.calls().back().title, "Making Summary File");
+    EXPECT_EQ(Find<QLabel>("lblOutOfBound01MGFY")->text(), "1");
+    EXPECT_EQ(Find<QLabel>("lblTotalPoint01MGFY")->text(), "4");
+    EXPECT_FALSE(Shown("cmdComputeGrid01MGFY"));
+    EXPECT_TRUE(Shown("cmdComputeGrid02MGFY"));
+
+    const std::string checked = testsupport::RunPython(R"py(
+import sys, openpyxl, dbfread
+old = openpyxl.load_workbook(sys.argv[2])["Summary File"]
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb["Summary File"]
+for r in range(1, 22):
+    for c in range(1, 11):
+        a, b = old.cell(row=r, column=c), ws.cell(row=r, column=c)
+        assert a.value == b.value, (r, c, a.value, b.value)
+        if r > 1 and c < 10:
+            assert a.number_format == b.number_format, (r, c, a.number_format, b.number_format)
+assert ws.freeze_panes == "A2", ws.freeze_panes
+assert [c.value for c in ws[1]][8:12] == ["Counts", "Yield", "Counts", "Yield 2"], [c.value for c in ws[1]][8:12]
+assert [c.value for c in ws[2]][8:12] == [1, 100, 2, 85] and [c.value for c in ws[21]][8:12] == [1, 50, 1, 70]
+assert all(ws.cell(row=r, column=11).value is None for r in range(3, 21))
+assert all(ws.cell(row=1, column=c).font.b and ws.cell(row=1, column=c).alignment.horizontal == "center" for c in range(1, 13))
+assert ws["J2"].number_format == "0.00" and ws["L2"].number_format == "0.00" and ws["K2"].number_format == "General"
+assert all(ws.column_dimensions[c].width for c in "ABCDEFGHIJKL"), "columns fitted"
+assert ws.max_row == 21
+rep = wb["MinMaxLatLong"]
+assert rep["A19"].value == "File 1" and rep["A20"].value == "File 1" and rep["B20"].value == sys.argv[3]
+assert rep.row_dimensions[19].fill.fill_type is None and rep.row_dimensions[20].fill.fill_type == "solid"
+records = list(dbfread.DBF(sys.argv[4]))
+assert len(records) == 20 and list(records[0].values())[8:12] == [1, 100, 2, 85], list(records[0].values())
+lines = open(sys.argv[5]).read().splitlines()
+assert len(lines) == 21 and lines[0].endswith("Counts,Yield,Counts,Yield 2"), lines[0]
+assert lines[1].endswith(",1,100.00,2,85.00"), lines[1]
+print("ok")
+)py",
+                                                       {grid.string(), (dir / "before.xlsx").string(),
+                                                        (dir / "year2.xlsx").string(), (dir / "grid.dbf").string(),
+                                                        (dir / "grid.csv").string()});
+    EXPECT_EQ(checked, "ok\n");
+
+    Click("cmdOpenSummaryFileMGFY");
+    ASSERT_TRUE(modExcel::ExcelApp.has_value());
+    EXPECT_EQ(modExcel::ExcelApp->ActiveWorkbook().FullName(), grid);
+    EXPECT_EQ(modExcel::ExcelApp->ActiveSheet().Name(), "Summary File");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(forms::IsLoaded<frmMakeSummaryFileYes>());
+}
+
+TEST_F(AppendWindow, StepsOutOfOrderOrIncompleteAreRefused) {
+    Window();
+    Click("cmdRetMinMaxLatLongMGFY");
+    EXPECT_EQ(boxes.last(), "Please browse input and output data file(s)");
+    EXPECT_EQ(boxes.calls().back().title, QCoreApplication::applicationName().toStdString());
+    Click("cmdOpenSummaryFileMGFY");
+    EXPECT_EQ(boxes.last(), "Please browse input grid file and the other files");
+    Type("txtZColumn01MGFY", "1");
+    Click("cmdComputeGrid01MGFY");
+    EXPECT_EQ(boxes.last(), "Please browse source file.");
+
+    chosen = {grid.string(), (dir / "year2.xlsx").string()};
+    Click("imgInputSummaryFileMGFY");
+    Type("txtZColumn01MGFY", "");
+    Click("cmdRetMinMaxLatLongMGFY");
+    EXPECT_EQ(boxes.last(), "Please browse the file(s). Or Enter the columns .Or Make sure to browse the files in order.");
+    Click("imgBrowse01MGFY");
+    Type("txtZColumn01MGFY", "11");
+    Click("cmdRetMinMaxLatLongMGFY");
+    EXPECT_NE(boxes.last().find("whole number from 1 to 10"), std::string::npos) << boxes.last();
+    EXPECT_TRUE(Find("cmdRetMinMaxLatLongMGFY")->isEnabled());
+    Type("txtZColumn01MGFY", "1");
+    Click("cmdComputeGrid01MGFY");
+    EXPECT_NE(boxes.last().find("Retrieve Min Max Lat Long"), std::string::npos) << boxes.last();
+    EXPECT_EQ(boxes.calls().back().title, "Error Message");
+
+    Click("cmdRetMinMaxLatLongMGFY");
+    Click("cmdComputeGrid01MGFY");
+    ASSERT_EQ(boxes.last(), "The first summary file is done");
+    Click("cmdComputeGrid02MGFY");
+    EXPECT_EQ(boxes.last(), "Please browse source file.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "grid.dbf"));
+}
+
+TEST_F(AppendWindow, AGridFileThatCannotBeExtendedIsRefusedAtPick) {
+    gridtest::WriteWorkbook(dir / "points.xlsx", "Longitude;Latitude;Yield|-96;40;1");
+    testsupport::WriteFile(dir / "old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'));
+    chosen = {grid.string(), (dir / "points.xlsx").string(), (dir / "old.xls").string()};
+    Window();
+    Click("imgInputSummaryFileMGFY");
+    ASSERT_TRUE(boxes.calls().empty()) << boxes.last();
+
+    Click("imgInputSummaryFileMGFY");
+    EXPECT_EQ(boxes.last(), "Please check your input grid file");
+    EXPECT_EQ(boxes.calls().back().title, "Error Message");
+    EXPECT_TRUE(TextOf("txtSummaryFileMGFY").isEmpty());
+    EXPECT_EQ(TextOf("txtSpacingNSMGFY"), "100");
+
+    Click("imgInputSummaryFileMGFY");
+    EXPECT_NE(boxes.last().find("save it as an .xlsx workbook"), std::string::npos) << boxes.last();
+    EXPECT_TRUE(TextOf("txtSummaryFileMGFY").isEmpty());
+
+    chosen = {grid.string()};
+    Click("imgInputSummaryFileMGFY");
+    Click("imgInputSummaryFileMGFY");  // cancelled
+    EXPECT_TRUE(TextOf("txtSummaryFileMGFY").isEmpty());
+    EXPECT_EQ(TextOf("txtMinLatMGFY"), "40");
+    EXPECT_FALSE(modExcel::ExcelApp.has_value());
+}
+
+TEST_F(AppendWindow, FailingStepsAreReportedAndLeaveTheGridFileAndTheButtonsAsTheyWere) {
+    const std::string before = testsupport::ReadFile(grid);
+    std::filesystem::rename(dir / "year2.xlsx", dir / "away.xlsx");
+    Retrieved();
+    EXPECT_EQ(boxes.calls().back().title, "Error Message");
+    EXPECT_NE(boxes.last().find("year2.xlsx"), std::string::npos) << boxes.last();
+    EXPECT_TRUE(Find("cmdRetMinMaxLatLongMGFY")->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>("txtZColumn01MGFY")->isEnabled());
+    EXPECT_EQ(testsupport::ReadFile(grid), before);
+
+    std::filesystem::rename(dir / "away.xlsx", dir / "year2.xlsx");
+    Click("cmdRetMinMaxLatLongMGFY");
+    ASSERT_FALSE(Find("cmdRetMinMaxLatLongMGFY")->isEnabled()) << boxes.last();
+    const std::string retrieved = testsupport::ReadFile(grid);
+    std::filesystem::remove(dir / "year2.xlsx");
+    Click("cmdComputeGrid01MGFY");
+    EXPECT_EQ(boxes.calls().back().title, "Error Message");
+    EXPECT_NE(boxes.last().find("year2.xlsx"), std::string::npos) << boxes.last();
+    EXPECT_TRUE(Shown("cmdComputeGrid01MGFY"));
+    EXPECT_FALSE(Shown("cmdComputeGrid02MGFY"));
+    EXPECT_EQ(testsupport::ReadFile(grid), retrieved);
+    for (const auto& call : boxes.calls()) EXPECT_EQ(call.text.find("is done"), std::string::npos);
+
+    Click("cmdRefreshFormMGFY");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(TextOf("txtSummaryFileMGFY").isEmpty());
+    EXPECT_TRUE(Find("cmdRetMinMaxLatLongMGFY")->isEnabled());
+    EXPECT_TRUE(Shown("cmdComputeGrid01MGFY"));
+}
+
+TEST_F(AppendWindow, NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
+    testsupport::ScopedDecimalCommaLocale comma;
+    if (!comma.ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
+    Retrieved();
+    EXPECT_EQ(TextOf("txtMinLongMGFY"), "-96.001");
+    Find<QCheckBox>("chkCSVMGFY")->setChecked(true);
+    Click("cmdComputeGrid01MGFY");
+    ASSERT_EQ(boxes.last(), "The first summary file is done");
+    const std::string csv = testsupport::ReadFile(dir / "grid.csv");
+    const std::string second = csv.substr(csv.find('\n') + 1);
+    EXPECT_EQ(second.substr(0, second.find_first_of("\r\n")), "1,1,-96.001000,40.000000,0.00,0.00,0.00,0.00,1,100.00,2,85.00")
+        << csv.substr(0, 200);
+}
