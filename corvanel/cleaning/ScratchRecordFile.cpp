@@ -187,16 +187,22 @@ bool LineSource::Next(std::string_view& line) {
 
 double Record::Number(int field) const {
     double value = 0;
-    if (!ParseDouble(items_[field - 1], value))
+    if (!ParseDouble(Text(field), value))
         throw Failure{"Record " + std::to_string(number_) + " of " + *fileName_ + " holds " +
-                      Quoted(items_[field - 1]) + " in field " + std::to_string(field) +
+                      Quoted(Text(field)) + " in field " + std::to_string(field) +
                       ", where a number was expected."};
     return value;
 }
 
 void Record::CheckNumbers(Layout layout) const {
     for (int field = 1; field <= size(); ++field)
-        if (IsNumberField(layout, field) && !IsPlainDecimal(items_[field - 1])) Number(field);
+        if (IsNumberField(layout, field) && !IsPlainDecimal(Text(field))) Number(field);
+}
+
+std::vector<std::string> Record::Copy() const {
+    std::vector<std::string> copy;
+    for (int field = 1; field <= size(); ++field) copy.emplace_back(Text(field));
+    return copy;
 }
 
 RecordReader::RecordReader(const std::filesystem::path& path, Layout layout)
@@ -206,6 +212,7 @@ bool RecordReader::Next(Record& record) {
     const int count = FieldCount(layout_);
     record.items_.resize(count);
     record.owned_.resize(count);
+    record.split_ = false;
     record.fileName_ = &name_;
     auto openLine = [this] {
         std::string_view line;
@@ -248,19 +255,9 @@ bool RecordReader::Next(Record& record) {
 
 // The common case: a record that fills its line, without quotes. One pass finds its commas.
 bool RecordReader::SplitWholeLine(Record& record, int count) {
-    size_t commas[32];
     int found = 0;
-    if (count > 32 || !FindCommas(line_, commas, count - 1, found) || found != count - 1) return false;
-    const char* data = line_.data();
-    size_t start = 0;
-    for (int i = 0; i < count; ++i) {
-        size_t stop = i < found ? commas[i] : line_.size();
-        const size_t next = stop + 1;
-        while (start < stop && IsBlank(data[start])) ++start;
-        while (stop > start && IsBlank(data[stop - 1])) --stop;
-        record.items_[i] = std::string_view(data + start, stop - start);
-        start = next;
-    }
+    if (count > 32 || !FindCommas(line_, record.commas_, count - 1, found) || found != count - 1) return false;
+    record.split_ = true;
     record.wholeLine_ = true;
     record.line_ = line_;
     record.number_ = ++records_;

@@ -61,7 +61,7 @@ private:
 class Record {
 public:
     int size() const { return static_cast<int>(items_.size()); }
-    std::string_view Text(int field) const { return items_[field - 1]; }
+    std::string_view Text(int field) const { return split_ ? Item(field) : items_[field - 1]; }
     // The item as a number: blanks around it skipped, an empty item 0. Throws Failure otherwise.
     double Number(int field) const;
     bool isWholeLine() const { return wholeLine_; }
@@ -70,10 +70,21 @@ public:
     const std::string& fileName() const { return *fileName_; }
     // Every number field holds a number (throws Failure naming the first that does not).
     void CheckNumbers(Layout layout) const;
-    std::vector<std::string> Copy() const { return {items_.begin(), items_.end()}; }
+    std::vector<std::string> Copy() const;
 
 private:
     friend class RecordReader;
+    // An item of a record that filled its line, cut out of the line when asked for: a phase
+    // reads a few of the items and copies the line as it stands.
+    std::string_view Item(int field) const {
+        const char* begin = line_.data() + (field == 1 ? 0 : commas_[field - 2] + 1);
+        const char* end = line_.data() + (field == size() ? line_.size() : commas_[field - 1]);
+        while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+        while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
+        return std::string_view(begin, static_cast<size_t>(end - begin));
+    }
+    bool split_ = false;
+    size_t commas_[32] = {};
     std::vector<std::string_view> items_;
     std::vector<std::string> owned_;
     std::string_view line_;

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -17,10 +18,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "corvanel/cleaning/CleanYieldWorkbook.h"
+#include "corvanel/cleaning/DataAnalysisReport.h"
 #include "corvanel/cleaning/frmCleanYieldDataMed.h"
+#include "corvanel/cleaning/frmMsgBoxBigFile.h"
 #include "corvanel/cleaning/frmHeaderWidth.h"
 #include "corvanel/cleaning/modCleaningForms.h"
 #include "corvanel/shell/modCommon.h"
+#include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
 namespace cyd = modCleanYieldData;
@@ -33,6 +38,9 @@ const char* const kTrapMessage = "Close input output data file(s) before running
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QString Count(double value) { return QString::number(static_cast<long long>(value)); }
+
+// A coordinate as phase VI shows it: six decimals, half to even, no trailing zeros.
+std::string Coordinate(double value) { return forms::GeneralForm(forms::RoundHalfEven(value, 6)); }
 
 void ErrorMessage(const std::string& text) {
     forms::MsgBox(text, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
@@ -245,15 +253,18 @@ void frmCleanYieldData::BuildControls() {
         {cmdPhase04CYD, 4, false, "Please browse source file and run Phase I, II & III before running Phase IV.",
          [this] { RemoveLowFlowRecords(); }},
         {cmdPhase05CYD, 5, false, "Please browse source file and run Phase I, II, III, & IV before running Phase V.",
-         [this] { NotBuiltYet(); }},
+         [this] { RemoveYieldOutliers(); }},
         {cmdMinMoistureContent, 6, false,
          "Please browse source file and run Phase I, II, III, IV, & V before running Phase VI.",
-         [this] { NotBuiltYet(); }},
+         [this] { RemoveMoistureOutliers(); }},
         {cmdMakeHeader, 6, false, "Please browse source file and run Phase I, II, III, IV, & V before calculting yield.",
-         [this] { NotBuiltYet(); }},
+         [this] {
+             MakeCleanYieldFile();
+             WriteDataAnalysisReport();
+         }},
         {cmdOpenCleanYieldDataFile, 8, false,
          "Please browse source file and run all Phases and make header before opening clean yield data file.",
-         [this] { NotBuiltYet(); }},
+         [this] { OpenCleanYieldDataFile(); }},
     };
     for (size_t i = 0; i < steps_.size(); ++i)
         connect(steps_[i].button, &QPushButton::clicked, this, [this, i] { RunStep(i); });
@@ -323,6 +334,10 @@ void frmCleanYieldData::RunStep(size_t index) {
         }
     }
     modCommon::ErrorFlag = false;
+    if (closeAfterStep_) {
+        closeAfterStep_ = false;
+        close();
+    }
 }
 
 void frmCleanYieldData::imageBrowseRawDataFile_Click() {
@@ -369,7 +384,7 @@ void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
     }
     const std::string proposed = cyd::DefaultOutputName(txtInputFileCYD->text().toStdString());
     const std::optional<std::string> chosen =
-        forms::GetSaveFileName("Select destination file ", "*.csv (*.csv);;All files(*.*) (*)", proposed, "csv");
+        forms::GetSaveFileName("Select destination file ", "*.xlsx (*.xlsx);;All files(*.*) (*)", proposed, "xlsx");
     const bool firstUse = !outputDialogUsed_;
     outputDialogUsed_ = true;
     if (!chosen) {
@@ -528,7 +543,104 @@ void frmCleanYieldData::RemoveLowFlowRecords() {
     EndPhase();
 }
 
-void frmCleanYieldData::NotBuiltYet() {
-    forms::MsgBox("This step is not built yet.", forms::Buttons::OK, forms::Icon::Information);
-    modCommon::ErrorFlag = true;
+void frmCleanYieldData::RemoveYieldOutliers() {
+    if (!StartPhase(txtNumberInRangePhase4, "Running Phase VI")) return;
+    const double blockSize = cyd::BlockSize(cmbHeaderWidth->currentText().toStdString(), cyd::HeaderWidth);
+    const cyd::YieldOutliersOutcome outcome = cyd::RemoveYieldOutliers(PhaseInput(), blockSize);
+    if (outcome.measured) {
+        txtMinLatPhase05->setText(Q(Coordinate(outcome.minLatitude)));
+        txtMaxLatPhase05->setText(Q(Coordinate(outcome.maxLatitude)));
+        txtMinLongPhase05->setText(Q(Coordinate(outcome.minLongitude)));
+        txtMaxLongPhase05->setText(Q(Coordinate(outcome.maxLongitude)));
+        txtDistanceEWPhase05->setText(Q(cyd::FigureText(outcome.eastWestFeet)));
+        txtDistanceNSPhase05->setText(Q(cyd::FigureText(outcome.northSouthFeet)));
+    }
+    // The field or the block size refused: the message as it stands, the phase ends as usual.
+    if (outcome.tooLarge || outcome.refused) {
+        forms::MsgBox(outcome.message, forms::Buttons::OK,
+                      outcome.tooLarge ? forms::Icon::Information : forms::Icon::Exclamation, "Error Message");
+        modCommon::ErrorFlag = true;
+        EndPhase();
+        return;
+    }
+    if (!outcome.ok) return PhaseFailed(outcome.message);
+    txtGoodDataPhase5->setText(Count(static_cast<double>(outcome.good)));
+    txtHighFlowPhase5->setText(Count(static_cast<double>(outcome.high)));
+    txtLowFlowPhase5->setText(Count(static_cast<double>(outcome.low)));
+    EndPhase();
+}
+
+void frmCleanYieldData::RemoveMoistureOutliers() {
+    const std::optional<double> high = forms::ReadNumber(*txtMCHigh);
+    const std::optional<double> low = forms::ReadNumber(*txtMCLow);
+    if (!high || !low) {
+        ErrorMessage("The moisture content limits must be numbers: Low \"" + txtMCLow->text().toStdString() +
+                     "\", High \"" + txtMCHigh->text().toStdString() + "\".");
+        modCommon::ErrorFlag = true;
+        return;
+    }
+    if (!StartPhase(txtGoodDataPhase5, "Running Phase VII")) return;
+    const double total = *forms::ReadNumber(*txtGoodDataPhase5);
+    const cyd::MoistureOutcome outcome = cyd::RemoveMoistureOutliers(PhaseInput(), *low, *high, total, [this] {
+        SetStatusText("Removing unwanted moisture records");
+        ProgressBar1->setValue(0);
+    });
+    if (!outcome.ok) return PhaseFailed(outcome.message);
+    txtGoodMC->setText(Count(static_cast<double>(outcome.inRange)));
+    txtLowMC->setText(Count(static_cast<double>(outcome.lowMoisture)));
+    txtHighMC->setText(Count(static_cast<double>(outcome.highMoisture)));
+    txtNoLowFlowRate->setText(Count(static_cast<double>(outcome.lowFlowRate)));
+    EndPhase();
+}
+
+void frmCleanYieldData::MakeCleanYieldFile() {
+    const std::string crop = runCrop_ ? cyd::ConstantsOf(*runCrop_).name : cmbCropName->currentText().toStdString();
+    if (!cyd::CropFromText(crop)) {
+        ErrorMessage(cyd::UnknownCropMessage(crop));
+        modCommon::ErrorFlag = true;
+        return;
+    }
+    if (!StartPhase(txtGoodDataPhase5, "Calculating yield for each point and make header")) return;
+    const cyd::CleanYieldOutcome outcome = cyd::MakeCleanYieldFile(PhaseInput(), crop, cyd::HeaderWidth);
+    if (!outcome.ok) return PhaseFailed(outcome.message);
+    EndPhase();
+}
+
+void frmCleanYieldData::WriteDataAnalysisReport() {
+    cyd::ReportInput in;
+    in.dateTime = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
+    in.johnDeere = cyd::IsJohnDeere;
+    in.agLeader = cyd::IsAgLeader;
+    in.controlText = [this](std::string_view name) -> std::string {
+        const QString control = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        if (const auto* combo = findChild<QComboBox*>(control)) return combo->currentText().toStdString();
+        if (const auto* box = findChild<QLineEdit*>(control)) return box->text().toStdString();
+        return {};
+    };
+    const cyd::Outcome outcome = cyd::WriteDataAnalysisReport(in, modCommon::ScratchFolder(),
+                                                              txtOutputFileCYD->text().toStdString(),
+                                                              chkGenerateReport->isChecked());
+    if (!outcome.ok) ErrorMessage(outcome.message);
+}
+
+void frmCleanYieldData::OpenCleanYieldDataFile() {
+    const std::optional<double> records = forms::ReadNumber(*txtGoodMC);
+    if (records && *records >= cyd::kBigFileRecords) {
+        frmMsgBoxBigFile& note = forms::Form<frmMsgBoxBigFile>();
+        forms::ShowForm(note);
+        modCommon::CenterActiveForm(note);
+        return;
+    }
+    const cyd::WorkbooksOutcome outcome = cyd::OpenCleanYieldDataFile(
+        modCommon::ScratchFolder(), txtOutputFileCYD->text().toStdString(), [](const std::filesystem::path& target) {
+            return forms::MsgBox("The file " + target.string() + " exists already. Do you want to replace it?",
+                                 forms::Buttons::YesNo, forms::Icon::Question) == forms::Answer::Yes;
+        });
+    if (!outcome.ok) {
+        ErrorMessage(outcome.message);
+        modCommon::ErrorFlag = true;
+        return;
+    }
+    modExcel::ShowWorkbook(outcome.cleanYieldWorkbook);
+    closeAfterStep_ = true;
 }

@@ -90,7 +90,11 @@ private:
     void RemoveSpeedChangeRecords();
     void RemoveSlowSpeedRecords();
     void RemoveLowFlowRecords();
-    void NotBuiltYet();
+    void RemoveYieldOutliers();
+    void RemoveMoistureOutliers();
+    void MakeCleanYieldFile();
+    void WriteDataAnalysisReport();
+    void OpenCleanYieldDataFile();
 
     modCleanYieldData::Layout RunLayout() const;
     modCleanYieldData::PhaseInput PhaseInput();
@@ -106,5 +110,6 @@ private:
     QLabel* statusPanel3_;
     std::vector<Step> steps_;
     bool outputDialogUsed_ = false;
+    bool closeAfterStep_ = false;  // the results are with the user: the window closes
     std::optional<modCleanYieldData::Crop> runCrop_;
 };

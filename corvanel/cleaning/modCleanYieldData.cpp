@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
+
+#include "corvanel/shell/modCommon.h"
 
 #include "platform/forms/Numbers.h"
 
@@ -380,6 +383,270 @@ LowFlowOutcome RemoveLowFlowRecords(const PhaseInput& in, Crop crop, double mini
     });
 }
 
+double BlockSize(std::string_view headerWidthText, double headerWidth) {
+    if (headerWidthText == "15 feet head") return 45;
+    if (headerWidthText == "20 feet head") return 60;
+    if (headerWidthText == "30 feet head") return 90;
+    return 3 * headerWidth;
+}
+
+namespace {
+
+// A field or a block size phase VI cannot work with, told as it stands.
+struct Refusal {
+    std::string message;
+};
+
+struct Block {
+    double sum = 0, sumSq = 0, count = 0, deviation = 0;
+};
+
+// The block tables of phase VI: dense for the grids the fixed widths give, a map for the huge
+// grids a tiny typed width gives, where only the blocks that hold records take room.
+class BlockTable {
+public:
+    BlockTable(int columns, int rows) : rows_(rows) {
+        const long long blocks = static_cast<long long>(columns) * rows;
+        if (blocks <= kDenseLimit) dense_.resize(static_cast<size_t>(blocks));
+    }
+    Block& At(int column, int row) {
+        const long long key = static_cast<long long>(column - 1) * rows_ + (row - 1);
+        return dense_.empty() ? sparse_[key] : dense_[static_cast<size_t>(key)];
+    }
+    template <class F>
+    void ForEach(F f) {
+        for (Block& block : dense_) f(block);
+        for (auto& [key, block] : sparse_) f(block);
+    }
+
+private:
+    static constexpr long long kDenseLimit = 1 << 20;
+    long long rows_;
+    std::vector<Block> dense_;
+    std::unordered_map<long long, Block> sparse_;
+};
+
+// One axis of the block grid: a coordinate's block, 1 to count.
+struct Axis {
+    double min = 0, span = 0, real = 1;
+    int count = 1;
+
+    int Index(double value) const {
+        if (span == 0) return 1;  // no extent: one block
+        const std::optional<int16_t> index = forms::RoundToInteger(1 + (real - 1) * (value - min) / span);
+        return std::clamp(index ? static_cast<int>(*index) : count, 1, count);
+    }
+};
+
+Axis MakeAxis(double min, double max, double feet, double blockSize) {
+    Axis axis{min, max - min, feet / blockSize + 1, 1};
+    const std::optional<int16_t> whole = forms::RoundToInteger(axis.real);
+    if (!whole)
+        throw Refusal{"Blocks of " + forms::GeneralForm(blockSize) +
+                      " feet make more than 32767 blocks across the field; choose a wider header."};
+    axis.count = std::max<int>(1, *whole);
+    return axis;
+}
+
+}  // namespace
+
+namespace {
+
+void ScreenBlocks(const PhaseInput& in, double blockSize, YieldOutliersOutcome& result) {
+    Record record;
+    {
+        RecordReader reader = WorkingFile(in);
+        ProgressCounter counter(in.progress);
+        if (!reader.Next(record))
+            throw Refusal{std::string(kWorkingFile) + " holds no record, so the field has no extent to measure."};
+        counter.Step();
+        // The extent starts at the first record, wherever on the globe the field lies.
+        result.minLongitude = result.maxLongitude = record.Number(F::Longitude);
+        result.minLatitude = result.maxLatitude = record.Number(F::Latitude);
+        while (reader.Next(record)) {
+            counter.Step();
+            const double longitude = record.Number(F::Longitude), latitude = record.Number(F::Latitude);
+            result.maxLongitude = std::max(result.maxLongitude, longitude);
+            result.minLongitude = std::min(result.minLongitude, longitude);
+            result.maxLatitude = std::max(result.maxLatitude, latitude);
+            result.minLatitude = std::min(result.minLatitude, latitude);
+        }
+        counter.Finish();
+    }
+    const double mid = (result.maxLatitude + result.minLatitude) / 2;
+    result.eastWestFeet = (result.maxLongitude - result.minLongitude) * modCommon::FeetPerDegreeLong(mid);
+    result.northSouthFeet = modCommon::FeetPerDegreeLat(mid) * (result.maxLatitude - result.minLatitude);
+    result.measured = true;
+    if (std::abs(result.eastWestFeet) > kFieldSizeLimit || std::abs(result.northSouthFeet) > kFieldSizeLimit) {
+        result.tooLarge = true;
+        throw Failure{kDistanceProblem};
+    }
+    if (!(blockSize > 0))
+        throw Refusal{"The block size is " + forms::GeneralForm(blockSize) +
+                      " feet; it must be above 0: choose a header width above 0."};
+    const Axis columns = MakeAxis(result.minLongitude, result.maxLongitude, result.eastWestFeet, blockSize);
+    const Axis rows = MakeAxis(result.minLatitude, result.maxLatitude, result.northSouthFeet, blockSize);
+    BlockTable blocks(columns.count, rows.count);
+    auto blockOf = [&](const Record& r) -> Block& {
+        return blocks.At(columns.Index(r.Number(F::Longitude)), rows.Index(r.Number(F::Latitude)));
+    };
+    {
+        RecordReader reader = WorkingFile(in);
+        ProgressCounter counter(in.progress);
+        while (reader.Next(record)) {
+            counter.Step();
+            Block& block = blockOf(record);
+            const double flow = record.Number(F::Flow);
+            block.sum += flow;
+            block.sumSq += flow * flow;
+            block.count += 1;
+        }
+        counter.Finish();
+    }
+    blocks.ForEach([](Block& block) {
+        if (block.count < 3) return;
+        // Rounding can leave the variance of equal flows a hair below 0.
+        const double variance = (block.sumSq - block.sum * block.sum / block.count) / (block.count - 1);
+        block.deviation = std::sqrt(std::max(0.0, variance));
+    });
+    RecordReader reader = WorkingFile(in);
+    OutputFile pass = NewWorkingFile(in);
+    OutputFile high(in.scratch / kHighFlowFile);
+    OutputFile low(in.scratch / kLowFlowFile);
+    Screen(reader, in, [&](const Record& r) -> OutputFile* {
+        const Block& block = blockOf(r);
+        if (block.count < 3) return nullptr;
+        // A deviation of 0 means equal flows, which the rounding of the mean must not push
+        // out of the band.
+        if (block.deviation == 0) return Counted(pass, result.good);
+        const double mean = block.sum / block.count;
+        const double flow = r.Number(F::Flow);
+        if (flow > mean + 2 * block.deviation) return Counted(high, result.high);
+        if (flow < mean - 2 * block.deviation) return Counted(low, result.low);
+        return Counted(pass, result.good);
+    });
+    high.Commit();
+    low.Commit();
+    pass.Commit();
+}
+
+}  // namespace
+
+YieldOutliersOutcome RemoveYieldOutliers(const PhaseInput& in, double blockSize) {
+    return Guarded<YieldOutliersOutcome>([&](YieldOutliersOutcome& result) {
+        try {
+            ScreenBlocks(in, blockSize, result);
+        } catch (const Refusal& refusal) {
+            result.refused = true;
+            throw Failure{refusal.message};
+        }
+    });
+}
+
+namespace {
+// Distance travelled per pound of grain (in/lb); none unless flow, distance and cycle time
+// are all non-zero.
+std::optional<double> FlowRateIndex(const Record& record) {
+    const double flow = record.Number(F::Flow), distance = record.Number(F::Distance);
+    const double cycle = record.Number(F::CycleTime);
+    if (flow == 0 || distance == 0 || cycle == 0) return std::nullopt;
+    return distance / (cycle * flow);
+}
+}  // namespace
+
+MoistureOutcome RemoveMoistureOutliers(const PhaseInput& in, double moistureLow, double moistureHigh,
+                                       double recordTotal, const std::function<void()>& screening) {
+    return Guarded<MoistureOutcome>([&](MoistureOutcome& result) {
+        double sum = 0, sumSq = 0;
+        {
+            RecordReader reader = WorkingFile(in);
+            if (!(recordTotal >= 2))
+                throw Failure{"Phase VI passed " + forms::GeneralForm(recordTotal) +
+                              " record(s); the flow-rate index needs at least two."};
+            ProgressCounter counter(in.progress);
+            Record record;
+            while (reader.Next(record)) {
+                counter.Step();
+                if (const std::optional<double> index = FlowRateIndex(record)) {
+                    sum += *index;
+                    sumSq += *index * *index;
+                }
+            }
+            counter.Finish();
+        }
+        const double n = recordTotal;
+        const double mean = sum / n;
+        // Rounding can leave the variance of equal indexes a hair below 0.
+        const double deviation = std::sqrt(std::max(0.0, (n * sumSq - sum * sum) / (n * (n - 1))));
+        const double lowerBound = mean - 3 * deviation;
+        if (screening) screening();
+        OutputFile lowMoisture(in.scratch / kLowMoistureFile);
+        OutputFile highMoisture(in.scratch / kHighMoistureFile);
+        OutputFile pass = NewWorkingFile(in);
+        OutputFile lowFlowRate(in.scratch / kLowFlowRateFile);
+        RecordReader reader = WorkingFile(in);
+        double current = 0;  // a record without an index is judged by the last one that had one
+        Screen(reader, in, [&](const Record& record) {
+            if (const std::optional<double> index = FlowRateIndex(record)) current = *index;
+            const double moisture = record.Number(F::Moisture);
+            if (moisture < moistureLow) return Counted(lowMoisture, result.lowMoisture);
+            if (moisture > moistureHigh) return Counted(highMoisture, result.highMoisture);
+            if (current < lowerBound) return Counted(lowFlowRate, result.lowFlowRate);
+            return Counted(pass, result.inRange);
+        });
+        lowMoisture.Commit();
+        highMoisture.Commit();
+        lowFlowRate.Commit();
+        pass.Commit();
+    });
+}
+
+CleanYieldOutcome MakeCleanYieldFile(const PhaseInput& in, std::string_view cropText, double headerWidth) {
+    return Guarded<CleanYieldOutcome>([&](CleanYieldOutcome& result) {
+        const std::optional<Crop> crop = CropFromText(cropText);
+        if (!crop) throw Failure{UnknownCropMessage(cropText)};
+        if (!(headerWidth > 0))
+            throw Failure{"The header width is " + forms::GeneralForm(headerWidth) + " feet; it must be above 0."};
+        const CropConstants& constants = ConstantsOf(*crop);
+        RecordReader reader = WorkingFile(in);
+        OutputFile clean(in.scratch / kCleanYieldFile, in.scratch / kNewWorkingFile);
+        clean.WriteLine(std::string("Longitude,Latitude,Flow,Distance,Swath,Moisture,Crop,Elevation,") +
+                        constants.yieldHeader);
+        ProgressCounter counter(in.progress);
+        Record record;
+        std::string line;
+        const int elevation = F::ElevationField(in.layout);
+        while (reader.Next(record)) {
+            counter.Step();
+            const double cycle = record.Number(F::CycleTime), distance = record.Number(F::Distance);
+            if (cycle == 0 || distance == 0)
+                throw Failure{RecordPlace(record) + " has a " + (cycle == 0 ? "cycle time" : "distance") +
+                              " of 0, so it has no yield."};
+            line.clear();
+            for (int field : {F::Longitude, F::Latitude, F::Flow, F::Distance, F::Swath, F::Moisture}) {
+                F::AppendNumberItem(line, record.Text(field), record, field);
+                line += ',';
+            }
+            F::AppendTextItem(line, record.Text(F::CropName));
+            line += ',';
+            F::AppendNumberItem(line, record.Text(elevation), record, elevation);
+            line += ',';
+            F::AppendPrintForm(line, PointYield(constants, record.Number(F::Flow), record.Number(F::Moisture),
+                                                distance, cycle, headerWidth));
+            clean.WriteLine(line);
+            ++result.records;
+        }
+        counter.Finish();
+        clean.Commit();
+        // Only a complete clean file takes the working file's place.
+        std::error_code ec;
+        std::filesystem::remove(in.scratch / kWorkingFile, ec);
+        if (ec)
+            throw Failure{"The clean yield file is complete, but the working file " +
+                          (in.scratch / kWorkingFile).string() + " cannot be deleted: " + ec.message() + "."};
+    });
+}
+
 namespace {
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -394,19 +661,31 @@ std::string DerivedName(std::string_view outputName, std::string_view extension)
     return path.string();
 }
 
-std::string CleanYieldWorkbookName(std::string_view outputName) { return DerivedName(outputName, ".xlsx"); }
+std::string CleanYieldOutputWorkbookName(std::string_view outputName) {
+    const std::string_view name = Trimmed(outputName);
+    return std::filesystem::path(std::string(name)).extension() == ".csv" ? DerivedName(name, ".xlsx")
+                                                                          : std::string(name);
+}
+
+// The output workbook may carry ".xlsx" itself, so the three-column one is told apart by its name.
+std::string CleanYieldWorkbookName(std::string_view outputName) {
+    std::filesystem::path path{std::string(Trimmed(outputName))};
+    path.replace_extension();
+    return path.string() + "_3col.xlsx";
+}
 
 std::string ReportCopyName(std::string_view outputName) { return DerivedName(outputName, ".dat"); }
 
 bool DerivedNamesClash(std::string_view outputName) {
-    const std::string_view output = Trimmed(outputName);
-    return CleanYieldWorkbookName(output) == output || ReportCopyName(output) == output;
+    const std::string workbook = CleanYieldOutputWorkbookName(outputName);
+    return CleanYieldWorkbookName(outputName) == workbook || ReportCopyName(outputName) == workbook;
 }
 
 bool OutputOverwritesInput(std::string_view outputName, const std::filesystem::path& rawInput,
                            const std::filesystem::path& scratch) {
     const std::string output(Trimmed(outputName));
-    for (const std::filesystem::path written : {output, CleanYieldWorkbookName(output), ReportCopyName(output)}) {
+    for (const std::filesystem::path written : {output, CleanYieldOutputWorkbookName(output),
+                                                CleanYieldWorkbookName(output), ReportCopyName(output)}) {
         std::error_code ec;
         if (std::filesystem::equivalent(written, rawInput, ec) || IsRunRecordFile(written, scratch)) return true;
     }
@@ -415,7 +694,7 @@ bool OutputOverwritesInput(std::string_view outputName, const std::filesystem::p
 
 std::string DefaultOutputName(std::string_view inputName) {
     const std::filesystem::path path{std::string(Trimmed(inputName))};
-    return path.stem().string() + ".csv";
+    return path.stem().string() + ".xlsx";
 }
 
 }  // namespace modCleanYieldData

@@ -35,6 +35,12 @@ inline constexpr const char* kFastFile = "combVelChangeFast.csv";
 inline constexpr const char* kSlowFile = "combVelChangeSlow.csv";
 inline constexpr const char* kZeroToOneMphFile = "combZeroToOneMPH.csv";
 inline constexpr const char* kLowYieldFile = "combLowYield.csv";
+inline constexpr const char* kHighFlowFile = "combHighDataPhase5.csv";
+inline constexpr const char* kLowFlowFile = "combLowDataPhase5.csv";
+inline constexpr const char* kLowMoistureFile = "combLowMoistureData.csv";
+inline constexpr const char* kHighMoistureFile = "combHighMoistureData.csv";
+inline constexpr const char* kLowFlowRateFile = "combLowFlowRate.csv";
+inline constexpr const char* kCleanYieldFile = "combCleanYieldData.csv";
 
 // True when the path names a record file that a cleaning run writes in the scratch folder, so a
 // step must not take it as the user's input: the run would write over it.
@@ -141,18 +147,58 @@ struct LowFlowOutcome : Outcome {
 // Phase V: records whose point yield from the test weight lies below the minimum yield go.
 LowFlowOutcome RemoveLowFlowRecords(const PhaseInput& input, Crop crop, double minimumYield);
 
+// The edge of phase VI's square blocks in feet: three header widths.
+double BlockSize(std::string_view headerWidthText, double headerWidth);
+
+struct YieldOutliersOutcome : Outcome {
+    bool measured = false;  // the extent below was measured (also when the phase failed after it)
+    double minLatitude = 0, maxLatitude = 0, minLongitude = 0, maxLongitude = 0;
+    double eastWestFeet = 0, northSouthFeet = 0;
+    bool tooLarge = false;  // the field is longer or wider than the size limit
+    bool refused = false;   // no record, or a block size the grid cannot be laid with
+    long long good = 0, high = 0, low = 0;
+};
+// The longest field edge phase VI accepts, in feet.
+inline constexpr double kFieldSizeLimit = 10560;
+inline constexpr const char* kDistanceProblem =
+    "DISTANCE PROBLEM. The calculated length or width of field are more than 1 mile. GPS data receiver might "
+    "have some problem.";
+// Phase VI: a grid of square blocks over the field; records whose flow lies more than two
+// standard deviations from their block's mean go, records of blocks under three records are
+// dropped.
+YieldOutliersOutcome RemoveYieldOutliers(const PhaseInput& input, double blockSize);
+
+struct MoistureOutcome : Outcome {
+    long long inRange = 0, lowMoisture = 0, highMoisture = 0, lowFlowRate = 0;
+};
+// Phase VII: moisture outside [low, high] goes, then a flow-rate index (inches per pound) more
+// than three deviations below the mean. recordTotal is the working file's record count as
+// phase VI showed it; `screening` is called when the second pass starts.
+MoistureOutcome RemoveMoistureOutliers(const PhaseInput& input, double moistureLow, double moistureHigh,
+                                       double recordTotal, const std::function<void()>& screening = {});
+
+struct CleanYieldOutcome : Outcome {
+    long long records = 0;
+};
+// Make Header: the working file becomes combCleanYieldData.csv, nine fields with the point yield,
+// under a header line; the working file is deleted once the clean file is complete.
+CleanYieldOutcome MakeCleanYieldFile(const PhaseInput& input, std::string_view cropText, double headerWidth);
+
 // A name derived from an output name: trimmed, its extension replaced.
 std::string DerivedName(std::string_view outputName, std::string_view extension);
+// The nine-column workbook: the output name, trimmed, with ".xlsx" in place of a ".csv"
+// extension (a workbook never takes a comma-separated file's name).
+std::string CleanYieldOutputWorkbookName(std::string_view outputName);
 // The three-column clean yield workbook and the report copy made beside the output file.
 std::string CleanYieldWorkbookName(std::string_view outputName);
 std::string ReportCopyName(std::string_view outputName);
-// True when a derived name would be the output file itself.
+// True when two of the files named after the output name would be one file.
 bool DerivedNamesClash(std::string_view outputName);
 // True when the output file or a file derived from its name would be the raw input or a record
 // file of the run.
 bool OutputOverwritesInput(std::string_view outputName, const std::filesystem::path& rawInput,
                            const std::filesystem::path& scratch);
-// The output name the save dialog proposes for a raw input: its base name with ".csv".
+// The output name the save dialog proposes for a raw input: its base name with ".xlsx".
 std::string DefaultOutputName(std::string_view inputName);
 
 }  // namespace modCleanYieldData

@@ -307,6 +307,6 @@ void frmMakeSummaryFileNo::cmdOpenSummaryFileMSFN_Click() {
     modExcel::ShowWorkbook(modExcel::ExcelApp->ActiveWorkbook().FullName());
 }
 
-void frmMakeSummaryFileNo::cmdRefreshFormMSFN_Click() { RefreshWindow(*this); }
+void frmMakeSummaryFileNo::cmdRefreshFormMSFN_Click() { modCommon::RefreshForm(*this); }
 
 void frmMakeSummaryFileNo::cmdCancelMSFN_Click() { CancelWindow(*this); }

@@ -274,6 +274,6 @@ void frmMakeSummaryFileYes::cmdOpenSummaryFileMGFY_Click() {
     modExcel::ShowWorkbook(book.FullName());
 }
 
-void frmMakeSummaryFileYes::cmdRefreshFormMGFY_Click() { RefreshWindow(*this); }
+void frmMakeSummaryFileYes::cmdRefreshFormMGFY_Click() { modCommon::RefreshForm(*this); }
 
 void frmMakeSummaryFileYes::cmdCancelMGFY_Click() { CancelWindow(*this); }

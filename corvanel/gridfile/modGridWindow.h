@@ -56,15 +56,4 @@ bool ReplaceExport(const std::filesystem::path& path);
 // Asks "Do you want to close the window?" and closes it on Yes.
 void CancelWindow(QWidget& window);
 
-// Unloads the window and shows a freshly loaded one in its place, centred.
-template <class W>
-void RefreshWindow(W& window) {
-    window.close();
-    // The closed window is deleted once its handler has returned; the next reference loads a new one.
-    forms::RegistrySlot(typeid(W)) = nullptr;
-    auto& fresh = forms::Form<W>();
-    forms::ShowForm(fresh);
-    modCommon::CenterActiveForm(fresh);
-}
-
 }  // namespace modGridWindow

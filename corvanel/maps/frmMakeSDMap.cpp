@@ -234,10 +234,7 @@ void frmMakeSDMap::cmdOpenSDDataFile_Click() {
 }
 
 void frmMakeSDMap::cmdRefreshMSDM_Click() {
-    close();
-    auto& fresh = forms::Form<frmMakeSDMap>();
-    forms::ShowForm(fresh);
-    modCommon::CenterActiveForm(fresh);
+    modCommon::RefreshForm(*this);
 }
 
 void frmMakeSDMap::cmdCancelMSDM_Click() {

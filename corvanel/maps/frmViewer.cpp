@@ -360,11 +360,5 @@ void frmViewer::cmdMakeDataFile_Click() {
 }
 
 void frmViewer::cmdRefreshImageFile_Click() {
-    // Detach this instance from the registry first, so the next reference loads a fresh one.
-    forms::RegistrySlot(typeid(frmViewer)) = nullptr;
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    close();
-    frmViewer& fresh = forms::Form<frmViewer>();
-    forms::ShowForm(fresh);
-    modCommon::CenterActiveForm(fresh);
+    modCommon::RefreshForm(*this);
 }

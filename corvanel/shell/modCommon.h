@@ -1,7 +1,7 @@
 #pragma once
 #include <filesystem>
 
-class QWidget;
+#include "platform/forms/FormRegistry.h"
 
 // State and helpers every Corvanel tool shares.
 namespace modCommon {
@@ -18,6 +18,15 @@ std::filesystem::path ScratchFolder();
 
 // Centres the given window (the one just shown) on its screen; no rounding, no clamping.
 void CenterActiveForm(QWidget& window);
+
+// A tool window's Refresh: unloads the window and shows a freshly loaded one in its place, centred.
+template <class W>
+void RefreshForm(W& window) {
+    window.close();
+    W& fresh = forms::Form<W>();
+    forms::ShowForm(fresh);
+    CenterActiveForm(fresh);
+}
 
 // Feet per degree of longitude and of latitude at a mid latitude in degrees.
 double FeetPerDegreeLong(double midLatitude);

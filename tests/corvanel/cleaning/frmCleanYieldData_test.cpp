@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,74 +13,24 @@
 #include <QToolButton>
 #include <deque>
 
+#include "CleaningWindowTest.h"
 #include "TestSupport.h"
 #include "corvanel/cleaning/frmCleanYieldDataMed.h"
+#include "corvanel/cleaning/DataAnalysisReport.h"
 #include "corvanel/cleaning/frmHeaderWidth.h"
+#include "corvanel/cleaning/frmMsgBoxBigFile.h"
 #include "corvanel/shell/modCommon.h"
+#include "corvanel/shell/modExcel.h"
 
 using namespace modCleanYieldData;
 using testsupport::MessageRecorder;
 using testsupport::ReadFile;
+using testsupport::RunPython;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-namespace {
-
-const std::filesystem::path kData = std::filesystem::path(TEST_DATA_DIR) / "cleaning";
-
-void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-class CleaningWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        forms::SetFileDialogHandler([this](const forms::FileDialogCall& call) -> std::optional<std::string> {
-            dialogs.push_back(call);
-            if (answers.empty()) return std::nullopt;
-            std::optional<std::string> answer = answers.front();
-            answers.pop_front();
-            return answer;
-        });
-    }
-    void TearDown() override {
-        forms::UnloadAll();
-        FlushDeletes();
-        forms::SetDefaultTestHandlers();
-    }
-
-    // The choice window, the make chosen, Go Next: the cleaning window it opens.
-    frmCleanYieldData& Open(bool johnDeere = false) {
-        auto& choice = forms::Form<frmCleanYieldDataMed>();
-        (johnDeere ? choice.optJohnDeere : choice.optAgLeader)->click();
-        choice.cmdGoNextCYMD->click();
-        FlushDeletes();
-        EXPECT_TRUE(forms::IsLoaded<frmCleanYieldData>());
-        return forms::Form<frmCleanYieldData>();
-    }
-
-    // Browses the raw file and an output name beside the scratch folder.
-    void ChooseFiles(frmCleanYieldData& w, const std::filesystem::path& raw) {
-        answers = {raw.string(), (scratch / "field.csv").string()};
-        w.imageBrowseRawDataFile->click();
-        w.imageBrowseOutputDataFile->click();
-    }
-
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> texts;
-        for (const auto& call : messages.calls()) texts.push_back(call.text);
-        return texts;
-    }
-
-    TempDir scratch;
-    ScopedEnv env{"CORVANEL_SCRATCH", scratch.path().string()};
-    MessageRecorder messages;
-    std::deque<std::optional<std::string>> answers;
-    std::vector<forms::FileDialogCall> dialogs;
-};
-
-std::string Text(const QLineEdit* box) { return box->text().toStdString(); }
-
-}  // namespace
+using namespace cleaningtest;
 
 TEST_F(CleaningWindow, ChoiceWindowNeedsACombineAndKeepsTheLastChoice) {
     auto& choice = forms::Form<frmCleanYieldDataMed>();
@@ -173,7 +124,7 @@ TEST_F(CleaningWindow, RunsPhasesOneToFiveOnARealCornExport) {
     ChooseFiles(w, kData / "basswood_first300.txt");
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].title, "Browse file collected from yield monitor.");
-    EXPECT_EQ(dialogs[1].proposedName, "basswood_first300.csv");
+    EXPECT_EQ(dialogs[1].proposedName, "basswood_first300.xlsx");
     EXPECT_EQ(Text(w.txtNoOfDataPoints), "300");
     EXPECT_EQ(Text(w.txtOutputFileCYD), (scratch / "field.csv").string());
     w.cmbHeaderWidth->setEditText("20 feet head");
@@ -209,10 +160,6 @@ TEST_F(CleaningWindow, RunsPhasesOneToFiveOnARealCornExport) {
                              kZeroToOneMphFile, kLowYieldFile})
         EXPECT_TRUE(std::filesystem::exists(scratch / file)) << file;
 
-    w.cmdPhase05CYD->click();
-    EXPECT_EQ(messages.last(), "This step is not built yet.");
-    EXPECT_TRUE(w.cmdPhase05CYD->isEnabled());
-    EXPECT_FALSE(modCommon::ErrorFlag);
 }
 
 TEST_F(CleaningWindow, CapsTheMinimumYieldOfEachCrop) {
@@ -347,9 +294,9 @@ TEST_F(CleaningWindow, OutputDialogProposesANameAndRefusesOneItsDerivedFilesWoul
     answers = {std::nullopt};
     w.imageBrowseOutputDataFile->click();
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].proposedName, "plot.csv");
+    EXPECT_EQ(dialogs[0].proposedName, "plot.xlsx");
     EXPECT_EQ(dialogs[0].title, "Select destination file ");
-    EXPECT_EQ(dialogs[0].defaultExtension, "csv");
+    EXPECT_EQ(dialogs[0].defaultExtension, "xlsx");
     EXPECT_EQ(Text(w.txtOutputFileCYD), "") << "the first cancel empties the box";
 
     struct Case {
@@ -360,16 +307,16 @@ TEST_F(CleaningWindow, OutputDialogProposesANameAndRefusesOneItsDerivedFilesWoul
     for (const Case& c : std::vector<Case>{{"/out/plot.csv", "/out/plot.csv"},
                                            {std::nullopt, "/out/plot.csv"},
                                            {"/out/plot.dat", "/out/plot.csv"},
-                                           {"/out/plot.xlsx", "/out/plot.csv"},
+                                           {"/out/plot.xlsx", "/out/plot.xlsx"},
                                            {"relative.csv", ""}}) {
         SCOPED_TRACE(c.answer.value_or("cancel"));
         answers = {c.answer};
         w.imageBrowseOutputDataFile->click();
         EXPECT_EQ(Text(w.txtOutputFileCYD), c.box);
     }
-    EXPECT_EQ(messages.calls().size(), 3u);
+    EXPECT_EQ(messages.calls().size(), 2u);
     EXPECT_EQ(messages.last(),
-              "The output file /out/plot.xlsx would be overwritten by the clean yield workbook or the report copy "
+              "The output file /out/plot.dat would be overwritten by the clean yield workbook or the report copy "
               "made beside it; choose a name with another extension.");
 }
 
@@ -523,4 +470,210 @@ TEST_F(CleaningWindow, FiguresStayInTheCLocaleUnderADecimalCommaLocale) {
     EXPECT_NE(Text(w.txtAverage).find('.'), std::string::npos);
     const std::string yields = ReadFile(scratch / kYieldFile);
     EXPECT_EQ(yields.substr(0, 30), "-93.277204 , 41.537132 , 2.7 ,");
+}
+
+TEST_F(CleaningWindow, RunsEveryStepToTheWorkbooksAndCloses) {
+    HookDesktop();
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, kData / "basswood_first300.txt");
+    w.cmbHeaderWidth->setEditText("20 feet head");
+    RunThrough(w, w.cmdMakeHeader);
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    for (QPushButton* button : {w.cmdPhase05CYD, w.cmdMinMoistureContent, w.cmdMakeHeader})
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_EQ(w.StatusText(), "Ready");
+    EXPECT_FALSE(w.ProgressBar1->isVisible());
+
+    // The extent as six-decimal coordinates, the lengths in feet with two decimals.
+    for (QLineEdit* box : {w.txtMinLatPhase05, w.txtMaxLatPhase05, w.txtMinLongPhase05, w.txtMaxLongPhase05}) {
+        const std::string text = Text(box);
+        ASSERT_NE(text.find('.'), std::string::npos) << text;
+        EXPECT_LE(text.size() - text.find('.') - 1, 6u) << text;
+    }
+    EXPECT_LT(std::stod(Text(w.txtMinLongPhase05)), std::stod(Text(w.txtMaxLongPhase05)));
+    EXPECT_GT(std::stod(Text(w.txtDistanceEWPhase05)), 0);
+    const long long good = std::stoll(Text(w.txtGoodDataPhase5));
+    EXPECT_LE(good + std::stoll(Text(w.txtHighFlowPhase5)) + std::stoll(Text(w.txtLowFlowPhase5)),
+              std::stoll(Text(w.txtNumberInRangePhase4)));
+    const long long clean = std::stoll(Text(w.txtGoodMC));
+    EXPECT_EQ(clean + std::stoll(Text(w.txtLowMC)) + std::stoll(Text(w.txtHighMC)) +
+                  std::stoll(Text(w.txtNoLowFlowRate)),
+              good);
+
+    const std::string cleanFile = ReadFile(scratch / kCleanYieldFile);
+    EXPECT_EQ(cleanFile.substr(0, cleanFile.find("\r\n")),
+              "Longitude,Latitude,Flow,Distance,Swath,Moisture,Crop,Elevation,Yield_Bu/Ac15.5");
+    EXPECT_EQ(std::count(cleanFile.begin(), cleanFile.end(), '\n'), clean + 1);
+    EXPECT_FALSE(std::filesystem::exists(scratch / kWorkingFile));
+    const std::string report = ReadFile(scratch / kReportFile);
+    EXPECT_EQ(ReadFile(scratch / "field.dat"), report);
+    EXPECT_NE(report.find("Phase VII (min-max moisture content)            :  Num in range    - " + Text(w.txtGoodMC) +
+                          "\r\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("Combine type               :           Ag Leader\r\n"), std::string::npos);
+
+    w.cmdOpenCleanYieldDataFile->click();
+    FlushDeletes();
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_EQ(shown, std::vector<std::filesystem::path>{scratch / "field_3col.xlsx"});
+    EXPECT_TRUE(std::filesystem::exists(scratch / "field.xlsx"));
+    EXPECT_FALSE(forms::IsLoaded<frmCleanYieldData>()) << "the results are with the user";
+}
+
+TEST_F(CleaningWindow, BigCleanFileGetsTheNoteInsteadOfWorkbooks) {
+    struct Case {
+        const char* count;
+        bool note;
+    };
+    for (const Case& c : std::vector<Case>{{"65000", true}, {"64999", false}, {"", false}, {"many", false}}) {
+        SCOPED_TRACE(c.count);
+        HookDesktop();
+        std::filesystem::remove(scratch / "field.xlsx");
+        frmCleanYieldData& w = Open();
+        ChooseFiles(w, kData / "basswood_first300.txt");
+        RunThrough(w, w.cmdMakeHeader);
+        w.txtGoodMC->setText(c.count);
+        messages.Queue(forms::Answer::Yes);
+        messages.Queue(forms::Answer::Yes);
+        w.cmdOpenCleanYieldDataFile->click();
+        FlushDeletes();
+        EXPECT_EQ(forms::IsLoaded<frmMsgBoxBigFile>(), c.note);
+        EXPECT_EQ(forms::IsLoaded<frmCleanYieldData>(), c.note);
+        EXPECT_EQ(std::filesystem::exists(scratch / "field.xlsx"), !c.note);
+        EXPECT_EQ(shown.size(), c.note ? 0u : 1u);
+        if (!c.note) continue;
+        frmMsgBoxBigFile& note = forms::Form<frmMsgBoxBigFile>();
+        EXPECT_TRUE(note.isVisible());
+        EXPECT_EQ(note.windowTitle(), "Message - Big File");
+        EXPECT_EQ(note.lblNoOfRecords->text(), "65000");
+        EXPECT_EQ(note.Label3->text(), "Your clean yield data file contains  ");
+        EXPECT_EQ(note.Label5->text().toStdString(),
+                  "Your clean yield data file saved in " + (scratch / kCleanYieldFile).string());
+        EXPECT_FALSE(w.cmdOpenCleanYieldDataFile->isEnabled());
+        note.cmdOKMBF->click();
+        FlushDeletes();
+        EXPECT_FALSE(forms::IsLoaded<frmMsgBoxBigFile>());
+        w.close();
+        FlushDeletes();
+    }
+}
+
+TEST_F(CleaningWindow, FieldBeyondTheSizeLimitShowsItsExtentAndStaysOpen) {
+    // Records three miles apart.
+    std::string raw;
+    for (double longitude : {-93.30, -93.30, -93.29, -93.25})
+        raw += std::to_string(longitude) + ",41.5,10,1,1,60,240,20,33,1,2,\"F\",\"L\",\"CORN\",7,0,1\n";
+    WriteFile(scratch / "wide.txt", raw);
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, scratch / "wide.txt");
+    w.txtMinVelocity->setText("0.5");
+    RunThrough(w, w.cmdPhase04CYD);
+    messages.clear();
+    w.cmdPhase05CYD->click();
+    ASSERT_EQ(messages.calls().size(), 1u);
+    EXPECT_EQ(messages.last(), kDistanceProblem);
+    EXPECT_EQ(messages.calls()[0].icon, forms::Icon::Information);
+    EXPECT_EQ(messages.calls()[0].title, "Error Message");
+    EXPECT_TRUE(w.cmdPhase05CYD->isEnabled());
+    EXPECT_EQ(Text(w.txtMinLongPhase05), "-93.3");
+    EXPECT_EQ(Text(w.txtMaxLongPhase05), "-93.25");
+    EXPECT_EQ(Text(w.txtMinLatPhase05), "41.5");
+    EXPECT_EQ(Text(w.txtDistanceNSPhase05), "0");
+    EXPECT_GT(std::stod(Text(w.txtDistanceEWPhase05)), 10560);
+    EXPECT_EQ(Text(w.txtGoodDataPhase5), "");
+    EXPECT_EQ(w.StatusText(), "Ready");
+    EXPECT_FALSE(w.ProgressBar1->isVisible());
+    w.cmdMinMoistureContent->click();
+    EXPECT_EQ(messages.last(), "Please browse source file and run Phase I, II, III, IV, & V before running Phase VI.");
+}
+
+TEST_F(CleaningWindow, MakeHeaderRunsWithoutTheMoisturePhaseWhichRefusesLimitsThatAreNoNumbers) {
+    frmCleanYieldData& w = Open(true);
+    ChooseFiles(w, kData / "sample1_tab_first200.txt");
+    w.cmbCropName->setEditText("Soybeans");
+    w.cmbHeaderWidth->setCurrentIndex(3);
+    emit w.cmbHeaderWidth->activated(3);
+    forms::Form<frmHeaderWidth>().txtHeaderWidth->setText("24");
+    forms::Form<frmHeaderWidth>().btnOK->click();
+    RunThrough(w, w.cmdPhase05CYD);
+    messages.clear();
+    w.txtMCHigh->setText("high");
+    w.cmdMinMoistureContent->click();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The moisture content limits must be numbers: Low \"6\", High \"high\"."});
+    EXPECT_TRUE(w.cmdMinMoistureContent->isEnabled());
+    EXPECT_TRUE(std::filesystem::exists(scratch / kWorkingFile));
+
+    w.chkGenerateReport->setChecked(false);
+    w.cmdMakeHeader->click();
+    EXPECT_FALSE(w.cmdMakeHeader->isEnabled());
+    const std::string clean = ReadFile(scratch / kCleanYieldFile);
+    EXPECT_EQ(clean.substr(0, clean.find("\r\n")),
+              "Longitude,Latitude,Flow,Distance,Swath,Moisture,Crop,Elevation,Yield_Bu/Ac13");
+    EXPECT_EQ(std::count(clean.begin(), clean.end(), '\n'), std::stoll(Text(w.txtGoodDataPhase5)) + 1);
+    const std::string report = ReadFile(scratch / kReportFile);
+    EXPECT_NE(report.find("Combine type               :           John Deere\r\n"), std::string::npos);
+    EXPECT_NE(report.find("\r\n                                                   Low flow rate   - \r\n\r\n"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(scratch / "field.dat")) << "Generate Report not ticked";
+
+    messages.clear();
+    w.cmdOpenCleanYieldDataFile->click();
+    EXPECT_EQ(messages.last(),
+              "Please browse source file and run all Phases and make header before opening clean yield data file.");
+    w.txtMCHigh->setText("35");
+    w.cmdMinMoistureContent->click();
+    EXPECT_EQ(messages.last().rfind("Close input output data file(s) before running the program. The file ", 0), 0u)
+        << messages.last();
+    EXPECT_TRUE(w.cmdMinMoistureContent->isEnabled());
+}
+
+TEST_F(CleaningWindow, FailedWorkbookStepKeepsTheWindowAndItsButton) {
+    HookDesktop();
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, kData / "basswood_first300.txt");
+    RunThrough(w, w.cmdMakeHeader);
+    ASSERT_FALSE(w.cmdMakeHeader->isEnabled());
+    WriteFile(scratch / "field.xlsx", "kept");
+    messages.Queue(forms::Answer::No);
+    w.cmdOpenCleanYieldDataFile->click();
+    FlushDeletes();
+    ASSERT_TRUE(forms::IsLoaded<frmCleanYieldData>());
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "The file " + (scratch / "field.xlsx").string() + " exists already. Do you want to replace it?",
+                           "The clean yield workbooks were not saved: " + (scratch / "field.xlsx").string() +
+                               " exists and was kept."}));
+    EXPECT_EQ(messages.calls()[1].title, "Error Message");
+    EXPECT_TRUE(w.cmdOpenCleanYieldDataFile->isEnabled());
+    EXPECT_EQ(ReadFile(scratch / "field.xlsx"), "kept");
+    EXPECT_TRUE(shown.empty());
+
+    std::filesystem::remove(scratch / kCleanYieldFile);
+    messages.Queue(forms::Answer::Yes);
+    w.cmdOpenCleanYieldDataFile->click();
+    FlushDeletes();
+    ASSERT_TRUE(forms::IsLoaded<frmCleanYieldData>());
+    EXPECT_EQ(messages.last(), "The clean yield file cannot be opened. The file " +
+                                   (scratch / kCleanYieldFile).string() + " does not exist.");
+    EXPECT_EQ(ReadFile(scratch / "field.xlsx"), "kept");
+}
+
+TEST_F(CleaningWindow, WholeRunStaysInTheCLocaleUnderADecimalCommaLocale) {
+    testsupport::ScopedDecimalCommaLocale locale;
+    if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale installed";
+    HookDesktop();
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, kData / "basswood_first300.txt");
+    w.cmbHeaderWidth->setEditText("20 feet head");
+    w.txtMCLow->setText("6.5");
+    RunThrough(w, w.cmdOpenCleanYieldDataFile);
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    const std::string clean = ReadFile(scratch / kCleanYieldFile);
+    // The first record phase III passes.
+    const std::string first = clean.substr(clean.find("\r\n") + 2, 31);
+    EXPECT_EQ(first, "-93.277146 , 41.537136 , 5.86 ,");
+    EXPECT_EQ(RunPython("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                        "print(ws['A2'].value, ws['B2'].value)",
+                        {(scratch / "field_3col.xlsx").string()}),
+              "-93.277146 41.537136\n");
+    EXPECT_NE(ReadFile(scratch / kReportFile).find("Low         - 6.5\r\n"), std::string::npos);
 }

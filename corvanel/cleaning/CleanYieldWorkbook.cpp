@@ -1,0 +1,87 @@
+#include "corvanel/cleaning/CleanYieldWorkbook.h"
+
+#include "corvanel/shell/modExcel.h"
+
+namespace modCleanYieldData {
+namespace {
+
+struct StepFailed {
+    std::string message;
+};
+
+void Check(const sheet::Status& status, const std::string& what) {
+    if (!status) throw StepFailed{what + " " + status.error};
+}
+
+void Format(const sheet::Worksheet& sheet) {
+    const sheet::Range header = sheet.Rows("1:1");
+    const std::string what = "The header row of the clean yield workbook cannot be formatted.";
+    Check(header.Font().SetBold(true), what);
+    Check(header.SetHorizontalAlignment(sheet::xlCenter), what);
+    Check(header.SetVerticalAlignment(sheet::xlBottom), what);
+    Check(header.SetWrapText(false), what);
+    Check(header.SetOrientation(0), what);
+    Check(header.SetAddIndent(false), what);
+    Check(header.SetShrinkToFit(false), what);
+    Check(header.SetMergeCells(false), what);
+    const std::string columns = "The columns of the clean yield workbook cannot be formatted.";
+    Check(sheet.Columns("A:B").SetNumberFormat("0.000000"), columns);
+    Check(sheet.Range("C:C,H:H,I:I").SetNumberFormat("0.00"), columns);
+    Check(sheet.Columns("A:I").AutoFit(), columns);
+    Check(sheet.Range("A1").Select(), columns);
+}
+
+// A workbook of an earlier run still open under one of these paths would refuse the save over
+// it, and the clean file must be read as it is on disk now.
+void CloseOpenCopies(sheet::Application& app, const std::vector<std::filesystem::path>& paths) {
+    const sheet::Workbooks books = app.Workbooks();
+    for (int i = books.Count(); i >= 1; --i) {
+        const sheet::Workbook book = books.Item(i);
+        for (const auto& path : paths)
+            if (book.FullName() == path) {
+                book.Close(false);
+                break;
+            }
+    }
+}
+
+void SaveAs(const sheet::Workbook& book, const std::filesystem::path& path) {
+    Check(book.SaveAs(path, modExcel::ExcelFileFormatCodes::Workbook, false, sheet::xlNoChange),
+          "The workbook " + path.string() + " cannot be saved.");
+}
+
+}  // namespace
+
+WorkbooksOutcome OpenCleanYieldDataFile(const std::filesystem::path& scratch, std::string_view outputName,
+                                        const ConfirmReplace& confirmReplace) {
+    WorkbooksOutcome result;
+    result.outputWorkbook = std::filesystem::absolute(CleanYieldOutputWorkbookName(outputName));
+    result.cleanYieldWorkbook = std::filesystem::absolute(CleanYieldWorkbookName(outputName));
+    try {
+        std::error_code ec;
+        for (const auto& target : {result.outputWorkbook, result.cleanYieldWorkbook})
+            if (std::filesystem::exists(target, ec) && !(confirmReplace && confirmReplace(target)))
+                throw StepFailed{"The clean yield workbooks were not saved: " + target.string() +
+                                 " exists and was kept."};
+        const std::filesystem::path cleanFile = std::filesystem::absolute(scratch / kCleanYieldFile);
+        modExcel::StartExcel();
+        sheet::Application& app = *modExcel::ExcelApp;
+        CloseOpenCopies(app, {cleanFile, result.outputWorkbook, result.cleanYieldWorkbook});
+        const sheet::Workbook book = app.Workbooks().Open(cleanFile);
+        if (!book) throw StepFailed{"The clean yield file cannot be opened. " + book.Error()};
+        const sheet::Worksheet sheet = book.ActiveSheet();
+        Format(sheet);
+        SaveAs(book, result.outputWorkbook);
+        Check(sheet.Columns("C:H").Delete(sheet::xlToLeft),
+              "The columns between latitude and yield cannot be deleted.");
+        Check(sheet.Range("A1").Select(), "The three-column workbook cannot be prepared.");
+        SaveAs(book, result.cleanYieldWorkbook);
+        app.SetScreenUpdating(true);
+    } catch (const StepFailed& failure) {
+        result.ok = false;
+        result.message = failure.message;
+    }
+    return result;
+}
+
+}  // namespace modCleanYieldData

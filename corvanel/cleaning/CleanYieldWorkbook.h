@@ -1,0 +1,29 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "corvanel/cleaning/modCleanYieldData.h"
+
+// The two clean yield workbooks made from the clean yield file in the shared spreadsheet
+// instance: the nine columns under the output name, and longitude, latitude and yield beside it.
+namespace modCleanYieldData {
+
+// From this many clean records on no workbook is made; the big-file note says where the clean
+// file lies instead.
+inline constexpr double kBigFileRecords = 65000;
+
+// Asked for each target that exists already; false keeps it and stops the step.
+using ConfirmReplace = std::function<bool(const std::filesystem::path& target)>;
+
+struct WorkbooksOutcome : Outcome {
+    std::filesystem::path outputWorkbook, cleanYieldWorkbook;
+};
+// Opens combCleanYieldData.csv of the scratch folder, formats it, saves it as the output
+// workbook, deletes columns C to H and saves the rest as the three-column workbook. Stops at
+// the first step that fails; the instance is left holding the three-column workbook.
+WorkbooksOutcome OpenCleanYieldDataFile(const std::filesystem::path& scratch, std::string_view outputName,
+                                        const ConfirmReplace& confirmReplace);
+
+}  // namespace modCleanYieldData

@@ -1,0 +1,107 @@
+#include "corvanel/cleaning/CleanYieldWorkbook.h"
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "corvanel/shell/modExcel.h"
+
+using namespace modCleanYieldData;
+using testsupport::ReadFile;
+using testsupport::RunPython;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const char* const kCleanFile =
+    "Longitude,Latitude,Flow,Distance,Swath,Moisture,Crop,Elevation,Yield_Bu/Ac15.5\r\n"
+    "-93.277204 , 41.537132 , 2.7 , 74 , 240 , 15 ,CORN, 896.2 , 59.2571428571429 \r\n"
+    "-93.277174 , 41.537134 , 5.79 , 92 , 240 , 15.25 ,CORN, 895.1 , 102.123456789012 \r\n";
+
+// Each sheet of the workbook through openpyxl: its cells row by row, then per column the
+// number format of row 2, then whether row 1 is bold and centred.
+const char* const kDescribe = R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for row in ws.iter_rows(values_only=True): print(repr(row))
+print([ws.cell(2, c).number_format for c in range(1, ws.max_column + 1)])
+print(all(ws.cell(1, c).font.b for c in range(1, ws.max_column + 1)),
+      {ws.cell(1, c).alignment.horizontal for c in range(1, ws.max_column + 1)})
+)";
+
+class Workbooks : public ::testing::Test {
+protected:
+    void SetUp() override { WriteFile(scratch / kCleanYieldFile, kCleanFile); }
+    void TearDown() override { modExcel::QuitExcel(); }
+
+    WorkbooksOutcome Open(const std::string& output, bool replace = true) {
+        return OpenCleanYieldDataFile(scratch.path(), output, [this, replace](const std::filesystem::path& target) {
+            asked.push_back(target);
+            return replace;
+        });
+    }
+
+    TempDir scratch, out;
+    std::vector<std::filesystem::path> asked;
+};
+
+}  // namespace
+
+TEST_F(Workbooks, SavesTheFormattedNineColumnsAndTheThreeColumnWorkbook) {
+    const WorkbooksOutcome result = Open((out / "field.csv").string());
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.outputWorkbook, out / "field.xlsx");
+    EXPECT_EQ(result.cleanYieldWorkbook, out / "field_3col.xlsx");
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(std::filesystem::exists(out / "field.csv")) << "no workbook under a comma-separated name";
+    EXPECT_EQ(RunPython(kDescribe, {result.outputWorkbook.string()}),
+              "('Longitude', 'Latitude', 'Flow', 'Distance', 'Swath', 'Moisture', 'Crop', 'Elevation', "
+              "'Yield_Bu/Ac15.5')\n"
+              "(-93.277204, 41.537132, 2.7, 74, 240, 15, 'CORN', 896.2, 59.2571428571429)\n"
+              "(-93.277174, 41.537134, 5.79, 92, 240, 15.25, 'CORN', 895.1, 102.123456789012)\n"
+              "['0.000000', '0.000000', '0.00', 'General', 'General', 'General', 'General', '0.00', '0.00']\n"
+              "True {'center'}\n");
+    EXPECT_EQ(RunPython(kDescribe, {result.cleanYieldWorkbook.string()}),
+              "('Longitude', 'Latitude', 'Yield_Bu/Ac15.5')\n"
+              "(-93.277204, 41.537132, 59.2571428571429)\n"
+              "(-93.277174, 41.537134, 102.123456789012)\n"
+              "['0.000000', '0.000000', '0.00']\n"
+              "True {'center'}\n");
+    // The instance holds the three-column workbook for the user.
+    ASSERT_TRUE(modExcel::ExcelApp);
+    EXPECT_EQ(modExcel::ExcelApp->ActiveWorkbook().FullName(), result.cleanYieldWorkbook);
+    EXPECT_EQ(ReadFile(scratch / kCleanYieldFile), kCleanFile);
+}
+
+TEST_F(Workbooks, AsksBeforeReplacingAndKeepsATargetTheUserKeeps) {
+    WriteFile(out / "field_3col.xlsx", "the user's own");
+    const WorkbooksOutcome kept = Open((out / "field.xlsx").string(), false);
+    EXPECT_FALSE(kept.ok);
+    EXPECT_EQ(kept.message, "The clean yield workbooks were not saved: " + (out / "field_3col.xlsx").string() +
+                                " exists and was kept.");
+    EXPECT_EQ(asked, std::vector<std::filesystem::path>{out / "field_3col.xlsx"});
+    EXPECT_EQ(ReadFile(out / "field_3col.xlsx"), "the user's own");
+    EXPECT_FALSE(std::filesystem::exists(out / "field.xlsx"));
+
+    // Run again with both present and the earlier result still open in the instance.
+    asked.clear();
+    ASSERT_TRUE(Open((out / "field.xlsx").string()).ok);
+    const WorkbooksOutcome again = Open((out / "field.xlsx").string());
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(RunPython("import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).active.max_column)",
+                        {again.cleanYieldWorkbook.string()}),
+              "3\n");
+}
+
+TEST_F(Workbooks, AMissingCleanFileStopsBeforeAnyWorkbookIsSaved) {
+    std::filesystem::remove(scratch / kCleanYieldFile);
+    // Another workbook active in the shared instance must not be saved in its place.
+    modExcel::StartExcel();
+    modExcel::ExcelApp->Workbooks().Add();
+    const WorkbooksOutcome result = Open((out / "field.csv").string());
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "The clean yield file cannot be opened. The file " +
+                                  (scratch / kCleanYieldFile).string() + " does not exist.");
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
