@@ -260,7 +260,8 @@ void frmCleanYieldData::BuildControls() {
         {cmdMakeHeader, 6, false, "Please browse source file and run Phase I, II, III, IV, & V before calculting yield.",
          [this] {
              MakeCleanYieldFile();
-             WriteDataAnalysisReport();
+             // A report of a run whose clean file failed would replace the earlier report.
+             if (!modCommon::ErrorFlag) WriteDataAnalysisReport();
          }},
         {cmdOpenCleanYieldDataFile, 8, false,
          "Please browse source file and run all Phases and make header before opening clean yield data file.",

@@ -13,6 +13,7 @@
 #include "corvanel/cleaning/frmCleanYieldData.h"
 #include "corvanel/cleaning/frmCleanYieldDataMed.h"
 #include "corvanel/shell/modCommon.h"
+#include "corvanel/shell/modExcel.h"
 
 using namespace modCleanYieldData;
 using testsupport::ChildLimits;
@@ -59,6 +60,7 @@ protected:
         forms::UnloadAll();
         FlushDeletes();
         forms::SetDefaultTestHandlers();
+        modExcel::QuitExcel();
     }
 
     frmCleanYieldData& Open(bool johnDeere = false) {
@@ -73,8 +75,10 @@ protected:
         w.imageBrowseRawDataFile->click();
         w.imageBrowseOutputDataFile->click();
     }
+    // The steps in order: phases I to VII, then Make Header with its clean yield file and report.
     static std::vector<QPushButton*> Phases(frmCleanYieldData& w) {
-        return {w.cmdCalMinYieldPhase01, w.cmdPhase01CYD, w.cmdPhase02CYD, w.cmdPhase03CYD, w.cmdPhase04CYD};
+        return {w.cmdCalMinYieldPhase01, w.cmdPhase01CYD, w.cmdPhase02CYD, w.cmdPhase03CYD, w.cmdPhase04CYD,
+                w.cmdPhase05CYD,         w.cmdMinMoistureContent, w.cmdMakeHeader};
     }
 
     TempDir root;
@@ -107,7 +111,7 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
         FlushDeletes();
     }
     for (const Fault& fault : faults) {
-        for (size_t step = 0; step < 5; ++step) {
+        for (size_t step = 0; step < 8; ++step) {
             SCOPED_TRACE(std::string(fault.name) + ", phase " + std::to_string(step + 1));
             frmCleanYieldData& w = Open();
             Browse(w, input / "field.txt");
@@ -123,9 +127,12 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
             });
             ASSERT_TRUE(outcome.finished);
             EXPECT_TRUE(outcome.step.ok) << "the step stays open after one message: " << outcome.step.message;
-            EXPECT_NE(outcome.step.message.find(scratch.string()), std::string::npos) << outcome.step.message;
-            EXPECT_NE(outcome.step.message.find(fault.cause), std::string::npos) << outcome.step.message;
-            if (step > 0)
+            EXPECT_NE(outcome.step.message.find(root.path().string()), std::string::npos) << outcome.step.message;
+            if (step < 5) {
+                EXPECT_NE(outcome.step.message.find(scratch.string()), std::string::npos) << outcome.step.message;
+                EXPECT_NE(outcome.step.message.find(fault.cause), std::string::npos) << outcome.step.message;
+            }
+            if (step > 0 && step < 5)
                 EXPECT_EQ(outcome.step.message.rfind("Close input output data file(s) before running the program.", 0),
                           0u);
             EXPECT_EQ(Snapshot(root.path()), files) << "no half-written file, no file changed";
