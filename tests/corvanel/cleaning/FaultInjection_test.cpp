@@ -55,11 +55,13 @@ protected:
             answers.pop_front();
             return answer;
         });
+        sheet::SetDesktopHandler([](const fs::path&) { return true; });
     }
     void TearDown() override {
         forms::UnloadAll();
         FlushDeletes();
         forms::SetDefaultTestHandlers();
+        sheet::SetDesktopHandler(nullptr);
         modExcel::QuitExcel();
     }
 
@@ -75,10 +77,11 @@ protected:
         w.imageBrowseRawDataFile->click();
         w.imageBrowseOutputDataFile->click();
     }
-    // The steps in order: phases I to VII, then Make Header with its clean yield file and report.
+    // The steps in order: phases I to VII, Make Header with its clean yield file and report, then the
+    // clean yield workbooks.
     static std::vector<QPushButton*> Phases(frmCleanYieldData& w) {
         return {w.cmdCalMinYieldPhase01, w.cmdPhase01CYD, w.cmdPhase02CYD, w.cmdPhase03CYD, w.cmdPhase04CYD,
-                w.cmdPhase05CYD,         w.cmdMinMoistureContent, w.cmdMakeHeader};
+                w.cmdPhase05CYD,         w.cmdMinMoistureContent, w.cmdMakeHeader, w.cmdOpenCleanYieldDataFile};
     }
 
     TempDir root;
@@ -111,7 +114,7 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
         FlushDeletes();
     }
     for (const Fault& fault : faults) {
-        for (size_t step = 0; step < 8; ++step) {
+        for (size_t step = 0; step < 9; ++step) {
             SCOPED_TRACE(std::string(fault.name) + ", phase " + std::to_string(step + 1));
             frmCleanYieldData& w = Open();
             Browse(w, input / "field.txt");
@@ -123,7 +126,10 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
             const auto outcome = RunInChild(fault.limits, [&] {
                 QPushButton* button = Phases(w)[step];
                 button->click();
-                return StepOutcome{button->isEnabled() && messages.calls().size() == 1, messages.last()};
+                // Questions (replace an earlier workbook?) are answered yes; one error message follows.
+                const auto errors = std::count_if(messages.calls().begin(), messages.calls().end(),
+                                                  [](const auto& call) { return call.title == "Error Message"; });
+                return StepOutcome{button->isEnabled() && errors == 1, messages.last()};
             });
             ASSERT_TRUE(outcome.finished);
             EXPECT_TRUE(outcome.step.ok) << "the step stays open after one message: " << outcome.step.message;
