@@ -11,14 +11,28 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "TestSupport.h"
 
 namespace testsupport {
 
 struct ChildLimits {
     std::optional<rlim_t> fileSizeBytes;  // RLIMIT_FSIZE, SIGXFSZ ignored
     bool unprivileged = false;            // runs as the user and group nobody (65534)
+};
+
+// The two faults of a write that a child meets: a folder it may not write, a disk that fills.
+struct WriteFault {
+    const char* name;
+    ChildLimits limits;
+};
+inline const WriteFault kWriteFaults[] = {
+    {"folder the user cannot write", {std::nullopt, true}},
+    {"disk full halfway (file-size limit)", {4096, false}},
 };
 
 struct StepOutcome {
@@ -85,6 +99,15 @@ inline void OpenToOthers(const std::filesystem::path& root, const std::vector<st
             fs::permissions(entry.path(), fs::perms::others_read, fs::perm_options::add);
     }
     for (const auto& folder : writable) fs::permissions(folder, fs::perms::all, fs::perm_options::add);
+}
+
+// Every file below a folder with its bytes, so a test can tell that nothing changed.
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+    return files;
 }
 
 }  // namespace testsupport

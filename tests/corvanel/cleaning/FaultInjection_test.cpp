@@ -1,26 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QToolButton>
-#include <deque>
-#include <map>
-
+#include "CleaningWindowTest.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
-#include "corvanel/cleaning/frmCleanYieldData.h"
-#include "corvanel/cleaning/frmCleanYieldDataMed.h"
 #include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
 
 using namespace modCleanYieldData;
-using testsupport::ChildLimits;
-using testsupport::MessageRecorder;
+using cleaningtest::FlushDeletes;
+using cleaningtest::kData;
 using testsupport::ReadFile;
 using testsupport::RunInChild;
 using testsupport::ScopedEnv;
+using testsupport::Snapshot;
 using testsupport::StepOutcome;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -28,50 +19,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kData = fs::path(TEST_DATA_DIR) / "cleaning";
-
-// Every file below a folder with its bytes, so a test can tell that nothing changed.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
-    return files;
-}
-
-void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-// The tool's folders: the raw input and the output beside it in one folder, the scratch folder
-// in another, both under one root that the unprivileged child may enter and read.
-class CleaningFaults : public ::testing::Test {
+// The cleaning window with the tool's folders under one root that the unprivileged child may
+// enter and read: the raw input and the output beside it in one folder, the scratch folder in
+// another.
+class CleaningFaults : public cleaningtest::CleaningWindow {
 protected:
     void SetUp() override {
+        CleaningWindow::SetUp();
+        HookDesktop();
         fs::create_directories(input);
         fs::create_directories(scratch);
         fs::copy_file(kData / "basswood_first300.txt", input / "field.txt");
         fs::copy_file(kData / "sample1_tab_first200.txt", input / "export.txt");
-        forms::SetFileDialogHandler([this](const forms::FileDialogCall&) -> std::optional<std::string> {
-            if (answers.empty()) return std::nullopt;
-            auto answer = answers.front();
-            answers.pop_front();
-            return answer;
-        });
-        sheet::SetDesktopHandler([](const fs::path&) { return true; });
-    }
-    void TearDown() override {
-        forms::UnloadAll();
-        FlushDeletes();
-        forms::SetDefaultTestHandlers();
-        sheet::SetDesktopHandler(nullptr);
-        modExcel::QuitExcel();
     }
 
-    frmCleanYieldData& Open(bool johnDeere = false) {
-        auto& choice = forms::Form<frmCleanYieldDataMed>();
-        (johnDeere ? choice.optJohnDeere : choice.optAgLeader)->click();
-        choice.cmdGoNextCYMD->click();
-        FlushDeletes();
-        return forms::Form<frmCleanYieldData>();
-    }
     void Browse(frmCleanYieldData& w, const fs::path& raw) {
         answers = {raw.string(), (input / "field.csv").string()};
         w.imageBrowseRawDataFile->click();
@@ -87,9 +48,7 @@ protected:
     TempDir root;
     fs::path input = root / "fields";
     fs::path scratch = root / "scratch";
-    ScopedEnv env{"CORVANEL_SCRATCH", scratch.string()};
-    MessageRecorder messages;
-    std::deque<std::optional<std::string>> answers;
+    ScopedEnv scratchEnv{"CORVANEL_SCRATCH", scratch.string()};
 };
 
 }  // namespace
@@ -97,7 +56,7 @@ protected:
 TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
     struct Fault {
         const char* name;
-        ChildLimits limits;
+        testsupport::ChildLimits limits;
         const char* cause;
     };
     const Fault faults[] = {
@@ -149,12 +108,11 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
 }
 
 TEST_F(CleaningFaults, FailingConversionWritesKeepTheExportAndLeaveNoPartialFile) {
-    const ChildLimits limits[] = {{std::nullopt, true}, {4096, false}};
-    for (const ChildLimits& limit : limits) {
-        SCOPED_TRACE(limit.unprivileged ? "unwritable scratch folder" : "file-size limit");
+    for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
+        SCOPED_TRACE(fault.name);
         testsupport::OpenToOthers(root.path());
         const auto files = Snapshot(root.path());
-        const auto outcome = RunInChild(limit, [&] {
+        const auto outcome = RunInChild(fault.limits, [&] {
             const ConversionOutcome converted = ConvertJohnDeereFile(input / "export.txt", scratch);
             return StepOutcome{converted.ok, converted.message};
         });

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "FaultInjection.h"
 #include "GridTestSupport.h"
 #include "OldGridFixture.h"
@@ -9,9 +7,9 @@
 #include "corvanel/gridfile/modMakeSummaryFileNo.h"
 #include "corvanel/gridfile/modMakeSummaryFileYes.h"
 
-using testsupport::ChildLimits;
 using testsupport::ReadFile;
 using testsupport::RunInChild;
+using testsupport::Snapshot;
 using testsupport::StepOutcome;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -19,21 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
-    return files;
-}
 
-struct Fault {
-    const char* name;
-    ChildLimits limits;
-};
-const Fault kWriteFaults[] = {
-    {"folder the user cannot write", {std::nullopt, true}},
-    {"disk full halfway (file-size limit)", {4096, false}},
-};
 
 const gridtest::GridBounds kBounds{"-96.01", "-96", "40", "40.01"};
 const auto kYes = [](const fs::path&) { return true; };
@@ -82,7 +66,7 @@ TEST_F(GridFaults, GridFileSaveFailureKeepsTheEarlierGridFile) {
         ASSERT_TRUE(grid.ok) << grid.message;
     }
     WriteFile(out / "grid.xlsx", "the user's earlier grid file");
-    for (const Fault& fault : kWriteFaults) {
+    for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
         SCOPED_TRACE(fault.name);
         testsupport::OpenToOthers(root.path());
         const auto files = Snapshot(root.path());
@@ -121,7 +105,7 @@ TEST_F(GridFaults, ExportFailureIsReportedAndKeepsTheEarlierExports) {
 TEST_F(GridFaults, AppendFailureLeavesTheGridFileAsItWas) {
     gridtest::MakeOldGridFile(in / "year1.xlsx", 1, kBounds, "100", false, scratch, out / "grid.xlsx");
     gridtest::WriteWorkbook(in / "year2.xlsx", Points());
-    for (const Fault& fault : kWriteFaults) {
+    for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
         SCOPED_TRACE(fault.name);
         testsupport::OpenToOthers(root.path());
         const auto files = Snapshot(root.path());

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "FaultInjection.h"
 #include "TestSupport.h"
 #include "corvanel/maps/imageReader.h"
@@ -9,9 +7,9 @@
 #include "corvanel/shell/modExcel.h"
 #include "modSDMap_fixture.h"
 
-using testsupport::ChildLimits;
 using testsupport::ReadFile;
 using testsupport::RunInChild;
+using testsupport::Snapshot;
 using testsupport::StepOutcome;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -19,23 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
-    return files;
-}
 
 const modSDMap::StepFeedback kQuiet = [](const std::string&, long, long) {};
 
-struct Fault {
-    const char* name;
-    ChildLimits limits;
-};
-const Fault kWriteFaults[] = {
-    {"folder the user cannot write", {std::nullopt, true}},
-    {"disk full halfway (file-size limit)", {4096, false}},
-};
 
 const imageReader::ControlPoints kCorners = {{{"1", "1", "-96.5", "40.25"},
                                               {"60", "1", "-96.4", "40.25"},
@@ -59,7 +43,7 @@ sdmaptest::Grid ThreeYears() {
 }  // namespace
 
 TEST(MapWriterFaults, PixelDataFileFailureKeepsTheEarlierFile) {
-    for (const Fault& fault : kWriteFaults) {
+    for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
         SCOPED_TRACE(fault.name);
         TempDir dir;
         WriteFile(dir / "field.csv", "the user's earlier pixel file\r\n");
@@ -79,7 +63,7 @@ TEST(MapWriterFaults, PixelDataFileFailureKeepsTheEarlierFile) {
 }
 
 TEST(MapWriterFaults, PixelWorkbookFailureKeepsTheTextFileAndTheEarlierWorkbook) {
-    for (const Fault& fault : kWriteFaults) {
+    for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
         SCOPED_TRACE(fault.name);
         TempDir dir;
         imageReader::GeoTransform t;
@@ -112,7 +96,7 @@ TEST(MapWriterFaults, PixelWorkbookOfARemovedTextFileIsReported) {
 }
 
 TEST(MapWriterFaults, StandardDeviationMapFailureKeepsTheInputAndTheEarlierMap) {
-    for (const Fault& fault : kWriteFaults) {
+    for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
         SCOPED_TRACE(fault.name);
         TempDir dir;
         fs::create_directories(dir / "in");

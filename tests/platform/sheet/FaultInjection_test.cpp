@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "FaultInjection.h"
 #include "TestSupport.h"
 #include "platform/sheet/sheet.h"
 
-using testsupport::ChildLimits;
 using testsupport::ReadFile;
 using testsupport::RunInChild;
+using testsupport::Snapshot;
 using testsupport::StepOutcome;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -16,12 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
-    return files;
-}
 
 // A sheet large enough that every format's file passes a few kilobytes.
 void Fill(const sheet::Workbook& book) {
@@ -52,16 +44,8 @@ constexpr Format kFormats[] = {
 }  // namespace
 
 TEST(SaveFaults, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
-    struct Fault {
-        const char* name;
-        ChildLimits limits;
-    };
-    const Fault faults[] = {
-        {"folder the user cannot write", {std::nullopt, true}},
-        {"disk full halfway (file-size limit)", {4096, false}},
-    };
     for (const Format& format : kFormats) {
-        for (const Fault& fault : faults) {
+        for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
             SCOPED_TRACE(std::string(format.name) + ", " + fault.name);
             TempDir dir;
             const fs::path target = dir / format.file;
