@@ -110,4 +110,17 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
     return files;
 }
 
+// Runs the step in a child under the fault and expects it to fail with a message naming
+// `named`, leaving every file below `folder` as it was: no half-written target, no temporary file.
+inline void ExpectFailureLeavesFiles(const std::filesystem::path& folder, const ChildLimits& limits,
+                                     const std::string& named, const std::function<StepOutcome()>& step) {
+    const auto before = Snapshot(folder);
+    const ChildOutcome outcome = RunInChild(limits, step);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.step.ok);
+    EXPECT_FALSE(outcome.step.message.empty());
+    EXPECT_NE(outcome.step.message.find(named), std::string::npos) << outcome.step.message;
+    EXPECT_EQ(Snapshot(folder), before);
+}
+
 }  // namespace testsupport

@@ -111,16 +111,10 @@ TEST_F(CleaningFaults, FailingConversionWritesKeepTheExportAndLeaveNoPartialFile
     for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
         SCOPED_TRACE(fault.name);
         testsupport::OpenToOthers(root.path());
-        const auto files = Snapshot(root.path());
-        const auto outcome = RunInChild(fault.limits, [&] {
+        testsupport::ExpectFailureLeavesFiles(root.path(), fault.limits, (scratch / kJohnDeereRawFile).string(), [&] {
             const ConversionOutcome converted = ConvertJohnDeereFile(input / "export.txt", scratch);
             return StepOutcome{converted.ok, converted.message};
         });
-        ASSERT_TRUE(outcome.finished);
-        EXPECT_FALSE(outcome.step.ok);
-        EXPECT_NE(outcome.step.message.find((scratch / kJohnDeereRawFile).string()), std::string::npos)
-            << outcome.step.message;
-        EXPECT_EQ(Snapshot(root.path()), files);
     }
 }
 

@@ -8,7 +8,6 @@
 #include "corvanel/gridfile/modMakeSummaryFileYes.h"
 
 using testsupport::ReadFile;
-using testsupport::RunInChild;
 using testsupport::Snapshot;
 using testsupport::StepOutcome;
 using testsupport::TempDir;
@@ -69,16 +68,11 @@ TEST_F(GridFaults, GridFileSaveFailureKeepsTheEarlierGridFile) {
     for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
         SCOPED_TRACE(fault.name);
         testsupport::OpenToOthers(root.path());
-        const auto files = Snapshot(root.path());
-        const auto outcome = RunInChild(fault.limits, [&] {
+        testsupport::ExpectFailureLeavesFiles(root.path(), fault.limits, "grid.xlsx", [&] {
             sheet::Application app;
             const auto saved = modMakeSummaryFileNo::OpenSummaryFile(app, scratch, (out / "grid.xlsx").string());
             return StepOutcome{saved.ok, saved.message};
         });
-        ASSERT_TRUE(outcome.finished);
-        EXPECT_FALSE(outcome.step.ok);
-        EXPECT_NE(outcome.step.message.find("grid.xlsx"), std::string::npos) << outcome.step.message;
-        EXPECT_EQ(Snapshot(root.path()), files);
     }
 }
 
@@ -87,8 +81,8 @@ TEST_F(GridFaults, ExportFailureIsReportedAndKeepsTheEarlierExports) {
     WriteFile(out / "grid.csv", "earlier comma-delimited export");
     // The scratch folder stays writable: only the exports' folder refuses the user.
     testsupport::OpenToOthers(root.path(), {scratch});
-    const auto exports = Snapshot(out);
-    const auto outcome = RunInChild({std::nullopt, true}, [&] {
+    const std::string refused = "The export grid.dbf could not be written: ";
+    testsupport::ExpectFailureLeavesFiles(out, {std::nullopt, true}, refused, [&] {
         sheet::Application app;
         auto request = Prepare(app, scratch, {{in / "year1.xlsx", 1}});
         request.dbf = request.csv = true;
@@ -96,10 +90,6 @@ TEST_F(GridFaults, ExportFailureIsReportedAndKeepsTheEarlierExports) {
         const auto grid = modMakeSummaryFileNo::MakeGridFileForInput(app, scratch, request, {}, kYes);
         return StepOutcome{grid.ok, grid.message};
     });
-    ASSERT_TRUE(outcome.finished);
-    EXPECT_FALSE(outcome.step.ok);
-    EXPECT_EQ(outcome.step.message.rfind("The export grid.dbf could not be written: ", 0), 0u) << outcome.step.message;
-    EXPECT_EQ(Snapshot(out), exports);
 }
 
 TEST_F(GridFaults, AppendFailureLeavesTheGridFileAsItWas) {
@@ -108,8 +98,7 @@ TEST_F(GridFaults, AppendFailureLeavesTheGridFileAsItWas) {
     for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
         SCOPED_TRACE(fault.name);
         testsupport::OpenToOthers(root.path());
-        const auto files = Snapshot(root.path());
-        const auto outcome = RunInChild(fault.limits, [&] {
+        testsupport::ExpectFailureLeavesFiles(root.path(), fault.limits, "", [&] {
             sheet::Application app;
             modMakeSummaryFileYes::AppendRequest request;
             request.gridName = (out / "grid.xlsx").string();
@@ -118,10 +107,6 @@ TEST_F(GridFaults, AppendFailureLeavesTheGridFileAsItWas) {
             const auto appended = modMakeSummaryFileYes::AppendGridFileForInput(app, scratch, request, {}, kYes);
             return StepOutcome{appended.ok, appended.message};
         });
-        ASSERT_TRUE(outcome.finished);
-        EXPECT_FALSE(outcome.step.ok);
-        EXPECT_FALSE(outcome.step.message.empty());
-        EXPECT_EQ(Snapshot(root.path()), files);
     }
 }
 

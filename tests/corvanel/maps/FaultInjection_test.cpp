@@ -8,7 +8,6 @@
 #include "modSDMap_fixture.h"
 
 using testsupport::ReadFile;
-using testsupport::RunInChild;
 using testsupport::Snapshot;
 using testsupport::StepOutcome;
 using testsupport::TempDir;
@@ -48,17 +47,12 @@ TEST(MapWriterFaults, PixelDataFileFailureKeepsTheEarlierFile) {
         TempDir dir;
         WriteFile(dir / "field.csv", "the user's earlier pixel file\r\n");
         testsupport::OpenToOthers(dir.path());
-        const auto files = Snapshot(dir.path());
-        const auto outcome = RunInChild(fault.limits, [&] {
+        testsupport::ExpectFailureLeavesFiles(dir.path(), fault.limits, "field.csv", [&] {
             const imageReader::MakeRequest request{"4", kCorners, dir / "field.csv", dir / "field.bmp",
                                                    Gradient(60, 50)};
             const imageReader::WriteOutcome written = imageReader::MakeDataFile(request);
             return StepOutcome{written.ok, written.message};
         });
-        ASSERT_TRUE(outcome.finished);
-        EXPECT_FALSE(outcome.step.ok);
-        EXPECT_NE(outcome.step.message.find("field.csv"), std::string::npos) << outcome.step.message;
-        EXPECT_EQ(Snapshot(dir.path()), files);
     }
 }
 
@@ -72,16 +66,11 @@ TEST(MapWriterFaults, PixelWorkbookFailureKeepsTheTextFileAndTheEarlierWorkbook)
         ASSERT_TRUE(imageReader::WritePixelDataFile(dir / "field.csv", Gradient(60, 50), {1, 1, 60, 50}, t).ok);
         WriteFile(dir / "field.xlsx", "the user's earlier workbook");
         testsupport::OpenToOthers(dir.path());
-        const auto files = Snapshot(dir.path());
-        const auto outcome = RunInChild(fault.limits, [&] {
+        testsupport::ExpectFailureLeavesFiles(dir.path(), fault.limits, "field.xlsx", [&] {
             const imageReader::FormatOutcome formatted = imageReader::FormatPixelDataInExcel(dir / "field.csv");
             modExcel::CloseWorkbookAndQuitExcel();
             return StepOutcome{formatted.ok, formatted.message};
         });
-        ASSERT_TRUE(outcome.finished);
-        EXPECT_FALSE(outcome.step.ok);
-        EXPECT_NE(outcome.step.message.find("field.xlsx"), std::string::npos) << outcome.step.message;
-        EXPECT_EQ(Snapshot(dir.path()), files);
     }
 }
 
@@ -104,17 +93,12 @@ TEST(MapWriterFaults, StandardDeviationMapFailureKeepsTheInputAndTheEarlierMap) 
         sdmaptest::WriteGrid(dir / "in" / "grid.xlsx", ThreeYears());
         WriteFile(dir / "out" / "grid_SDMap.xlsx", "the user's earlier map");
         testsupport::OpenToOthers(dir.path());
-        const auto files = Snapshot(dir.path());
-        const auto outcome = RunInChild(fault.limits, [&] {
+        testsupport::ExpectFailureLeavesFiles(dir.path(), fault.limits, "grid_SDMap.xlsx", [&] {
             sheet::Application app;
             const modSDMap::BuildOutcome built =
                 modSDMap::BuildSDMap(app, {dir / "in" / "grid.xlsx", dir / "out" / "grid_SDMap.xlsx", 3, 2.0}, kQuiet);
             return StepOutcome{built.ok, built.message};
         });
-        ASSERT_TRUE(outcome.finished);
-        EXPECT_FALSE(outcome.step.ok);
-        EXPECT_NE(outcome.step.message.find("grid_SDMap.xlsx"), std::string::npos) << outcome.step.message;
-        EXPECT_EQ(Snapshot(dir.path()), files);
     }
 }
 

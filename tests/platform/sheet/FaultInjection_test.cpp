@@ -5,7 +5,6 @@
 #include "platform/sheet/sheet.h"
 
 using testsupport::ReadFile;
-using testsupport::RunInChild;
 using testsupport::Snapshot;
 using testsupport::StepOutcome;
 using testsupport::TempDir;
@@ -51,18 +50,13 @@ TEST(SaveFaults, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
             const fs::path target = dir / format.file;
             WriteFile(target, "the user's earlier file\r\n");
             testsupport::OpenToOthers(dir.path());
-            const auto files = Snapshot(dir.path());
-            const auto outcome = RunInChild(fault.limits, [&] {
+            testsupport::ExpectFailureLeavesFiles(dir.path(), fault.limits, target.string(), [&] {
                 sheet::Application app;
                 const sheet::Workbook book = app.Workbooks().Add();
                 Fill(book);
                 const sheet::Status saved = book.SaveAs(target, format.code);
                 return StepOutcome{bool(saved), saved.error};
             });
-            ASSERT_TRUE(outcome.finished);
-            EXPECT_FALSE(outcome.step.ok);
-            EXPECT_NE(outcome.step.message.find(target.string()), std::string::npos) << outcome.step.message;
-            EXPECT_EQ(Snapshot(dir.path()), files);
         }
     }
 }
