@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <algorithm>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFormLayout>
@@ -307,10 +306,6 @@ void frmCleanYieldData::SetStatusText(const QString& text) { statusPanel1_->setT
 
 QString frmCleanYieldData::StatusText() const { return statusPanel1_->text(); }
 
-void frmCleanYieldData::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    modCleaningForms::ForgetClosedForm<frmCleanYieldData>(this);
-}
 
 void frmCleanYieldData::RunStep(size_t index) {
     // A flag left by another tool must not make this step look failed.

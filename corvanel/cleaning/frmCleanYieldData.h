@@ -65,9 +65,6 @@ public:
     // The crop phase I ran with; the later steps use it (nothing before phase I succeeded).
     std::optional<modCleanYieldData::Crop> RunCrop() const { return runCrop_; }
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     struct Step {
         QPushButton* button;

@@ -1,6 +1,5 @@
 #include "corvanel/cleaning/frmCleanYieldDataMed.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -81,7 +80,3 @@ void frmCleanYieldDataMed::cmdGoNextCYMD_Click() {
     modCommon::CenterActiveForm(cleaning);
 }
 
-void frmCleanYieldDataMed::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    modCleaningForms::ForgetClosedForm<frmCleanYieldDataMed>(this);
-}

@@ -14,9 +14,6 @@ public:
     QPushButton* cmdGoNextCYMD;
     QPushButton* cmdCancelCYMD;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void cmdGoNextCYMD_Click();
 };

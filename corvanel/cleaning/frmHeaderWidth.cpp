@@ -1,6 +1,5 @@
 #include "corvanel/cleaning/frmHeaderWidth.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -42,7 +41,3 @@ void frmHeaderWidth::btnOK_Click() {
     close();
 }
 
-void frmHeaderWidth::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    modCleaningForms::ForgetClosedForm<frmHeaderWidth>(this);
-}

@@ -13,9 +13,6 @@ public:
     QPushButton* btnOK;
     QPushButton* CancelButton;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void btnOK_Click();
 };

@@ -317,10 +317,7 @@ void frmChartInfo::DrawChart() {
 }
 
 void frmChartInfo::cmdRefreshCI_Click() {
-    forms::UnloadLater(*this);
-    frmChartInfo& fresh = forms::Form<frmChartInfo>();
-    forms::ShowForm(fresh);
-    modCommon::CenterActiveForm(fresh);
+    modCommon::RefreshForm(*this);
     modCommon::ErrorFlag = false;
 }
 

@@ -283,6 +283,12 @@ WriteOutcome MakeDataFile(const MakeRequest& request) {
                           " is the picture itself; choose another destination file.";
         return outcome;
     }
+    if (WorkbookPathFor(request.destination) == request.destination) {
+        outcome.message = "The destination " + request.destination.string() +
+                          " is the name of the workbook made beside the pixel data file; choose a name "
+                          "with another extension, such as .csv.";
+        return outcome;
+    }
     const FitOutcome fit = ComputeGeoTransform(request.points);
     if (!fit.ok) {
         outcome.message = fit.message;

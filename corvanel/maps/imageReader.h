@@ -86,8 +86,9 @@ struct MakeRequest {
 };
 
 // The Make Data File step: refuses a point count other than "4", texts that are not numbers,
-// points that do not determine the transform, a destination that cannot be written or that is
-// the picture itself, each before anything is written; then fits and writes the file.
+// points that do not determine the transform, a destination that cannot be written, that is
+// the picture itself or that is the name of the workbook made beside it, each before anything is
+// written; then fits and writes the file.
 WriteOutcome MakeDataFile(const MakeRequest& request);
 
 // True when a pixel data file of that many data lines fits on one workbook sheet.

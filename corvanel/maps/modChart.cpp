@@ -212,7 +212,9 @@ Outcome DrawChart(const ChartDrawing& drawing, QImage& picture, const std::funct
         return {false, "The extents of " + FileName(drawing.input) + " give no area to draw the map on."};
     ChartReader reader;
     if (Outcome open = reader.Open(drawing.input); !open.ok) return open;
-    const double radius = (drawing.ymax - drawing.ymin) / 50 * view->pixelsPerDegreeY;
+    // A fiftieth of the Y extent; points along one parallel have none, so theirs is a fiftieth of the X extent.
+    double radius = (drawing.ymax - drawing.ymin) / 50 * view->pixelsPerDegreeY;
+    if (radius == 0) radius = (drawing.xmax - drawing.xmin) / 50 * view->pixelsPerDegreeX;
     QPainter painter(&picture);
     painter.setBrush(Qt::NoBrush);
     std::array<QPen, 5> pens;

@@ -112,7 +112,8 @@ struct ChartDrawing {
     std::array<QColor, 5> colours;
 };
 // Draws every record whose Z falls into a class as a one-pixel circle outline in the class
-// colour, radius a fiftieth of the Y extent. What was drawn before a failure stays on the picture.
+// colour, radius a fiftieth of the Y extent (of the X extent when the Y extent is empty). What was
+// drawn before a failure stays on the picture.
 Outcome DrawChart(const ChartDrawing& drawing, QImage& picture, const std::function<void()>& perRecord = {});
 
 }  // namespace modChart

@@ -1,6 +1,10 @@
 #include "platform/map/Layer.h"
 
+#include <fcntl.h>
 #include <shapefil.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/map/Geos.h"
 
@@ -132,8 +137,11 @@ ShapePtr ReadPolygon(const SHPObject& obj) {
 // per-record seeks and reads make no system calls. It would print its own errors; the caller
 // gets a sentence of ours instead.
 struct MemoryFile {
-    std::string bytes;
+    std::string_view bytes;  // the file mapped read-only, or empty
     size_t position = 0;
+    ~MemoryFile() {
+        if (!bytes.empty()) ::munmap(const_cast<char*>(bytes.data()), bytes.size());
+    }
 };
 
 MemoryFile* AsMemory(SAFile file) { return reinterpret_cast<MemoryFile*>(file); }
@@ -143,13 +151,20 @@ SAHooks ReadingHooks() {
     SASetupDefaultHooks(&hooks);
     hooks.FOpen = [](const char* name, const char* access) -> SAFile {
         if (std::string(access) != "rb") return nullptr;
-        std::FILE* f = std::fopen(name, "rb");
-        if (!f) return nullptr;
+        const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat info {};
         auto* file = new MemoryFile;
-        std::error_code ec;
-        file->bytes.resize(fs::file_size(name, ec));
-        file->bytes.resize(std::fread(file->bytes.data(), 1, file->bytes.size(), f));
-        std::fclose(f);
+        if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+            // Mapped with its pages filled at once, so reading faults no page in one by one.
+            void* at = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (at != MAP_FAILED) file->bytes = std::string_view(static_cast<const char*>(at), info.st_size);
+        }
+        ::close(fd);
+        if (file->bytes.empty() && info.st_size > 0) {
+            delete file;
+            return nullptr;
+        }
         return reinterpret_cast<SAFile>(file);
     };
     hooks.FRead = [](void* p, SAOffset size, SAOffset count, SAFile file) -> SAOffset {
@@ -243,7 +258,13 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
         data->fieldNames.push_back(name);
         data->fieldTypes.push_back(DBFGetNativeFieldType(dbf.get(), f));
     }
-    if (!shpPath) return {std::make_shared<Layer>(data), {}};
+    // A layer takes the name of its set, with or without shapes.
+    auto loaded = [&] {
+        auto layer = std::make_shared<Layer>(data);
+        layer->name = basePath.filename().string();
+        return LayerOutcome{layer, {}};
+    };
+    if (!shpPath) return loaded();
 
     std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(shpPath->c_str(), "rb", &hooks));
     if (!shp) return {nullptr, "The shapefile " + shpPath->string() + " or its index .shx could not be read."};
@@ -272,9 +293,7 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
     for (int r = 0; r < count; ++r)
         for (int f = 0; f < fieldCount; ++f)
             data->values.push_back(r < tableCount ? ReadValue(dbf.get(), r, f, data->fieldTypes[f]) : Value());
-    auto layer = std::make_shared<Layer>(data);
-    layer->name = basePath.filename().string();
-    return {layer, {}};
+    return loaded();
 }
 
 Layer::Layer(std::shared_ptr<const LayerData> data) : data_(std::move(data)) {}
@@ -322,10 +341,11 @@ void Layer::Search(const Shape& shape, std::vector<char>& found) const {
         if (found[r]) continue;
         const GEOSGeometry* other = data_->shapes[r]->Geometry();
         if (!other || GEOSisEmpty_r(ctx, other) == 1) continue;
-        if (GEOSPreparedIntersects_r(ctx, prepared.get(), other) != 1) continue;
         // Shared area: the interiors meet. A touch along an edge or at a corner is not enough.
+        // Most records found by a large shape lie wholly inside it, so that test comes first.
         if (GEOSPreparedContainsProperly_r(ctx, prepared.get(), other) == 1 ||
-            GEOSRelatePattern_r(ctx, g, other, "T********") == 1)
+            (GEOSPreparedIntersects_r(ctx, prepared.get(), other) == 1 &&
+             GEOSRelatePattern_r(ctx, g, other, "T********") == 1))
             found[r] = 1;
     }
 }

@@ -100,6 +100,27 @@ GEOSGeometry* SingleRingPolygon(const std::vector<XY>& ring) {
     return shell ? GEOSGeom_createPolygon_r(geos::Context(), shell, nullptr, 0) : EmptyPolygon();
 }
 
+// The polygons of a repaired geometry. A spike or a stretch of ring run back over itself comes
+// out of the repair as a line beside the polygons; the area predicates refuse such a mixed
+// collection, and a line holds no area anyway.
+GEOSGeometry* AreaOnly(GEOSGeometry* g) {
+    auto ctx = geos::Context();
+    if (GEOSGeomTypeId_r(ctx, g) != GEOS_GEOMETRYCOLLECTION) return g;
+    std::vector<GEOSGeometry*> polygons;
+    for (int i = 0; i < GEOSGetNumGeometries_r(ctx, g); ++i) {
+        const GEOSGeometry* part = GEOSGetGeometryN_r(ctx, g, i);
+        const int type = GEOSGeomTypeId_r(ctx, part);
+        if (type == GEOS_POLYGON) polygons.push_back(GEOSGeom_clone_r(ctx, part));
+        if (type == GEOS_MULTIPOLYGON)
+            for (int k = 0; k < GEOSGetNumGeometries_r(ctx, part); ++k)
+                polygons.push_back(GEOSGeom_clone_r(ctx, GEOSGetGeometryN_r(ctx, part, k)));
+    }
+    GEOSGeom_destroy_r(ctx, g);
+    if (polygons.empty()) return EmptyPolygon();
+    if (polygons.size() == 1) return polygons[0];
+    return GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOLYGON, polygons.data(), static_cast<unsigned>(polygons.size()));
+}
+
 // Replaces an invalid geometry (a ring that crosses itself, holes that cut the shell) by its
 // valid form, so that the predicates answer instead of failing.
 GEOSGeometry* MadeValid(GEOSGeometry* g) {
@@ -108,7 +129,7 @@ GEOSGeometry* MadeValid(GEOSGeometry* g) {
     GEOSGeometry* valid = GEOSMakeValid_r(ctx, g);
     if (!valid) return g;
     GEOSGeom_destroy_r(ctx, g);
-    return valid;
+    return AreaOnly(valid);
 }
 
 void CollectCrossings(const GEOSGeometry* g, std::vector<XY>& out) {

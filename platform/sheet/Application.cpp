@@ -69,7 +69,8 @@ std::string Worksheet::Name() const { return Check() ? sheet_->name : std::strin
 
 Status Worksheet::SetName(const std::string& name) const {
     if (auto st = Check(); !st) return st;
-    if (name.empty() || name.size() > 31 || name.find_first_of("[]:*?/\\") != std::string::npos)
+    if (name.empty() || detail::CharacterCount(name) > 31 || name.find_first_of("[]:*?/\\") != std::string::npos ||
+        name.front() == '\'' || name.back() == '\'')
         return Status::Fail("\"" + name + "\" cannot name a worksheet.");
     for (const auto& other : book_->sheets)
         if (other != sheet_ && SameName(other->name, name))

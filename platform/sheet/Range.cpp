@@ -602,9 +602,11 @@ sheet::Interior Range::Interior() const { return sheet::Interior(*this); }
 
 namespace {
 
-Status SetStyle(const Range& range, const std::shared_ptr<SheetData>& sheet,
-                const std::function<void(Style&)>& change) {
+// Changes the style of the range's cells; the workbook then has unsaved changes.
+Status SetStyle(const Range& range, const std::shared_ptr<detail::BookData>& book,
+                const std::shared_ptr<SheetData>& sheet, const std::function<void(Style&)>& change) {
     ApplyStyle(*sheet, range.Areas(), change);
+    if (book) book->saved = false;
     return Status::Ok();
 }
 
@@ -614,16 +616,14 @@ Status Range::SetHorizontalAlignment(int alignment) const {
     if (auto st = Check(); !st) return st;
     if (alignment != xlGeneral && alignment != xlLeft && alignment != xlCenter && alignment != xlRight)
         return Status::Fail("The horizontal alignment " + std::to_string(alignment) + " is not provided.");
-    if (book_) book_->saved = false;
-    return SetStyle(*this, sheet_, [&](Style& s) { s.hAlign = alignment; });
+    return SetStyle(*this, book_, sheet_, [&](Style& s) { s.hAlign = alignment; });
 }
 
 Status Range::SetVerticalAlignment(int alignment) const {
     if (auto st = Check(); !st) return st;
     if (alignment != xlTop && alignment != xlCenter && alignment != xlBottom)
         return Status::Fail("The vertical alignment " + std::to_string(alignment) + " is not provided.");
-    if (book_) book_->saved = false;
-    return SetStyle(*this, sheet_, [&](Style& s) { s.vAlign = alignment; });
+    return SetStyle(*this, book_, sheet_, [&](Style& s) { s.vAlign = alignment; });
 }
 
 int Range::HorizontalAlignment() const {
@@ -702,19 +702,19 @@ Font::Font(const Range& range) : range_(std::make_shared<Range>(range)) {}
 
 Status Font::SetBold(bool bold) {
     if (auto st = range_->Check(); !st) return st;
-    return SetStyle(*range_, range_->sheet_, [&](Style& s) { s.bold = bold; });
+    return SetStyle(*range_, range_->book_, range_->sheet_, [&](Style& s) { s.bold = bold; });
 }
 
 Status Font::SetName(const std::string& name) {
     if (auto st = range_->Check(); !st) return st;
     if (name.empty()) return Status::Fail("A font needs a name.");
-    return SetStyle(*range_, range_->sheet_, [&](Style& s) { s.fontName = name; });
+    return SetStyle(*range_, range_->book_, range_->sheet_, [&](Style& s) { s.fontName = name; });
 }
 
 Status Font::SetSize(double points) {
     if (auto st = range_->Check(); !st) return st;
     if (!(points >= 1 && points <= 409)) return Status::Fail("A font size must lie between 1 and 409.");
-    return SetStyle(*range_, range_->sheet_, [&](Style& s) { s.fontSize = points; });
+    return SetStyle(*range_, range_->book_, range_->sheet_, [&](Style& s) { s.fontSize = points; });
 }
 
 bool Font::Bold() const {
@@ -738,7 +738,7 @@ Status Interior::SetColorIndex(int index) {
     if (auto st = range_->Check(); !st) return st;
     if (index != xlColorIndexNone && (index < 1 || index > 56))
         return Status::Fail("The colour index " + std::to_string(index) + " is not in the palette.");
-    return SetStyle(*range_, range_->sheet_, [&](Style& s) { s.fillIndex = index; });
+    return SetStyle(*range_, range_->book_, range_->sheet_, [&](Style& s) { s.fillIndex = index; });
 }
 
 int Interior::ColorIndex() const {

@@ -154,6 +154,12 @@ Status Commit(const std::filesystem::path& temp, const std::filesystem::path& ta
 
 // The value of a cell as its number format shows it.
 std::string Display(const Variant& value, const std::string& numberFormat);
+// The number of characters of a UTF-8 text.
+size_t CharacterCount(std::string_view text);
+// A sheet name made of a file's stem: characters a sheet name cannot hold replaced, apostrophes
+// at its ends dropped, cut to 31 characters (never inside one).
+std::string SheetNameOf(std::string stem);
+
 // Whether a cell's text puts a number (blanks trimmed); the number when it does.
 bool ParseCellNumber(std::string_view text, double& number);
 // RGB of a colour index of the default palette; index of an RGB, -1 when not in it.

@@ -93,11 +93,7 @@ Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path) {
     const char delim = firstLine.find('\t') != std::string_view::npos && firstLine.find(',') == std::string_view::npos ? '\t' : ',';
 
     auto sheetData = std::make_shared<SheetData>();
-    std::string stem = path.stem().string();
-    for (auto& ch : stem)
-        if (std::strchr("[]:*?/\\", ch)) ch = '_';
-    if (stem.size() > 31) stem.resize(31);
-    sheetData->name = stem.empty() ? "Sheet1" : stem;
+    sheetData->name = SheetNameOf(path.stem().string());
     SheetData& s = *sheetData;
 
     int32_t row = 1, col = 1;
@@ -244,13 +240,15 @@ Status WriteDbf(SheetData& s, const std::filesystem::path& path) {
         f.name = names[size_t(c - 1)];
         bool anyText = false, anyNumber = false;
         int decimals = 0;
-        double biggest = 0;
+        double biggest = 0, lowest = 0, highest = 0;
         for (int32_t r = 2; r <= lastRow; ++r) {
             const Variant v = s.Get(r, c);
             if (v.IsNumber()) {
                 anyNumber = true;
                 decimals = std::max(decimals, DecimalsOf(StyleOf(s.StyleAt(r, c)).numberFormat, v.Number()));
                 biggest = std::max(biggest, std::fabs(v.Number()));
+                lowest = std::min(lowest, v.Number());
+                highest = std::max(highest, v.Number());
             } else if (!v.IsEmpty()) {
                 anyText = true;
             }
@@ -260,8 +258,11 @@ Status WriteDbf(SheetData& s, const std::filesystem::path& path) {
             const int whole = std::snprintf(digits, sizeof digits, "%.0f", std::floor(biggest)) + 1;  // with the sign
             f.type = 'N';
             f.decimals = std::min(decimals, std::max(0, 20 - whole - 1));
-            f.width = std::min(20, whole + (f.decimals ? f.decimals + 1 : 0));
             if (f.decimals > 15) f.decimals = 15;
+            // Rounding to the decimals can add a digit (-9.9996 shows as -10.000).
+            const size_t longest = std::max(forms::FixedForm(lowest, f.decimals).size(),
+                                            forms::FixedForm(highest, f.decimals).size());
+            f.width = std::min(20, std::max(whole + (f.decimals ? f.decimals + 1 : 0), int(longest)));
         } else {
             f.type = 'C';
             int width = 1;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/forms/Numbers.h"
 #include "platform/sheet/Store.h"
@@ -170,6 +171,23 @@ bool ParseAddress(std::string_view text, std::vector<Area>& areas) {
         start = comma + 1;
     }
     return !areas.empty();
+}
+
+size_t CharacterCount(std::string_view text) {
+    return size_t(std::count_if(text.begin(), text.end(),
+                                [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+}
+
+std::string SheetNameOf(std::string stem) {
+    for (auto& ch : stem)
+        if (std::strchr("[]:*?/\\", ch)) ch = '_';
+    while (CharacterCount(stem) > 31) {
+        while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
+        if (!stem.empty()) stem.pop_back();
+    }
+    while (!stem.empty() && stem.front() == '\'') stem.erase(0, 1);
+    while (!stem.empty() && stem.back() == '\'') stem.pop_back();
+    return stem.empty() ? "Sheet1" : stem;
 }
 
 bool ParseCellNumber(std::string_view text, double& number) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/forms/Numbers.h"
 #include "platform/sheet/Formula.h"
 #include "platform/sheet/Store.h"
 
@@ -32,6 +33,9 @@ const char* Local(const char* name) {
     const char* colon = std::strrchr(name, ':');
     return colon ? colon + 1 : name;
 }
+
+// A decimal attribute of the file, always with a "." whatever the locale; 0 when unreadable.
+double Decimal(const char* text) { return forms::ParseNumber(text ? text : "").value_or(0); }
 
 struct XmlHandler {
     std::function<void(const char*, Attrs)> start;
@@ -150,7 +154,7 @@ void ReadStyles(zip_t* zip, Styles& st) {
             const char* v = Attr(a, "val");
             st.fonts.back().bold = !v || std::strcmp(v, "0") != 0;
         } else if (inFont && t == "sz") {
-            if (const char* v = Attr(a, "val")) st.fonts.back().size = std::atof(v);
+            if (const char* v = Attr(a, "val")) st.fonts.back().size = Decimal(v);
         } else if (inFont && t == "name") {
             if (const char* v = Attr(a, "val")) st.fonts.back().name = v;
         } else if (t == "fill") {
@@ -314,7 +318,7 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
                     if (w && custom && std::strcmp(custom, "0") != 0) {
                         if (int32_t(s.columnWidth.size()) < c) s.columnWidth.resize(size_t(c), 0);
                         // The file holds the width with its cell padding of 5 pixels.
-                        const double stored = std::atof(w);
+                        const double stored = Decimal(w);
                         s.columnWidth[size_t(c - 1)] =
                             stored > 1 ? std::round((stored * 7 - 5) / 7 * 100) / 100 : stored;
                     }

@@ -306,9 +306,26 @@ bool CDBaseRecordSet::OpenFile(const std::string& sFilename, bool bFailOnInvalid
 }
 
 bool CDBaseRecordSet::CloseFile() {
+    const bool written = WriteHeld();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    return true;
+    return written;
+}
+
+bool CDBaseRecordSet::WriteHeld() {
+    if (held_.empty()) return true;
+    const auto records = static_cast<int32_t>(held_.size() / recordLength_);
+    held_ += '\x1A';
+    const bool written = fd_ >= 0 && WriteAt(heldAt_, held_) && WriteAt(0, HeaderBytes());
+    held_.clear();
+    if (written) return true;
+    // The records never reached the file: the table keeps the ones before them.
+    recordCount_ -= records;
+    if (fd_ >= 0) {
+        [[maybe_unused]] const ssize_t ignored = ::pwrite(fd_, "\x1A", 1, heldAt_);
+        [[maybe_unused]] const int truncated = ::ftruncate(fd_, heldAt_ + 1);
+    }
+    return Fail("Could not write " + dbfPath_ + ".");
 }
 
 const CDBaseRecordSet::DbfFieldDescriptor* CDBaseRecordSet::Find(std::string_view name) const {
@@ -328,6 +345,7 @@ int16_t CDBaseRecordSet::FindField(std::string_view sFieldName) const {
 }
 
 bool CDBaseRecordSet::ReadRecord(bool skipDeleted) {
+    if (!WriteHeld()) return false;
     if (eof_) return false;
     if (fd_ < 0) return Fail("The table " + dbfPath_ + " is not open.");
     // A record counts only when the header counts it and the file holds all of it, so that a
@@ -436,7 +454,11 @@ bool CDBaseRecordSet::FieldValue(std::string_view sFieldName, const Value& vValu
         case 'N':
             if (IsBlank(vValue)) break;
             if (!number || !std::isfinite(*number)) return refuse(ValueText(vValue), "is not a number for the number");
-            text = forms::FixedForm(*number, field->decimals);
+            // A whole number without decimals is its digits, as the fixed form gives it.
+            if (const auto* whole = std::get_if<int32_t>(&vValue); whole && field->decimals == 0)
+                text = std::to_string(*whole);
+            else
+                text = forms::FixedForm(*number, field->decimals);
             if (text.find('.') > field->length && text.size() > field->length)
                 return refuse(text, "has more whole-number digits than the " + std::to_string(field->length) +
                                         "-character number");
@@ -492,10 +514,23 @@ bool CDBaseRecordSet::Update() {
     if (editMode_ == 1) {
         // A change is rewritten over the record in the buffer; with none read there is no place.
         if (currentRecord_ < 0) return Fail("No record of " + dbfPath_ + " is current to rewrite.");
+        if (!WriteHeld()) return false;
         SetToday();
         if (!WriteAt(currentRecord_, buffer_) || !WriteAt(0, HeaderBytes())) return false;
     } else {
         const int64_t at = headerLength_ + int64_t(recordCount_) * recordLength_;
+        if (holdAppends_) {
+            if (held_.empty()) {
+                SetToday();
+                heldAt_ = at;
+            }
+            held_ += buffer_;
+            ++recordCount_;
+            currentRecord_ = at;
+            position_ = at + recordLength_;
+            editMode_ = 0;
+            return held_.size() < (size_t(1) << 20) || WriteHeld();
+        }
         SetToday();
         // A failed append puts the end mark back, so the file stays the table it was.
         auto restore = [&] {
@@ -608,7 +643,8 @@ bool CDBaseRecordSet::AddField(std::string_view sFieldName, int32_t eFieldType, 
 }
 
 bool CDBaseRecordSet::AddNew(bool bClearExisting) {
-    if (!Updateable()) return Fail("The table " + (dbfPath_.empty() ? fileName_ : dbfPath_) + " cannot be updated.");
+    if (!(holdAppends_ && writable_ && fd_ >= 0) && !Updateable())
+        return Fail("The table " + (dbfPath_.empty() ? fileName_ : dbfPath_) + " cannot be updated.");
     buffer_[0] = ' ';
     if (bClearExisting) {
         for (const DbfFieldDescriptor& field : fields_) {

@@ -74,6 +74,12 @@ public:
     bool AddNew(bool bClearExisting);
     bool SaveAsHTML(const std::string& sFilename, bool bSkipDeletedRecords);
 
+    // For a table written whole before anything reads it (a set under a temporary name):
+    // appended records are gathered and written in blocks, the header with them, and AddNew
+    // no longer looks for the file on disk. Reading, rewriting and CloseFile write what is
+    // held first; CloseFile then returns false (with LastError) when that write fails.
+    void HoldAppends(bool bHold) { holdAppends_ = bHold; }
+
     // One sentence naming the file and the fault of the last member that failed.
     const std::string& LastError() const { return lastError_; }
 
@@ -94,6 +100,7 @@ private:
     bool WriteAt(int64_t offset, const std::string& bytes);
     void SetToday();
     bool Fail(const std::string& message);
+    bool WriteHeld();
 
     std::string fileName_;
     std::string dbfPath_;
@@ -113,4 +120,7 @@ private:
     int64_t position_ = 0;         // file offset of the next record to read
     int64_t currentRecord_ = -1;   // file offset of the record in the buffer; -1 when none
     std::string lastError_;
+    bool holdAppends_ = false;
+    std::string held_;       // appended records not yet written
+    int64_t heldAt_ = 0;     // file offset of the first of them
 };

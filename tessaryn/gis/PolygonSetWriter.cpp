@@ -49,11 +49,12 @@ void PolygonSetWriter::RemoveTemporary() {
 
 bool PolygonSetWriter::Create() {
     if (!table_.MakeNew(temporary_.string())) return Fail(table_.LastError());
+    table_.HoldAppends(true);
     return true;
 }
 
 bool PolygonSetWriter::Commit() {
-    table_.CloseFile();
+    if (!table_.CloseFile()) return Fail(table_.LastError());
     const ShapeFileTools::Outcome written = ShapeFileTools::WritePolygonShapefile(temporary_.string(), polygons_);
     if (!written.ok) return Fail(written.message);
     for (const char* extension : kExtensions) {

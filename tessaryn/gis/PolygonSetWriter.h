@@ -24,7 +24,8 @@ public:
     CDBaseRecordSet& Table() { return table_; }
     std::vector<ShapeFileTools::PolygonRecord>& Polygons() { return polygons_; }
 
-    // Makes the empty attribute table under the temporary name.
+    // Makes the empty attribute table under the temporary name; nothing reads it before the
+    // commit, so its records are written in blocks (HoldAppends).
     bool Create();
     // Closes the table, writes the .shp and .shx from Polygons() and puts the three files in
     // place of the target's.

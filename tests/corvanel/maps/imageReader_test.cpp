@@ -263,6 +263,7 @@ TEST(imageReaderMakeDataFile, RefusalsWriteNothing) {
         {"three points on one line", "4", threeOnALine, "out.csv", "do not determine the transform"},
         {"folder missing", "4", good, "no/such/folder/out.csv", "cannot be written"},
         {"destination is the picture", "4", good, "field.bmp", "is the picture itself"},
+        {"destination is the workbook's name", "4", good, "out.xlsx", "is the name of the workbook"},
     };
     const std::string pictureBytes = ReadFile(dir / "field.bmp");
     for (const auto& c : cases) {

@@ -269,6 +269,25 @@ TEST_F(ChartDrawingTest, CirclesBeforeAFaultStay) {
     EXPECT_NE(picture, Blank());
 }
 
+TEST_F(ChartDrawingTest, PointsAlongOneParallelAreDrawnAsCircles) {
+    QImage picture = Blank();
+    modChart::ChartDrawing d = Drawing("0,0.5,10\n0.5,0.5,50\n1,0.5,90\n");
+    d.ymin = d.ymax = 0.5;
+    ASSERT_TRUE(modChart::DrawChart(d, picture).ok);
+    // The X extent spans the picture's width; each circle's radius is a fiftieth of it. Along the
+    // row through the points: the outlines of the west, middle and east circles.
+    const double radius = 600.0 / 50;
+    const std::pair<QColor, std::vector<double>> outlines[] = {
+        {Qt::red, {radius}}, {Qt::blue, {300 - radius, 300 + radius}}, {Qt::magenta, {600 - radius}}};
+    for (const auto& [colour, expected] : outlines) {
+        std::vector<int> found;
+        for (int x = 0; x < 600; ++x)
+            if (picture.pixelColor(x, 300) == colour) found.push_back(x);
+        ASSERT_EQ(found.size(), expected.size()) << colour.name().toStdString();
+        for (size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], expected[i], 1);
+    }
+}
+
 TEST_F(ChartDrawingTest, ExtentsWithoutAreaFailBeforeReading) {
     QImage picture = Blank();
     modChart::ChartDrawing d = Drawing("0.5,0.5,10\n");

@@ -147,6 +147,7 @@ TEST(Layer, EmptySetsLoadEmptyAndBrokenSetsFailWithTheirName) {
         const auto loaded = map::Layer::Load(dir / c.set);
         if (c.failure.empty()) {
             ASSERT_TRUE(loaded.layer) << loaded.message;
+            EXPECT_EQ(loaded.layer->name, c.set);
             EXPECT_EQ(loaded.layer->RecordCount(), 0);
             EXPECT_FALSE(loaded.layer->HasShapes());
             EXPECT_TRUE(loaded.layer->Records().AtEnd());

@@ -93,6 +93,10 @@ TEST_F(GridSearch, AreaSearchFindsTheCellsThatShareAreaAndNoCellThatOnlyTouches)
                                 {{5, 5}, {45, 5}, {45, 15.5}, {15.5, 15.5}, {15.5, 45}, {5, 45}}}),
          -1},
         {"polygon with a hole on grid lines", std::make_shared<Polygon>(std::vector<std::vector<XY>>{holeOuter, hole}), 2500 - 400},
+        {"field drawn with a spike out and back along a grid line",
+         std::make_shared<Polygon>(std::vector<std::vector<XY>>{
+             {{10, 10}, {10, 20}, {20, 20}, {20, 15}, {30, 15}, {20, 15}, {20, 10}}}),
+         100},
         {"reaching beyond the grid", std::make_shared<map::Rectangle>(95.5, 120, 130, 97), 5 * 3},
         {"outside the grid", std::make_shared<map::Rectangle>(200, 300, 300, 200), 0},
         {"a line along a grid line has no area", std::make_shared<map::Rectangle>(10, 20, 30, 20), 0},

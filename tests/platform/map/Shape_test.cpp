@@ -155,6 +155,9 @@ TEST(Shapes, GetCrossingsNeedsInteriorsThatMeet) {
     const auto a = Rect(0, 0, 2, 2);
     const auto holed = SquareWithHole();
     const auto bowtie = std::make_shared<Polygon>(std::vector<std::vector<XY>>{{{0, 0}, {2, 2}, {2, 0}, {0, 2}}});
+    // A square whose outline runs out along y = 1 to x = 4 and back: a spike holding no area.
+    const auto spiked =
+        std::make_shared<Polygon>(std::vector<std::vector<XY>>{{{0, 0}, {0, 2}, {2, 2}, {2, 1}, {4, 1}, {2, 1}, {2, 0}}});
     const Point point(1, 1);
     constexpr int kNothing = -1, kSome = -2;
     struct Case {
@@ -175,6 +178,8 @@ TEST(Shapes, GetCrossingsNeedsInteriorsThatMeet) {
         {"filling a hole", holed, Rect(3, 3, 6, 6), 0},
         {"circle crossing a rectangle", std::make_shared<Ellipse>(0, 0, 4, 4), Rect(1, -1, 3, 1), 2},
         {"self-crossing polygon", bowtie, Rect(1.5, 0.5, 3, 1.5), kSome},
+        {"polygon with a spike, crossed", spiked, Rect(1.5, 0.5, 3, 1.5), kSome},
+        {"polygon with a spike, on the spike only", spiked, Rect(3, 0.5, 3.5, 1.5), 0},
         {"a point is no outline", a, std::make_shared<Point>(point), kNothing},
         {"nor does a point have one", std::make_shared<Point>(point), a, kNothing},
     };

@@ -448,3 +448,82 @@ with zipfile.ZipFile(sys.argv[1] + '/nosheet.xlsx', 'w') as z:
     }
     EXPECT_EQ(app.Workbooks().Count(), 0);
 }
+
+TEST(SheetFiles, WidthsAndFontSizesReadTheSameUnderADecimalCommaLocale) {
+    TempDir dir;
+    const auto path = dir / "pixels.xlsx";
+    RunPython(R"(
+import sys, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 'Longitude'
+ws['A1'].font = Font(size=10.5)
+ws.column_dimensions['A'].width = 12.21
+wb.save(sys.argv[1])
+)", {path.string()});
+    testsupport::ScopedDecimalCommaLocale locale;
+    if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
+    Application app;
+    Workbook book = app.Workbooks().Open(path);
+    ASSERT_TRUE(book) << book.Error();
+    Worksheet ws = book.ActiveSheet();
+    EXPECT_DOUBLE_EQ(ws.Range("A1").Font().Size(), 10.5);
+    EXPECT_DOUBLE_EQ(ws.Range("A1").ColumnWidth(), 11.5);
+    ASSERT_TRUE(book.Save());
+    EXPECT_EQ(RunPython("import sys, openpyxl\n"
+                        "ws = openpyxl.load_workbook(open(sys.argv[1], 'rb')).active\n"
+                        "print(ws['A1'].font.sz, round((ws.column_dimensions['A'].width * 7 - 5) / 7, 2))\n",
+                        {path.string()}),
+              "10.5 11.57\n");  // the writer keeps widths in whole pixels, as the spreadsheet does
+}
+
+TEST(SheetFiles, DbaseNumericFieldsHoldValuesThatRoundUpToAnotherDigit) {
+    struct Case {
+        const char* name;
+        double value;
+        const char* format;
+        const char* shown;
+    } cases[] = {
+        {"negative rounding up", -9.9996, "0.000", "-10.0"},
+        {"positive rounding up", 99.9996, "0.000", "100.0"},
+        {"negative whole rounding up", -99.5, "0", "-100.0"},
+        {"negative fraction under one", -0.96, "0.0", "-1.0"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Application app;
+        Worksheet ws = app.Workbooks().Add().Sheets(1);
+        ws.Range("A1").SetValue("Yield");
+        ws.Range("A2").SetValue(c.value);
+        ws.Range("A3").SetValue(1);
+        ws.Columns("A:A").SetNumberFormat(c.format);
+        ASSERT_TRUE(app.ActiveWorkbook().SaveAs(dir / "t.dbf", xlDBF4));
+        EXPECT_EQ(RunPython("import sys, dbfread\n"
+                            "print([float(r['Yield']) for r in dbfread.DBF(sys.argv[1])][0])\n",
+                            {(dir / "t.dbf").string()}),
+                  std::string(c.shown) + "\n");
+    }
+}
+
+TEST(SheetFiles, DelimitedTextWithAnyFileNameSavesAsAWorkbook) {
+    const char* names[] = {
+        "Ertragsdaten Überfahrt Nord Süd 2019.csv",  // byte 31 lies inside "ü"
+        "'quoted'.csv",
+    };
+    TempDir dir;
+    Application app;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        WriteFile(dir / name, "Long,Yield\r\n-93.5,150\r\n");
+        Workbook book = app.Workbooks().Open(dir / name);
+        ASSERT_TRUE(book) << book.Error();
+        ASSERT_TRUE(book.SaveAs(dir / "copy.xlsx")) << book.Error();
+        EXPECT_EQ(RunPython("import sys, openpyxl\n"
+                            "print(openpyxl.load_workbook(open(sys.argv[1], 'rb')).active['B2'].value)\n",
+                            {(dir / "copy.xlsx").string()}),
+                  "150\n");
+        book.Close(false);
+    }
+}

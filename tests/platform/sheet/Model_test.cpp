@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+
+#include "TestSupport.h"
 
 #include "platform/sheet/sheet.h"
 
@@ -410,4 +413,49 @@ TEST(SheetWorkbooks, ClosingTheActiveWorkbookActivatesTheOneActiveBeforeIt) {
     EXPECT_EQ(app.ActiveWorkbook().Name(), prepared.Name());
     ASSERT_TRUE(app.ActiveWorkbook().Close(false));
     EXPECT_EQ(app.ActiveWorkbook().Name(), centres.Name());
+}
+
+TEST(SheetWorkbooks, EveryChangeOfCellsOrFormatsMarksTheWorkbookUnsaved) {
+    struct Case {
+        const char* name;
+        std::function<Status(const Worksheet&)> change;
+    } cases[] = {
+        {"value", [](const Worksheet& ws) { return ws.Range("B2").SetValue(3); }},
+        {"number format", [](const Worksheet& ws) { return ws.Columns("C:D").SetNumberFormat("0.000000"); }},
+        {"bold row", [](const Worksheet& ws) { return ws.Rows("1:1").Font().SetBold(true); }},
+        {"font name", [](const Worksheet& ws) { return ws.Range("C1").Font().SetName("Arial"); }},
+        {"font size", [](const Worksheet& ws) { return ws.Range("C1").Font().SetSize(16); }},
+        {"fill", [](const Worksheet& ws) { return ws.Rows(22).Interior().SetColorIndex(15); }},
+        {"alignment", [](const Worksheet& ws) { return ws.Cells().SetHorizontalAlignment(xlCenter); }},
+        {"column width", [](const Worksheet& ws) { return ws.Cells().SetColumnWidth(11.5); }},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Application app;
+        Workbook book = app.Workbooks().Add();
+        ASSERT_TRUE(book.SaveAs(dir / "book.xlsx"));
+        ASSERT_TRUE(book.Saved());
+        ASSERT_TRUE(c.change(book.Sheets(1)));
+        EXPECT_FALSE(book.Saved());
+    }
+}
+
+TEST(SheetWorkbooks, SheetNamesAreJudgedByCharactersAsTheSpreadsheetJudgesThem) {
+    struct Case {
+        const char* name;
+        bool accepted;
+    } cases[] = {
+        {"Überfahrt Süd Ertragsdaten 2019", true},  // 31 characters, more bytes
+        {"Überfahrt Süd Ertragsdaten 20190", false},
+        {"'quoted'", false},
+        {"it's", true},
+        {"a/b", false},
+    };
+    Application app;
+    Worksheet ws = NewSheet(app);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bool(ws.SetName(c.name)), c.accepted);
+    }
 }

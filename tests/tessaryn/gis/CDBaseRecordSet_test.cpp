@@ -10,6 +10,7 @@
 #include <clocale>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "GisTestSupport.h"
 #include "TestSupport.h"
@@ -249,6 +250,20 @@ TEST(CDBaseRecordSet, AppendingKeepsTheFileCompleteAndTheDefinitionClosed) {
     EXPECT_EQ(gistest::DbfRead(dir / "layer.dbf"), kLayerFieldsRead + "None|''|None|''|None|''|None|None|None\n");
 }
 
+// Runs the step with files limited to the size, so that a write past it fails.
+bool WithFileSizeLimit(size_t size, const std::function<bool()>& step) {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = old;
+    tight.rlim_cur = size;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    const bool done = step();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    return done;
+}
+
 TEST(CDBaseRecordSet, AFailedAppendLeavesCountAndFileInAgreement) {
     ScopedClock clock;
     testsupport::TempDir dir;
@@ -259,17 +274,9 @@ TEST(CDBaseRecordSet, AFailedAppendLeavesCountAndFileInAgreement) {
     const std::string before = ReadFile(dir / "layer.dbf");
 
     // A file size limit just past the table makes the next record's write fail.
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = old;
-    tight.rlim_cur = before.size() + 100;
-    setrlimit(RLIMIT_FSIZE, &tight);
     ASSERT_TRUE(table.AddNew(true));
     ASSERT_TRUE(table.FieldValue("Id", 2));
-    const bool updated = table.Update();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    const bool updated = WithFileSizeLimit(before.size() + 100, [&] { return table.Update(); });
 
     EXPECT_FALSE(updated);
     EXPECT_NE(table.LastError().find("layer.dbf"), std::string::npos) << table.LastError();
@@ -280,6 +287,46 @@ TEST(CDBaseRecordSet, AFailedAppendLeavesCountAndFileInAgreement) {
     table.CloseFile();
     EXPECT_EQ(gistest::DbfRead(dir / "layer.dbf"),
               kLayerFieldsRead + "1|'Field'|40.5|'2,3'|1|''|0|3|False\n2|''|None|''|None|''|None|None|None\n");
+}
+
+TEST(CDBaseRecordSet, HeldAppendsGiveTheSameTableAndReachTheFileBeforeAnyRead) {
+    ScopedClock clock;
+    testsupport::TempDir dir;
+    auto write = [&](const std::string& name, bool hold) {
+        CDBaseRecordSet table;
+        AddLayerFields(table);
+        EXPECT_TRUE(table.MakeNew((dir / name).string()));
+        table.HoldAppends(hold);
+        for (int id = 1; id <= 3; ++id) AppendLayerRecord(table, id, "Cell", id * 0.5, id == 2);
+        EXPECT_EQ(table.RecordCount(), 3);
+        if (hold) {
+            EXPECT_EQ(ReadFile(dir / (name + ".dbf")).size(), 322u) << "records are held";
+        }
+        // Reading moves the held records to the file first.
+        EXPECT_TRUE(table.MoveFirst(false));
+        EXPECT_EQ(table.FieldValueAsString("Id"), "1");
+        EXPECT_EQ(ReadFile(dir / (name + ".dbf")).size(), 322u + 3 * 294);
+        AppendLayerRecord(table, 4, "Cell", 2, false);
+        EXPECT_TRUE(table.CloseFile());
+    };
+    write("plain", false);
+    write("held", true);
+    EXPECT_EQ(gistest::Hex(ReadFile(dir / "held.dbf")), gistest::Hex(ReadFile(dir / "plain.dbf")));
+
+    // Held records that cannot be written fail the close and leave the table it was.
+    CDBaseRecordSet table;
+    AddLayerFields(table);
+    ASSERT_TRUE(table.MakeNew((dir / "limited").string()));
+    table.HoldAppends(true);
+    AppendLayerRecord(table, 1, "Cell", 1, false);
+    ASSERT_TRUE(table.MoveFirst(false));
+    const std::string before = ReadFile(dir / "limited.dbf");
+    AppendLayerRecord(table, 2, "Cell", 1, false);
+    const bool closed = WithFileSizeLimit(before.size() + 100, [&] { return table.CloseFile(); });
+    EXPECT_FALSE(closed);
+    EXPECT_NE(table.LastError().find("limited.dbf"), std::string::npos) << table.LastError();
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(ReadFile(dir / "limited.dbf"), before);
 }
 
 TEST(CDBaseRecordSet, AChangedRecordIsRewrittenInPlace) {

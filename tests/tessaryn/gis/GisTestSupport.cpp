@@ -4,8 +4,9 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <sstream>
 
 #include "TestSupport.h"
@@ -50,11 +51,22 @@ std::string Hex(const std::string& bytes) {
 
 namespace {
 
+// The numbers in the text (an optional minus, digits, a fraction, an exponent), read by
+// hand: reports of large layers hold hundreds of thousands of them.
 std::vector<double> Numbers(const std::string& text) {
-    static const std::regex number(R"(-?\d+(\.\d+)?(e[-+]?\d+)?)");
     std::vector<double> out;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-        out.push_back(std::stod(it->str()));
+    const char* p = text.c_str();
+    while (*p) {
+        const bool starts = std::isdigit(static_cast<unsigned char>(*p)) ||
+                            (*p == '-' && std::isdigit(static_cast<unsigned char>(p[1])));
+        if (!starts) {
+            ++p;
+            continue;
+        }
+        char* end = nullptr;
+        out.push_back(std::strtod(p, &end));
+        p = end;
+    }
     return out;
 }
 

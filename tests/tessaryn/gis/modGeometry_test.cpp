@@ -62,6 +62,8 @@ TEST(ShapesOverlap, DecidesOverlapAndContainmentForEachPairOfKinds) {
         {"polygon inside a rectangle", Poly({{1, 1}, {2, 3}, {3, 1}}), Rect(0, 10, 10, 0), true},
         {"rectangle holding a polygon, rectangle first", Rect(0, 10, 10, 0), Poly({{1, 1}, {2, 3}, {3, 1}}), true},
         {"polygons apart", Poly({{0, 0}, {0, 1}, {1, 1}}), Poly({{5, 5}, {5, 6}, {6, 6}}), false},
+        {"rectangle across the edge of a polygon drawn with a spike",
+         Rect(35, 30, 45, 25), Poly({{0, 0}, {0, 40}, {40, 40}, {40, 20}, {60, 20}, {40, 20}, {40, 0}}), true},
         {"polygons crossing", Poly({{0, 0}, {0, 4}, {4, 4}, {4, 0}}), Poly({{2, 2}, {2, 6}, {6, 6}, {6, 2}}), true},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "platform/map/Map.h"
+
+// The model grid marked with the weed patches and management units that touch its cells and
+// cut down to the cells under the field, in place of the grid's own set in the folder Shape.
+namespace modGridIntersect {
+
+// Works on the layers "Field", "Weed" and "Unit" of the map and loads the set
+// Shape/GridName as the grid layer (tag 10, green fill). Every grid cell under the first
+// field shape is written, with its Id and CellId, to Shape/GridName + "Tmp" (table Id,
+// CellId, MUid, PatchId): PatchId the mask of bit 0 and bit p - 1 for each patch p that
+// shares area with the cell, MUid the unit of the later unit set shape holding it (1 for
+// none, or when the current field has no unit set chosen). The "Tmp" set is then copied
+// over the grid's set and the grid layer leaves the map.
+//
+// Returns false after a failure (shown as "GIS Error", the grid's set unchanged), a cancel
+// through AbortRun, or without a message when the workspace has no field or the map no
+// "Field" or "Weed" layer.
+bool CalculateGridIntersect(const std::string& GridName, map::Map& mapMain);
+
+}  // namespace modGridIntersect

@@ -1,0 +1,260 @@
+#include "tessaryn/gis/modGrids.h"
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include "platform/forms/EventQueue.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/Numbers.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
+#include "tessaryn/gis/modGeometry.h"
+#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace modGrids {
+namespace {
+
+using ShapeFileTools::PolygonRecord;
+using ShapeFileTools::ShapePoint;
+
+// The square root of 43560, the square feet in an acre.
+constexpr double kFeetPerAcreSide = 208.710325571113;
+
+// The grid's measures in map units and the square of positions about the extent's centre.
+struct Frame {
+    double w = 0, l = 0, g = 0;  // sprayer width, row length, grid cell side
+    double H = 0;                // half side of the square of positions
+    double cx = 0, cy = 0;       // the extent's centre
+    int16_t turn = 0;            // degrees handed to RotatePoint: minus the row direction
+};
+
+std::string Feet(double value) { return forms::GeneralForm(value) + " ft"; }
+
+// Fills the frame; empty on success, else the description of the fault. The square's half
+// side is a whole number of grid cells, for the sprayer grid too.
+std::string MakeFrame(double Width, double Length, int16_t Rotation, const map::Rectangle& Extent, Frame& frame) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    if (!field) return "no field is current, so the grid has no scale.";
+    if (!(field->SizeMult > 0))
+        return "the current field's SizeMult is " + forms::GeneralForm(field->SizeMult) +
+               ", not above 0, so the grid has no scale.";
+    if (!(Width > 0)) return "the sprayer width " + Feet(Width) + " is not above 0.";
+    if (!(Length > 0)) return "the row length " + Feet(Length) + " is not above 0.";
+    const int16_t gridDivide = modWorkspace::State().CurrentScenario.GridDivide;
+    if (gridDivide <= 0) return "the grid cell size GridDivide " + Feet(gridDivide) + " is not above 0.";
+    if (!(Extent.Width() > 0) || !(Extent.Height() > 0)) return "the field's extent has no area.";
+
+    const double f = std::sqrt(field->SizeMult) * kFeetPerAcreSide;
+    frame.w = Width / f;
+    frame.l = Length / f;
+    frame.g = gridDivide / f;
+    const double D = (Extent.Height() < Extent.Width() ? Extent.Width() : Extent.Height()) / 1.3;
+    frame.H = forms::RoundHalfEven(D / frame.g + 1, 0) * frame.g;
+    const map::Point centre = Extent.Center();
+    frame.cx = centre.X();
+    frame.cy = centre.Y();
+    frame.turn = static_cast<int16_t>(-(Rotation % 360));
+    return {};
+}
+
+using Corners = std::array<ShapePoint, 5>;
+
+// The rectangle [x0, x0 + a] x [y0, y0 + b] as a closed clockwise ring from its top-left
+// corner, turned about the extent's centre.
+Corners TurnedCell(const Frame& frame, double x0, double y0, double a, double b) {
+    const double xs[5] = {x0, x0 + a, x0 + a, x0, x0};
+    const double ys[5] = {y0 + b, y0 + b, y0, y0, y0 + b};
+    Corners corners;
+    for (int k = 0; k < 5; ++k) corners[k] = modGeometry::RotatePoint(xs[k], ys[k], frame.cx, frame.cy, frame.turn);
+    return corners;
+}
+
+bool Kept(const Corners& corners, const map::Rectangle& Extent) {
+    for (const ShapePoint& p : corners)
+        if (Extent.IsPointIn(p.X, p.Y)) return true;
+    return false;
+}
+
+PolygonRecord CellRecord(const Corners& corners) {
+    PolygonRecord record;
+    record.NumParts = 1;
+    record.Parts = {0};
+    record.Points.assign(corners.begin(), corners.end());
+    record.NumPoints = 5;
+    return record;
+}
+
+// Visits the sprayer positions: X from the left edge of the square rightwards, and for every
+// X, Y from the top downwards. Each loop takes its start, limit and step once and advances by
+// repeated addition. visit returns false to stop.
+template <typename Visit>
+bool ForEachPosition(const Frame& frame, Visit visit) {
+    const double xLimit = frame.cx + frame.H, yStart = frame.cy + frame.H, yLimit = frame.cy - frame.H;
+    for (double X = frame.cx - frame.H; X <= xLimit; X += frame.w)
+        for (double Y = yStart; Y >= yLimit; Y -= frame.l)
+            if (!visit(X, Y)) return false;
+    return true;
+}
+
+void ShowFailure(const std::string& description) {
+    forms::MsgBox("Could not write Sprayer Shape File \r\nError = " + description, forms::Buttons::OK,
+                  forms::Icon::Exclamation, "GIS Error");
+}
+
+struct FieldSpec {
+    const char* name;
+    char type;
+    int16_t length;
+    int16_t decimals;
+};
+constexpr FieldSpec kSprayerGridTable[] = {
+    {"Id", 'N', 8, 0}, {"PatchId", 'C', 8, 0}, {"Area", 'N', 10, 4}, {"MuId", 'N', 8, 0}};
+constexpr FieldSpec kModelGridTable[] = {
+    {"Id", 'N', 8, 0}, {"CellId", 'N', 5, 0}, {"MuId", 'N', 3, 0}, {"PatchId", 'C', 10, 0}};
+
+// The frame, and the writer of Shape/BaseName with its empty table of the fields made; the
+// description of the fault when either cannot be had.
+std::string Prepare(const std::string& BaseName, double Width, double Length, int16_t Rotation,
+                    const map::Rectangle& Extent, std::span<const FieldSpec> fields, Frame& frame,
+                    std::optional<PolygonSetWriter>& writer) {
+    if (std::string fault = MakeFrame(Width, Length, Rotation, Extent, frame); !fault.empty()) return fault;
+    const std::filesystem::path folder = modProgramFolder::ShapeFolder();
+    if (folder.empty())
+        return "the folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
+    writer.emplace(folder / BaseName);
+    for (const FieldSpec& field : fields)
+        if (!writer->Table().AddField(field.name, field.type, field.length, field.decimals))
+            return writer->Named(writer->Table().LastError());
+    if (!writer->Create()) return writer->Error();
+    return {};
+}
+
+std::string SprayerGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
+                        const map::Rectangle& Extent) {
+    Frame frame;
+    std::optional<PolygonSetWriter> writer;
+    if (std::string fault = Prepare(BaseName, Width, Length, Rotation, Extent, kSprayerGridTable, frame, writer);
+        !fault.empty())
+        return fault;
+    CDBaseRecordSet& table = writer->Table();
+
+    const double area = Width * Length / 43560;
+    int32_t kept = 0;
+    bool written = true;
+    ForEachPosition(frame, [&](double X, double Y) {
+        forms::DoEventsThrottled();
+        const Corners corners = TurnedCell(frame, X, Y, frame.w, frame.l);
+        if (!Kept(corners, Extent)) return true;
+        writer->Polygons().push_back(CellRecord(corners));
+        ++kept;
+        written = table.AddNew(true) && table.FieldValue("Id", kept + 1) &&
+                  table.FieldValue("PatchId", std::string()) && table.FieldValue("Area", area) &&
+                  table.FieldValue("MuId", kept + 1) && table.Update();
+        return written;
+    });
+    if (!written) return writer->Named(table.LastError());
+    if (!writer->Commit()) return writer->Error();
+    return {};
+}
+
+constexpr const char* kCancelled = "cancel";
+
+// Empty after a complete grid, kCancelled after AbortRun, else the description of the fault.
+std::string ModelGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
+                      const map::Rectangle& Extent) {
+    Frame frame;
+    std::optional<PolygonSetWriter> writer;
+    if (std::string fault = Prepare(BaseName, Width, Length, Rotation, Extent, kModelGridTable, frame, writer);
+        !fault.empty())
+        return fault;
+    CDBaseRecordSet& table = writer->Table();
+
+    const double g = frame.g;
+    // About one cell per grid square of the extent, and a ring of cells around it.
+    const double across = Extent.Width() / g + 2, down = Extent.Height() / g + 2;
+    if (across * down < 5e7) writer->Polygons().reserve(static_cast<size_t>(across * down + 2 * (across + down)));
+    int32_t position = 0, kept = 0;
+    std::string fault;
+    ForEachPosition(frame, [&](double X, double Y) {
+        ++position;
+        const double xLimit = X + frame.w - g / 2, yLimit = Y + frame.l - g / 2;
+        for (double x2 = X; x2 <= xLimit; x2 += g) {
+            for (double y2 = Y; y2 <= yLimit; y2 += g) {
+                forms::DoEventsThrottled();
+                if (modWorkspace::State().AbortRun) {
+                    fault = kCancelled;
+                    return false;
+                }
+                const Corners corners = TurnedCell(frame, x2, y2, g, g);
+                if (!Kept(corners, Extent)) continue;
+                writer->Polygons().push_back(CellRecord(corners));
+                ++kept;
+                const bool written = table.AddNew(true) && table.FieldValue("Id", kept) &&
+                                     table.FieldValue("CellId", position + 1) && table.FieldValue("MuId", int32_t(1)) &&
+                                     table.FieldValue("PatchId", std::string("1")) && table.Update();
+                if (!written) {
+                    fault = writer->Named(table.LastError());
+                    return false;
+                }
+            }
+        }
+        return true;
+    });
+    if (!fault.empty()) return fault;
+    if (!writer->Commit()) return writer->Error();
+    if (kept == 0) return "no grid cell lies in the field's extent";
+    return {};
+}
+
+}  // namespace
+
+bool WriteSprayerGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
+                      const map::Rectangle& Extent) {
+    const std::string fault = SprayerGrid(BaseName, Width, Length, Rotation, Extent);
+    if (fault.empty()) return true;
+    ShowFailure(fault);
+    return false;
+}
+
+bool WriteModelGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
+                    const map::Rectangle& Extent) {
+    const std::string fault = ModelGrid(BaseName, Width, Length, Rotation, Extent);
+    if (fault.empty()) return true;
+    if (fault != kCancelled) ShowFailure(fault);
+    return false;
+}
+
+bool AddCellRecord(std::vector<PolygonRecord>& Polygons, int32_t& Count, CDBaseRecordSet& Dbf,
+                   const map::Shape& Shape, int32_t Id, int32_t PatchBits, int16_t MuId, int16_t CellId,
+                   std::string& Fault) {
+    Fault.clear();
+    if (Shape.Kind() != map::ShapeKind::Polygon) return false;
+    const auto& parts = static_cast<const map::Polygon&>(Shape).Parts();
+    if (parts.empty() || parts.front().empty()) return false;
+    const bool written = Dbf.AddNew(true) && Dbf.FieldValue("Id", Id) && Dbf.FieldValue("PatchId", PatchBits) &&
+                         Dbf.FieldValue("MUid", int32_t(MuId)) && Dbf.FieldValue("CellId", int32_t(CellId)) &&
+                         Dbf.Update();
+    if (!written) {
+        Fault = Dbf.LastError();
+        return false;
+    }
+    if (Polygons.size() < static_cast<size_t>(Count) + 1) Polygons.resize(static_cast<size_t>(Count) + 1);
+    PolygonRecord& record = Polygons[Count];
+    record = PolygonRecord();
+    record.NumParts = 1;
+    record.Parts = {0};
+    const std::vector<map::XY>& part = parts.front();
+    record.Points.reserve(part.size() + 1);
+    for (const map::XY& p : part) {
+        forms::DoEventsThrottled();
+        modGeometry::AddPolygonPoint(record, p.x, p.y);
+    }
+    modGeometry::AddPolygonPoint(record, part.front().x, part.front().y);
+    ++Count;
+    return true;
+}
+
+}  // namespace modGrids

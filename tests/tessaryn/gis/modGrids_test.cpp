@@ -1,0 +1,339 @@
+#include "tessaryn/gis/modGrids.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GisTestSupport.h"
+#include "GridReadBack.h"
+#include "TestSupport.h"
+#include "platform/forms/EventQueue.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gridreadback::Cell;
+using gridreadback::ReadGrid;
+using gridreadback::Ring;
+using map::XY;
+using modGrids::WriteModelGrid;
+using modGrids::WriteSprayerGrid;
+using testsupport::ReadFile;
+
+// One map unit is one foot.
+constexpr double kFeetScale = 1.0 / 43560;
+
+using Builder = std::function<bool(const std::string&, double, double, int16_t, const map::Rectangle&)>;
+const Builder kSprayer = WriteSprayerGrid;
+const Builder kModel = WriteModelGrid;
+
+// A program folder of its own, a current field measured in feet, cells of 10 ft, every box
+// recorded.
+class GridBuilders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        modWorkspace::ResetState();
+        ASSERT_TRUE(modWorkspace::AddNewField());
+        modWorkspace::State().Fields[0].SizeMult = kFeetScale;
+        modWorkspace::State().CurrentScenario.GridDivide = 10;
+    }
+    void TearDown() override {
+        forms::SetYieldHook(nullptr);
+        modWorkspace::ResetState();
+    }
+
+    fs::path Base(const std::string& name) const { return home_.path() / "Shape" / name; }
+    std::string SetBytes(const std::string& name) const {
+        std::string bytes;
+        for (const char* extension : {".dbf", ".shp", ".shx"}) bytes += ReadFile(Base(name).string() + extension) + "|";
+        return bytes;
+    }
+    std::vector<std::string> FilesInShape() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(home_.path() / "Shape"))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& call : boxes_.calls()) texts.push_back(call.text);
+        return texts;
+    }
+
+    testsupport::TempDir home_;
+    testsupport::ScopedEnv env_{"TESSARYN_HOME", home_.path().string()};
+    testsupport::MessageRecorder boxes_;
+};
+
+void ExpectRing(const Cell& cell, const std::vector<XY>& ring) {
+    ASSERT_EQ(cell.ring.size(), ring.size());
+    for (size_t k = 0; k < ring.size(); ++k) {
+        EXPECT_NEAR(cell.ring[k].x, ring[k].x, 1e-9) << "point " << k;
+        EXPECT_NEAR(cell.ring[k].y, ring[k].y, 1e-9) << "point " << k;
+    }
+}
+
+// Extent 130 x 95 ft about (68, 54.5): the square of positions has the half side 110 ft, so
+// sprayer cells of 20 x 30 ft start at x = -42 + 20i and y = 164.5 - 30j. No cell edge falls
+// on the extent's edges.
+const map::Rectangle kExtent(3, 102, 133, 7);
+
+TEST_F(GridBuilders, SprayerCellsRunDownEachColumnFromTheTopAndNumberFromTwo) {
+    ASSERT_TRUE(WriteSprayerGrid("Sprayer_1_1", 20, 30, 0, kExtent));
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+
+    // Kept: the 7 columns from x = -2 and the 4 rows from y = 74.5 down to -15.5.
+    const std::vector<Cell> cells = ReadGrid(Base("Sprayer_1_1"));
+    ASSERT_EQ(cells.size(), 28u);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE("cell " + std::to_string(i));
+        ExpectRing(cells[i], Ring(-2 + 20.0 * (i / 4), 74.5 - 30.0 * (i % 4), 20, 30));
+    }
+    std::string records;
+    for (int id = 2; id <= 29; ++id) records += std::to_string(id) + "|''|0.0138|" + std::to_string(id) + "\n";
+    EXPECT_EQ(gistest::DbfRead(Base("Sprayer_1_1").string() + ".dbf"),
+              "ID N 8 0\nPATCHID C 8 0\nAREA N 10 4\nMUID N 8 0\n" + records);
+    EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Sprayer_1_1.dbf", "Sprayer_1_1.shp", "Sprayer_1_1.shx"}));
+}
+
+TEST_F(GridBuilders, ModelCellsRunColumnByColumnFromTheBottomAndCarryTheirSprayerPosition) {
+    ASSERT_TRUE(WriteModelGrid("Grid", 20, 30, 0, kExtent));
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+
+    // Kept: 14 columns from x = -2 and 10 rows from y = 4.5. The first sprayer column with
+    // kept cells is the third (positions 17 to 24); its fourth position, at y = 74.5, is the
+    // first with kept cells. The bottom position (y = -15.5) keeps only its top row.
+    const std::vector<Cell> cells = ReadGrid(Base("Grid"));
+    ASSERT_EQ(cells.size(), 140u);
+    struct Expected {
+        double x, y;
+        int cellId;
+    };
+    std::vector<Expected> first;
+    for (int position = 0; position < 3; ++position)
+        for (double x : {-2.0, 8.0})
+            for (int row = 0; row < 3; ++row) first.push_back({x, 74.5 - 30 * position + 10 * row, 21 + position});
+    first.push_back({-2, 4.5, 24});
+    first.push_back({8, 4.5, 24});
+    first.push_back({18, 74.5, 29});
+    for (size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE("cell " + std::to_string(i));
+        ExpectRing(cells[i], Ring(first[i].x, first[i].y, 10, 10));
+        EXPECT_EQ(cells[i].values.at("ID"), std::to_string(i + 1));
+        EXPECT_EQ(cells[i].values.at("CELLID"), std::to_string(first[i].cellId));
+    }
+    const std::string table = gistest::DbfRead(Base("Grid").string() + ".dbf");
+    EXPECT_EQ(table.substr(0, table.find("\n", table.find("\n1|") + 1) + 1),
+              "ID N 8 0\nCELLID N 5 0\nMUID N 3 0\nPATCHID C 10 0\n1|21|1|'1'\n");
+    EXPECT_NE(table.find("\n140|"), std::string::npos);
+}
+
+TEST_F(GridBuilders, RowDirectionNinetyTurnsTheGridAQuarterTurnClockwise) {
+    // About the centre of this square extent a quarter turn keeps the extent, so every cell
+    // of the turned grid is the upright grid's cell taken from (x, y) to (y, -x).
+    const map::Rectangle square(-55, 55, 55, -55);
+    for (const auto& [name, build] : {std::pair{"sprayer", kSprayer}, std::pair{"model", kModel}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(build("Upright", 20, 30, 0, square));
+        ASSERT_TRUE(build("Turned", 20, 30, 90, square));
+        const std::vector<Cell> upright = ReadGrid(Base("Upright")), turned = ReadGrid(Base("Turned"));
+        ASSERT_FALSE(upright.empty());
+        ASSERT_EQ(turned.size(), upright.size());
+        for (size_t i = 0; i < upright.size(); ++i) {
+            std::vector<XY> expected;
+            for (const XY& p : upright[i].ring) expected.push_back({p.y, -p.x});
+            ExpectRing(turned[i], expected);
+            EXPECT_EQ(turned[i].values, upright[i].values);
+        }
+        // Upright sprayer cells are as wide as the boom along x and as long as the row along y.
+        if (std::string(name) == "sprayer") {
+            EXPECT_NEAR(upright[0].ring[1].x - upright[0].ring[0].x, 20, 1e-9);
+            EXPECT_NEAR(upright[0].ring[0].y - upright[0].ring[3].y, 30, 1e-9);
+        }
+    }
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+}
+
+TEST_F(GridBuilders, EverySprayerPositionOf60By300FeetHoldsSixByThirtyModelCells) {
+    // A scale that is no whole number of feet per map unit, and a turned grid: the half-cell
+    // margin must still give exactly 6 x 30 cells wherever a position lies inside the extent.
+    modWorkspace::State().Fields[0].SizeMult = 0.37;
+    const double side = 10 / (std::sqrt(0.37) * 208.710325571113);
+    ASSERT_TRUE(WriteModelGrid("Grid", 60, 300, 30, map::Rectangle(0, 6, 9, 0)));
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+
+    const std::vector<Cell> cells = ReadGrid(Base("Grid"));
+    ASSERT_FALSE(cells.empty());
+    std::vector<std::pair<int, int>> runs;  // CellId and the number of its cells, in order
+    for (const Cell& cell : cells) {
+        const int cellId = std::stoi(cell.values.at("CELLID"));
+        if (runs.empty() || runs.back().first != cellId) runs.push_back({cellId, 0});
+        ++runs.back().second;
+        EXPECT_NEAR(std::hypot(cell.ring[1].x - cell.ring[0].x, cell.ring[1].y - cell.ring[0].y), side, 1e-9);
+    }
+    int whole = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        EXPECT_LE(runs[r].second, 180) << "CellId " << runs[r].first;
+        if (r > 0) {
+            EXPECT_GT(runs[r].first, runs[r - 1].first) << "the cells of one position lie together";
+        }
+        whole += runs[r].second == 180;
+    }
+    EXPECT_GT(whole, 10);
+}
+
+TEST_F(GridBuilders, ACellIsKeptWholeByOneCornerInTheExtentAndDroppedWithoutOne) {
+    struct Case {
+        const char* name;
+        double length;
+        size_t kept;
+    };
+    // Rows of 150 ft start at y = 164.5 and 14.5: the lower reaches past the extent's top
+    // and is kept whole. Rows of 170 ft start at 164.5 and -5.5: the lower spans the extent
+    // with no corner inside it, so nothing is kept and the set is empty.
+    const Case cases[] = {{"one corner inside", 150, 7}, {"spanning without a corner", 170, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteSprayerGrid("Sprayer_1_1", 20, c.length, 0, kExtent));
+        const std::vector<Cell> cells = ReadGrid(Base("Sprayer_1_1"));
+        ASSERT_EQ(cells.size(), c.kept);
+        for (size_t i = 0; i < cells.size(); ++i) ExpectRing(cells[i], Ring(-2 + 20.0 * i, 14.5, 20, c.length));
+        const std::string table = gistest::DbfRead(Base("Sprayer_1_1").string() + ".dbf");
+        EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), static_cast<long>(4 + c.kept)) << table;
+    }
+    EXPECT_EQ(ReadFile(Base("Sprayer_1_1").string() + ".shp").size(), 100u);
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+}
+
+TEST_F(GridBuilders, AModelGridWithNoCellInTheExtentIsWrittenEmptyAndReported) {
+    // A 1 ft extent: every model cell lies above it or beside it.
+    EXPECT_FALSE(WriteModelGrid("Grid", 20, 30, 0, map::Rectangle(0, 1, 1, 0)));
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "Could not write Sprayer Shape File \r\nError = no grid cell lies in the field's extent"});
+    EXPECT_EQ(gistest::DbfRead(Base("Grid").string() + ".dbf"), "ID N 8 0\nCELLID N 5 0\nMUID N 3 0\nPATCHID C 10 0\n");
+    EXPECT_EQ(ReadFile(Base("Grid").string() + ".shp").size(), 100u);
+}
+
+TEST_F(GridBuilders, FailuresAreShownAndKeepTheOldSet) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        double width, length;
+        map::Rectangle extent;
+        std::string description;
+    };
+    auto& state = modWorkspace::State();
+    const std::vector<Case> cases = {
+        {"no current field", [&] { state.CurrentField = -1; }, 20, 30, kExtent,
+         "no field is current, so the grid has no scale."},
+        {"SizeMult 0", [&] { state.Fields[0].SizeMult = 0; }, 20, 30, kExtent,
+         "the current field's SizeMult is 0, not above 0, so the grid has no scale."},
+        {"SizeMult below 0", [&] { state.Fields[0].SizeMult = -1; }, 20, 30, kExtent,
+         "the current field's SizeMult is -1, not above 0, so the grid has no scale."},
+        {"width 0", [] {}, 0, 30, kExtent, "the sprayer width 0 ft is not above 0."},
+        {"length below 0", [] {}, 20, -30, kExtent, "the row length -30 ft is not above 0."},
+        {"GridDivide 0", [&] { state.CurrentScenario.GridDivide = 0; }, 20, 30, kExtent,
+         "the grid cell size GridDivide 0 ft is not above 0."},
+        {"an extent of one point", [] {}, 20, 30, map::Rectangle(5, 5, 5, 5), "the field's extent has no area."},
+        {"an extent without height", [] {}, 20, 30, map::Rectangle(0, 5, 10, 5), "the field's extent has no area."},
+        {"a table that cannot be made",
+         [&] { fs::create_directories(Base("Grid~new.dbf") / "blocked"); }, 20, 30, kExtent,
+         "Could not delete " + Base("Grid").string() + ".dbf."},
+    };
+    for (const auto& [builderName, build] : {std::pair{"sprayer", kSprayer}, std::pair{"model", kModel}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(builderName) + ": " + c.name);
+            SetUp();
+            ASSERT_TRUE(build("Grid", 20, 30, 0, kExtent));
+            const std::string before = SetBytes("Grid");
+            boxes_.clear();
+            c.arrange();
+
+            EXPECT_FALSE(build("Grid", c.width, c.length, 0, c.extent));
+            ASSERT_EQ(boxes_.calls().size(), 1u);
+            EXPECT_EQ(boxes_.calls()[0].text, "Could not write Sprayer Shape File \r\nError = " + c.description);
+            EXPECT_EQ(boxes_.calls()[0].title, "GIS Error");
+            EXPECT_EQ(boxes_.calls()[0].icon, forms::Icon::Exclamation);
+            EXPECT_EQ(SetBytes("Grid"), before);
+            fs::remove_all(Base("Grid~new.dbf"));
+            EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Grid.dbf", "Grid.shp", "Grid.shx"}));
+        }
+    }
+}
+
+TEST_F(GridBuilders, CancelStopsTheModelGridAtAnyCellAndKeepsTheOldSet) {
+    ASSERT_TRUE(WriteModelGrid("Grid", 20, 30, 0, kExtent));
+    int yields = 0;
+    forms::SetYieldHook([&] { ++yields; });
+    ASSERT_TRUE(WriteModelGrid("Grid", 20, 30, 0, kExtent));
+    const int total = yields;
+    ASSERT_GT(total, 140);
+    const std::string before = SetBytes("Grid");
+
+    for (int at : {1, 2, total / 2, total - 1, total}) {
+        SCOPED_TRACE("cancelled at yield " + std::to_string(at));
+        modWorkspace::State().AbortRun = false;
+        yields = 0;
+        forms::SetYieldHook([&] {
+            if (++yields == at) modWorkspace::State().AbortRun = true;
+        });
+        EXPECT_FALSE(WriteModelGrid("Grid", 20, 30, 0, kExtent));
+        EXPECT_EQ(yields, at) << "no yield after the cancel";
+        EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+        EXPECT_EQ(SetBytes("Grid"), before);
+        EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Grid.dbf", "Grid.shp", "Grid.shx"}));
+    }
+}
+
+TEST_F(GridBuilders, TheSprayerGridIsNotCancelled) {
+    forms::SetYieldHook([] { modWorkspace::State().AbortRun = true; });
+    ASSERT_TRUE(WriteSprayerGrid("Sprayer_1_1", 20, 30, 0, kExtent));
+    EXPECT_EQ(ReadGrid(Base("Sprayer_1_1")).size(), 28u);
+}
+
+TEST_F(GridBuilders, AddCellRecordAppendsTheFirstPartClosedOrNothing) {
+    const fs::path base = home_.path() / "cells";
+    CDBaseRecordSet table;
+    ASSERT_TRUE(table.AddField("Id", 'N', 8, 0) && table.AddField("CellId", 'N', 5, 0) &&
+                table.AddField("MUid", 'N', 3, 0) && table.AddField("PatchId", 'N', 10, 0));
+    ASSERT_TRUE(table.MakeNew(base.string()));
+    std::vector<ShapeFileTools::PolygonRecord> polygons;
+    int32_t count = 0;
+    std::string fault;
+
+    const map::Polygon cell({{{0, 10}, {10, 10}, {10, 0}, {0, 0}}, {{2, 2}, {3, 2}, {3, 3}}});
+    ASSERT_TRUE(modGrids::AddCellRecord(polygons, count, table, cell, 7, 11, 3, 21, fault));
+    EXPECT_EQ(fault, "");
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(polygons.size(), 1u);
+    EXPECT_EQ(polygons[0].NumParts, 1);
+    EXPECT_EQ(polygons[0].Parts, std::vector<int32_t>{0});
+    ASSERT_EQ(polygons[0].NumPoints, 5);
+    const double expected[] = {0, 10, 10, 10, 10, 0, 0, 0, 0, 10};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(polygons[0].Points[k].X, expected[2 * k]);
+        EXPECT_EQ(polygons[0].Points[k].Y, expected[2 * k + 1]);
+    }
+
+    const map::Polygon empty(std::vector<std::vector<XY>>{});
+    EXPECT_FALSE(modGrids::AddCellRecord(polygons, count, table, empty, 8, 1, 1, 21, fault));
+    EXPECT_EQ(fault, "");
+    // A unit number of four digits does not fit MUid (3 characters).
+    EXPECT_FALSE(modGrids::AddCellRecord(polygons, count, table, cell, 9, 1, 1000, 21, fault));
+    EXPECT_NE(fault.find("MUID"), std::string::npos) << fault;
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(polygons.size(), 1u);
+    table.CloseFile();
+    EXPECT_EQ(gistest::DbfRead(base.string() + ".dbf"),
+              "ID N 8 0\nCELLID N 5 0\nMUID N 3 0\nPATCHID N 10 0\n7|21|3|11\n");
+}
+
+}  // namespace
