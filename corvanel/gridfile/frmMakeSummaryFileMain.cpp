@@ -9,12 +9,13 @@
 
 #include "corvanel/gridfile/frmMakeSummaryFileNo.h"
 #include "corvanel/gridfile/frmMakeSummaryFileYes.h"
+#include "corvanel/gridfile/modGridWindow.h"
 #include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
-namespace {
+using modGridWindow::Px;
 
-int Px(int twips) { return twips / 15; }
+namespace {
 
 // The drawing that explains the wizard: three example point files on a 4 x 4 grid of numbered
 // cells, arrows to the make-grid step, and the resulting grid with one averaged value per cell.
@@ -149,8 +150,4 @@ void frmMakeSummaryFileMain::cmdGoNextMSFM_Click() {
     modCommon::CenterActiveForm(next);
 }
 
-void frmMakeSummaryFileMain::cmdCancelMSF_Click() {
-    if (forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo, forms::Icon::Question,
-                      "Exit Form") == forms::Answer::Yes)
-        close();
-}
+void frmMakeSummaryFileMain::cmdCancelMSF_Click() { modGridWindow::CancelWindow(*this); }

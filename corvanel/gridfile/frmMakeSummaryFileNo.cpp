@@ -178,6 +178,10 @@ void frmMakeSummaryFileNo::cmdCalMinMaxLatLongMSFN_Click() {
     const auto inputs = ReadInputRows(txtInputFileMSFN, txtZColumnMSFN);
     if (!inputs) return;
     request.inputs = *inputs;
+    if (const auto output = modMakeSummaryFileNo::ReadOutputName(Text(txtOutputFileMGFN), request.inputs); !output.ok) {
+        ErrorMessage(output.message);
+        return;
+    }
     const auto ew = modMakeSummaryFileNo::ReadCellLength(Text(txtLengthOfGridEWMSFN));
     const auto ns = modMakeSummaryFileNo::ReadCellLength(Text(txtLengthOfGridNSMSFN));
     if (!ew || !ns) {

@@ -107,11 +107,11 @@ void frmMakeSummaryFileYes::BuildInputRows() {
     const struct {
         const char* name;
         const char* text;
-        int left, top;
-    } heads[] = {{"Label3", "Number of ", 7200, 3240}, {"Label4", "Z columns", 7200, 3480},
-                 {"Label25", "Out of ", 8280, 3240},   {"Label24", "bound points", 8280, 3480},
-                 {"Label31", "Total", 9720, 3240},     {"Label32", "Points", 9720, 3480}};
-    for (const auto& h : heads) AddLabel(this, h.name, h.text, h.left, h.top, 1400)->setAlignment(Qt::AlignCenter);
+        int left, top, width;  // each head as wide as its column, so that none covers the next
+    } heads[] = {{"Label3", "Number of ", 7200, 3240, 1080}, {"Label4", "Z columns", 7200, 3480, 1080},
+                 {"Label25", "Out of ", 8280, 3240, 1440},   {"Label24", "bound points", 8280, 3480, 1440},
+                 {"Label31", "Total", 9720, 3240, 1335},     {"Label32", "Points", 9720, 3480, 1335}};
+    for (const auto& h : heads) AddLabel(this, h.name, h.text, h.left, h.top, h.width)->setAlignment(Qt::AlignCenter);
 
     const char* fileLabels[5] = {"Label1", "Label5", "Label6", "Label7", "Label8"};
     for (int i = 0; i < 5; ++i) {

@@ -5,13 +5,13 @@
 #include <QStyle>
 
 #include "corvanel/gridfile/frmMakeSummaryFileMain.h"
+#include "corvanel/gridfile/modGridWindow.h"
 #include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
-namespace {
+using modGridWindow::Px;
 
-// Places are given in twips, 15 to a pixel.
-int Px(int twips) { return twips / 15; }
+namespace {
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,
                  bool bold, const char* colour = nullptr) {

@@ -25,7 +25,7 @@ int Clamp(double index, int count) {
 
 std::string Name(const std::filesystem::path& path) { return path.filename().string(); }
 
-std::string Whole(double value) { return value < 1e15 ? std::to_string((long long)value) : "more than 10^15"; }
+std::string Whole(double value) { return std::fabs(value) < 1e15 ? std::to_string((long long)value) : "more than 10^15"; }
 
 }  // namespace
 
@@ -68,6 +68,10 @@ GeometryOutcome ComputeGridGeometry(const Extent& extent, double spacingEWFeet, 
     g.midLatitude = (extent.maxLat + extent.minLat) / 2;
     g.feetPerDegreeLong = modCommon::FeetPerDegreeLong(g.midLatitude);
     g.feetPerDegreeLat = modCommon::FeetPerDegreeLat(g.midLatitude);
+    // The feet-per-degree polynomial of longitude turns negative beyond about 86 degrees north.
+    if (!(g.feetPerDegreeLong > 0) || !std::isfinite(g.feetPerDegreeLong) || !std::isfinite(g.feetPerDegreeLat))
+        return refuse("The grid's mid latitude " + forms::GeneralForm(g.midLatitude) +
+                      " is no latitude in degrees at which its cells can be measured in feet.");
     const double widthFeet = g.feetPerDegreeLong * (extent.maxLong - extent.minLong);
     const double heightFeet = g.feetPerDegreeLat * (extent.maxLat - extent.minLat);
     g.ewCountExact = widthFeet / spacingEWFeet + 1;
@@ -256,11 +260,13 @@ void AppendPreparedLine(std::string& out, const std::vector<PreparedField>& fiel
     out += '\n';
 }
 
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::filesystem::path ExportName(const std::string& gridPath, const std::string& extension) {
-    const size_t first = gridPath.find_first_not_of(' ');
-    const size_t last = gridPath.find_last_not_of(' ');
-    const std::string trimmed = first == std::string::npos ? std::string() : gridPath.substr(first, last - first + 1);
-    return std::filesystem::path(trimmed).replace_extension(extension);
+    return std::filesystem::path(Trimmed(gridPath)).replace_extension(extension);
 }
 
 Outcome WriteFileReplacing(const std::filesystem::path& path, const std::string& text) {

@@ -153,6 +153,9 @@ void AppendPreparedLine(std::string& out, const std::vector<PreparedField>& fiel
 // The number text used in the prepared file: the shortest form that reads back to the same double.
 std::string FullPrecision(double value);
 
+// The text without the blanks at either end.
+std::string Trimmed(const std::string& text);
+
 // Export name: the grid file's name trimmed of blanks, with its extension replaced by the given
 // one (".dbf", ".csv").
 std::filesystem::path ExportName(const std::string& gridPath, const std::string& extension);

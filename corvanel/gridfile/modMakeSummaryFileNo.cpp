@@ -300,15 +300,37 @@ GridOutcome MakeGridFileForInput(sheet::Application& app, const std::filesystem:
     return out;
 }
 
-Outcome OpenSummaryFile(sheet::Application& app, const std::filesystem::path& scratch, const std::string& output) {
-    const size_t first = output.find_first_not_of(' ');
-    const std::filesystem::path target = first == std::string::npos ? std::string() : output.substr(first, output.find_last_not_of(' ') - first + 1);
-    if (target.empty()) return Fail("Please choose the output grid file.");
-    if (!target.is_absolute() || !target.has_filename())
-        return Fail("The output grid file " + target.string() + " is not a full path to a file.");
+OutputName ReadOutputName(const std::string& output, const std::vector<InputFile>& inputs) {
+    OutputName out;
+    auto refuse = [&out](std::string message) {
+        out.ok = false;
+        out.message = std::move(message);
+        return out;
+    };
+    out.path = modGridFile::Trimmed(output);
+    const std::string name = out.path.string();
+    if (out.path.empty()) return refuse("Please choose the output grid file.");
+    if (!out.path.is_absolute() || !out.path.has_filename())
+        return refuse("The output grid file " + name + " is not a full path to a file.");
     std::error_code ec;
-    if (!std::filesystem::is_directory(target.parent_path(), ec))
-        return Fail("The folder of the output grid file " + target.string() + " does not exist.");
+    if (!std::filesystem::is_directory(out.path.parent_path(), ec))
+        return refuse("The folder of the output grid file " + name + " does not exist.");
+    const auto canonical = [](const std::filesystem::path& path) {
+        std::error_code error;
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+        return error ? path.lexically_normal() : resolved;
+    };
+    for (const InputFile& input : inputs)
+        if (canonical(input.path) == canonical(out.path))
+            return refuse("The output grid file " + name + " is one of the input workbooks; please choose another name.");
+    return out;
+}
+
+Outcome OpenSummaryFile(sheet::Application& app, const std::filesystem::path& scratch, const std::string& output) {
+    const OutputName name = ReadOutputName(output);
+    if (!name.ok) return name;
+    const std::filesystem::path& target = name.path;
+    std::error_code ec;
     const std::filesystem::path path = scratch / modGridWorkbook::SummaryWorkbookName;
     if (!std::filesystem::is_regular_file(path, ec)) return Fail("There is no grid to save: " + path.string() + " is missing.");
     sheet::Workbook book = app.Workbooks().Open(path);

@@ -74,9 +74,16 @@ GridOutcome MakeGridFileForInput(sheet::Application& app, const std::filesystem:
                                  const GridRequest& request, const modGridWorkbook::StepFeedback& feedback,
                                  const std::function<bool(const std::filesystem::path&)>& replaceExport);
 
+// The grid file's path as the output box gives it, blanks trimmed: refused when it is empty, not
+// a full path to a file, in a folder that does not exist, or the path of one of the inputs.
+struct OutputName : Outcome {
+    std::filesystem::path path;
+};
+OutputName ReadOutputName(const std::string& output, const std::vector<InputFile>& inputs = {});
+
 // Saves the scratch workbook as the grid file under the user's name: refused when the name is
-// empty or not a full path, its folder does not exist, or there is no scratch workbook. The
-// file at that name is replaced only by a complete new one. The grid file stays open in `app`.
+// not one ReadOutputName accepts or there is no scratch workbook. The file at that name is
+// replaced only by a complete new one. The grid file stays open in `app`.
 Outcome OpenSummaryFile(sheet::Application& app, const std::filesystem::path& scratch, const std::string& output);
 
 }  // namespace modMakeSummaryFileNo

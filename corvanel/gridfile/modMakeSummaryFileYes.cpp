@@ -7,15 +7,11 @@
 namespace modMakeSummaryFileYes {
 
 using modGridFile::Extent;
+using modGridFile::Trimmed;
 
 namespace {
 
 std::string Name(const std::filesystem::path& path) { return path.filename().string(); }
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // A workbook in the old binary format: its reader cannot give it back to be written in place.
 bool IsLegacyWorkbook(const std::filesystem::path& path) {

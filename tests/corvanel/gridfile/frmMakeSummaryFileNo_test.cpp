@@ -119,6 +119,7 @@ TEST(frmMakeSummaryFileNo, TwoInputWorkbooksBecomeTheSavedGridFileWithItsExports
     Click(w, "cmdOpenSummaryFileMSFN");
     ASSERT_TRUE(modExcel::ExcelApp.has_value());
     EXPECT_EQ(modExcel::ExcelApp->ActiveWorkbook().FullName(), output) << person.last();
+    EXPECT_EQ(person.shown, output);
     FlushDeletes();
     EXPECT_FALSE(forms::IsLoaded<frmMakeSummaryFileNo>());
 
@@ -204,6 +205,28 @@ TEST(frmMakeSummaryFileNo, ExtentStepNamesAnInputWithoutLongitudesAndLocksNothin
     EXPECT_TRUE(Find(w, "cmdCalMinMaxLatLongMSFN")->isEnabled());
     EXPECT_TRUE(Find<QLineEdit>(w, "txtMinLongMSFN")->text().isEmpty());
     EXPECT_FALSE(std::filesystem::exists(dir / "scratch" / "SummaryFile.xlsx"));
+}
+
+// Exports are written beside the grid file before Open Summary File, and the output box is locked
+// after the extent step: a name that cannot become the grid file is refused there.
+TEST(frmMakeSummaryFileNo, ExtentStepRefusesAnOutputNameThatCannotBeTheGridFile) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv scratch("CORVANEL_SCRATCH", (dir / "scratch").string());
+    Person person;
+    frmMakeSummaryFileNo& w = FilledWindow(person, dir, (dir / "grid.xlsx").string());
+    const std::string yield = testsupport::ReadFile(dir / "yield.xlsx");
+    const std::string outputs[] = {"grid.xlsx", (dir / "yield.xlsx").string()};
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        Type(w, "txtOutputFileMGFN", output.c_str());
+        Click(w, "cmdCalMinMaxLatLongMSFN");
+        EXPECT_EQ(person.calls.back().title, "Error Message");
+        EXPECT_NE(person.last().find(output), std::string::npos) << person.last();
+        EXPECT_TRUE(Find(w, "cmdCalMinMaxLatLongMSFN")->isEnabled());
+        EXPECT_TRUE(Find<QLineEdit>(w, "txtOutputFileMGFN")->isEnabled());
+        EXPECT_FALSE(std::filesystem::exists(dir / "scratch" / "SummaryFile.xlsx"));
+    }
+    EXPECT_EQ(testsupport::ReadFile(dir / "yield.xlsx"), yield);
 }
 
 TEST(frmMakeSummaryFileNo, AnExistingExportIsKeptWhenTheQuestionIsAnsweredNo) {

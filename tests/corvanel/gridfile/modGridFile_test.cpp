@@ -61,6 +61,7 @@ TEST(GridGeometry, RefusesGridsItCannotHold) {
         const char* name;
         Extent extent;
         double ew, ns;
+        const char* mentions = nullptr;  // what the message must name
     };
     const Case cases[] = {
         {"minimum longitude equal to maximum", {-96, -96, 40, 41}, 30, 30},
@@ -69,12 +70,16 @@ TEST(GridGeometry, RefusesGridsItCannotHold) {
         {"negative spacing", {-96, -95, 40, 41}, 30, -1},
         {"more than 32767 cells east-west", {-96, -95, 40, 40.0001}, 1, 1000},
         {"more than a worksheet of rows", {-96, -95, 40, 41}, 100, 100},
+        {"metre coordinates taken for degrees", {500000, 500300, 4600000, 4600300}, 30, 30, "latitude 4600150"},
+        {"latitudes near the pole", {-96, -95, 87, 88}, 30, 30, "latitude 87.5"},
+        {"latitudes beyond any number of feet", {-96, -95, 1e200, 1e201}, 30, 30, "latitude"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto out = ComputeGridGeometry(c.extent, c.ew, c.ns);
         EXPECT_FALSE(out.ok);
         EXPECT_FALSE(out.message.empty());
+        if (c.mentions) EXPECT_NE(out.message.find(c.mentions), std::string::npos) << out.message;
     }
 }
 

@@ -65,6 +65,32 @@ TEST(GridSettings, GridBoxesThatCannotMakeAGridAreRefused) {
     EXPECT_DOUBLE_EQ(meters.spacingNS, 20);
 }
 
+TEST(GridSettings, OutputNamesTheGridFileCannotTakeAreRefused) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir / "fields");
+    const std::vector<InputFile> inputs{{dir / "fields" / "yield.xlsx", 1}};
+    const struct {
+        const char* name;
+        std::string output;
+    } refused[] = {
+        {"empty", ""},
+        {"blanks only", "   "},
+        {"not a full path", "grid.xlsx"},
+        {"a folder", (dir / "fields").string() + "/"},
+        {"folder missing", (dir / "missing" / "grid.xlsx").string()},
+        {"an input workbook", (dir / "fields" / ".." / "fields" / "yield.xlsx").string()},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const OutputName out = ReadOutputName(c.output, inputs);
+        EXPECT_FALSE(out.ok);
+        EXPECT_FALSE(out.message.empty());
+    }
+    const OutputName good = ReadOutputName(" " + (dir / "fields" / "grid.xlsx").string() + "  ", inputs);
+    ASSERT_TRUE(good.ok) << good.message;
+    EXPECT_EQ(good.path, dir / "fields" / "grid.xlsx");
+}
+
 TEST(ExtentStep, InputWithoutLongitudesIsNamedAndNothingIsWritten) {
     testsupport::TempDir dir;
     gridtest::WriteWorkbook(dir / "good.xlsx", "Long;Lat;Yield|-93.1;41.5;100|-93.2;41.6;120");
