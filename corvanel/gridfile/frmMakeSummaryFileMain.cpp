@@ -144,10 +144,10 @@ frmMakeSummaryFileMain::frmMakeSummaryFileMain() {
 void frmMakeSummaryFileMain::cmdGoNextMSFM_Click() {
     const bool append = optYesMSFM->isChecked();
     close();
-    QWidget& next = append ? static_cast<QWidget&>(forms::Form<frmMakeSummaryFileYes>())
-                           : static_cast<QWidget&>(forms::Form<frmMakeSummaryFileNo>());
-    forms::ShowForm(next);
-    modCommon::CenterActiveForm(next);
+    if (append)
+        modCommon::ShowAndCenter<frmMakeSummaryFileYes>();
+    else
+        modCommon::ShowAndCenter<frmMakeSummaryFileNo>();
 }
 
 void frmMakeSummaryFileMain::cmdCancelMSF_Click() { modGridWindow::CancelWindow(*this); }

@@ -87,7 +87,5 @@ frmWarning::frmWarning() {
 
 void frmWarning::cmdOK_Click() {
     close();
-    auto& chooser = forms::Form<frmMakeSummaryFileMain>();
-    forms::ShowForm(chooser);
-    modCommon::CenterActiveForm(chooser);
+    modCommon::ShowAndCenter<frmMakeSummaryFileMain>();
 }

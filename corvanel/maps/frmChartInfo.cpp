@@ -282,9 +282,7 @@ void frmChartInfo::cmdCreateChartCI_Click() {
         return;
     }
     hide();
-    frmChartOutput& chart = forms::Form<frmChartOutput>();
-    forms::ShowForm(chart);
-    modCommon::CenterActiveForm(chart);
+    frmChartOutput& chart = modCommon::ShowAndCenter<frmChartOutput>();
     chart.ClearPicture();
     for (int k = 0; k < 5; ++k) chart.lblDataRangeCO[k]->setText(txtDataRangeCI[k]->text());
     chart.lblChartTitleCO->setText(txtChartTitleCI->text());
@@ -329,8 +327,6 @@ void frmChartInfo::cmdCancelCI_Click() {
 }
 
 void frmChartInfo::lblRangeCI_Click(int k) {
-    frmChartColor& palette = forms::Form<frmChartColor>();
-    forms::ShowForm(palette);
-    modCommon::CenterActiveForm(palette);
+    modCommon::ShowAndCenter<frmChartColor>();
     modChart::SelectedRangeIndex = static_cast<int16_t>(k);
 }

@@ -88,7 +88,5 @@ frmWarningMSDM::frmWarningMSDM() {
 
 void frmWarningMSDM::cmdOK_Click() {
     close();
-    auto& tool = forms::Form<frmMakeSDMap>();
-    forms::ShowForm(tool);
-    modCommon::CenterActiveForm(tool);
+    modCommon::ShowAndCenter<frmMakeSDMap>();
 }

@@ -25,12 +25,9 @@ using forms::Named;
 
 namespace {
 
-// Shows a window modelessly (loading it when needed) and centres it.
 template <class W>
 void ShowAndCenter() {
-    W& window = forms::Form<W>();
-    forms::ShowForm(window);
-    modCommon::CenterActiveForm(window);
+    modCommon::ShowAndCenter<W>();
 }
 
 struct ToolbarButton {
@@ -103,7 +100,6 @@ void frmMain::BuildToolbar() {
         QAction* action = Toolbar1->addAction(QIcon(modPictures::ToolbarImage(button.imageKey)), button.caption);
         action->setData(QString(button.key));
         action->setToolTip(button.toolTip);
-        action->setStatusTip(button.toolTip);
         const QString key = button.key;
         connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
     }

@@ -19,13 +19,20 @@ std::filesystem::path ScratchFolder();
 // Centres the given window (the one just shown) on its screen; no rounding, no clamping.
 void CenterActiveForm(QWidget& window);
 
+// Shows a window modelessly (loading it when needed), brings it to the front and centres it.
+template <class W>
+W& ShowAndCenter() {
+    W& window = forms::Form<W>();
+    forms::ShowForm(window);
+    CenterActiveForm(window);
+    return window;
+}
+
 // A tool window's Refresh: unloads the window and shows a freshly loaded one in its place, centred.
 template <class W>
 void RefreshForm(W& window) {
     window.close();
-    W& fresh = forms::Form<W>();
-    forms::ShowForm(fresh);
-    CenterActiveForm(fresh);
+    ShowAndCenter<W>();
 }
 
 // Feet per degree of longitude and of latitude at a mid latitude in degrees.

@@ -14,12 +14,18 @@ std::unordered_map<std::type_index, QPointer<QWidget>>& registry() {
 }
 
 constexpr const char* kClosedProperty = "formsClosed";
+constexpr const char* kUnloadingProperty = "formsUnloading";
 
 // Marks a window closed when a close reaches it and it ends hidden; a later show clears the mark.
+// A window being unloaded closes without its own close step.
 class CloseWatcher : public QObject {
 public:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Close) object->setProperty(kClosedProperty, true);
+        if (event->type() == QEvent::Close && object->property(kUnloadingProperty).toBool()) {
+            event->accept();
+            return true;
+        }
         if (event->type() == QEvent::Show) object->setProperty(kClosedProperty, false);
         return false;
     }
@@ -61,7 +67,10 @@ void UnloadAll() {
 void UnloadLater(QWidget& window) {
     for (auto& [type, slot] : registry())
         if (slot == &window) slot = nullptr;
-    window.hide();
+    // A close, not a hide: only a close lets the program end when this was its last window.
+    window.setProperty(kUnloadingProperty, true);
+    window.installEventFilter(&closeWatcher());
+    window.close();
     window.deleteLater();
 }
 

@@ -38,6 +38,7 @@ void Unload() {
 
 // Unloads a window from one of its own handlers, without its close step: the next reference
 // loads a fresh window, and this one is deleted once the handler has returned to the event loop.
+// It counts as closed, so the program ends when it was the last visible window.
 void UnloadLater(QWidget& window);
 
 // Shows a loaded window modelessly and brings it to the front (the old Show).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMetaObject>
@@ -168,6 +169,19 @@ TEST_F(MainWindow, StatusBarShowsReadyDateAndTime) {
     EXPECT_FALSE(bar->findChild<QLabel*>("Panel2")->text().isEmpty());
     EXPECT_FALSE(bar->findChild<QLabel*>("Panel3")->text().isEmpty());
     EXPECT_NE(bar->findChild<QLabel*>("Panel2")->text(), bar->findChild<QLabel*>("Panel3")->text());
+}
+
+TEST_F(MainWindow, PanelOneStillReadsReadyWhileTheMouseIsOverAToolbarButton) {
+    QStatusBar* bar = main->StatusBar1;
+    for (QAction* action : main->Toolbar1->actions()) {
+        SCOPED_TRACE(action->text().toStdString());
+        QWidget* button = main->Toolbar1->widgetForAction(action);
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(button, &enter);
+        EXPECT_EQ(bar->currentMessage(), "");
+        EXPECT_TRUE(main->Panel1->isVisibleTo(bar));
+        EXPECT_EQ(main->Panel1->text(), "Ready");
+    }
 }
 
 TEST_F(MainWindow, ExitAsksAndNoLeavesEverythingAsItWas) {

@@ -21,6 +21,16 @@ public:
 
 class frmOther : public QWidget {};
 
+int closeSteps = 0;
+
+// A window whose own close step asks first and, here, refuses.
+class frmAsksBeforeClosing : public QWidget {
+    void closeEvent(QCloseEvent* event) override {
+        ++closeSteps;
+        event->ignore();
+    }
+};
+
 class FormRegistry : public ::testing::Test {
 protected:
     void SetUp() override { loads = 0; }
@@ -100,4 +110,21 @@ TEST_F(FormRegistry, AHiddenLoadedWindowDoesNotKeepTheProgramAlive) {
     QObject::disconnect(connection);
     EXPECT_TRUE(lastWindowClosed);
     EXPECT_TRUE(forms::IsLoaded<frmOther>());
+}
+
+TEST_F(FormRegistry, AWindowThatUnloadsItselfSkipsItsCloseStepAndEndsTheProgramWhenLast) {
+    closeSteps = 0;
+    forms::Form<frmOther>();
+    forms::ShowForm(forms::Form<frmAsksBeforeClosing>());
+    QPointer<QWidget> window = &forms::Form<frmAsksBeforeClosing>();
+    bool lastWindowClosed = false;
+    const auto connection = QObject::connect(qApp, &QGuiApplication::lastWindowClosed,
+                                             [&] { lastWindowClosed = true; });
+    testsupport::RunInEventLoop([&] { forms::UnloadLater(*window); });
+    QObject::disconnect(connection);
+    EXPECT_TRUE(lastWindowClosed);
+    EXPECT_EQ(closeSteps, 0);
+    EXPECT_FALSE(forms::IsLoaded<frmAsksBeforeClosing>());
+    DeliverDeferredDeletes();
+    EXPECT_TRUE(window.isNull());
 }
