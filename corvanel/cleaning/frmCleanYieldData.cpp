@@ -259,7 +259,8 @@ void frmCleanYieldData::BuildControls() {
         {cmdMakeHeader, 6, false, "Please browse source file and run Phase I, II, III, IV, & V before calculting yield.",
          [this] {
              MakeCleanYieldFile();
-             WriteDataAnalysisReport();
+             // A report of a run whose clean file failed would replace the earlier report.
+             if (!modCommon::ErrorFlag) WriteDataAnalysisReport();
          }},
         {cmdOpenCleanYieldDataFile, 8, false,
          "Please browse source file and run all Phases and make header before opening clean yield data file.",
@@ -393,6 +394,12 @@ void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
         ErrorMessage("The output file " + *chosen +
                      " would be overwritten by the clean yield workbook or the report copy made beside it; "
                      "choose a name with another extension.");
+        return;
+    }
+    if (cyd::OutputOverwritesInput(*chosen, txtInputFileCYD->text().toStdString(), modCommon::ScratchFolder())) {
+        ErrorMessage("The output file " + *chosen +
+                     " or a file made beside it would overwrite the raw data file or a record file of the "
+                     "cleaning; choose another name.");
         return;
     }
     txtOutputFileCYD->setText(Q(*chosen));

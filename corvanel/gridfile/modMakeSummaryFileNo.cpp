@@ -254,6 +254,11 @@ GridOutcome MakeGridFileForInput(sheet::Application& app, const std::filesystem:
     if (!headers.ok) return fail(headers.message);
     const InputFile& input = request.inputs[size_t(f - 1)];
     const GridGeometry& g = request.boxes.grid;
+    if (f == int(request.inputs.size()))
+        if (std::string clash = modGridWorkbook::ExportOverwritesInput(request.outputName, request.dbf, request.csv,
+                                                                        request.inputs);
+            !clash.empty())
+            return fail(clash);
 
     if (feedback) feedback("Preparing input file", 0, 0);
     const std::filesystem::path prepared = scratch / modGridWorkbook::PreparedInputName;
