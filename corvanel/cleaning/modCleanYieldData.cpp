@@ -130,6 +130,16 @@ double HeaderWidthFromText(std::string_view text, double typedWidth) {
     return typedWidth;
 }
 
+namespace {
+
+void CheckRecordLimit(long long records, const std::filesystem::path& input) {
+    if (records > MaxRawRecords)
+        throw Failure{"The raw file " + input.filename().string() + " holds more than " +
+                      forms::PlainDigits(MaxRawRecords) + " records; split it into smaller files before cleaning."};
+}
+
+}  // namespace
+
 CountOutcome CountRawDataRows(const std::filesystem::path& input, Layout layout, const Progress& progress) {
     return Guarded<CountOutcome>([&](CountOutcome& result) {
         RecordReader reader(input, layout);
@@ -140,7 +150,7 @@ CountOutcome CountRawDataRows(const std::filesystem::path& input, Layout layout,
             counter.Step();
             record.CheckNumbers(layout);
             for (int field = 1; field <= record.size(); ++field) last[field - 1].assign(record.Text(field));
-            ++result.records;
+            CheckRecordLimit(++result.records, input);
         }
         counter.Finish();
         result.lastRecord = std::move(last);
@@ -202,8 +212,9 @@ ConversionOutcome ConvertJohnDeereFile(const std::filesystem::path& input, const
                 if (i) text += ',';
                 F::AppendTextItem(text, fields[i]);
             }
+            if (result.records == 0) result.cropName = fields[F::CropName - 1];
+            CheckRecordLimit(++result.records, input);
             output.WriteLine(text);
-            if (result.records++ == 0) result.cropName = fields[F::CropName - 1];
         }
         output.Commit();
     });

@@ -79,6 +79,10 @@ struct Outcome {
     std::string message;  // one sentence naming the file and the fault when !ok
 };
 
+// The most records a raw export may hold; a larger one is refused before anything is written.
+// Tests lower it to reach the refusal with a small file.
+inline long long MaxRawRecords = 10'000'000;
+
 struct CountOutcome : Outcome {
     long long records = 0;  // whole records read, also when the count failed
     std::vector<std::string> lastRecord;
