@@ -259,7 +259,8 @@ void frmCleanYieldData::BuildControls() {
         {cmdMakeHeader, 6, false, "Please browse source file and run Phase I, II, III, IV, & V before calculting yield.",
          [this] {
              MakeCleanYieldFile();
-             WriteDataAnalysisReport();
+             // A report of a run whose clean file failed would replace the earlier report.
+             if (!modCommon::ErrorFlag) WriteDataAnalysisReport();
          }},
         {cmdOpenCleanYieldDataFile, 8, false,
          "Please browse source file and run all Phases and make header before opening clean yield data file.",
@@ -273,9 +274,7 @@ void frmCleanYieldData::BuildControls() {
     connect(cmbHeaderWidth, &QComboBox::activated, this, [this] { cmbHeaderWidth_Click(); });
     connect(cmdRefreshCYD, &QPushButton::clicked, this, [this] {
         close();
-        frmCleanYieldDataMed& choice = forms::Form<frmCleanYieldDataMed>();
-        forms::ShowForm(choice);
-        modCommon::CenterActiveForm(choice);
+        modCommon::ShowAndCenter<frmCleanYieldDataMed>();
     });
     connect(cmdCancelCYD, &QPushButton::clicked, this, [this] {
         if (forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo, forms::Icon::Question,
@@ -397,15 +396,19 @@ void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
                      "choose a name with another extension.");
         return;
     }
+    if (cyd::OutputOverwritesInput(*chosen, txtInputFileCYD->text().toStdString(), modCommon::ScratchFolder())) {
+        ErrorMessage("The output file " + *chosen +
+                     " or a file made beside it would overwrite the raw data file or a record file of the "
+                     "cleaning; choose another name.");
+        return;
+    }
     txtOutputFileCYD->setText(Q(*chosen));
     txtOutputFileCYD->setVisible(true);
 }
 
 void frmCleanYieldData::cmbHeaderWidth_Click() {
     if (cmbHeaderWidth->currentText() != "Others") return;
-    frmHeaderWidth& dialog = forms::Form<frmHeaderWidth>();
-    forms::ShowForm(dialog);
-    modCommon::CenterActiveForm(dialog);
+    modCommon::ShowAndCenter<frmHeaderWidth>();
 }
 
 cyd::Layout frmCleanYieldData::RunLayout() const {
@@ -615,9 +618,7 @@ void frmCleanYieldData::WriteDataAnalysisReport() {
 void frmCleanYieldData::OpenCleanYieldDataFile() {
     const std::optional<double> records = forms::ReadNumber(*txtGoodMC);
     if (records && *records >= cyd::kBigFileRecords) {
-        frmMsgBoxBigFile& note = forms::Form<frmMsgBoxBigFile>();
-        forms::ShowForm(note);
-        modCommon::CenterActiveForm(note);
+        modCommon::ShowAndCenter<frmMsgBoxBigFile>();
         return;
     }
     const cyd::WorkbooksOutcome outcome = cyd::OpenCleanYieldDataFile(

@@ -75,8 +75,6 @@ void frmCleanYieldDataMed::cmdGoNextCYMD_Click() {
         return;
     }
     close();
-    frmCleanYieldData& cleaning = forms::Form<frmCleanYieldData>();
-    forms::ShowForm(cleaning);
-    modCommon::CenterActiveForm(cleaning);
+    modCommon::ShowAndCenter<frmCleanYieldData>();
 }
 

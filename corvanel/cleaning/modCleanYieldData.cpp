@@ -90,6 +90,27 @@ Result Guarded(Body body) {
 
 }  // namespace
 
+bool IsRunRecordFile(const std::filesystem::path& path, const std::filesystem::path& scratch) {
+    static constexpr const char* kRunFiles[] = {
+        kJohnDeereRawFile, kYieldFile, kYieldRawFile, kWorkingFile, kNewWorkingFile, kHeadUpFile, kFastFile,
+        kSlowFile, kZeroToOneMphFile, kLowYieldFile, "combHighDataPhase5.csv", "combLowDataPhase5.csv",
+        "combLowMoistureData.csv", "combHighMoistureData.csv", "combLowFlowRate.csv", "combCleanYieldData.csv"};
+    if (scratch.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const bool inScratch = std::filesystem::equivalent(folder, scratch, ec);
+    for (const char* name : kRunFiles)
+        if ((inScratch && path.filename() == name) || std::filesystem::equivalent(path, scratch / name, ec))
+            return true;
+    return false;
+}
+
+std::string RunRecordFileMessage(const std::filesystem::path& path) {
+    return "The file " + path.string() +
+           " is one of the record files the cleaning writes in the scratch folder; copy it to another folder "
+           "and browse the copy.";
+}
+
 std::optional<Crop> CropFromText(std::string_view text) {
     for (size_t i = 0; i < kCrops.size(); ++i)
         if (EqualsNoCase(text, kCrops[i].name)) return static_cast<Crop>(i);
@@ -109,6 +130,16 @@ double HeaderWidthFromText(std::string_view text, double typedWidth) {
     return typedWidth;
 }
 
+namespace {
+
+void CheckRecordLimit(long long records, const std::filesystem::path& input) {
+    if (records > MaxRawRecords)
+        throw Failure{"The raw file " + input.filename().string() + " holds more than " +
+                      forms::PlainDigits(MaxRawRecords) + " records; split it into smaller files before cleaning."};
+}
+
+}  // namespace
+
 CountOutcome CountRawDataRows(const std::filesystem::path& input, Layout layout, const Progress& progress) {
     return Guarded<CountOutcome>([&](CountOutcome& result) {
         RecordReader reader(input, layout);
@@ -119,7 +150,7 @@ CountOutcome CountRawDataRows(const std::filesystem::path& input, Layout layout,
             counter.Step();
             record.CheckNumbers(layout);
             for (int field = 1; field <= record.size(); ++field) last[field - 1].assign(record.Text(field));
-            ++result.records;
+            CheckRecordLimit(++result.records, input);
         }
         counter.Finish();
         result.lastRecord = std::move(last);
@@ -164,6 +195,7 @@ void SplitTabLine(std::string_view line, std::array<std::string, 16>& fields) {
 ConversionOutcome ConvertJohnDeereFile(const std::filesystem::path& input, const std::filesystem::path& scratch) {
     return Guarded<ConversionOutcome>([&](ConversionOutcome& result) {
         RequireScratch(scratch);
+        if (IsRunRecordFile(input, scratch)) throw Failure{RunRecordFileMessage(input)};
         // No converted file of an earlier browse may outlive a failed conversion.
         std::error_code ec;
         std::filesystem::remove(scratch / kJohnDeereRawFile, ec);
@@ -180,8 +212,9 @@ ConversionOutcome ConvertJohnDeereFile(const std::filesystem::path& input, const
                 if (i) text += ',';
                 F::AppendTextItem(text, fields[i]);
             }
+            if (result.records == 0) result.cropName = fields[F::CropName - 1];
+            CheckRecordLimit(++result.records, input);
             output.WriteLine(text);
-            if (result.records++ == 0) result.cropName = fields[F::CropName - 1];
         }
         output.Commit();
     });
@@ -207,6 +240,9 @@ MinimumYieldOutcome CalculateMinimumYield(const MinimumYieldInput& in) {
             throw Failure{"The raw file " + in.rawInput.filename().string() + " holds " + forms::GeneralForm(n) +
                           " record(s); the minimum yield needs at least two."};
         RequireScratch(in.scratch);
+        // The converted John Deere file is the run's own; any other raw input must not be one.
+        if (in.layout == Layout::AgLeader && IsRunRecordFile(in.rawInput, in.scratch))
+            throw Failure{RunRecordFileMessage(in.rawInput)};
         const CropConstants& constants = ConstantsOf(*crop);
         RecordReader reader(in.rawInput, in.layout);
         if (Lower(in.cropText) != Lower(in.fileCropText))
@@ -656,6 +692,17 @@ std::string ReportCopyName(std::string_view outputName) { return DerivedName(out
 bool DerivedNamesClash(std::string_view outputName) {
     const std::string workbook = CleanYieldOutputWorkbookName(outputName);
     return CleanYieldWorkbookName(outputName) == workbook || ReportCopyName(outputName) == workbook;
+}
+
+bool OutputOverwritesInput(std::string_view outputName, const std::filesystem::path& rawInput,
+                           const std::filesystem::path& scratch) {
+    const std::string output(Trimmed(outputName));
+    for (const std::filesystem::path written : {output, CleanYieldOutputWorkbookName(output),
+                                                CleanYieldWorkbookName(output), ReportCopyName(output)}) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(written, rawInput, ec) || IsRunRecordFile(written, scratch)) return true;
+    }
+    return false;
 }
 
 std::string DefaultOutputName(std::string_view inputName) {

@@ -42,6 +42,12 @@ inline constexpr const char* kHighMoistureFile = "combHighMoistureData.csv";
 inline constexpr const char* kLowFlowRateFile = "combLowFlowRate.csv";
 inline constexpr const char* kCleanYieldFile = "combCleanYieldData.csv";
 
+// True when the path names a record file that a cleaning run writes in the scratch folder, so a
+// step must not take it as the user's input: the run would write over it.
+bool IsRunRecordFile(const std::filesystem::path& path, const std::filesystem::path& scratch);
+// The refusal of such an input.
+std::string RunRecordFileMessage(const std::filesystem::path& path);
+
 enum class Crop { Corn, Soybeans, Wheat };
 
 struct CropConstants {
@@ -72,6 +78,10 @@ struct Outcome {
     bool ok = true;
     std::string message;  // one sentence naming the file and the fault when !ok
 };
+
+// The most records a raw export may hold; a larger one is refused before anything is written.
+// Tests lower it to reach the refusal with a small file.
+inline long long MaxRawRecords = 10'000'000;
 
 struct CountOutcome : Outcome {
     long long records = 0;  // whole records read, also when the count failed
@@ -188,6 +198,10 @@ std::string CleanYieldWorkbookName(std::string_view outputName);
 std::string ReportCopyName(std::string_view outputName);
 // True when two of the files named after the output name would be one file.
 bool DerivedNamesClash(std::string_view outputName);
+// True when the output file or a file derived from its name would be the raw input or a record
+// file of the run.
+bool OutputOverwritesInput(std::string_view outputName, const std::filesystem::path& rawInput,
+                           const std::filesystem::path& scratch);
 // The output name the save dialog proposes for a raw input: its base name with ".xlsx".
 std::string DefaultOutputName(std::string_view inputName);
 

@@ -164,4 +164,19 @@ ExportOutcome ExportGridFile(sheet::Application& app, const std::filesystem::pat
     return out;
 }
 
+std::string ExportOverwritesInput(const std::string& gridName, bool dbf, bool csv,
+                                  const std::vector<InputFile>& inputs) {
+    for (const auto& [wanted, extension] : {std::pair{dbf, ".dbf"}, std::pair{csv, ".csv"}}) {
+        if (!wanted) continue;
+        const std::filesystem::path target = ExportName(gridName, extension);
+        for (const InputFile& input : inputs) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(target, input.path, ec))
+                return "The export " + Name(target) + " would overwrite the input file " + Name(input.path) +
+                       "; choose another name for the grid file.";
+        }
+    }
+    return {};
+}
+
 }  // namespace modGridWorkbook

@@ -65,4 +65,9 @@ ExportOutcome ExportGridFile(sheet::Application& app, const std::filesystem::pat
                              const std::string& gridName, bool dbf, bool csv,
                              const std::function<bool(const std::filesystem::path&)>& replace);
 
+// The refusal of ticked exports whose names (the grid name with .dbf or .csv) would be one of the
+// input files of the run; empty when none would.
+std::string ExportOverwritesInput(const std::string& gridName, bool dbf, bool csv,
+                                  const std::vector<modGridFile::InputFile>& inputs);
+
 }  // namespace modGridWorkbook

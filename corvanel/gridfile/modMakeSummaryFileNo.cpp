@@ -248,11 +248,17 @@ GridOutcome MakeGridFileForInput(sheet::Application& app, const std::filesystem:
         out.message = std::move(message);
         return out;
     };
+    if (scratch.empty()) return fail("The scratch folder cannot be created.");
     const int f = request.fileIndex;
     const modGridFile::FileHeaders headers = modGridFile::ZHeadersOfFile(request.inputs, request.zHeaders, f);
     if (!headers.ok) return fail(headers.message);
     const InputFile& input = request.inputs[size_t(f - 1)];
     const GridGeometry& g = request.boxes.grid;
+    if (f == int(request.inputs.size()))
+        if (std::string clash = modGridWorkbook::ExportOverwritesInput(request.outputName, request.dbf, request.csv,
+                                                                        request.inputs);
+            !clash.empty())
+            return fail(clash);
 
     if (feedback) feedback("Preparing input file", 0, 0);
     const std::filesystem::path prepared = scratch / modGridWorkbook::PreparedInputName;

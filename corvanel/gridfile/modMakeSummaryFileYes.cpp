@@ -217,6 +217,11 @@ AppendOutcome AppendGridFileForInput(sheet::Application& app, const std::filesys
     if (!headers.ok) return fail(headers.message);
     const InputFile& input = request.inputs[size_t(f - 1)];
     const std::filesystem::path gridPath = Trimmed(request.gridName);
+    if (f == int(request.inputs.size()))
+        if (std::string clash = modGridWorkbook::ExportOverwritesInput(request.gridName, request.dbf, request.csv,
+                                                                        request.inputs);
+            !clash.empty())
+            return fail(clash);
 
     if (feedback) feedback("Preparing input file", 0, 0);
     const std::filesystem::path prepared = scratch / modGridWorkbook::PreparedInputName;

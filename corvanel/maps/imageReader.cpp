@@ -218,6 +218,19 @@ std::string PixelLine(int64_t x, int64_t y, double longitude, double latitude, Q
 WriteOutcome WritePixelDataFile(const fs::path& destination, const QImage& picture, const Box& box,
                                 const GeoTransform& transform) {
     WriteOutcome outcome;
+    const int64_t width = picture.width(), height = picture.height();
+    const int64_t fromX = std::max<int64_t>(0, int64_t(std::ceil(box.minX)));
+    const int64_t toX = std::min<int64_t>(width - 1, int64_t(std::floor(box.maxX)));
+    // Row r from the top has y = height - r.
+    const int64_t fromRow = std::max<int64_t>(0, height - int64_t(std::floor(box.maxY)));
+    const int64_t toRow = std::min<int64_t>(height - 1, height - int64_t(std::ceil(box.minY)));
+    const int64_t lines = std::max<int64_t>(0, toX - fromX + 1) * std::max<int64_t>(0, toRow - fromRow + 1);
+    if (lines > kMaxDataLines) {
+        outcome.message = "The data file " + destination.string() + " would hold " + std::to_string(lines) +
+                          " pixel lines; files of more than " + std::to_string(kMaxDataLines) +
+                          " lines are not written. Choose control points that span a smaller box.";
+        return outcome;
+    }
     QSaveFile file(ToQt(destination));
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -225,12 +238,6 @@ WriteOutcome WritePixelDataFile(const fs::path& destination, const QImage& pictu
                           " cannot be written: " + file.errorString().toStdString() + ".";
         return outcome;
     }
-    const int64_t width = picture.width(), height = picture.height();
-    const int64_t fromX = std::max<int64_t>(0, int64_t(std::ceil(box.minX)));
-    const int64_t toX = std::min<int64_t>(width - 1, int64_t(std::floor(box.maxX)));
-    // Row r from the top has y = height - r.
-    const int64_t fromRow = std::max<int64_t>(0, height - int64_t(std::floor(box.maxY)));
-    const int64_t toRow = std::min<int64_t>(height - 1, height - int64_t(std::ceil(box.minY)));
     std::string buffer = std::string(kPixelDataHeader) + "\r\n";
     bool written = true;
     for (int64_t r = fromRow; r <= toRow && written; ++r) {

@@ -12,6 +12,8 @@ namespace imageReader {
 
 inline constexpr int kMaxPictureSide = 20000;
 inline constexpr int64_t kMaxPicturePixels = 64'000'000;
+// A pixel data file of more lines is refused before anything is written.
+inline constexpr int64_t kMaxDataLines = 10'000'000;
 
 struct Picture {
     bool ok = false;

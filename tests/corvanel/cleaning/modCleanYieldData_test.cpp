@@ -163,6 +163,27 @@ TEST(ConvertJohnDeereFile, KeepsSixteenFieldsOfEachLineAsTheyStand) {
     EXPECT_NE(missing.message.find("missing.txt cannot be opened"), std::string::npos);
 }
 
+TEST(RawRecordLimit, AnExportAboveTheLimitIsRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    struct LimitGuard {
+        ~LimitGuard() { MaxRawRecords = 10'000'000; }
+    } restore;
+    MaxRawRecords = 3;
+    WriteFile(dir / "raw.txt", AgFile(std::vector<Raw>(4)));
+    const CountOutcome count = CountRawDataRows(dir / "raw.txt", Layout::AgLeader);
+    EXPECT_FALSE(count.ok);
+    EXPECT_EQ(count.message, "The raw file raw.txt holds more than 3 records; split it into smaller files before cleaning.");
+
+    WriteFile(dir / "jd.txt", "1\t2\t3\nx\ny\nz\n");
+    const ConversionOutcome converted = ConvertJohnDeereFile(dir / "jd.txt", dir.path());
+    EXPECT_FALSE(converted.ok);
+    EXPECT_EQ(converted.message, "The raw file jd.txt holds more than 3 records; split it into smaller files before cleaning.");
+    EXPECT_FALSE(std::filesystem::exists(dir / kJohnDeereRawFile));
+
+    MaxRawRecords = 4;
+    EXPECT_TRUE(CountRawDataRows(dir / "raw.txt", Layout::AgLeader).ok);
+}
+
 TEST(CalculateMinimumYield, CountsDroppedRecordsAsZeroYields) {
     TempDir dir;
     Raw zeroCycle, zeroDistance;

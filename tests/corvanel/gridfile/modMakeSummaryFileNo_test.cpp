@@ -139,6 +139,9 @@ print(inside)
     request.zHeaders = extent.zHeaders;
     request.boxes = ReadGridBoxes("-93.2765", "-93.2715", "41.5355", "41.5395", "30", "30", false);
     ASSERT_TRUE(request.boxes.ok) << request.boxes.message;
+    const GridOutcome noScratch = MakeGridFileForInput(app, {}, request, {}, {});
+    EXPECT_FALSE(noScratch.ok);
+    EXPECT_EQ(noScratch.message, "The scratch folder cannot be created.");
     const GridOutcome out = MakeGridFileForInput(app, dir.path(), request, {}, {});
     ASSERT_TRUE(out.ok) << out.message;
     EXPECT_EQ(out.counts.lines, 4240);

@@ -1,0 +1,13 @@
+// A legacy .xls workbook (read through FreeXL) opened through the spreadsheet stand-in, every cell read, the sheet saved back.
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/WorkbookRun.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Initialize();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::RunWorkbook(fuzz::WriteInput("book.xls", data, size));
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "FaultInjection.h"
+#include "TestSupport.h"
+#include "platform/sheet/sheet.h"
+
+using testsupport::ReadFile;
+using testsupport::Snapshot;
+using testsupport::StepOutcome;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+
+// A sheet large enough that every format's file passes a few kilobytes.
+void Fill(const sheet::Workbook& book) {
+    const sheet::Worksheet ws = book.Sheets(1);
+    ws.Cells(1, 1).SetValue("Longitude");
+    ws.Cells(1, 2).SetValue("Latitude");
+    ws.Cells(1, 3).SetValue("Yield");
+    ws.Cells(1, 4).SetValue("Note");
+    for (int r = 2; r <= 1500; ++r) {
+        ws.Cells(r, 1).SetValue(-93.2 - r * 1e-6);
+        ws.Cells(r, 2).SetValue(41.5 + r * 1.7e-6);
+        ws.Cells(r, 3).SetValue(100 + (r * 7919 % 1000) / 7.0);
+        ws.Cells(r, 4).SetValue("point " + std::to_string(r * 31337 % 100000));
+    }
+}
+
+struct Format {
+    const char* name;
+    int code;
+    const char* file;
+};
+constexpr Format kFormats[] = {
+    {"workbook", sheet::xlWorkbookNormal, "grid.xlsx"},
+    {"comma-delimited", sheet::xlCSV, "grid.csv"},
+    {"dBASE IV", sheet::xlDBF4, "grid.dbf"},
+};
+
+}  // namespace
+
+TEST(SaveFaults, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
+    for (const Format& format : kFormats) {
+        for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
+            SCOPED_TRACE(std::string(format.name) + ", " + fault.name);
+            TempDir dir;
+            const fs::path target = dir / format.file;
+            WriteFile(target, "the user's earlier file\r\n");
+            testsupport::OpenToOthers(dir.path());
+            testsupport::ExpectFailureLeavesFiles(dir.path(), fault.limits, target.string(), [&] {
+                sheet::Application app;
+                const sheet::Workbook book = app.Workbooks().Add();
+                Fill(book);
+                const sheet::Status saved = book.SaveAs(target, format.code);
+                return StepOutcome{bool(saved), saved.error};
+            });
+        }
+    }
+}
+
+TEST(SaveFaults, SaveBelowARegularFileIsRefused) {
+    for (const Format& format : kFormats) {
+        SCOPED_TRACE(format.name);
+        TempDir dir;
+        WriteFile(dir / "notes.txt", "a file, not a folder");
+        sheet::Application app;
+        const sheet::Workbook book = app.Workbooks().Add();
+        Fill(book);
+        const sheet::Status saved = book.SaveAs(dir / "notes.txt" / format.file, format.code);
+        EXPECT_FALSE(saved);
+        EXPECT_NE(saved.error.find((dir / "notes.txt").string()), std::string::npos) << saved.error;
+        EXPECT_EQ(ReadFile(dir / "notes.txt"), "a file, not a folder");
+        EXPECT_EQ(Snapshot(dir.path()).size(), 1u);
+    }
+}

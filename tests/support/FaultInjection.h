@@ -1,0 +1,126 @@
+#pragma once
+// Faults a test cannot make by itself as root: a step run in a forked child that writes under a
+// file-size limit (writes past it fail with EFBIG instead of killing the child) or as an
+// unprivileged user (folder permissions then hold). The child hands its outcome back through a
+// pipe; the parent then checks what the step left on disk.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace testsupport {
+
+struct ChildLimits {
+    std::optional<rlim_t> fileSizeBytes;  // RLIMIT_FSIZE, SIGXFSZ ignored
+    bool unprivileged = false;            // runs as the user and group nobody (65534)
+};
+
+// The two faults of a write that a child meets: a folder it may not write, a disk that fills.
+struct WriteFault {
+    const char* name;
+    ChildLimits limits;
+};
+inline const WriteFault kWriteFaults[] = {
+    {"folder the user cannot write", {std::nullopt, true}},
+    {"disk full halfway (file-size limit)", {4096, false}},
+};
+
+struct StepOutcome {
+    bool ok = false;
+    std::string message;
+};
+
+struct ChildOutcome {
+    bool finished = false;  // the child ran the step and reported back
+    StepOutcome step;
+};
+
+inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<StepOutcome()>& step) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        ::close(fds[0]);
+        bool ready = true;
+        if (limits.fileSizeBytes) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*limits.fileSizeBytes, *limits.fileSizeBytes};
+            ready = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        }
+        if (ready && limits.unprivileged) ready = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        std::string report = "X";
+        if (ready) {
+            const StepOutcome outcome = step();
+            report = (outcome.ok ? "1" : "0") + outcome.message;
+        }
+        for (size_t done = 0; done < report.size();) {
+            const ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ChildOutcome outcome;
+    outcome.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !report.empty() && report[0] != 'X';
+    if (outcome.finished) outcome.step = {report[0] == '1', report.substr(1)};
+    return outcome;
+}
+
+// Opens a folder tree to the unprivileged child: folders can be entered and files read, and the
+// folders named writable may be written. Everything stays owned by root, so a folder left out of
+// `writable` refuses the child whatever its mode.
+inline void OpenToOthers(const std::filesystem::path& root, const std::vector<std::filesystem::path>& writable = {}) {
+    namespace fs = std::filesystem;
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_directory())
+            fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        else
+            fs::permissions(entry.path(), fs::perms::others_read, fs::perm_options::add);
+    }
+    for (const auto& folder : writable) fs::permissions(folder, fs::perms::all, fs::perm_options::add);
+}
+
+// Every file below a folder with its bytes, so a test can tell that nothing changed.
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+    return files;
+}
+
+// Runs the step in a child under the fault and expects it to fail with a message naming
+// `named`, leaving every file below `folder` as it was: no half-written target, no temporary file.
+inline void ExpectFailureLeavesFiles(const std::filesystem::path& folder, const ChildLimits& limits,
+                                     const std::string& named, const std::function<StepOutcome()>& step) {
+    const auto before = Snapshot(folder);
+    const ChildOutcome outcome = RunInChild(limits, step);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.step.ok);
+    EXPECT_FALSE(outcome.step.message.empty());
+    EXPECT_NE(outcome.step.message.find(named), std::string::npos) << outcome.step.message;
+    EXPECT_EQ(Snapshot(folder), before);
+}
+
+}  // namespace testsupport
