@@ -12,21 +12,16 @@ void StartExcel() {
     ExcelApp->SetVisible(true);
 }
 
-void CloseWorkbookAndQuitExcel() {
-    if (ExcelApp) {
-        ExcelApp->ActiveWorkbook().Close(false);
-        ExcelApp->Quit();
-    }
-    ExcelApp.reset();
-    ExcelWorkbooks.reset();
-    ExcelSheet.reset();
-}
-
 void QuitExcel() {
     if (ExcelApp) ExcelApp->Quit();
     ExcelApp.reset();
     ExcelWorkbooks.reset();
     ExcelSheet.reset();
+}
+
+void CloseWorkbookAndQuitExcel() {
+    if (ExcelApp) ExcelApp->ActiveWorkbook().Close(false);
+    QuitExcel();
 }
 
 sheet::Application& GlobalExcel() {
