@@ -1,10 +1,7 @@
 #include "platform/forms/MessageBox.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <cstdio>
-
-#include "platform/forms/Dialogs.h"
 
 namespace forms {
 namespace {
@@ -14,40 +11,14 @@ MessageHandler& handler() {
     return h;
 }
 
-QMessageBox::StandardButtons toQt(Buttons b) {
-    switch (b) {
-    case Buttons::OK: return QMessageBox::Ok;
-    case Buttons::OKCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case Buttons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
-    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
-    }
-    return QMessageBox::Ok;
+MessageHandler& presenter() {
+    static MessageHandler p;
+    return p;
 }
 
-QMessageBox::Icon toQt(Icon i) {
-    switch (i) {
-    case Icon::None: return QMessageBox::NoIcon;
-    case Icon::Critical: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Exclamation: return QMessageBox::Warning;
-    case Icon::Information: return QMessageBox::Information;
-    }
-    return QMessageBox::NoIcon;
-}
-
-Answer fromQt(int button) {
-    switch (button) {
-    case QMessageBox::Ok: return Answer::OK;
-    case QMessageBox::Cancel: return Answer::Cancel;
-    case QMessageBox::Abort: return Answer::Abort;
-    case QMessageBox::Retry: return Answer::Retry;
-    case QMessageBox::Ignore: return Answer::Ignore;
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
-    }
+Answer PrintAndAnswer(const MessageBoxCall& call) {
+    std::fprintf(stderr, "[unanswered message box] %s: %s\n", call.title.c_str(), call.text.c_str());
+    return FirstAnswer(call.buttons);
 }
 
 }  // namespace
@@ -56,12 +27,12 @@ Answer MsgBox(const std::string& text, Buttons buttons, Icon icon, const std::st
     MessageBoxCall call{text, title, buttons, icon};
     if (call.title.empty()) call.title = QCoreApplication::applicationName().toStdString();
     if (handler()) return handler()(call);
-    QMessageBox box(toQt(icon), QString::fromStdString(call.title), QString::fromStdString(text),
-                    toQt(buttons), QApplication::activeWindow());
-    return fromQt(box.exec());
+    if (presenter()) return presenter()(call);
+    return PrintAndAnswer(call);
 }
 
 void SetMessageHandler(MessageHandler h) { handler() = std::move(h); }
+void SetMessagePresenter(MessageHandler p) { presenter() = std::move(p); }
 
 Answer FirstAnswer(Buttons buttons) {
     switch (buttons) {
@@ -75,13 +46,6 @@ Answer FirstAnswer(Buttons buttons) {
     return Answer::OK;
 }
 
-void SetDefaultTestHandlers() {
-    SetMessageHandler([](const MessageBoxCall& call) {
-        std::fprintf(stderr, "[unanswered message box] %s: %s\n", call.title.c_str(), call.text.c_str());
-        return FirstAnswer(call.buttons);
-    });
-    SetModalHandler([](QWidget&) { return 0; });
-    SetFileDialogHandler([](const FileDialogCall&) { return std::optional<std::string>(); });
-}
+void SetDefaultTestMessageHandler() { SetMessageHandler(PrintAndAnswer); }
 
 }  // namespace forms

@@ -25,11 +25,17 @@ Answer MsgBox(const std::string& text, Buttons buttons = Buttons::OK, Icon icon 
 // A handler answers every box in place of a person; nullptr restores the real box.
 void SetMessageHandler(MessageHandler handler);
 
+// The real box is shown by the windows part of this library (InstallMessageBoxes, called by
+// each program's main), so that engines can report without linking widgets. Without a
+// presenter and without a handler a box is printed to standard error and answered with its
+// first button.
+void SetMessagePresenter(MessageHandler presenter);
+
 // The answer of a box's first button (OK, Abort, Yes or Retry).
 Answer FirstAnswer(Buttons buttons);
 
-// Installs handlers that answer every box and dialog without a person: message boxes with their
-// first button (printed to standard error), modal windows and file dialogs with Cancel.
-void SetDefaultTestHandlers();
+// Installs a handler that answers every box with its first button, printing it to standard
+// error (the test programs' default).
+void SetDefaultTestMessageHandler();
 
 }  // namespace forms

@@ -1,6 +1,5 @@
 #include "platform/forms/Numbers.h"
 
-#include <QLineEdit>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -79,8 +78,6 @@ std::optional<double> ParseNumber(std::string_view text) {
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
-
-std::optional<double> ReadNumber(const QLineEdit& box) { return ParseNumber(box.text().toStdString()); }
 
 std::optional<int16_t> RoundToInteger(double value) {
     const double rounded = std::nearbyint(value);

@@ -4,15 +4,11 @@
 #include <string>
 #include <string_view>
 
-class QLineEdit;
-
 // Numbers as the old runtime read and wrote them, always in the C locale ("." decimal point).
 namespace forms {
 
 // The whole text, blanks trimmed at both ends, as a number; nothing when it is not one.
 std::optional<double> ParseNumber(std::string_view text);
-// A text box's content through ParseNumber.
-std::optional<double> ReadNumber(const QLineEdit& box);
 
 // Half-to-even rounding to a whole number; nothing outside the 16-bit range (-32768..32767)
 // or for a value that is not finite.

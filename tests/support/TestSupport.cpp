@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QMetaObject>
 #include <QProcess>
@@ -94,7 +94,7 @@ void RunInEventLoop(const std::function<void()>& step) {
         step();
         QCoreApplication::exit(0);
     }, Qt::QueuedConnection);
-    QApplication::exec();
+    QCoreApplication::exec();
     // A quit request delivered outside the loop would end every later local event loop at once.
     QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 }

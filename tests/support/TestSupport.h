@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/EventQueue.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/Numbers.h"
+// Window tests get the windows part of the forms helpers with this header; engine tests, which
+// have no widget headers on their include path, do not.
+#if __has_include(<QWidget>)
 #include "platform/forms/forms.h"
+#endif
 
 namespace testsupport {
 

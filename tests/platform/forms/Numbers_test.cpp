@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <cmath>
 #include <limits>
 
@@ -145,16 +144,6 @@ TEST(Numbers, PrintFormFieldsMakeTheRecordLine) {
     EXPECT_EQ(forms::PrintForm(-96.5) + "," + forms::PrintForm(40.25) + ",", "-96.5 , 40.25 ,");
 }
 
-TEST(Numbers, ReadNumberReadsTheTextBox) {
-    QLineEdit box;
-    box.setText("  2.5 ");
-    EXPECT_EQ(forms::ReadNumber(box), 2.5);
-    box.setText("2,5");
-    EXPECT_EQ(forms::ReadNumber(box), std::nullopt);
-    box.clear();
-    EXPECT_EQ(forms::ReadNumber(box), std::nullopt);
-}
-
 TEST(Numbers, EveryFormStaysInTheCLocaleUnderADecimalCommaLocale) {
     testsupport::ScopedDecimalCommaLocale locale;
     if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale installed (scripts/setup generates de_DE.UTF-8)";
@@ -162,7 +151,4 @@ TEST(Numbers, EveryFormStaysInTheCLocaleUnderADecimalCommaLocale) {
     std::snprintf(buffer, sizeof buffer, "%.1f", 0.5);
     ASSERT_STREQ(buffer, "0,5") << "the locale is in force";
     CheckAllForms();
-    QLineEdit box;
-    box.setText("0.5");
-    EXPECT_EQ(forms::ReadNumber(box), 0.5);
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace forms {
+
+// Makes MsgBox show a real message box over the active window. Each program's main calls it
+// once; until then (and in engines' tests) boxes go to the installed handler or stderr.
+void InstallMessageBoxes();
+
+// Installs handlers that answer every box and dialog without a person: message boxes with their
+// first button (printed to standard error), modal windows and file dialogs with Cancel.
+void SetDefaultTestHandlers();
+
+}  // namespace forms

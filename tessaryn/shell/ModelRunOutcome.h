@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+// How a model run ended, as the Evaluate handler acts on it.
+struct ModelRunOutcome {
+    enum class Kind {
+        Ok,        // the run returned normally (it may have been cancelled: see AbortRun)
+        Failed,    // a model error or an expected failure: show text, then the program ends
+        Reported,  // an error in the run's own top level: show text, then go on as after Ok
+    };
+    Kind kind = Kind::Ok;
+    std::string text;  // the error report or the message, shown with the application's title
+};
