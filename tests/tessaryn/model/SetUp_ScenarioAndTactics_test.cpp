@@ -357,18 +357,20 @@ TEST_F(SetUpSteps, EveryKindOfExitReleasesTheDatabases) {
         const char* name;
         std::function<void(SetUpSteps&)> prepare;
         Kind kind;
+        const char* kept;  // rows of SimulationBiologicalEvents, SimulationFeasibleTreatments, SimulationTactics
     };
     const Case cases[] = {
-        {"normal", [](SetUpSteps&) {}, Kind::Ok},
-        {"cancelled", [](SetUpSteps& t) { forms::SetYieldHook([w = &t.workspace] { w->AbortRun = true; }); }, Kind::Ok},
+        {"normal", [](SetUpSteps&) {}, Kind::Ok, "6|4|5\n"},
+        {"cancelled", [](SetUpSteps& t) { forms::SetYieldHook([w = &t.workspace] { w->AbortRun = true; }); }, Kind::Ok,
+         "6|4|0\n"},
         {"top-level error",
          [](SetUpSteps& t) {
              t.scenario.Set("DoGrMgt", "x");
              t.fixture.WriteScenario(t.scenario);
          },
-         Kind::Reported},
-        {"model error", [](SetUpSteps& t) { t.ChangeModel("DROP TABLE PtrtmntMech"); }, Kind::Failed},
-        {"expected failure", [](SetUpSteps& t) { t.ChangeModel("DELETE FROM Cbio"); }, Kind::Failed},
+         Kind::Reported, "6|4|5\n"},
+        {"model error", [](SetUpSteps& t) { t.ChangeModel("DROP TABLE PtrtmntMech"); }, Kind::Failed, "6|4|0\n"},
+        {"expected failure", [](SetUpSteps& t) { t.ChangeModel("DELETE FROM Cbio"); }, Kind::Failed, "0|0|0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,6 +382,10 @@ TEST_F(SetUpSteps, EveryKindOfExitReleasesTheDatabases) {
         c.prepare(*this);
         EXPECT_EQ(KindName(Run().kind), KindName(c.kind));
         ExpectReleased();
+        // What the steps wrote before the exit was committed.
+        EXPECT_EQ(Model("SELECT (SELECT COUNT(*) FROM SimulationBiologicalEvents), "
+                        "(SELECT COUNT(*) FROM SimulationFeasibleTreatments), (SELECT COUNT(*) FROM SimulationTactics)"),
+                  c.kept);
         // The shell's copies before the next run meet no open file.
         EXPECT_NO_THROW(fixture.RenewModelDatabase());
         EXPECT_NO_THROW(fixture.WriteScenario(scenario));
