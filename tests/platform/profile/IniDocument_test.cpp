@@ -124,13 +124,16 @@ TEST(IniDocument, WritesReplaceInPlaceAndAppendToTheSectionOrTheDocument) {
     EXPECT_TRUE(document.KeyNames("Other").empty());
 }
 
-TEST(IniDocument, DeletingTheFirstOfARepeatedKeyShowsTheNext) {
+TEST(IniDocument, RepeatedNamesAreWrittenAtTheirFirstOccurrence) {
     IniDocument document;
-    document.Parse("[S]\nK=1\nJ=2\nk=3\n");
+    document.Parse("[S]\nK=1\nJ=2\nk=3\n[s]\nK=5\n");
+    EXPECT_TRUE(document.SetString("s", "k", "0"));
+    EXPECT_EQ(document.Text(), "[S]\nK=0\nJ=2\nk=3\n[s]\nK=5\n");
+    // Deleting the first of a repeated key shows the next.
     EXPECT_TRUE(document.DeleteKey("S", "K"));
     EXPECT_EQ(document.GetString("S", "K", ""), "3");
     EXPECT_TRUE(document.SetString("S", "K", "4"));
-    EXPECT_EQ(document.Text(), "[S]\nJ=2\nk=4\n");
+    EXPECT_EQ(document.Text(), "[S]\nJ=2\nk=4\n[s]\nK=5\n");
 }
 
 TEST(IniDocument, RefusesNamesAndValuesThatWouldBreakTheFile) {
