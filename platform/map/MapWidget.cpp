@@ -170,7 +170,9 @@ void MapWidget::CopyToClipboard() { QGuiApplication::clipboard()->setImage(Image
 void MapWidget::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect();
     const qreal ratio = devicePixelRatioF();
+    if (drawnMap_ && !LiveMap()) drawnValid_ = false;
     if (!drawnValid_ || drawn_.size() != area.size() * ratio) {
+        drawnMap_ = LiveMap() != nullptr;
         drawn_ = QImage();
         if (!area.isEmpty()) {
             drawn_ = QImage(area.size() * ratio, QImage::Format_RGB32);
@@ -316,9 +318,10 @@ void MapWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     TrackPress(pixel);
 }
 
+// The key goes on to the parent window too, as the widget itself uses none.
 void MapWidget::keyPressEvent(QKeyEvent* event) {
     emit keyPressed(event->key(), event->modifiers());
-    event->accept();
+    event->ignore();
 }
 
 }  // namespace map

@@ -16,7 +16,8 @@ namespace map {
 // is the current extent, set by code only (the user does not zoom or pan), fitted into the
 // widget and centred. The widget redraws on the map's change notification.
 //
-// Input comes out in map units: mouseDown for a press, doubleClicked, keyPressed. A caller
+// Input comes out in map units: mouseDown for a press, doubleClicked (in place of the pair's
+// second press), keyPressed (the key then goes on to the parent window as well). A caller
 // that wants a shape drawn calls one of the Track functions, usually from its mouseDown
 // handler, so the shape starts at that press; otherwise it starts at the next press. While a
 // shape is tracked its presses and double-click go to the tracking, not to the signals.
@@ -24,7 +25,8 @@ namespace map {
 // Layer hooks run around each layer, hidden ones included, with the painter's transform set
 // to map units, so they draw with DrawShape, DrawRecords and DrawText (MapWidgetDraw.h). The
 // drawn map is kept until the map changes, the extent or size changes or Refresh is called;
-// state the hooks read takes effect with Refresh. Hooks must not change the map.
+// state the hooks read takes effect with Refresh. Hooks must not change the map nor yield to
+// the event queue.
 class MapWidget : public QFrame {
     Q_OBJECT
 
@@ -126,6 +128,7 @@ private:
     MousePointer pointer_ = MousePointer::Arrow;
     QImage drawn_;
     bool drawnValid_ = false;
+    bool drawnMap_ = false;  // the drawn image shows a map
     bool rendering_ = false;
     Tracking tracking_;
 };

@@ -46,6 +46,19 @@ QPainterPath ShapePath(const Shape& shape) {
     return path;
 }
 
+// Qt draws a pattern in cells of 8 device pixels; on a finer device it is drawn from a tile
+// grown by the device's scale, so that it looks as on the screen.
+QBrush GrownPattern(const QBrush& pattern, double scale) {
+    QImage cell(8, 8, QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    {
+        QPainter painter(&cell);
+        painter.fillRect(cell.rect(), pattern);
+    }
+    const int side = 8 * static_cast<int>(std::lround(scale));
+    return QBrush(cell.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}
+
 // One symbol set up for a painter, then used for any number of shapes in device
 // coordinates. Fills are drawn without anti-aliasing so that cells laid edge to edge show no
 // seams; outlines are smoothed.
@@ -68,9 +81,7 @@ public:
         if (symbol.Style == FillStyles::Cross) style = Qt::CrossPattern;
         if (symbol.Style == FillStyles::LightGray) style = Qt::Dense6Pattern;
         fill_ = QBrush(ToQColor(symbol.Color), style);
-        // Patterns are cells of device pixels: they grow with the device like the widths.
-        if (style != Qt::SolidPattern && style != Qt::NoBrush && scale_ > 1.5)
-            fill_.setTransform(QTransform::fromScale(std::round(scale_), std::round(scale_)));
+        if (style != Qt::SolidPattern && style != Qt::NoBrush && scale_ > 1.5) fill_ = GrownPattern(fill_, scale_);
         if (symbol.Outline)
             outline_ = QPen(ToQColor(symbol.OutlineColor), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         dotSize_ = width;

@@ -510,6 +510,18 @@ TEST_F(MapWidgetTest, RendersIntoAnyPainterRectangle) {
     EXPECT_NEAR(outline, 3 * 8 / 2, 2) << "half of a 24-pixel outline lies inside the page";
     const int largeText = PixelsWhere(fine, Greenish).height();
     EXPECT_NEAR(largeText, 8 * smallText, 8) << "a text height in map units scales with the map";
+
+    // Hatching keeps its look: lines 8 screen pixels apart become 64 device pixels apart.
+    map_.LayerAt(0).symbol = Fill(kBlue, map::FillStyles::Cross);
+    widget_.SetAfterLayerDraw(nullptr);
+    {
+        QPainter painter(&fine);
+        widget_.Render(painter, QRectF(0, 0, 800, 800));
+    }
+    int lines = 0;
+    for (int x = 1; x < 800; ++x)
+        lines += fine.pixelColor(x, 401) == QColor(Qt::blue) && fine.pixelColor(x - 1, 401) != QColor(Qt::blue);
+    EXPECT_NEAR(lines, 800 / 64, 1);
 }
 
 TEST_F(MapWidgetTest, CopiesTheMapToTheClipboardAtScaleOne) {
