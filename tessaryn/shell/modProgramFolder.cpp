@@ -12,6 +12,8 @@ std::filesystem::path ProgramFolder() {
     return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
+std::filesystem::path DataFolder() { return ProgramFolder() / "data"; }
+
 std::filesystem::path ShapeFolder() {
     const std::filesystem::path folder = ProgramFolder() / "Shape";
     std::error_code ec;

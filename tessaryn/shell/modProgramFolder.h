@@ -8,6 +8,9 @@ namespace modProgramFolder {
 // $TESSARYN_HOME when set, else the folder of the executable.
 std::filesystem::path ProgramFolder();
 
+// "data" under the program folder: the shipped databases and their working copies.
+std::filesystem::path DataFolder();
+
 // "Shape" under the program folder, created when missing; an empty path when it cannot be.
 std::filesystem::path ShapeFolder();
 

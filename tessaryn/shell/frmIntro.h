@@ -1,0 +1,37 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+// The intro window, shown modally at start-up: the program's title, version and two texts. The
+// program goes on only when Continue is pressed (ContinuePressed of the state).
+class frmIntro : public QDialog {
+public:
+    frmIntro(QWidget* owner = nullptr);
+
+    // "v " and the build's version: major, minor and revision as plain numbers.
+    static QString VersionText();
+    // The title and subtitle that the start-up windows share.
+    static QLabel* MakeTitle(QWidget* parent);
+    static QLabel* MakeSubtitle(QWidget* parent, bool bold);
+
+    QLabel* TitleLabel;
+    QLabel* Label5;
+    QLabel* VersionLabel;
+    QTextEdit* ProjectLeadersRichTextBox;
+    QTextEdit* HerbicideRichTextBox;
+    QFrame* Line1;
+    QPushButton* OKButton;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Form_Load();
+    void OKButton_Click();
+};
