@@ -28,7 +28,9 @@ protected:
         if (statements.empty()) return;
         db::Connection connection;
         connection.Open(home.data() / (database + ".mdb"));
+        db::Transaction transaction(connection);
         for (const std::string& sql : statements) connection.Execute(sql);
+        transaction.Commit();
     }
 
     fs::path Shipped(const std::string& name) const { return home.data() / (name + ".mdb"); }
