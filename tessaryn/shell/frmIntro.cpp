@@ -58,6 +58,24 @@ QLabel* frmIntro::MakeSubtitle(QWidget* parent, bool bold) {
     return subtitle;
 }
 
+QLayout* frmIntro::MakeHeading(QLabel* title, QLabel* subtitle, QLabel* version) {
+    version->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    auto* heading = new QVBoxLayout;
+    heading->addWidget(title);
+    heading->addWidget(subtitle, 0, Qt::AlignLeft);
+    auto* top = new QHBoxLayout;
+    top->addLayout(heading, 1);
+    top->addWidget(version, 0, Qt::AlignTop);
+    return top;
+}
+
+QFrame* frmIntro::MakeRule(QWidget* parent, const char* name) {
+    auto* line = Named(new QFrame(parent), name);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
 frmIntro::frmIntro(QWidget* owner)
     : QDialog(owner),
       TitleLabel(MakeTitle(this)),
@@ -65,26 +83,17 @@ frmIntro::frmIntro(QWidget* owner)
       VersionLabel(Named(new QLabel("v", this), "VersionLabel")),
       ProjectLeadersRichTextBox(RichTextBox(this, "ProjectLeadersRichTextBox")),
       HerbicideRichTextBox(RichTextBox(this, "HerbicideRichTextBox")),
-      Line1(Named(new QFrame(this), "Line1")),
+      Line1(MakeRule(this, "Line1")),
       OKButton(Named(new QPushButton("&Continue", this), "OKButton")) {
     setObjectName("frmIntro");
     setWindowTitle("Tessaryn - Introduction");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    VersionLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Sunken);
     ProjectLeadersRichTextBox->setFixedSize(220, 320);
     HerbicideRichTextBox->setFixedSize(460, 320);
     OKButton->setDefault(true);
     OKButton->setMinimumWidth(110);
 
-    auto* heading = new QVBoxLayout;
-    heading->addWidget(TitleLabel);
-    heading->addWidget(Label5, 0, Qt::AlignLeft);
-    auto* top = new QHBoxLayout;
-    top->addLayout(heading, 1);
-    top->addWidget(VersionLabel, 0, Qt::AlignTop);
     auto* texts = new QHBoxLayout;
     texts->addWidget(ProjectLeadersRichTextBox);
     texts->addWidget(HerbicideRichTextBox, 1);
@@ -94,7 +103,7 @@ frmIntro::frmIntro(QWidget* owner)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
-    layout->addLayout(top);
+    layout->addLayout(MakeHeading(TitleLabel, Label5, VersionLabel));
     layout->addSpacing(8);
     layout->addLayout(texts, 1);
     layout->addWidget(Line1);

@@ -4,6 +4,7 @@
 
 class QFrame;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTextEdit;
 
@@ -15,9 +16,12 @@ public:
 
     // "v " and the build's version: major, minor and revision as plain numbers.
     static QString VersionText();
-    // The title and subtitle that the start-up windows share.
+    // What the start-up windows share: the title, the subtitle, the heading that lays them out
+    // with the version text at the top right, and the horizontal rules.
     static QLabel* MakeTitle(QWidget* parent);
     static QLabel* MakeSubtitle(QWidget* parent, bool bold);
+    static QLayout* MakeHeading(QLabel* title, QLabel* subtitle, QLabel* version);
+    static QFrame* MakeRule(QWidget* parent, const char* name);
 
     QLabel* TitleLabel;
     QLabel* Label5;

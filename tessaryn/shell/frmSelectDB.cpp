@@ -18,17 +18,6 @@
 
 using forms::Named;
 
-namespace {
-
-QFrame* Rule(QWidget* parent, const char* name) {
-    auto* line = Named(new QFrame(parent), name);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-}  // namespace
-
 frmSelectDB::frmSelectDB(QWidget* owner)
     : QDialog(owner),
       TitleLabel(frmIntro::MakeTitle(this)),
@@ -38,15 +27,14 @@ frmSelectDB::frmSelectDB(QWidget* owner)
       PopCombo(Named(new QComboBox(this), "PopCombo")),
       Label7(Named(new QLabel("Databases Developed By :", this), "Label7")),
       DevelopersLabel(Named(new QLabel(this), "DevelopersLabel")),
-      Line1(Rule(this, "Line1")),
+      Line1(frmIntro::MakeRule(this, "Line1")),
       DisclaimerRichTextBox(Named(new QTextEdit(this), "DisclaimerRichTextBox")),
-      Line2(Rule(this, "Line2")),
+      Line2(frmIntro::MakeRule(this, "Line2")),
       OKButton(Named(new QPushButton("&Continue", this), "OKButton")) {
     setObjectName("frmSelectDB");
     setWindowTitle("Tessaryn - Databases");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    VersionLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label1->setBuddy(PopCombo);
     PopCombo->setMinimumWidth(320);
     DevelopersLabel->setWordWrap(true);
@@ -57,12 +45,6 @@ frmSelectDB::frmSelectDB(QWidget* owner)
     OKButton->setAutoDefault(false);
     OKButton->setMinimumWidth(110);
 
-    auto* heading = new QVBoxLayout;
-    heading->addWidget(TitleLabel);
-    heading->addWidget(Label5, 0, Qt::AlignLeft);
-    auto* top = new QHBoxLayout;
-    top->addLayout(heading, 1);
-    top->addWidget(VersionLabel, 0, Qt::AlignTop);
     auto* model = new QHBoxLayout;
     model->addWidget(Label1);
     model->addWidget(PopCombo, 1);
@@ -72,7 +54,7 @@ frmSelectDB::frmSelectDB(QWidget* owner)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
-    layout->addLayout(top);
+    layout->addLayout(frmIntro::MakeHeading(TitleLabel, Label5, VersionLabel));
     layout->addSpacing(8);
     layout->addLayout(model);
     layout->addWidget(Label7);
