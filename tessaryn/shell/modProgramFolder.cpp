@@ -19,6 +19,8 @@ std::string ExecutableName() {
     return std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
 }
 
+std::filesystem::path DataFolder() { return ProgramFolder() / "data"; }
+
 std::filesystem::path ShapeFolder() {
     const std::filesystem::path folder = ProgramFolder() / "Shape";
     std::error_code ec;

@@ -12,6 +12,9 @@ std::filesystem::path ProgramFolder();
 // The file name of the running executable ("tessaryn"), which names the workspace file.
 std::string ExecutableName();
 
+// "data" under the program folder: the shipped databases and their working copies.
+std::filesystem::path DataFolder();
+
 // "Shape" under the program folder, created when missing; an empty path when it cannot be.
 std::filesystem::path ShapeFolder();
 
