@@ -438,6 +438,61 @@ TEST_F(MapWindowTest, TheMapDrawsItsLayersAndTheFieldsSprayerCells) {
     EXPECT_FALSE(drawn);
 }
 
+TEST_F(MapWindowTest, UnitsAreHatchedInTheirColourOverTheField) {
+    frmMap& window = Window();
+    window.setEditType(5, false);
+    window.resize(900, 640);
+    window.show();
+    QApplication::processEvents();
+    const QImage image = window.mapMain->Image();
+    // Inside unit 1 (x 0 to 0.6) the hatching, outside every unit and patch the field's stipple only.
+    auto share = [&](map::XY from, map::XY to, const QColor& colour) {
+        const QRect area = QRectF(window.mapMain->ToPixel(from), window.mapMain->ToPixel(to)).normalized().toRect();
+        int hits = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) hits += image.pixelColor(x, y) == colour;
+        return double(hits) / (area.width() * area.height());
+    };
+    const QColor hatch(0, 64, 128), stipple(0, 128, 0);
+    EXPECT_GT(share({0.05, 0.15}, {0.15, 0.35}, hatch), 0.05);
+    EXPECT_EQ(share({0.8, 0.15}, {1.0, 0.35}, hatch), 0);
+    EXPECT_GT(share({0.8, 0.15}, {1.0, 0.35}, stipple), 0.05);
+}
+
+// The window's map widget turns presses into map units wherever the layout puts it.
+TEST_F(MapWindowTest, ShapesTrackedOnTheMapComeInMapUnits) {
+    frmMap& window = Window();
+    window.setEditType(5, false);
+    window.resize(900, 640);
+    window.show();
+    QApplication::processEvents();
+    map::MapWidget& mapMain = *window.mapMain;
+    std::shared_ptr<const map::Rectangle> rectangle;
+    mapMain.TrackRectangle([&](std::shared_ptr<const map::Rectangle> r) { rectangle = std::move(r); });
+    const QPoint from = mapMain.ToPixel({0.5, 0.8}).toPoint(), to = mapMain.ToPixel({1.5, 0.2}).toPoint();
+    QTest::mousePress(&mapMain, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&mapMain, to);
+    QTest::mouseRelease(&mapMain, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(rectangle);
+    const double pixel = 1.0 / (mapMain.ToPixel({1, 0}).x() - mapMain.ToPixel({0, 0}).x());
+    EXPECT_NEAR(rectangle->Left(), 0.5, pixel);
+    EXPECT_NEAR(rectangle->Top(), 0.8, pixel);
+    EXPECT_NEAR(rectangle->Right(), 1.5, pixel);
+    EXPECT_NEAR(rectangle->Bottom(), 0.2, pixel);
+
+    std::shared_ptr<const map::Polygon> polygon;
+    mapMain.TrackPolygon([&](std::shared_ptr<const map::Polygon> p) { polygon = std::move(p); });
+    const map::XY corners[] = {{0.2, 0.2}, {1.0, 0.2}, {0.6, 0.9}};
+    for (const map::XY& corner : corners) QTest::mouseClick(&mapMain, Qt::LeftButton, {}, mapMain.ToPixel(corner).toPoint());
+    QTest::mouseDClick(&mapMain, Qt::LeftButton, {}, mapMain.ToPixel(corners[2]).toPoint());
+    ASSERT_TRUE(polygon);
+    ASSERT_EQ(polygon->Parts().at(0).size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(polygon->Parts()[0][k].x, corners[k].x, pixel);
+        EXPECT_NEAR(polygon->Parts()[0][k].y, corners[k].y, pixel);
+    }
+}
+
 // The two busiest edit types as a person sees them; saved when SCREENSHOT_DIR names a folder.
 TEST_F(MapWindowTest, WeedMapAndSprayerGridWindowsLookRight) {
     for (int16_t type : {int16_t(3), int16_t(4)}) {
