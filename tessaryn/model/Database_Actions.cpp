@@ -1,7 +1,7 @@
 #include "tessaryn/model/Database_Actions.h"
 
-#include <charconv>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "platform/forms/Numbers.h"
@@ -77,12 +77,21 @@ std::string QuoteIdentifier(const std::string& name) {
     return quoted + "\"";
 }
 
-db::Value SingleValue(float value) {
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    double shortest = value;
-    if (std::isfinite(value)) std::from_chars(buffer, written.ptr, shortest);
-    return db::Value(shortest);
+double SingleNumber(float value) {
+    if (!std::isfinite(value)) return value;
+    return forms::ParseNumber(forms::GeneralForm(value, 7)).value_or(value);
+}
+
+float ToSingle(double value) {
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) throw db::Error(db::kOverflow, "Overflow");
+    return static_cast<float>(value);
+}
+
+db::Value SingleValue(float value) { return db::Value(SingleNumber(value)); }
+
+db::Value DecimalValue(double value) {
+    if (!std::isfinite(value)) return db::Value(value);
+    return db::Value(forms::ParseNumber(forms::FixedForm(value, 2)).value_or(value));
 }
 
 void MakeConnection(RunState&, const std::filesystem::path& path, db::Connection& connection) {
