@@ -71,6 +71,12 @@ std::string SqlWithValues(const std::string& sql, const db::Params& params) {
     return shown;
 }
 
+std::string Placeholders(size_t count) {
+    std::string marks;
+    for (size_t i = 0; i < count; ++i) marks += i ? ", ?" : "?";
+    return marks;
+}
+
 std::string QuoteIdentifier(const std::string& name) {
     std::string quoted = "\"";
     for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);

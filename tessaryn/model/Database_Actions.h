@@ -42,6 +42,8 @@ std::string ReportCurrentError(const RunState& run);
 // The statement as it ran: each `?` outside quotes shows its value (texts between apostrophes,
 // numbers in their general form, Null as Null).
 std::string SqlWithValues(const std::string& sql, const db::Params& params);
+// The parameter marks of an IN list or a VALUES list: one `?` per item, joined by ", ".
+std::string Placeholders(size_t count);
 // A table or column name as an SQL identifier, in double quotes.
 std::string QuoteIdentifier(const std::string& name);
 // A single-precision value as the run stores and compares it: the double of its 7-significant-

@@ -239,7 +239,7 @@ void IdentifyFeasibleTreatments(RunState& run) {
     Execute(run, run.ModelConnection,
             std::string("INSERT INTO SimulationFeasibleTreatments(treatment, trtid, reshybrid, soilAct) "
                         "SELECT treatment, trtid, reshybrid, soilAct FROM Ptreatments WHERE reshybrid IN (") +
-                (hybrid.IsNull() ? "?" : "?, ?") + ") ORDER BY rowid;",
+                Placeholders(allowed.size()) + ") ORDER BY rowid;",
             allowed);
 }
 

@@ -15,13 +15,6 @@ using namespace Database_Actions;
 // The weed map's marker of a patch without any species.
 const char* const kNoWeeds = "NoWds";
 
-// One `?` per item, joined by ", ".
-std::string Placeholders(size_t count) {
-    std::string marks;
-    for (size_t i = 0; i < count; ++i) marks += i ? ", ?" : "?";
-    return marks;
-}
-
 // The patch numbers of a population id ("1,3,12") as values of an IN list.
 db::Params PatchNumbers(const std::string& weedpopid) {
     db::Params numbers;

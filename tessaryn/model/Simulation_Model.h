@@ -13,7 +13,7 @@ using SetUp_ScenarioAndTactics::RunState;
 
 // One species of the population being simulated: its ModelSpeciesField row with the
 // population's density. The state columns (emerged, CoHort1, Weeds) hold what the table
-// holds; every change is written to the species' ModelSpeciesField row as well.
+// holds; every change is written to that species' ModelSpeciesField row as well.
 struct SpeciesState {
     std::string weedid;
     db::Value WeedNameabb;
@@ -43,7 +43,7 @@ void ApplyPostemergenceControl(RunState& run, const db::Recordset& events, Popul
 // The yield loss in percent for a competitive load, by the crop's yield-loss function.
 float CalculateYieldLoss(RunState& run, float load);
 
-// Adds the species columns to ResTacticWeedPop and ModelResTacticWeedPopDen and one zero row
+// Adds one column per species to ResTacticWeedPop and ModelResTacticWeedPopDen and one zero row
 // per tactic and population to the latter.
 void SetUpResultTables(RunState& run);
 // Writes the case of the tactic (the current row of SimulationTacticList) on the population

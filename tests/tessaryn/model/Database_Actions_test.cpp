@@ -84,6 +84,8 @@ TEST(DatabaseActionsText, SingleValuesAreStoredAsTheDoubleOfTheirSevenDigitText)
     EXPECT_EQ(DecimalValue(2.456).real(), 2.46);
     EXPECT_EQ(DecimalValue(-0.001).real(), 0.0);
     EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
+    EXPECT_EQ(Placeholders(0), "");
+    EXPECT_EQ(Placeholders(3), "?, ?, ?");
 }
 
 TEST_F(DatabaseActions, FilterFieldIsABoundLookUp) {

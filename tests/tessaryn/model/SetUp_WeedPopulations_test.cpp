@@ -115,7 +115,7 @@ TEST_F(WeedPopulations, FailuresEndTheRunWithTheirMessageOrReport) {
         {"a polygon without patches",
          [](WeedPopulations& t) { t.ChangeScenario("DELETE FROM UserWeedPolygonPatches WHERE Strategyid = 'UX' AND Polygonid = 3"); },
          "No patches in polygon UX 3"},
-        {"the species copy left by an earlier run",
+        {"a copy of the biology left by an earlier run",
          [](WeedPopulations& t) { t.ChangeModel("CREATE TABLE SimulationSpeciesFieldModeldb (weedid TEXT)"); },
          "Error in Subroutine Weed Species and Biology\r\nLast strSQL " + create +
              "'BRG', 'RSB') ORDER BY wbio.weedid;\r\nNumber -2147217900\r\n"
