@@ -398,6 +398,33 @@ void frmMap::Form_Unload() {
     RemoveAllLayers();
 }
 
+namespace {
+
+// The engines' hidden map: each operation goes to the map window, loading it on first use.
+class MapWindowHiddenMap : public HiddenMap {
+public:
+    void RemoveAllLayers() override { forms::Form<frmMap>().RemoveAllLayers(); }
+    MapOutcome setEditType(int16_t editTypeIn, bool notCreated) override {
+        return forms::Form<frmMap>().setEditType(editTypeIn, notCreated);
+    }
+    MapOutcome LoadLayers() override { return forms::Form<frmMap>().LoadLayers(); }
+    int16_t FindLayer(const std::string& lName) const override { return forms::Form<frmMap>().FindLayer(lName); }
+    void RemoveLayer(const std::string& lName) override { forms::Form<frmMap>().RemoveLayer(lName); }
+    MapOutcome LoadLayer(int16_t Position, const std::string& lName, const std::string& fname, int16_t SymbolType,
+                         int16_t Style, int16_t Size, uint32_t Color, bool Outline, bool Visible) override {
+        return forms::Form<frmMap>().LoadLayer(Position, lName, fname, SymbolType, Style, Size, Color, Outline,
+                                               Visible);
+    }
+    map::Map& mapMain() override { return forms::Form<frmMap>().LayerMap(); }
+};
+
+}  // namespace
+
+HiddenMap& frmMap::Hidden() {
+    static MapWindowHiddenMap hidden;
+    return hidden;
+}
+
 bool frmMap::ShowEditor(QWidget* owner) {
     frmMap& window = forms::Form<frmMap>();
     if (owner && window.parentWidget() != owner) window.setParent(owner, Qt::Window);
@@ -439,7 +466,7 @@ void frmMap::RemoveLayer(const std::string& lName) {
 
 int16_t frmMap::FindLayer(const std::string& lName) const { return static_cast<int16_t>(map_.FindLayer(lName)); }
 
-LoadOutcome frmMap::LoadLayer(int16_t Position, const std::string& lName, const std::string& fname,
+MapOutcome frmMap::LoadLayer(int16_t Position, const std::string& lName, const std::string& fname,
                               int16_t SymbolType, int16_t Style, int16_t Size, uint32_t Color, bool,
                               bool Visible) {
     map::LayerOutcome loaded = LoadLayerFile(fname);
@@ -448,7 +475,7 @@ LoadOutcome frmMap::LoadLayer(int16_t Position, const std::string& lName, const 
     return {};
 }
 
-LoadOutcome frmMap::LoadLayer(const LayerPosition& layer, const std::string& fname) {
+MapOutcome frmMap::LoadLayer(const LayerPosition& layer, const std::string& fname) {
     return LoadLayer(layer.Position, layer.lName, fname, layer.SymbolType, layer.Style, layer.Size, layer.Color, true,
                      layer.Visible);
 }
@@ -485,47 +512,46 @@ void frmMap::DrawHighlight(QPainter& painter, const std::optional<map::RecordSet
     map::DrawRecords(painter, *set, symbol);
 }
 
-std::vector<std::string> frmMap::LoadLayers() {
+MapOutcome frmMap::LoadLayers() {
     frmResultOk = false;
     mapMain->SetMousePointer(MapWidget::MousePointer::Arrow);
     RemoveAllLayers();
 
-    const ListPositions lists = CurrentListPositions();
+    const ScenarioListPositions lists = ScenarioListPositions::Current();
     const int f = modWorkspace::State().CurrentField;
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
     const bool editing = EditType_ >= EditTypeField && EditType_ <= EditTypeUnitSet;
-    std::vector<std::string> failures;
+    MapOutcome outcome;
+    std::string missing;
+    // False when the loading stops here.
     auto load = [&](const LayerPosition& layer, const std::string& fname) {
-        const LoadOutcome loaded = LoadLayer(layer, fname);
-        if (loaded.ok) return;
-        failures.push_back(loaded.message);
-        if (editing)
-            AddLayer(map::Layer::Make(layer.lName), layer.Position, layer.lName,
-                     LayerSymbol(layer.SymbolType, layer.Style, layer.Size, layer.Color), layer.Visible);
+        const MapOutcome loaded = LoadLayer(layer, fname);
+        if (loaded.ok) return true;
+        if (!editing) {
+            outcome = loaded;
+            return false;
+        }
+        AddLayer(map::Layer::Make(layer.lName), layer.Position, layer.lName,
+                 LayerSymbol(layer.SymbolType, layer.Style, layer.Size, layer.Color), layer.Visible);
+        missing += (missing.empty() ? "" : "\n") + loaded.message;
+        return true;
     };
 
-    if (lists.FieldCombo <= 0)
-        load(CanvasLayer, CanvasLayer.lName);
-    else
-        load(FieldLayer, FieldFileName(f));
-    if (field) {
-        if (EditType_ > EditTypeField && lists.WeedCombo > 0) load(WeedLayer, WeedFileName(f, field->Weeds_Selected));
-        if (EditType_ > EditTypeSprayerGrid && lists.UnitsCombo > 1)
-            load(UnitLayer, UnitFileName(f, field->Units_Selected));
-        if (EditType_ > EditTypeWeedMap && lists.SprayerCombo > 0)
+    bool going = lists.FieldCombo <= 0 ? load(CanvasLayer, CanvasLayer.lName) : load(FieldLayer, FieldFileName(f));
+    if (going && lists.FieldCombo > 0 && field) {
+        if (EditType_ > EditTypeField && lists.WeedCombo > 0)
+            going = load(WeedLayer, WeedFileName(f, field->Weeds_Selected));
+        if (going && EditType_ > EditTypeSprayerGrid && lists.UnitsCombo > 1)
+            going = load(UnitLayer, UnitFileName(f, field->Units_Selected));
+        if (going && EditType_ > EditTypeWeedMap && lists.SprayerCombo > 0)
             load(SprayerLayer, SprayerFileName(f, field->Sprayers_Selected));
     }
     map_.Refresh();
-
-    if (editing && !failures.empty()) {
-        std::string text;
-        for (const std::string& failure : failures) text += (text.empty() ? "" : "\n") + failure;
-        forms::MsgBox(text, forms::Buttons::OK, forms::Icon::Exclamation, "Map");
-    }
-    return failures;
+    if (!missing.empty()) forms::MsgBox(missing, forms::Buttons::OK, forms::Icon::Exclamation, "Map");
+    return outcome;
 }
 
-void frmMap::setEditType(int16_t editTypeIn, bool notCreated) {
+MapOutcome frmMap::setEditType(int16_t editTypeIn, bool notCreated) {
     BeginBusy();
     EditType_ = editTypeIn;
     if (EditType_ == EditTypeSprayerGrid) {
@@ -542,7 +568,7 @@ void frmMap::setEditType(int16_t editTypeIn, bool notCreated) {
     WeedFrame->setVisible(EditType_ == EditTypeWeedMap);
     SprayerFrame->setVisible(EditType_ == EditTypeSprayerGrid);
     UnitsFrame->setVisible(EditType_ == EditTypeUnitSet);
-    LoadLayers();
+    return LoadLayers();
 }
 
 void frmMap::FillFrame() {
@@ -661,7 +687,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
     if (!field) return {false, "no field is current."};
     const SaveOutcome reported{false, {}};
     auto reload = [this](const LayerPosition& layer, const std::string& fname) -> SaveOutcome {
-        const LoadOutcome loaded = LoadLayer(layer, fname);
+        const MapOutcome loaded = LoadLayer(layer, fname);
         return {loaded.ok, loaded.message};
     };
 

@@ -10,6 +10,7 @@
 #include "platform/map/Map.h"
 #include "platform/map/MapWidget.h"
 #include "tessaryn/mapedit/modMapEdit.h"
+#include "tessaryn/shell/HiddenMap.h"
 
 class QAction;
 class QComboBox;
@@ -40,6 +41,9 @@ public:
     // Shows the loaded window maximised and modal over owner until Save, Cancel or the close box
     // ends the opening; returns frmResultOk as the opening left it.
     static bool ShowEditor(QWidget* owner);
+    // The hidden map of the engines carried out by this window, loaded (hidden) on first use
+    // as every reference to it loads it: the program installs it with HiddenMap::Install.
+    static HiddenMap& Hidden();
 
     // True once Save has written the edited entity; false from the load and from every
     // LoadLayers.
@@ -62,19 +66,20 @@ public:
     // Adds the set fname of the folder Shape on top as the layer lName, tagged with Position,
     // with the symbol (a fill always outlined in black; Outline is not read) and visibility,
     // and renews the highlight sets. A set that cannot be read adds nothing and comes back as
-    // the sentence naming it.
-    modMapEdit::LoadOutcome LoadLayer(int16_t Position, const std::string& lName, const std::string& fname,
-                                      int16_t SymbolType, int16_t Style, int16_t Size, uint32_t Color, bool Outline,
-                                      bool Visible);
+    // the sentence naming it; the canvas is made in memory when its files are gone.
+    MapOutcome LoadLayer(int16_t Position, const std::string& lName, const std::string& fname, int16_t SymbolType,
+                         int16_t Style, int16_t Size, uint32_t Color, bool Outline, bool Visible);
     // Loads the current field's layers that the edit type shows, as the scenario window's lists
-    // stand: the canvas or the field, then the weed map (types above 2), the unit set (above 4)
-    // and the hidden sprayer grid (above 3). Returns the sentences of the sets that could not
-    // be read; while editing, each of them shows as an empty layer, told in one message.
-    std::vector<std::string> LoadLayers();
+    // stand (ScenarioListPositions): the canvas or the field, then the weed map (types above 2),
+    // the unit set (above 4) and the hidden sprayer grid (above 3). While editing (types 2 to 5)
+    // a set that cannot be read shows as an empty layer, the sentences told in one message, and
+    // the outcome is fine; otherwise the first such set ends the loading and is the outcome.
+    MapOutcome LoadLayers();
     // Prepares an opening with the edit type (2 field, 3 weed map, 4 sprayer grid, 5 unit set,
     // 99 hidden): the starting tool, the toolbar, the frame filled from the current field's
-    // chosen entity, the layers. notCreated is true for an entity being created.
-    void setEditType(int16_t editTypeIn, bool notCreated);
+    // chosen entity, the layers (LoadLayers' outcome). notCreated is true for an entity being
+    // created.
+    MapOutcome setEditType(int16_t editTypeIn, bool notCreated);
     // Writes the edited entity's set under its file name and suffix ("_Temp" after every change,
     // none on Save) from the workspace records and shows it again: the field's SizeMult, unit 0's
     // Size and the sprayer grid's record from its boxes are renewed first. False after a failure,
@@ -147,7 +152,7 @@ private:
     void FillFrame();
     void FillSprayerFrame(const SprayerGridRecord& grid);
 
-    modMapEdit::LoadOutcome LoadLayer(const modMapEdit::LayerPosition& layer, const std::string& fname);
+    MapOutcome LoadLayer(const modMapEdit::LayerPosition& layer, const std::string& fname);
     void AddLayer(std::shared_ptr<map::Layer> layer, int16_t Position, const std::string& lName,
                   const map::Symbol& symbol, bool Visible);
     void UpdateHighlightSets();

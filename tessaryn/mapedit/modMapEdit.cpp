@@ -9,11 +9,6 @@
 namespace modMapEdit {
 namespace {
 
-std::function<ListPositions()>& listPositionsProvider() {
-    static std::function<ListPositions()> provider;
-    return provider;
-}
-
 template <class Record>
 Record* Chosen(std::vector<Record>& list, int16_t count, int16_t selected) {
     if (selected < 0 || static_cast<size_t>(selected) >= modWorkspace::CountedEntries(list, count)) return nullptr;
@@ -64,23 +59,6 @@ map::LayerOutcome LoadLayerFile(const std::string& fname) {
         if (gone) return {MakeCanvas(), {}};
     }
     return outcome;
-}
-
-ListPositions CurrentListPositions() {
-    if (listPositionsProvider()) return listPositionsProvider()();
-    ListPositions positions;
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
-    positions.FieldCombo = field ? modWorkspace::State().CurrentField + 1 : 0;
-    positions.WeedCombo = field && SelectedWeedMap(*field) ? field->Weeds_Selected + 1 : 0;
-    positions.SprayerCombo = field && SelectedSprayerGrid(*field) ? field->Sprayers_Selected + 1 : 0;
-    positions.UnitsCombo = field && SelectedUnitSet(*field) ? field->Units_Selected + 2
-                           : field && field->Units_Selected == -1 ? 1
-                                                                  : 0;
-    return positions;
-}
-
-void SetListPositionsProvider(std::function<ListPositions()> provider) {
-    listPositionsProvider() = std::move(provider);
 }
 
 WeedMapRecord* SelectedWeedMap(FieldRecord& field) {

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,12 +48,6 @@ inline constexpr LayerPosition SprayerLayer{4, "Sprayer", 2, 1, 2, RGB(0, 0, 0),
 inline constexpr LayerPosition UnitLayer{5, "Unit", 2, 6, 2, RGB(0, 64, 128), true};
 inline constexpr LayerPosition GridLayer{10, "Grid", 2, 8, 2, RGB(0, 255, 0), true};
 
-// Whether a layer was loaded, and when not the sentence that names the set and the fault.
-struct LoadOutcome {
-    bool ok = true;
-    std::string message;
-};
-
 // The symbol of a layer: a fill always gets a black outline.
 map::Symbol LayerSymbol(int16_t SymbolType, int16_t Style, int16_t Size, uint32_t Color);
 
@@ -72,19 +65,6 @@ std::shared_ptr<map::Layer> MakeCanvas();
 // Reads the set fname of the folder Shape as a layer. The canvas is made in memory when its
 // files are gone, so that it always loads.
 map::LayerOutcome LoadLayerFile(const std::string& fname);
-
-// Where the scenario window's four lists stand: 0 is "<New>" in each, 1 "<None>" in the unit
-// list, and -1 no selection; the entities follow in record order.
-struct ListPositions {
-    int FieldCombo = -1;
-    int WeedCombo = -1;
-    int SprayerCombo = -1;
-    int UnitsCombo = -1;
-};
-// The positions the scenario window shows; until it installs a provider, those of the current
-// field's chosen entities as stored (every list of a new entity then counts as chosen).
-ListPositions CurrentListPositions();
-void SetListPositionsProvider(std::function<ListPositions()> provider);
 
 // The entities of the current field chosen in the workspace; null when there is none.
 WeedMapRecord* SelectedWeedMap(FieldRecord& field);

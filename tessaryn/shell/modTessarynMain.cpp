@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/modProgramFolder.h"
 
@@ -20,9 +21,9 @@ std::unique_ptr<QWidget> MakePlaceholderWindow() {
 int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
     modProgramFolder::ShapeFolder();
-    // The hidden map in use (the headless one until the map window installs itself), which
-    // also gives Delete Data its removal of every layer.
-    HiddenMap::Install(nullptr);
+    // The map window is the engines' hidden map, which also gives Delete Data its removal of
+    // every layer.
+    HiddenMap::Install(&frmMap::Hidden());
     const std::unique_ptr<QWidget> window = MakePlaceholderWindow();
     window->show();
     return app.exec();

@@ -14,6 +14,7 @@
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/mapedit/modMapEdit.h"
+#include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/modWorkspace.h"
 
 namespace mapwindowtest {
@@ -59,12 +60,13 @@ protected:
         EXPECT_TRUE(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, 5));
         EXPECT_TRUE(modGrids::WriteSprayerGrid("Sprayer_0_0", 30, 70, 0, map::Rectangle(0, 1, 2.1, 0)));
 
-        modMapEdit::SetListPositionsProvider([this] { return lists_; });
+        ScenarioListPositions::SetProvider([this] { return lists_; });
     }
     ~MapWindowTest() override {
         forms::SetModalHandler(nullptr);
         forms::UnloadAll();
-        modMapEdit::SetListPositionsProvider(nullptr);
+        ScenarioListPositions::SetProvider(nullptr);
+        HiddenMap::Install(nullptr);
     }
 
     static FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
@@ -81,7 +83,7 @@ protected:
 
     shelltest::TessarynHome home_;
     testsupport::MessageRecorder messages_;
-    modMapEdit::ListPositions lists_{1, 1, 1, 2};
+    ScenarioListPositions lists_{1, 1, 1, 2};
 };
 
 }  // namespace mapwindowtest

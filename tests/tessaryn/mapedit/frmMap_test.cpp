@@ -135,7 +135,7 @@ TEST_F(MapWindowTest, FindAndRemoveLayerActOnTheTopmostOfTheName) {
     EXPECT_FALSE(window.g_searchSet);
     EXPECT_FALSE(window.g_selectedFeatures);
 
-    const modMapEdit::LoadOutcome missing = window.LoadLayer(10, "Grid", "Grid", 2, 8, 2, 0xFF00, true, true);
+    const MapOutcome missing = window.LoadLayer(10, "Grid", "Grid", 2, 8, 2, 0xFF00, true, true);
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.message.find((home_.shape() / "Grid").string()), std::string::npos) << missing.message;
     EXPECT_EQ(window.FindLayer("Grid"), -1);
@@ -151,7 +151,7 @@ TEST_F(MapWindowTest, MissingSetsShowAsEmptyLayersWithOneMessageWhileEditing) {
         std::filesystem::remove(Shape(std::string("Weed_0_0") + extension));
         std::filesystem::remove(Shape(std::string("Unit_0_0") + extension));
     }
-    Window().setEditType(5, false);
+    EXPECT_TRUE(Window().setEditType(5, false).ok) << "editing goes on";
     EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Sprayer", "Unit", "Weed", "Field"}));
     EXPECT_EQ(LayerNamed("Weed").RecordCount(), 0);
     EXPECT_EQ(LayerNamed("Unit").RecordCount(), 0);
@@ -161,12 +161,12 @@ TEST_F(MapWindowTest, MissingSetsShowAsEmptyLayersWithOneMessageWhileEditing) {
     EXPECT_EQ(messages_.last(), "The shapefile set " + Shape("Weed_0_0").string() + " was not found.\nThe shapefile set " +
                                     Shape("Unit_0_0").string() + " was not found.");
 
-    // The hidden holder hands the failures to its caller and shows nothing.
+    // The hidden holder stops at the first set it cannot read and hands it to its caller.
     messages_.clear();
-    Window().setEditType(99, true);
-    const std::vector<std::string> failures = Window().LoadLayers();
-    EXPECT_EQ(failures.size(), 2u);
-    EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Sprayer", "Field"}));
+    const MapOutcome hidden = Window().setEditType(99, true);
+    EXPECT_FALSE(hidden.ok);
+    EXPECT_EQ(hidden.message, "The shapefile set " + Shape("Weed_0_0").string() + " was not found.");
+    EXPECT_EQ(LayerNames(), std::vector<std::string>{"Field"});
     EXPECT_TRUE(messages_.calls().empty());
 
     // The canvas is made alike when its files are gone.

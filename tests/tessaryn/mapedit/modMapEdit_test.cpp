@@ -100,26 +100,6 @@ TEST_F(WorkspaceTest, ShapeCountOfTheEditedEntity) {
     EXPECT_EQ(modMapEdit::GetShapeCount(3, "", "", ""), 0) << "no weed map chosen";
 }
 
-TEST_F(WorkspaceTest, ListPositionsWithoutTheScenarioWindowFollowTheStoredChoices) {
-    EXPECT_EQ(modMapEdit::CurrentListPositions().FieldCombo, 0) << "no field: <New>";
-    ASSERT_TRUE(modWorkspace::AddNewField());
-    ASSERT_TRUE(modWorkspace::AddNewField());
-    ASSERT_TRUE(modWorkspace::AddSprayerGrid());
-    FieldRecord& field = modWorkspace::State().Fields[1];
-    field.Units_Selected = -1;
-    modMapEdit::ListPositions lists = modMapEdit::CurrentListPositions();
-    EXPECT_EQ(lists.FieldCombo, 2);
-    EXPECT_EQ(lists.WeedCombo, 0);
-    EXPECT_EQ(lists.SprayerCombo, 1);
-    EXPECT_EQ(lists.UnitsCombo, 1) << "<None>";
-
-    modMapEdit::SetListPositionsProvider([] { return modMapEdit::ListPositions{0, 3, 2, 5}; });
-    lists = modMapEdit::CurrentListPositions();
-    modMapEdit::SetListPositionsProvider(nullptr);
-    EXPECT_EQ(lists.FieldCombo, 0);
-    EXPECT_EQ(lists.UnitsCombo, 5);
-}
-
 TEST(LayerFiles, NamesCarryTheEntityNumbersAndTheSuffix) {
     EXPECT_EQ(modMapEdit::FieldFileName(0), "Field_0");
     EXPECT_EQ(modMapEdit::FieldFileName(12, "_Temp"), "Field_12_Temp");
