@@ -520,7 +520,7 @@ MapOutcome frmMap::LoadLayers() {
     const ScenarioListPositions lists = ScenarioListPositions::Current();
     const int f = modWorkspace::State().CurrentField;
     const FieldRecord* field = modWorkspace::CurrentFieldRecord();
-    const bool editing = EditType_ >= EditTypeField && EditType_ <= EditTypeUnitSet;
+    const bool editing = EditType_ >= HiddenMap::EditTypeField && EditType_ <= HiddenMap::EditTypeUnitSet;
     MapOutcome outcome;
     std::string missing;
     // False when the loading stops here.
@@ -539,11 +539,11 @@ MapOutcome frmMap::LoadLayers() {
 
     bool going = lists.FieldCombo <= 0 ? load(CanvasLayer, CanvasLayer.lName) : load(FieldLayer, FieldFileName(f));
     if (going && lists.FieldCombo > 0 && field) {
-        if (EditType_ > EditTypeField && lists.WeedCombo > 0)
+        if (EditType_ > HiddenMap::EditTypeField && lists.WeedCombo > 0)
             going = load(WeedLayer, WeedFileName(f, field->Weeds_Selected));
-        if (going && EditType_ > EditTypeSprayerGrid && lists.UnitsCombo > 1)
+        if (going && EditType_ > HiddenMap::EditTypeSprayerGrid && lists.UnitsCombo > 1)
             going = load(UnitLayer, UnitFileName(f, field->Units_Selected));
-        if (going && EditType_ > EditTypeWeedMap && lists.SprayerCombo > 0)
+        if (going && EditType_ > HiddenMap::EditTypeWeedMap && lists.SprayerCombo > 0)
             load(SprayerLayer, SprayerFileName(f, field->Sprayers_Selected));
     }
     map_.Refresh();
@@ -554,7 +554,7 @@ MapOutcome frmMap::LoadLayers() {
 MapOutcome frmMap::setEditType(int16_t editTypeIn, bool notCreated) {
     BeginBusy();
     EditType_ = editTypeIn;
-    if (EditType_ == EditTypeSprayerGrid) {
+    if (EditType_ == HiddenMap::EditTypeSprayerGrid) {
         ToolState_ = ToolSelect;
         ToolPointer_ = MapWidget::MousePointer::Arrow;
     } else {
@@ -564,10 +564,10 @@ MapOutcome frmMap::setEditType(int16_t editTypeIn, bool notCreated) {
     UpdateToolbar();
     FillFrame();
     mapMain->SetMousePointer(ToolPointer_);
-    FieldFrame->setVisible(EditType_ == EditTypeField);
-    WeedFrame->setVisible(EditType_ == EditTypeWeedMap);
-    SprayerFrame->setVisible(EditType_ == EditTypeSprayerGrid);
-    UnitsFrame->setVisible(EditType_ == EditTypeUnitSet);
+    FieldFrame->setVisible(EditType_ == HiddenMap::EditTypeField);
+    WeedFrame->setVisible(EditType_ == HiddenMap::EditTypeWeedMap);
+    SprayerFrame->setVisible(EditType_ == HiddenMap::EditTypeSprayerGrid);
+    UnitsFrame->setVisible(EditType_ == HiddenMap::EditTypeUnitSet);
     return LoadLayers();
 }
 
@@ -575,7 +575,7 @@ void frmMap::FillFrame() {
     FieldRecord* field = modWorkspace::CurrentFieldRecord();
     if (!field) return;
     switch (EditType_) {
-        case EditTypeField:
+        case HiddenMap::EditTypeField:
             modReferenceFillers::FillSoilCombo(*SoilCombo);
             FieldNameText->setText(QString::fromStdString(field->Name));
             SizeText->setText(QString::fromStdString(forms::FixedForm(field->Size, 0)));
@@ -583,17 +583,17 @@ void frmMap::FillFrame() {
             SoilCombo->setCurrentIndex(field->SoilTexture_Selected < SoilCombo->count() ? field->SoilTexture_Selected
                                                                                           : -1);
             break;
-        case EditTypeWeedMap:
+        case HiddenMap::EditTypeWeedMap:
             if (const WeedMapRecord* weeds = SelectedWeedMap(*field)) {
                 WeedNameText->setText(QString::fromStdString(weeds->Name));
                 DensityOption->setChecked(weeds->Density);
                 PressureOption->setChecked(!weeds->Density);
             }
             break;
-        case EditTypeSprayerGrid:
+        case HiddenMap::EditTypeSprayerGrid:
             if (const SprayerGridRecord* grid = SelectedSprayerGrid(*field)) FillSprayerFrame(*grid);
             break;
-        case EditTypeUnitSet:
+        case HiddenMap::EditTypeUnitSet:
             if (const UnitSetRecord* units = SelectedUnitSet(*field)) {
                 UniformUnitCommand->setEnabled(units->UseTactics);
                 UnitsText->setText(QString::fromStdString(units->Name));
@@ -637,9 +637,9 @@ void frmMap::UpdateToolbar() {
     };
     enable({"Save", "Cancel"}, true);
     Button("Edit")->setVisible(false);
-    if (EditType_ == EditTypeSprayerGrid) {
+    if (EditType_ == HiddenMap::EditTypeSprayerGrid) {
         enable({"Polygon", "Circle", "Rectangle", "Select", "Edit", "Delete", "Split"}, false);
-    } else if (EditType_ == EditTypeField) {
+    } else if (EditType_ == HiddenMap::EditTypeField) {
         enable({"Polygon", "Circle", "Rectangle"}, count == 0);
         enable({"Edit", "Split"}, false);
         if (count > 0 && ToolState_ >= ToolPolygon && ToolState_ <= ToolRectangle) {
@@ -649,12 +649,12 @@ void frmMap::UpdateToolbar() {
     } else {
         enable({"Polygon", "Circle", "Rectangle"}, true);
         enable({"Edit"}, selection);
-        enable({"Split"}, selection && EditType_ == EditTypeUnitSet);
+        enable({"Split"}, selection && EditType_ == HiddenMap::EditTypeUnitSet);
     }
-    if (EditType_ != EditTypeSprayerGrid) {
+    if (EditType_ != HiddenMap::EditTypeSprayerGrid) {
         // A weed map or unit set may be saved without drawn shapes (the whole field is its
         // patch or unit 0); a field needs its boundary.
-        enable({"Save"}, count > 0 || EditType_ != EditTypeField);
+        enable({"Save"}, count > 0 || EditType_ != HiddenMap::EditTypeField);
         enable({"Select"}, count > 0);
         enable({"Delete"}, selection);
     }
@@ -681,7 +681,7 @@ bool frmMap::SaveChange(const std::string& suffix) {
 // Each step stops at the first failure; what is done stays done (the old layer stays
 // removed). A writer that fails has shown its own message.
 frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
-    if (EditType_ < EditTypeField || EditType_ > EditTypeUnitSet) return {};
+    if (EditType_ < HiddenMap::EditTypeField || EditType_ > HiddenMap::EditTypeUnitSet) return {};
     const int f = modWorkspace::State().CurrentField;
     FieldRecord* field = modWorkspace::CurrentFieldRecord();
     if (!field) return {false, "no field is current."};
@@ -692,7 +692,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
     };
 
     switch (EditType_) {
-        case EditTypeField: {
+        case HiddenMap::EditTypeField: {
             RemoveLayer(FieldLayer.lName);
             const std::optional<double> mult = SizeMult(*field);
             if (!mult) return {false, "the boundary shapes of the field " + field->Name + " have no area."};
@@ -701,7 +701,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (!modModel::WritePolygonShapes(fname, field->Shapes, modModel::EditTypeField)) return reported;
             return reload(FieldLayer, fname);
         }
-        case EditTypeWeedMap: {
+        case HiddenMap::EditTypeWeedMap: {
             RemoveLayer(WeedLayer.lName);
             const WeedMapRecord* weeds = SelectedWeedMap(*field);
             if (!weeds) return {false, "no weed map of the field " + field->Name + " is chosen."};
@@ -709,7 +709,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (!modModel::WritePolygonShapes(fname, weeds->Shapes, modModel::EditTypeWeedMap)) return reported;
             return reload(WeedLayer, fname);
         }
-        case EditTypeSprayerGrid: {
+        case HiddenMap::EditTypeSprayerGrid: {
             RemoveLayer(SprayerLayer.lName);
             SprayerGridRecord* grid = SelectedSprayerGrid(*field);
             if (!grid) return {false, "no sprayer grid of the field " + field->Name + " is chosen."};
@@ -726,7 +726,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
                 return reported;
             return reload(SprayerLayer, fname);
         }
-        case EditTypeUnitSet: {
+        case HiddenMap::EditTypeUnitSet: {
             RemoveLayer(UnitLayer.lName);
             UnitSetRecord* units = SelectedUnitSet(*field);
             if (!units) return {false, "no unit set of the field " + field->Name + " is chosen."};
@@ -741,7 +741,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
 
 void frmMap::Save_Click() {
     SelectedShapes.reset();
-    if (GetShapeCount() > 0 || EditType_ != EditTypeField) {
+    if (GetShapeCount() > 0 || EditType_ != HiddenMap::EditTypeField) {
         if (SaveChange("")) frmResultOk = true;
     }
     forms::SetModalResult(*this, frmResultOk ? 1 : 0);

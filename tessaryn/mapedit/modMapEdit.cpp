@@ -86,16 +86,16 @@ double OutsideUnitsSize(const FieldRecord& field, const UnitSetRecord& units) {
 }
 
 int GetShapeCount(int16_t EditType, std::string_view width, std::string_view length, std::string_view rowDir) {
-    if (EditType == EditTypeSprayerGrid)
+    if (EditType == HiddenMap::EditTypeSprayerGrid)
         return forms::ParseNumber(width) && forms::ParseNumber(length) && forms::ParseNumber(rowDir) ? 1 : 0;
     FieldRecord* field = modWorkspace::CurrentFieldRecord();
     if (!field) return 0;
-    if (EditType == EditTypeField) return field->Shapes.Count();
-    if (EditType == EditTypeWeedMap) {
+    if (EditType == HiddenMap::EditTypeField) return field->Shapes.Count();
+    if (EditType == HiddenMap::EditTypeWeedMap) {
         const WeedMapRecord* weeds = SelectedWeedMap(*field);
         return weeds ? weeds->Shapes.Count() : 0;
     }
-    if (EditType == EditTypeUnitSet) {
+    if (EditType == HiddenMap::EditTypeUnitSet) {
         const UnitSetRecord* units = SelectedUnitSet(*field);
         return units ? units->Shapes.Count() : 0;
     }

@@ -5,19 +5,13 @@
 #include <string_view>
 
 #include "platform/map/Layer.h"
+#include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/WorkspaceRecords.h"
 
 // What the map window computes without a widget: the layers it loads with their names, files
 // and symbols, the values derived when an edit is saved, and the corrections of a sprayer
 // grid's inputs.
 namespace modMapEdit {
-
-// The window's edit types: what is edited, or the hidden use as a holder of layers.
-constexpr int16_t EditTypeField = 2;
-constexpr int16_t EditTypeWeedMap = 3;
-constexpr int16_t EditTypeSprayerGrid = 4;
-constexpr int16_t EditTypeUnitSet = 5;
-constexpr int16_t EditTypeHidden = 99;
 
 // The active tool of the map window.
 constexpr int16_t ToolSelect = 4;
@@ -78,8 +72,8 @@ std::optional<double> SizeMult(const FieldRecord& field);
 // (negative when they add up to more than the field).
 double OutsideUnitsSize(const FieldRecord& field, const UnitSetRecord& units);
 
-// The number of shapes of the current field's entity that the edit type edits (0 without
-// one); for a sprayer grid 1 when the three box texts are numbers, else 0.
+// The number of shapes of the current field's entity that the edit type (HiddenMap's codes)
+// edits, 0 without one; for a sprayer grid 1 when the three box texts are numbers, else 0.
 int GetShapeCount(int16_t EditType, std::string_view width, std::string_view length, std::string_view rowDir);
 
 // The sprayer grid's width and row length as CheckSprayerInputs leaves them.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QPointer>
 #include <filesystem>
 #include <string>
@@ -73,6 +74,15 @@ protected:
     // The registry's window, loaded on first reference.
     static frmMap& Window() { return forms::Form<frmMap>(); }
     std::filesystem::path Shape(const std::string& name) const { return home_.shape() / name; }
+    // The window opened in the edit type for an existing entity, shown at the size.
+    static frmMap& Shown(int16_t type, int width = 900, int height = 640) {
+        frmMap& window = Window();
+        window.setEditType(type, false);
+        window.resize(width, height);
+        window.show();
+        QApplication::processEvents();
+        return window;
+    }
 
     std::vector<std::string> LayerNames() { return Window().LayerMap().LayerNames(); }
     const map::Layer& LayerNamed(const std::string& name) {

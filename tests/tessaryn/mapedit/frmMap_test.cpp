@@ -398,11 +398,7 @@ TEST_F(MapWindowTest, TheEditorOpensMaximisedAndModalAndGivesItsResult) {
 }
 
 TEST_F(MapWindowTest, TheMapDrawsItsLayersAndTheFieldsSprayerCells) {
-    frmMap& window = Window();
-    window.setEditType(4, false);
-    window.resize(900, 640);
-    window.show();
-    QApplication::processEvents();
+    frmMap& window = Shown(4);
     const QImage image = window.mapMain->Image();
     ASSERT_FALSE(image.isNull());
 
@@ -439,11 +435,7 @@ TEST_F(MapWindowTest, TheMapDrawsItsLayersAndTheFieldsSprayerCells) {
 }
 
 TEST_F(MapWindowTest, UnitsAreHatchedInTheirColourOverTheField) {
-    frmMap& window = Window();
-    window.setEditType(5, false);
-    window.resize(900, 640);
-    window.show();
-    QApplication::processEvents();
+    frmMap& window = Shown(5);
     const QImage image = window.mapMain->Image();
     // Inside unit 1 (x 0 to 0.6) the hatching, outside every unit and patch the field's stipple only.
     auto share = [&](map::XY from, map::XY to, const QColor& colour) {
@@ -461,11 +453,7 @@ TEST_F(MapWindowTest, UnitsAreHatchedInTheirColourOverTheField) {
 
 // The window's map widget turns presses into map units wherever the layout puts it.
 TEST_F(MapWindowTest, ShapesTrackedOnTheMapComeInMapUnits) {
-    frmMap& window = Window();
-    window.setEditType(5, false);
-    window.resize(900, 640);
-    window.show();
-    QApplication::processEvents();
+    frmMap& window = Shown(5);
     map::MapWidget& mapMain = *window.mapMain;
     std::shared_ptr<const map::Rectangle> rectangle;
     mapMain.TrackRectangle([&](std::shared_ptr<const map::Rectangle> r) { rectangle = std::move(r); });
@@ -496,11 +484,7 @@ TEST_F(MapWindowTest, ShapesTrackedOnTheMapComeInMapUnits) {
 // The two busiest edit types as a person sees them; saved when SCREENSHOT_DIR names a folder.
 TEST_F(MapWindowTest, WeedMapAndSprayerGridWindowsLookRight) {
     for (int16_t type : {int16_t(3), int16_t(4)}) {
-        frmMap& window = Window();
-        window.setEditType(type, false);
-        window.resize(1000, 700);
-        window.show();
-        QApplication::processEvents();
+        frmMap& window = Shown(type, 1000, 700);
         const QImage shot = window.grab().toImage();
         QGroupBox* frame = type == 3 ? window.WeedFrame : window.SprayerFrame;
         EXPECT_GE(frame->width(), frame->sizeHint().width()) << "the frame shows whole";
