@@ -167,6 +167,7 @@ void RunState::Release() noexcept {
     CropBiology = db::Recordset();
     ScenarioRecord = db::Recordset();
     SimulationTacticList = db::Recordset();
+    FieldSpecies = db::Recordset();
 }
 
 ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace) {

@@ -50,6 +50,8 @@ struct RunState {
     bool DoGrMgt = false;
     db::Recordset CropBiology;           // the crop's Cbio row
     db::Recordset SimulationTacticList;  // SimulationTactics, No Control first
+    // The field's weed species (weedid, weedname, weednameabb, ci), from the weed-population step.
+    db::Recordset FieldSpecies;
 
     // Starts a procedure: CurrentRoutine takes its label, CurrentTable and LastSql " ".
     void Enter(const std::string& routine);
