@@ -237,8 +237,8 @@ void LegendBuilder::AddWeedSpeciesMaps() {
     run_.CurrentTable = "Maps";
     // Without a Species row the weed map takes 0 and empty settings.
     MapRow settings{"", "", 0, 0.0, 0.0, "", 0, ""};
-    // The Species row stands for every species map: it goes, and one row per species and the
-    // weed map before control follow the shipped rows, in that order.
+    // A Species row stands for every species map: it is deleted, and one row per field species,
+    // then the weed map before control, follow the shipped rows.
     for (size_t i = 0; i < MapList.size(); ++i) {
         if (MapList[i].map != "Species") continue;
         const MapRow& species = MapList[i];

@@ -18,7 +18,7 @@ struct Case {
     double Margin = 0, TotalCost = 0, HerbCost = 0, HerbAI = 0, PercentYieldLoss = 0, Escapes = 0;
     std::string EscapesName;
     double NetGain = 0;
-    std::vector<double> Species;  // one value per species column, in the species' order
+    std::vector<double> Species;  // one value per species column, in FieldSpecies order
 };
 
 // A strategy's choice for a piece of the field: a row of ResOptimalCaseTactics.

@@ -245,7 +245,7 @@ TEST_F(MakeMapLegends, BuildsEveryMapWhenCancelIsPressed) {
     const std::string failure = Build();
     forms::SetYieldHook(nullptr);
     ASSERT_EQ(failure, "");
-    EXPECT_GE(yields, 11 + 2 + 1) << "once before the species maps, per species row and per map";
+    EXPECT_GE(yields, 11 + 2 + 1) << "once before adding species maps, once per species row and once per map";
     EXPECT_EQ(Scenario("SELECT COUNT(DISTINCT map) FROM Legends;"), "11\n");
 }
 
