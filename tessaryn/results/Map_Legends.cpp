@@ -381,6 +381,11 @@ void LegendBuilder::WriteLegendData() {
                                "  = ? FROM ResOptimalCaseData AS CaseData "
                                "WHERE CaseData.tacticid = ResOptimalCaseLegend.tacticid "
                                " AND CaseData.weedpopid = ResOptimalCaseLegend.weedpopid AND ";
+    // A text map may have a class per case: each class finds its cases through an index.
+    const std::string textIndex = "ResOptimalCaseData_Text";
+    if (text)
+        Execute(run_, Scenario(), "CREATE INDEX " + textIndex + " ON ResOptimalCaseData (RTRIM(COALESCE(" + column +
+                                      ", '')) COLLATE NOCASE);");
     // Last class first: a later statement overwrites an earlier one, so a number ends in the
     // lowest class whose upper bound is not below it.
     for (size_t k = ModelLegendList.size(); k >= 1; --k) {
@@ -394,6 +399,7 @@ void LegendBuilder::WriteLegendData() {
         else
             Execute(run_, Scenario(), update + data + " = ?;", {number, c.Class_Value});
     }
+    if (text) Execute(run_, Scenario(), "DROP INDEX " + textIndex + ";");
 }
 
 void LegendBuilder::WriteLegendsTable() {
