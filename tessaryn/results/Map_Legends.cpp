@@ -333,6 +333,8 @@ void LegendBuilder::MakeUniqueClasses() {
 
 void LegendBuilder::PressureIsLegend() {
     run_.Enter("Pressure is legend");
+    // The pressure classes are read with their colours, before the first pressure map.
+    if (PressureLegendList.empty()) throw db::Error(db::kNoCurrentRecord, "No current record.");
     SaveClasses(Map_Legends::PressureIsLegend(Map(), PressureLegendList));
 }
 
