@@ -9,6 +9,13 @@ namespace forms {
 
 // The whole text, blanks trimmed at both ends, as a number; nothing when it is not one.
 std::optional<double> ParseNumber(std::string_view text);
+// The text's leading decimal number, as text boxes are read where the old program read them
+// leniently: blanks (spaces, tabs, line breaks) are skipped wherever they stand, "." is the
+// decimal point, an exponent (E or D) counts when digits follow it, and reading stops at the
+// first character that cannot continue the number ("12.5 ft" gives 12.5, "1,5" gives 1, "1 2"
+// gives 12). A text without a leading number gives 0; a number beyond the double range gives
+// an infinity of its sign. Nothing is reported.
+double LeadingNumber(std::string_view text);
 
 // Half-to-even rounding to a whole number; nothing outside the 16-bit range (-32768..32767)
 // or for a value that is not finite.

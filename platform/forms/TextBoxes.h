@@ -1,11 +1,19 @@
 #pragma once
+#include <filesystem>
 #include <optional>
 
 class QLineEdit;
+class QTextEdit;
 
 namespace forms {
 
 // A text box's content through ParseNumber.
 std::optional<double> ReadNumber(const QLineEdit& box);
+// A text box's content through LeadingNumber: its leading number, 0 when it has none.
+double ReadLeadingNumber(const QLineEdit& box);
+
+// Shows a rich-text (RTF) file in a rich text box. A file that is missing, unreadable or not
+// rich text leaves the box empty and gives false.
+bool LoadRichText(QTextEdit& box, const std::filesystem::path& file);
 
 }  // namespace forms

@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "platform/map/Shape.h"
+#include "platform/map/Symbol.h"
 
 namespace map {
 
 // A field value of a record: Null, a number, a text, a boolean, or the record's shape.
 using Value = std::variant<std::monostate, double, std::string, bool, ShapePtr>;
 inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
-
-// How a layer is drawn. Colours are 0x00BBGGRR.
-struct Symbol {
-    int SymbolType = 2;  // 1 line, 2 fill
-    int Style = 0;
-    int Size = 1;
-    uint32_t Color = 0;
-    bool Outline = true;
-    uint32_t OutlineColor = 0;
-};
 
 struct LayerData;
 

@@ -1,6 +1,10 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "platform/db/Connection.h"
 
 #include "platform/map/Shape.h"
 #include "tessaryn/shell/ShapeCollection.h"
@@ -39,7 +43,33 @@ struct WorkspaceState {
     WeedPatchRecord EditPatch;
     bool UniformPatchFlag = false;
     int16_t SelectedTactic = 0;
+
+    // The reference lists of the chosen model, reloaded from the working model database at
+    // every model selection (TacticTable above is one of them).
+    std::vector<CropRecord> Crops;
+    int16_t CropCount = 0;
+    std::vector<CropHybridRecord> CropHybrids;
+    int16_t CropHybridCount = 0;
+    std::vector<SoilTextureRecord> SoilTextures;
+    int16_t SoilTextureCount = 0;
+    std::vector<WeedSpeciesRecord> WeedSpeciesList;
+    int16_t WeedSpeciesCount = 0;
+    std::vector<PressureClassRecord> PressureClassList;
+    int16_t PressureClassCount = 0;
+    std::vector<DecisionTypeRecord> DecisionTypeList;
+    int16_t DecisionTypeCount = 0;
+    // Open only while the general database is read, or the working model database copied and
+    // read; null otherwise.
+    std::shared_ptr<db::Connection> GeneralDbConnection;
+    std::shared_ptr<db::Connection> ModelDbConnection;
 };
+
+// How many entries of a list its count covers: the count, but never more than the list holds
+// nor fewer than none.
+template <class Record>
+size_t CountedEntries(const std::vector<Record>& list, int16_t count) {
+    return count <= 0 ? 0 : std::min(list.size(), static_cast<size_t>(count));
+}
 
 // The one state of the program.
 WorkspaceState& State();

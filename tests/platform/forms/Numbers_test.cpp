@@ -25,6 +25,28 @@ void CheckParseNumber() {
     }
 }
 
+void CheckLeadingNumber() {
+    struct Case { const char* text; double expected; };
+    const Case cases[] = {
+        {"12.5", 12.5}, {"  12.5 ft", 12.5}, {"13.5", 13.5}, {"3000", 3000.0}, {"-7", -7.0}, {"+4", 4.0},
+        {".5", 0.5}, {"-.25", -0.25}, {"5.", 5.0}, {"1,5", 1.0}, {"1 2 3", 123.0}, {"1 . 5", 1.5},
+        {"\t\r\n42", 42.0}, {"- 5", -5.0}, {"1e3", 1000.0}, {"1E-2", 0.01}, {"2d2", 200.0},
+        {"1e", 1.0}, {"1e+", 1.0}, {"1ex", 1.0}, {"3 e 2", 300.0}, {"12abc", 12.0}, {"1.2.3", 1.2},
+        {"0x1A", 0.0}, {"&H10", 0.0}, {"", 0.0}, {"   ", 0.0}, {"abc", 0.0}, {"+-5", 0.0}, {"--5", 0.0},
+        {"-", 0.0}, {".", 0.0}, {"-.", 0.0}, {"e5", 0.0}, {"inf", 0.0}, {"nan", 0.0},
+        {"007", 7.0}, {"1e400", kInf}, {"-1e400", -kInf}, {"1e-400", 0.0},
+        {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000001", 0.0},
+        {"1e99999999999999999999999", kInf}, {"1e-99999999999999999999999", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+        EXPECT_EQ(forms::LeadingNumber(c.text), c.expected);
+    }
+}
+
 void CheckWholeNumberRounding() {
     struct Case { double value; std::optional<int16_t> integer; std::optional<int32_t> longValue; };
     const Case cases[] = {
@@ -122,6 +144,7 @@ void CheckFixedForm() {
 
 void CheckAllForms() {
     CheckParseNumber();
+    CheckLeadingNumber();
     CheckWholeNumberRounding();
     CheckRoundHalfEven();
     CheckGeneralForm();
@@ -133,6 +156,7 @@ void CheckAllForms() {
 }  // namespace
 
 TEST(Numbers, ParseNumberTakesTheWholeTrimmedTextOrNothing) { CheckParseNumber(); }
+TEST(Numbers, LeadingNumberReadsTheNumberTheTextBeginsWithOrZero) { CheckLeadingNumber(); }
 TEST(Numbers, WholeNumbersRoundHalfToEvenWithinTheirRange) { CheckWholeNumberRounding(); }
 TEST(Numbers, DecimalsRoundHalfToEvenOnTheShownDigits) { CheckRoundHalfEven(); }
 TEST(Numbers, GeneralFormKeepsFifteenDigitsWithoutTrailingZeros) { CheckGeneralForm(); }
