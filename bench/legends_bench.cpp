@@ -73,7 +73,8 @@ std::vector<legendfixture::CaseTactic> Chosen(const std::vector<legendfixture::C
     const char* strategies[] = {"UL", "MU", "GR", "P1", "P2", "UP", "P1", "P2"};
     std::vector<legendfixture::CaseTactic> chosen;
     for (size_t i = 0; i < cases.size(); ++i)
-        chosen.push_back({strategies[i % 8], cases[i].weedpopid, cases[i].Tacticid, 1.0 / static_cast<double>(cases.size())});
+        chosen.push_back(
+            {strategies[i % 8], cases[i].weedpopid, cases[i].Tacticid, 1.0 / static_cast<double>(cases.size())});
     for (size_t i = 1; i < cases.size(); i += 8) chosen.push_back({"UN", cases[i].weedpopid, cases[i].Tacticid, 0});
     return chosen;
 }
@@ -109,9 +110,10 @@ int main(int argc, char** argv) {
     std::printf("MakeMapLegends: %.3f s\n", Seconds(legends));
     run.Release();
 
-    std::printf("%s", modelfixture::ReadBack(fixture.ScenarioDatabase(),
-                                             "SELECT COUNT(*) || ' case rows' FROM ResOptimalCaseLegend; "
-                                             "SELECT COUNT(DISTINCT map) || ' maps, ' || COUNT(*) || ' classes' FROM Legends;")
-                          .c_str());
+    std::printf(
+        "%s", modelfixture::ReadBack(fixture.ScenarioDatabase(),
+                                     "SELECT COUNT(*) || ' case rows' FROM ResOptimalCaseLegend; "
+                                     "SELECT COUNT(DISTINCT map) || ' maps, ' || COUNT(*) || ' classes' FROM Legends;")
+                  .c_str());
     return 0;
 }

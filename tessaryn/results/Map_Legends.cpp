@@ -40,7 +40,7 @@ int16_t Int16(long long value) {
 
 // A single-precision setting of Maps as the double it stands for (0.01, not 0.00999999977).
 double SingleSetting(const db::Value& value, const std::string& field) {
-    return SingleValue(static_cast<float>(value.AsDouble(field))).real();
+    return SingleNumber(ToSingle(value.AsDouble(field)));
 }
 
 bool IsWhiteLabel(const std::string& label, const MapRow& map) {
@@ -216,7 +216,8 @@ void LegendBuilder::Set_up_Databases() {
             "FROM ViewOptimalCaseData as vcd, resTacticWeedPop as res "
             "WHERE vcd.weedpopid = res.weedpopid AND vcd.tacticid = res.tacticid ORDER BY res.rowid;");
     Execute(run_, Scenario(), "DROP VIEW ViewOptimalCaseData; ");
-    Execute(run_, Scenario(), " CREATE TABLE ResOptimalCaseLegend AS SELECT tacticid, weedpopid FROM ResOptimalCaseData;");
+    Execute(run_, Scenario(),
+            " CREATE TABLE ResOptimalCaseLegend AS SELECT tacticid, weedpopid FROM ResOptimalCaseData;");
     // The weed-map copy and the class-number writer find the cases by their keys.
     Execute(run_, Scenario(), "CREATE INDEX ResOptimalCaseData_Keys ON ResOptimalCaseData (weedpopid, tacticid);");
     Execute(run_, Scenario(), "CREATE INDEX ResOptimalCaseLegend_Keys ON ResOptimalCaseLegend (weedpopid, tacticid);");
@@ -243,10 +244,9 @@ void LegendBuilder::AddWeedSpeciesMaps() {
         if (MapList[i].map != "Species") continue;
         const MapRow& species = MapList[i];
         settings.NumberofClasses = species.NumberofClasses.AsInt16("NumberofClasses");
-        settings.Class_Increment = SingleValue(static_cast<float>(species.Class_Increment.AsDouble("Class_Increment")));
+        settings.Class_Increment = SingleValue(ToSingle(species.Class_Increment.AsDouble("Class_Increment")));
         settings.Class_Label_White = species.Class_Label_White.AsText("Class_Label_White");
-        settings.Class_Value_White =
-            SingleValue(static_cast<float>(species.Class_Value_White.AsDouble("Class_Value_White")));
+        settings.Class_Value_White = SingleValue(ToSingle(species.Class_Value_White.AsDouble("Class_Value_White")));
         settings.Reverse_Colors = species.Reverse_Colors.AsInt16("Reverse_Colors");
         Execute(run_, Model(), "DELETE FROM Maps WHERE rowid = (SELECT MIN(rowid) FROM Maps WHERE map = ?);",
                 {"Species"});
@@ -293,12 +293,12 @@ void LegendBuilder::OpenModelLegendList() {
 
 void LegendBuilder::SaveClasses(const std::vector<LegendClass>& classes) {
     for (const LegendClass& c : classes)
-        Execute(run_, Scenario(),
-                "INSERT INTO ModelLegends (map, Classid, Class_Lower, Class_Upper, Class_Label, Class_Value, "
-                "Class_White, Class_LegColorNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?);",
-                {c.map, c.Classid, c.Class_Lower, c.Class_Upper,
-                 c.Class_Label ? db::Value(*c.Class_Label) : db::Value(), c.Class_Value, c.Class_White,
-                 c.Class_LegColorNo});
+        Execute(
+            run_, Scenario(),
+            "INSERT INTO ModelLegends (map, Classid, Class_Lower, Class_Upper, Class_Label, Class_Value, "
+            "Class_White, Class_LegColorNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?);",
+            {c.map, c.Classid, c.Class_Lower, c.Class_Upper, c.Class_Label ? db::Value(*c.Class_Label) : db::Value(),
+             c.Class_Value, c.Class_White, c.Class_LegColorNo});
     OpenModelLegendList();
 }
 
@@ -308,12 +308,11 @@ void LegendBuilder::DetermineUniqueMapValues() {
     // Text maps group the right-trimmed text without regard to letter case, an empty value with
     // the empty text, so that the class-number writer finds a class for every case.
     const std::string trimmed = "RTRIM(COALESCE(" + column + ", ''))";
-    const std::string sql =
-        IsText(MapKind)
-            ? "SELECT MIN(" + trimmed + ") As TheValue, Count(*) AS Freq FROM ResOptimalCaseData AS CaseData  GROUP BY " +
-                  trimmed + " COLLATE NOCASE ORDER BY TheValue COLLATE NOCASE;"
-            : "SELECT " + column + " As TheValue, Count(*) AS Freq FROM ResOptimalCaseData AS CaseData  GROUP BY " +
-                  column + " ORDER BY " + column + ";";
+    const std::string value = IsText(MapKind) ? "MIN(" + trimmed + ")" : column;
+    const std::string group = IsText(MapKind) ? trimmed + " COLLATE NOCASE" : column;
+    const std::string order = IsText(MapKind) ? "TheValue COLLATE NOCASE" : column;
+    const std::string sql = "SELECT " + value + " As TheValue, Count(*) AS Freq FROM ResOptimalCaseData AS CaseData " +
+                            " GROUP BY " + group + " ORDER BY " + order + ";";
     db::Recordset values = Query(run_, Scenario(), sql);
     values.MoveFirst();
     MapValueList.clear();
@@ -341,8 +340,8 @@ void LegendBuilder::PressureIsLegend() {
 void LegendBuilder::Pressure_Legends_Colors() {
     run_.Enter("Pressure_Legends_Colors");
     run_.CurrentTable = "Cload";
-    db::Recordset pressures =
-        Query(run_, Model(), "SELECT rowid, Pressureid,  PressureName,   LegColorNo  FROM Cload  ORDER BY pressureid ; ");
+    db::Recordset pressures = Query(
+        run_, Model(), "SELECT rowid, Pressureid,  PressureName,   LegColorNo  FROM Cload  ORDER BY pressureid ; ");
     pressures.MoveFirst();
     for (; !pressures.IsEOF(); pressures.MoveNext()) {
         PressureLegendList.push_back({pressures.GetInt16("Pressureid"), pressures.GetText("PressureName"), 0});
@@ -386,8 +385,9 @@ void LegendBuilder::WriteLegendData() {
     // A text map may have a class per case: each class finds its cases through an index.
     const std::string textIndex = "ResOptimalCaseData_Text";
     if (text)
-        Execute(run_, Scenario(), "CREATE INDEX " + textIndex + " ON ResOptimalCaseData (RTRIM(COALESCE(" + column +
-                                      ", '')) COLLATE NOCASE);");
+        Execute(run_, Scenario(),
+                "CREATE INDEX " + textIndex + " ON ResOptimalCaseData (RTRIM(COALESCE(" + column +
+                    ", '')) COLLATE NOCASE);");
     // Last class first: a later statement overwrites an earlier one, so a number ends in the
     // lowest class whose upper bound is not below it.
     for (size_t k = ModelLegendList.size(); k >= 1; --k) {
@@ -465,8 +465,7 @@ std::vector<LegendClass> MakeUniqueClasses(const MapRow& map, const std::string&
         steps.push_back({value, static_cast<int32_t>(cumulative)});
     }
     if (steps.empty()) throw db::Error(9, "Subscript out of range");
-    const float increment = static_cast<float>(map.Class_Increment.AsDouble("Class_Increment"));
-    const double inc = SingleValue(increment).real();
+    const double inc = SingleSetting(map.Class_Increment, "Class_Increment");
     const int16_t classCount = map.NumberofClasses.AsInt16("NumberofClasses");
     if (classCount == 0) throw db::Error(11, "Division by zero");
     const float size = static_cast<float>((1.0 / classCount) * steps.back().cumulative);

@@ -12,20 +12,19 @@ void WriteCases(const std::filesystem::path& scenarioDatabase, const std::vector
     db::Connection c;
     c.Open(scenarioDatabase);
     db::Transaction transaction(c);
-    std::string columns, marks;
+    std::string columns;
     for (const std::string& weed : species) {
         c.Execute("ALTER TABLE ResTacticWeedPop ADD " + QuoteIdentifier(weed) + " DECIMAL (10,2);");
         columns += ", " + QuoteIdentifier(weed);
-        marks += ", ?";
     }
     const std::string insert =
         "INSERT INTO ResTacticWeedPop (Tacticid, weedpopid, TacticName, Margin, TotalCost, HerbCost, HerbAI, "
         "PercentYieldLoss, Escapes, EscapesCload, EscapesName, EscapesDensity, NetGain" +
-        columns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?" + marks + ");";
+        columns + ") VALUES (" + Database_Actions::Placeholders(13 + species.size()) + ");";
     for (const Case& k : cases) {
-        db::Params values = {k.Tacticid, k.weedpopid, k.TacticName, k.Margin,      k.TotalCost,
-                             k.HerbCost, k.HerbAI,    k.PercentYieldLoss, k.Escapes, k.Escapes,
-                             k.EscapesName, k.Escapes, k.NetGain};
+        db::Params values = {k.Tacticid,    k.weedpopid, k.TacticName,       k.Margin,  k.TotalCost,
+                             k.HerbCost,    k.HerbAI,    k.PercentYieldLoss, k.Escapes, k.Escapes,
+                             k.EscapesName, k.Escapes,   k.NetGain};
         for (size_t i = 0; i < species.size(); ++i) values.emplace_back(i < k.Species.size() ? k.Species[i] : 0.0);
         c.Execute(insert, values);
     }
@@ -40,15 +39,11 @@ void OpenRun(SetUp_ScenarioAndTactics::RunState& run, const std::vector<std::str
     Database_Actions::MakeConnection(run, run.DataFolder / "TessarynScenario.mdb", run.ScenarioConnection);
     run.BeginStep();
     run.ScenarioRecord = run.ScenarioConnection.OpenRecordset("SELECT * FROM UserScenario ORDER BY rowid;");
-    std::string marks;
-    db::Params ids;
-    for (const std::string& weed : species) {
-        marks += marks.empty() ? "?" : ", ?";
-        ids.emplace_back(weed);
-    }
+    const db::Params ids(species.begin(), species.end());
     run.FieldSpecies = run.ModelConnection.OpenRecordset(
         "SELECT w.weedid, w.weedname, w.weednameabb, c.ci FROM Wbio AS w, cwbio AS c "
-        "WHERE c.weedid = w.weedid AND w.weedid IN (" + marks + ") ORDER BY w.weedid;",
+        "WHERE c.weedid = w.weedid AND w.weedid IN (" +
+            Database_Actions::Placeholders(species.size()) + ") ORDER BY w.weedid;",
         ids);
 }
 

@@ -54,7 +54,8 @@ std::vector<Case> Cases(bool pressure) {
 // without a case row find no case.
 std::vector<CaseTactic> Chosen() {
     std::vector<CaseTactic> chosen;
-    const std::pair<const char*, double> populations[] = {{"1", 0.35}, {"1,2", 0.2}, {"1,3", 0.2}, {"1,2,3", 0.1}, {"1,4", 0.15}};
+    const std::pair<const char*, double> populations[] = {
+        {"1", 0.35}, {"1,2", 0.2}, {"1,3", 0.2}, {"1,2,3", 0.1}, {"1,4", 0.15}};
     for (const auto& [population, share] : populations) chosen.push_back({"UN", population, "BLPOST", share});
     const char* ultimate[] = {"AAAANO", "BLPOST", "GRPOST", "PREBL", "AAAANO"};
     for (size_t i = 0; i < 5; ++i) chosen.push_back({"UL", populations[i].first, ultimate[i], populations[i].second});
@@ -91,7 +92,9 @@ public:
     std::string Scenario(const std::string& sql) { return modelfixture::ReadBack(fixture.ScenarioDatabase(), sql); }
     std::string Model(const std::string& sql) { return modelfixture::ReadBack(fixture.ModelDatabase(), sql); }
     void ChangeModel(const std::string& sql) { modelfixture::ModelFixture::Execute(fixture.ModelDatabase(), sql); }
-    void ChangeScenario(const std::string& sql) { modelfixture::ModelFixture::Execute(fixture.ScenarioDatabase(), sql); }
+    void ChangeScenario(const std::string& sql) {
+        modelfixture::ModelFixture::Execute(fixture.ScenarioDatabase(), sql);
+    }
 
     // Cases whose value lies outside the class their number names: above its upper bound, or
     // not above the upper bound of every class before it (numeric maps), or unequal to the
@@ -99,13 +102,30 @@ public:
     std::string Misclassed(const std::string& map, bool text) {
         const std::string value = "d.\"" + map + "\"", number = "l.\"" + map + "\"";
         const std::string wrong =
-            text ? "RTRIM(COALESCE(" + value + ", '')) <> g.Class_Label COLLATE NOCASE"
-                 : value + " > g.Class_Upper OR " + value +
-                       " <= (SELECT MAX(p.Class_Upper) FROM Legends AS p WHERE p.map = g.map AND p.classid < g.classid)";
+            text
+                ? "RTRIM(COALESCE(" + value + ", '')) <> g.Class_Label COLLATE NOCASE"
+                : value + " > g.Class_Upper OR " + value +
+                      " <= (SELECT MAX(p.Class_Upper) FROM Legends AS p WHERE p.map = g.map AND p.classid < g.classid)";
         return Scenario("SELECT l.tacticid, l.weedpopid, " + number +
                         " FROM ResOptimalCaseLegend AS l JOIN ResOptimalCaseData AS d ON d.tacticid = l.tacticid "
-                        "AND d.weedpopid = l.weedpopid LEFT JOIN Legends AS g ON g.map = '" + map + "' AND g.classid = " +
-                        number + " WHERE g.Id IS NULL OR " + wrong + ";");
+                        "AND d.weedpopid = l.weedpopid LEFT JOIN Legends AS g ON g.map = '" +
+                        map + "' AND g.classid = " + number + " WHERE g.Id IS NULL OR " + wrong + ";");
+    }
+
+    // Case rows with an empty class number in a map column (the result loader reads every one
+    // of these as a number).
+    std::string NullClasses() {
+        return Scenario(
+            "SELECT COUNT(*) FROM ResOptimalCaseLegend WHERE TacticName IS NULL OR NetGain IS NULL OR "
+            "TotalCost IS NULL OR HerbCost IS NULL OR HerbAI IS NULL OR PercentYieldLoss IS NULL OR "
+            "Escapes IS NULL OR EscapesName IS NULL OR BRG IS NULL OR RSB IS NULL OR WeedMap IS NULL;");
+    }
+    // Pressure species cases whose class is not their pressure class id + 1.
+    std::string PressureMismatches() {
+        return Scenario(
+            "SELECT COUNT(*) FROM ResOptimalCaseLegend AS l JOIN ResOptimalCaseData AS d "
+            "ON d.tacticid = l.tacticid AND d.weedpopid = l.weedpopid "
+            "WHERE l.BRG IS NOT d.BRG + 1 OR l.RSB IS NOT d.RSB + 1;");
     }
 
     modelfixture::ModelFixture fixture{TESSARYN_DATA_DIR};
@@ -117,7 +137,8 @@ public:
 const char* const kColumns =
     "Tacticid\nweedpopid\nTacticName\nNetGain\nTotalCost\nHerbCost\nHerbAI\nPercentYieldLoss\nEscapes\nEscapesName\n"
     "BRG\nRSB\nWeedMap\n";
-const char* const kNumericMaps[] = {"NetGain", "TotalCost", "HerbCost", "HerbAI", "PercentYieldLoss", "Escapes", "BRG", "RSB"};
+const char* const kNumericMaps[] = {"NetGain",          "TotalCost", "HerbCost", "HerbAI",
+                                    "PercentYieldLoss", "Escapes",   "BRG",      "RSB"};
 
 TEST_F(MakeMapLegends, ClassesEveryChosenCaseOnEveryMap) {
     Write();
@@ -130,10 +151,7 @@ TEST_F(MakeMapLegends, ClassesEveryChosenCaseOnEveryMap) {
               "1 AAAANO\n1 BLPOST\n1,2 BLPOST\n1,2,3 BLPOST\n1,2,3 PREBL\n1,3 BLPOST\n1,3 GRPOST\n1,4 AAAANO\n"
               "1,4 BLPOST\n1,4 HRPOST\n")
         << "the chosen pairs with a case row, once each";
-    EXPECT_EQ(Scenario("SELECT COUNT(*) FROM ResOptimalCaseLegend WHERE TacticName IS NULL OR NetGain IS NULL OR "
-                       "TotalCost IS NULL OR HerbCost IS NULL OR HerbAI IS NULL OR PercentYieldLoss IS NULL OR "
-                       "Escapes IS NULL OR EscapesName IS NULL OR BRG IS NULL OR RSB IS NULL OR WeedMap IS NULL;"),
-              "0\n");
+    EXPECT_EQ(NullClasses(), "0\n");
     for (const char* map : kNumericMaps) EXPECT_EQ(Misclassed(map, false), "") << map;
     for (const char* map : {"TacticName", "EscapesName", "WeedMap"}) EXPECT_EQ(Misclassed(map, true), "") << map;
 
@@ -206,7 +224,8 @@ TEST_F(MakeMapLegends, TheWeedMapIsTheNoControlCasesEscapes) {
               "1|AAAANO|No Weeds\n1|BLPOST|No Weeds\n1,2|BLPOST|Rsb 20.0\n1,2,3|BLPOST|Rsb 20.0/Brg 60.0\n"
               "1,2,3|PREBL|Rsb 20.0/Brg 60.0\n1,3|BLPOST|Brg 60.0\n1,3|GRPOST|Brg 60.0\n1,4|AAAANO|Rsb 2.0\n"
               "1,4|BLPOST|Rsb 2.0\n1,4|HRPOST|Rsb 2.0\n");
-    EXPECT_EQ(Scenario("SELECT type FROM pragma_table_info('ResOptimalCaseData') WHERE name = 'WeedMap';"), "CHAR(250)\n");
+    EXPECT_EQ(Scenario("SELECT type FROM pragma_table_info('ResOptimalCaseData') WHERE name = 'WeedMap';"),
+              "CHAR(250)\n");
 }
 
 TEST_F(MakeMapLegends, PressureSpeciesMapsTakeTheCloadClassesColouredOnce) {
@@ -214,17 +233,16 @@ TEST_F(MakeMapLegends, PressureSpeciesMapsTakeTheCloadClassesColouredOnce) {
     ASSERT_EQ(Build(), "");
     // Five classes of 16 colours: 1, 3, 7, 11, 15, written into Cload for every species map.
     EXPECT_EQ(Model("SELECT pressureid, LegColorNo FROM Cload ORDER BY pressureid;"), "0|1\n1|3\n2|7\n3|11\n4|15\n");
-    const std::string classes = "1|0.0|0.0|No Weeds|0.0|100\n2|0.0|0.0|Low|1.0|3\n3|0.0|0.0|Moderate|2.0|7\n"
-                                "4|0.0|0.0|High|3.0|11\n5|0.0|0.0|Very High|4.0|15\n";
+    const std::string classes =
+        "1|0.0|0.0|No Weeds|0.0|100\n2|0.0|0.0|Low|1.0|3\n3|0.0|0.0|Moderate|2.0|7\n"
+        "4|0.0|0.0|High|3.0|11\n5|0.0|0.0|Very High|4.0|15\n";
     for (const char* species : {"BRG", "RSB"})
         EXPECT_EQ(Scenario(std::string("SELECT classid, class_Lower, Class_Upper, Class_Label, Class_Value, "
-                                       "Class_LegColorNo FROM Legends WHERE map = '") + species + "' ORDER BY Id;"),
+                                       "Class_LegColorNo FROM Legends WHERE map = '") +
+                           species + "' ORDER BY Id;"),
                   classes)
             << species << ": every pressure class, held by a case or not";
-    EXPECT_EQ(Scenario("SELECT COUNT(*) FROM ResOptimalCaseLegend AS l JOIN ResOptimalCaseData AS d "
-                       "ON d.tacticid = l.tacticid AND d.weedpopid = l.weedpopid "
-                       "WHERE l.BRG IS NOT d.BRG + 1 OR l.RSB IS NOT d.RSB + 1;"),
-              "0\n");
+    EXPECT_EQ(PressureMismatches(), "0\n");
     EXPECT_EQ(Scenario("SELECT name FROM pragma_table_info('ResOptimalCaseLegend');"), kColumns);
 }
 
@@ -261,6 +279,44 @@ TEST_F(MakeMapLegends, NumbersStayInTheDatabaseFormUnderADecimalComma) {
     EXPECT_EQ(Misclassed("HerbAI", false), "");
 }
 
+// The fixture scenario run through the simulation (the decision step is not built yet), its
+// cases chosen by hand as the uniform and ultimate strategies would: every case classed.
+TEST_F(MakeMapLegends, ClassesTheSimulatedCasesOfTheFixtureScenario) {
+    for (bool pressure : {false, true}) {
+        SCOPED_TRACE(pressure ? "pressure" : "density");
+        fixture.RenewModelDatabase();
+        fixture.WriteScenario(modelfixture::SmallScenario(pressure));
+        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace);
+        ASSERT_EQ(outcome.kind, ModelRunOutcome::Kind::Ok) << outcome.text;
+        ChangeScenario(
+            "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, tacticid, per_fld) "
+            "SELECT 'UN', weedpopid, Tacticid, 0.2 FROM ResTacticWeedPop WHERE Tacticid = 'BLPOST'");
+        ChangeScenario(
+            "UPDATE ResTacticWeedPop SET NetGain = Margin - (SELECT u.Margin FROM ResTacticWeedPop AS u "
+            "WHERE u.weedpopid = ResTacticWeedPop.weedpopid AND u.Tacticid = 'BLPOST')");
+        ChangeScenario(
+            "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, tacticid, per_fld) "
+            "SELECT 'UL', r.weedpopid, MIN(r.Tacticid), 0.2 FROM ResTacticWeedPop AS r WHERE r.Margin = "
+            "(SELECT MAX(b.Margin) FROM ResTacticWeedPop AS b WHERE b.weedpopid = r.weedpopid) "
+            "GROUP BY r.weedpopid");
+        ASSERT_EQ(Build(), "");
+
+        EXPECT_EQ(Scenario("SELECT name FROM pragma_table_info('ResOptimalCaseLegend');"), kColumns);
+        EXPECT_NE(Scenario("SELECT COUNT(*) FROM ResOptimalCaseLegend;"), "0\n");
+        EXPECT_EQ(NullClasses(), "0\n");
+        for (const char* map : kNumericMaps)
+            if (!pressure || (std::string(map) != "BRG" && std::string(map) != "RSB"))
+                EXPECT_EQ(Misclassed(map, false), "") << map;
+        if (pressure) EXPECT_EQ(PressureMismatches(), "0\n");
+        for (const char* map : {"TacticName", "EscapesName", "WeedMap"}) EXPECT_EQ(Misclassed(map, true), "") << map;
+        EXPECT_EQ(
+            Scenario(
+                "SELECT COUNT(*) FROM ResOptimalCaseData AS d JOIN ResTacticWeedPop AS n ON "
+                "n.weedpopid = d.weedpopid AND n.Tacticid = 'AAAANO' WHERE d.WeedMap IS NOT RTRIM(n.EscapesName);"),
+            "0\n");
+    }
+}
+
 // Each failure ends the run with the report of the running procedure and its last statement,
 // values shown; what was written before it stays.
 TEST_F(MakeMapLegends, FailuresReportTheProcedureAndItsStatement) {
@@ -281,8 +337,9 @@ TEST_F(MakeMapLegends, FailuresReportTheProcedureAndItsStatement) {
          "MakeUniqueClasses", " ", 11, "Division by zero", true},
         {"a class row refused",
          [](MakeMapLegends& t) {
-             t.ChangeScenario("CREATE TRIGGER Refuse BEFORE INSERT ON ModelLegends WHEN NEW.Class_Label = 'Grower''s pick' "
-                              "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+             t.ChangeScenario(
+                 "CREATE TRIGGER Refuse BEFORE INSERT ON ModelLegends WHEN NEW.Class_Label = 'Grower''s pick' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
          },
          "UserUniqueClasses",
          "INSERT INTO ModelLegends (map, Classid, Class_Lower, Class_Upper, Class_Label, Class_Value, Class_White, "

@@ -61,9 +61,8 @@ TEST(MakeUniqueClasses, WorkedExampleWithTheZeroClassInTheMiddle) {
 
 TEST(MakeUniqueClasses, WorkedExampleWithTheZeroClassBelowItsTarget) {
     ScopedUserLocale us(kUnitedStates);
-    const auto classes = MakeUniqueClasses(
-        Settings("Currency", 5), "Currency",
-        Values({{-3, 1}, {0, 1}, {2, 3}, {4, 3}, {6, 3}, {8, 3}, {10, 3}, {12, 3}}));
+    const auto classes = MakeUniqueClasses(Settings("Currency", 5), "Currency",
+                                           Values({{-3, 1}, {0, 1}, {2, 3}, {4, 3}, {6, 3}, {8, 3}, {10, 3}, {12, 3}}));
     // One class more than asked for; -3 falls into the zero class, 6 joins the class of 8.
     ExpectClasses(classes, {{0, 0, 0, "$0.00"},
                             {0.01, 2, 2, "$0.01  -  $2.00"},
@@ -76,9 +75,8 @@ TEST(MakeUniqueClasses, WorkedExampleWithTheZeroClassBelowItsTarget) {
 TEST(MakeUniqueClasses, BoundsAreTheValuesAsStoredNotTheirSinglePrecision) {
     // 0.7 in single precision is below 0.7, so a single bound would leave the largest value
     // outside every class.
-    const auto classes =
-        MakeUniqueClasses(Settings("Fixed", 3), "Fixed",
-                          Values({{0.1, 1}, {0.2, 1}, {0.3, 1}, {0.4, 1}, {0.5, 1}, {0.6, 1}, {0.7, 1}}));
+    const auto classes = MakeUniqueClasses(
+        Settings("Fixed", 3), "Fixed", Values({{0.1, 1}, {0.2, 1}, {0.3, 1}, {0.4, 1}, {0.5, 1}, {0.6, 1}, {0.7, 1}}));
     ASSERT_FALSE(classes.empty());
     EXPECT_EQ(classes.back().Class_Upper, 0.7);
     EXPECT_EQ(classes.back().Class_Value, 0.7);
@@ -126,7 +124,8 @@ TEST(UserUniqueClasses, OneClassPerValueByKind) {
     EXPECT_EQ(text[0].Class_White, 0);
     EXPECT_EQ(text[1].Class_White, 1);
 
-    const auto fixed = UserUniqueClasses(Settings("fixed", 8, 0.01, 1.5), "fixed", Values({{0, 4}, {1.5, 1}, {1234.5, 2}}));
+    const auto fixed =
+        UserUniqueClasses(Settings("fixed", 8, 0.01, 1.5), "fixed", Values({{0, 4}, {1.5, 1}, {1234.5, 2}}));
     ASSERT_EQ(fixed.size(), 3u);
     EXPECT_EQ(*fixed[0].Class_Label, "0.00");
     EXPECT_EQ(*fixed[2].Class_Label, "1234.50");
@@ -181,7 +180,8 @@ TEST(SpreadColor, SpreadsTheColoursOverTheClasses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int rc = static_cast<int>(c.colours.size());
-        for (int k = 1; k <= rc; ++k) EXPECT_EQ(SpreadColor(c.n, c.reverse, rc, k), c.colours[static_cast<size_t>(k - 1)]) << k;
+        for (int k = 1; k <= rc; ++k)
+            EXPECT_EQ(SpreadColor(c.n, c.reverse, rc, k), c.colours[static_cast<size_t>(k - 1)]) << k;
     }
     EXPECT_THROW(SpreadColor(16, 3000, 2, 1), db::Error) << "16-bit arithmetic";
 }
