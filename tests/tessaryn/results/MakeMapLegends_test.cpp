@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "tessaryn/model/Database_Actions.h"
 #include "tessaryn/results/Map_Legends.h"
+#include "tessaryn/shell/modScenario.h"
 #include "tessaryn/shell/modWorkspace.h"
 
 namespace {
@@ -244,6 +245,38 @@ TEST_F(MakeMapLegends, PressureSpeciesMapsTakeTheCloadClassesColouredOnce) {
             << species << ": every pressure class, held by a case or not";
     EXPECT_EQ(PressureMismatches(), "0\n");
     EXPECT_EQ(Scenario("SELECT name FROM pragma_table_info('ResOptimalCaseLegend');"), kColumns);
+}
+
+// The shell's readers of the legend tables take what the builder wrote (the other result
+// tables come from the strategies).
+TEST_F(MakeMapLegends, TheResultLoaderReadsTheLegendTablesBack) {
+    Write();
+    ASSERT_EQ(Build(), "");
+    modWorkspace::ResetState();
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    s.ScenarioDbConnection = std::make_shared<db::Connection>();
+    s.ScenarioDbConnection->Open(fixture.ScenarioDatabase());
+    EXPECT_TRUE(modScenario::Load_OptimalCaseLegend());
+    EXPECT_TRUE(modScenario::Load_Legends());
+    EXPECT_TRUE(modScenario::Load_LegendColors());
+    s.ScenarioDbConnection.reset();
+    EXPECT_TRUE(messages.calls().empty()) << messages.last();
+
+    EXPECT_EQ(s.SpeciesMapNames, (std::vector<std::string>{"BRG", "RSB"}));
+    EXPECT_EQ(s.WeedIdCount, 2);
+    ASSERT_EQ(s.CaseLegendCount, 10);
+    EXPECT_EQ(s.LegendCount, std::stoi(Scenario("SELECT COUNT(*) FROM Legends;")));
+    int found = 0;
+    for (const auto& row : s.CaseLegendRows) {
+        if (row.WeedPopId != "1,3" || row.TacticId != "GRPOST") continue;
+        ++found;
+        // Grass post, $115.00, escapes of BRG 3 and no RSB.
+        EXPECT_EQ(row.TacticName, 2);
+        EXPECT_EQ(row.NetGain, 6);
+        EXPECT_EQ(row.Species, (std::vector<int16_t>{2, 1}));
+    }
+    EXPECT_EQ(found, 1);
+    modWorkspace::ResetState();
 }
 
 TEST_F(MakeMapLegends, DebugKeepsTheEmptyWorkTable) {
