@@ -1,26 +1,16 @@
 #include "tessaryn/shell/modTessarynMain.h"
 
 #include <QApplication>
-#include <QLabel>
 
-#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/shell/frmMain.h"
 
 namespace modTessarynMain {
 
-std::unique_ptr<QWidget> MakePlaceholderWindow() {
-    auto placeholder = std::make_unique<QLabel>("The scenario window is not built yet.");
-    placeholder->setObjectName("lblPlaceholder");
-    placeholder->setWindowTitle("Tessaryn");
-    placeholder->setMinimumSize(420, 160);
-    placeholder->setAlignment(Qt::AlignCenter);
-    return placeholder;
-}
-
 int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
-    modProgramFolder::ShapeFolder();
-    const std::unique_ptr<QWidget> window = MakePlaceholderWindow();
-    window->show();
+    frmMain window;
+    window.Form_Load();
+    window.show();
     return app.exec();
 }
 
