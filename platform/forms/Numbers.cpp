@@ -203,4 +203,23 @@ std::string FixedForm(double value, int decimals) {
     return (d.negative && !isZero ? "-" : "") + text;
 }
 
+std::string PatternForm(double value, std::string_view pattern) {
+    const std::size_t point = pattern.find('.');
+    const std::string_view integerPattern = pattern.substr(0, point);
+    const std::string_view decimalPattern = point == std::string_view::npos ? std::string_view() : pattern.substr(point + 1);
+    const auto required = [](std::string_view part) { return static_cast<std::size_t>(std::count(part.begin(), part.end(), '0')); };
+    if (!std::isfinite(value)) return GeneralForm(value);
+
+    std::string text = FixedForm(value, static_cast<int>(decimalPattern.size()));
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.erase(0, 1);
+    const std::size_t textPoint = text.find('.');
+    std::string whole = text.substr(0, textPoint);
+    std::string decimals = textPoint == std::string::npos ? std::string() : text.substr(textPoint + 1);
+    while (decimals.size() > required(decimalPattern) && decimals.back() == '0') decimals.pop_back();
+    if (whole == "0") whole.clear();
+    if (whole.size() < required(integerPattern)) whole.insert(0, required(integerPattern) - whole.size(), '0');
+    return (negative ? "-" : "") + whole + (point == std::string_view::npos ? "" : "." + decimals);
+}
+
 }  // namespace forms

@@ -1,7 +1,7 @@
 #include "tessaryn/model/Database_Actions.h"
 
-#include <charconv>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "platform/forms/Numbers.h"
@@ -71,18 +71,33 @@ std::string SqlWithValues(const std::string& sql, const db::Params& params) {
     return shown;
 }
 
+std::string Placeholders(size_t count) {
+    std::string marks;
+    for (size_t i = 0; i < count; ++i) marks += i ? ", ?" : "?";
+    return marks;
+}
+
 std::string QuoteIdentifier(const std::string& name) {
     std::string quoted = "\"";
     for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
 }
 
-db::Value SingleValue(float value) {
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    double shortest = value;
-    if (std::isfinite(value)) std::from_chars(buffer, written.ptr, shortest);
-    return db::Value(shortest);
+double SingleNumber(float value) {
+    if (!std::isfinite(value)) return value;
+    return forms::ParseNumber(forms::GeneralForm(value, 7)).value_or(value);
+}
+
+float ToSingle(double value) {
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) throw db::Error(db::kOverflow, "Overflow");
+    return static_cast<float>(value);
+}
+
+db::Value SingleValue(float value) { return db::Value(SingleNumber(value)); }
+
+db::Value DecimalValue(double value) {
+    if (!std::isfinite(value)) return db::Value(value);
+    return db::Value(forms::ParseNumber(forms::FixedForm(value, 2)).value_or(value));
 }
 
 void MakeConnection(RunState&, const std::filesystem::path& path, db::Connection& connection) {

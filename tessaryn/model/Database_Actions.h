@@ -42,11 +42,18 @@ std::string ReportCurrentError(const RunState& run);
 // The statement as it ran: each `?` outside quotes shows its value (texts between apostrophes,
 // numbers in their general form, Null as Null).
 std::string SqlWithValues(const std::string& sql, const db::Params& params);
+// The parameter marks of an IN list or a VALUES list: one `?` per item, joined by ", ".
+std::string Placeholders(size_t count);
 // A table or column name as an SQL identifier, in double quotes.
 std::string QuoteIdentifier(const std::string& name);
-// A single-precision value as the run stores it in a REAL column: the shortest decimal that reads
-// back as the same single (0.6f is stored as 0.6, not as 0.600000023841858).
+// A single-precision value as the run stores and compares it: the double of its 7-significant-
+// digit text, as the old statements carried it (0.6f gives 0.6, 1.2f x 0.8f gives 0.96).
+double SingleNumber(float value);
+// A double as a single-precision value; beyond the single range it fails with Overflow.
+float ToSingle(double value);
 db::Value SingleValue(float value);
+// A value of a DECIMAL(10,2) column: rounded to two decimals, a half away from zero.
+db::Value DecimalValue(double value);
 
 // Opens the database file into `connection` (closing what it held); a failure raises the report
 // labelled "MakeConnection" with the path as its statement.

@@ -65,22 +65,6 @@ void RunStep(RunState& run, Step step) {
     run.EndStep();
 }
 
-// Step 15: without Debug, the work tables of the scenario database go; a missing one is passed
-// over, as is any failure here.
-void DropTemporaryTables(RunState& run) {
-    try {
-        run.BeginStep();
-        for (const char* table : kTemporaryTables) {
-            try {
-                Execute(run, run.ScenarioConnection, std::string("DROP TABLE ") + QuoteIdentifier(table) + ";");
-            } catch (const db::Error&) {
-            }
-        }
-        run.EndStep();
-    } catch (const db::Error&) {
-    }
-}
-
 void RunSteps(RunState& run) {
     RunStep(run, [&] { ProgramSetUp(run); });
     if (run.Aborted()) return;
@@ -130,6 +114,8 @@ void RunState::Enter(const std::string& routine) {
     LastSql = " ";
 }
 
+bool RunState::PressureMeasure() const { return ScenarioRecord.GetText("WeedMeasure") == "P"; }
+
 void RunState::Warning(const std::string& text) const {
     if (warning_)
         warning_(text);
@@ -167,6 +153,25 @@ void RunState::Release() noexcept {
     CropBiology = db::Recordset();
     ScenarioRecord = db::Recordset();
     SimulationTacticList = db::Recordset();
+    PressureClasses = db::Recordset();
+    FieldSpecies = db::Recordset();
+    WeedPopulationList = db::Recordset();
+    SpeciesIds.clear();
+    SpeciesColumnList.clear();
+}
+
+void DropTemporaryTables(RunState& run) {
+    try {
+        run.BeginStep();
+        for (const char* table : kTemporaryTables) {
+            try {
+                Execute(run, run.ScenarioConnection, std::string("DROP TABLE ") + QuoteIdentifier(table) + ";");
+            } catch (const db::Error&) {
+            }
+        }
+        run.EndStep();
+    } catch (const db::Error&) {
+    }
 }
 
 ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace) {
@@ -234,7 +239,7 @@ void IdentifyFeasibleTreatments(RunState& run) {
     Execute(run, run.ModelConnection,
             std::string("INSERT INTO SimulationFeasibleTreatments(treatment, trtid, reshybrid, soilAct) "
                         "SELECT treatment, trtid, reshybrid, soilAct FROM Ptreatments WHERE reshybrid IN (") +
-                (hybrid.IsNull() ? "?" : "?, ?") + ") ORDER BY rowid;",
+                Placeholders(allowed.size()) + ") ORDER BY rowid;",
             allowed);
 }
 

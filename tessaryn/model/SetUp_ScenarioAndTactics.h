@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/db/db.h"
 #include "tessaryn/shell/ModelRunOutcome.h"
@@ -51,9 +52,19 @@ struct RunState {
     db::Recordset CropBiology;           // the crop's Cbio row
     db::Recordset SimulationTacticList;  // SimulationTactics, No Control first
 
+    // The field's weed species and populations (step 12), read by the simulation and the
+    // decision step.
+    db::Recordset PressureClasses;        // Cload in table order, for the class look-ups
+    db::Recordset FieldSpecies;           // weedid, weedname, weednameabb, ci; ascending weedid
+    db::Recordset WeedPopulationList;     // the distinct weedpopid, ascending as text
+    std::vector<std::string> SpeciesIds;  // the field's weed ids in FieldSpecies order
+    std::string SpeciesColumnList;        // the same ids as quoted column names joined by ", "
+
     // Starts a procedure: CurrentRoutine takes its label, CurrentTable and LastSql " ".
     void Enter(const std::string& routine);
     bool Aborted() const { return Workspace.AbortRun; }
+    // The weed map gives pressure classes ("P"), not densities ("D"): WeedMeasure of the scenario.
+    bool PressureMeasure() const;
     void Warning(const std::string& text) const;
 
     // Each step runs in one transaction per open connection. EndStep commits them; a long step
@@ -86,5 +97,8 @@ void ReadUserTactics(RunState& run);
 // Closes feasibleTreatments and fills treatmentEvents with SimulationTreatmentEvents.
 void SetUpSimulationTactics(RunState& run, db::Recordset& feasibleTreatments, db::Recordset& treatmentEvents);
 void ReadGrowerManagement(RunState& run);
+// Step 15: without Debug the work tables of the weed-population and simulation steps go; a
+// missing one, or any failure, is passed over.
+void DropTemporaryTables(RunState& run);
 
 }  // namespace SetUp_ScenarioAndTactics

@@ -142,6 +142,28 @@ void CheckFixedForm() {
     }
 }
 
+void CheckPatternForm() {
+    struct Case { double value; const char* pattern; const char* expected; };
+    const Case cases[] = {
+        // At least one integer digit, at most two decimals; the point stays without decimals.
+        {5.0, "####0.##", "5."}, {2.456, "####0.##", "2.46"}, {0.5, "####0.##", "0.5"}, {0.0, "####0.##", "0."},
+        {0.004, "####0.##", "0."}, {1.10, "####0.##", "1.1"}, {2.005, "####0.##", "2.01"},
+        {123456.0, "####0.##", "123456."}, {-3.25, "####0.##", "-3.25"}, {9.999, "####0.##", "10."},
+        // No integer digit below 1, a fixed number of decimals.
+        {2.4564, ".000", "2.456"}, {0.1235, ".000", ".124"}, {0.0, ".000", ".000"}, {5.0, ".000", "5.000"},
+        {12.3456, ".000", "12.346"}, {0.0004, ".000", ".000"},
+        {0.5, "###.00", ".50"}, {8.0, "###.00", "8.00"}, {7.655, "###.00", "7.66"}, {0.0, "###.00", ".00"},
+        {100.0, "###.00", "100.00"}, {7.456, ".00", "7.46"}, {0.004, ".00", ".00"}, {-0.5, ".00", "-.50"},
+        {0.5, "####.00", ".50"}, {7.456, "####.00", "7.46"}, {12345.5, "####.00", "12345.50"},
+        {0.0, "#########0.0##", "0.0"}, {2.0, "#########0.0##", "2.0"}, {0.12345, "#########0.0##", "0.123"},
+        {1.5, "#########0.0##", "1.5"}, {3.0, "00.0", "03.0"}, {2.5, "#", "3"}, {0.2, "0", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " expected " + c.expected);
+        EXPECT_EQ(forms::PatternForm(c.value, c.pattern), c.expected);
+    }
+}
+
 void CheckAllForms() {
     CheckParseNumber();
     CheckLeadingNumber();
@@ -151,6 +173,7 @@ void CheckAllForms() {
     CheckPrintForm();
     CheckPlainDigits();
     CheckFixedForm();
+    CheckPatternForm();
 }
 
 }  // namespace
@@ -163,6 +186,7 @@ TEST(Numbers, GeneralFormKeepsFifteenDigitsWithoutTrailingZeros) { CheckGeneralF
 TEST(Numbers, PrintFormHasSignBlankNoLeadingZeroAndTrailingBlank) { CheckPrintForm(); }
 TEST(Numbers, PlainDigitsWriteWholeNumbersWithoutExponent) { CheckPlainDigits(); }
 TEST(Numbers, FixedFormRoundsHalfAwayFromZeroOnTheShownDigits) { CheckFixedForm(); }
+TEST(Numbers, PatternFormWritesOptionalAndRequiredDigitsAroundAKeptPoint) { CheckPatternForm(); }
 
 TEST(Numbers, PrintFormFieldsMakeTheRecordLine) {
     EXPECT_EQ(forms::PrintForm(-96.5) + "," + forms::PrintForm(40.25) + ",", "-96.5 , 40.25 ,");

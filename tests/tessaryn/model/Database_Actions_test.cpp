@@ -55,18 +55,37 @@ TEST(DatabaseActionsText, ReportEndsEveryPieceWithCarriageReturnLineFeed) {
     EXPECT_EQ(ReportModelError("", "", 0, ""), "Error in Subroutine \r\nLast strSQL \r\nNumber 0\r\n\r\nError Source Tessaryn\r\n");
 }
 
-TEST(DatabaseActionsText, SingleValuesAreStoredAsTheirShortestDecimal) {
+TEST(DatabaseActionsText, SingleValuesAreStoredAsTheDoubleOfTheirSevenDigitText) {
     struct Case {
         float value;
         double stored;
+        double decimal;  // the same single in a DECIMAL(10,2) column
     };
-    const Case cases[] = {{0.6f, 0.6}, {1.1f, 1.1}, {1.2f * 0.8f, 0.96000004}, {0.75f, 0.75}, {1e-5f, 1e-5}};
+    const Case cases[] = {
+        {0.6f, 0.6, 0.6},
+        {1.1f, 1.1, 1.1},
+        {1.2f * 0.8f, 0.96, 0.96},
+        {0.75f, 0.75, 0.75},
+        {1e-5f, 1e-5, 0},
+        {1.0f / 3, 0.3333333, 0.33},
+        {static_cast<float>(25 / 0.3), 83.33334, 83.33},
+        {12345678.0f, 12345680, 12345680},
+        // The single 2.455 lies below 2.455; its 7-digit text is a half, rounded away from zero.
+        {2.455f, 2.455, 2.46},
+        {0.005f, 0.005, 0.01},
+        {-1.005f, -1.005, -1.01},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
+        EXPECT_EQ(SingleNumber(c.value), c.stored);
         EXPECT_EQ(SingleValue(c.value).real(), c.stored);
-        EXPECT_EQ(static_cast<float>(SingleValue(c.value).real()), c.value);
+        EXPECT_EQ(DecimalValue(SingleNumber(c.value)).real(), c.decimal);
     }
+    EXPECT_EQ(DecimalValue(2.456).real(), 2.46);
+    EXPECT_EQ(DecimalValue(-0.001).real(), 0.0);
     EXPECT_EQ(QuoteIdentifier("a\"b"), "\"a\"\"b\"");
+    EXPECT_EQ(Placeholders(0), "");
+    EXPECT_EQ(Placeholders(3), "?, ?, ?");
 }
 
 TEST_F(DatabaseActions, FilterFieldIsABoundLookUp) {

@@ -47,7 +47,7 @@ TEST_F(SetUpSteps, FixtureScenarioGivesCalendarCostsTacticsAndGrowerRows) {
               "Broadleaf post|TBL1|NotHerbRes|N|18.375|12.0|0.5\n"
               "Grass post|TGR1|NotHerbRes|N|20.975|14.0|0.6\n"
               "Soil-applied pre|TPRE1|NotHerbRes|Y|32.5|27.0|1.5\n"
-              "Incorporated grass|TPPI1|NotHerbRes|Y|20.0|12.0|0.96000004\n");
+              "Incorporated grass|TPPI1|NotHerbRes|Y|20.0|12.0|0.96\n");
     EXPECT_EQ(Model("SELECT tacticid, tactic FROM SimulationUserTactics ORDER BY rowid"),
               "AAAANO|No Control\nBLPOST|Broadleaf post\nGRPOST|Grass post\nHRPOST|Tolerant hybrid post\n"
               "PPIGR|Incorporated grass\nPREBL|Pre then broadleaf post\n");
@@ -57,7 +57,7 @@ TEST_F(SetUpSteps, FixtureScenarioGivesCalendarCostsTacticsAndGrowerRows) {
               "AAAANO|No Control|0.0|0.0|0.0\n"
               "BLPOST|Broadleaf post|18.375|12.0|0.5\n"
               "GRPOST|Grass post|20.975|14.0|0.6\n"
-              "PPIGR|Incorporated grass|20.0|12.0|0.96000004\n"
+              "PPIGR|Incorporated grass|20.0|12.0|0.96\n"
               "PREBL|Pre then broadleaf post|50.875|39.0|2.0\n");
     EXPECT_EQ(Model(kEvents),
               "BLPOST|POSTH|TBL1|21|2026-05-22\n"
@@ -160,7 +160,7 @@ TEST_F(SetUpSteps, SimulatedTacticsAndTheirEvents) {
          {"UPDATE PTacticTreatments SET trtDap = 0 WHERE tacticid = 'PREBL' AND trtid = 'TPRE1'",
           "UPDATE PTacticTreatments SET trtDap = -3 WHERE tacticid = 'PPIGR'",
           "UPDATE Ptreatments SET soilAct = NULL WHERE trtid = 'TBL1'"},
-         "AAAANO|0.0|0.0|0.0\nPPIGR|20.0|12.0|0.96000004\nPREBL|50.875|39.0|2.0\n",
+         "AAAANO|0.0|0.0|0.0\nPPIGR|20.0|12.0|0.96\nPREBL|50.875|39.0|2.0\n",
          "PPIGR|POSTB|TPPI1|-3|2026-04-28\nPREBL|POSTB|TPRE1|0|2026-05-01\nPREBL|POSTH|TBL1|28|2026-05-29\n"},
         {"ids and names with apostrophes",
          {"O'NEIL"},
@@ -446,24 +446,31 @@ TEST_F(SetUpSteps, DebugKeepsTheWorkTablesAndAMissingOneStopsNoDrop) {
     const char* const kept =
         "SELECT name FROM sqlite_master WHERE name IN ('ModelResTacticWeedPopDen', 'ModelSpeciesField', "
         "'ModelSpeciesPatchDensity', 'ModelSpeciesWeedPopulations', 'ModelWeedPopulations') ORDER BY name";
+    const char* const all =
+        "ModelResTacticWeedPopDen\nModelSpeciesField\nModelSpeciesPatchDensity\nModelSpeciesWeedPopulations\n"
+        "ModelWeedPopulations\n";
     struct Case {
         int debug;
         const char* left;
     };
-    const Case cases[] = {
-        {0, ""},
-        {-1, "ModelResTacticWeedPopDen\nModelSpeciesPatchDensity\nModelSpeciesWeedPopulations\n"},
-    };
+    const Case cases[] = {{0, ""}, {-1, all}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.debug);
         fixture.RenewModelDatabase();
         fixture.WriteScenario(scenario);
-        ChangeScenario("DROP TABLE ModelSpeciesField");
         fixture.SetSetup("Debug", c.debug);
         ModelRunOutcome outcome = Run();
         EXPECT_EQ(outcome.kind, Kind::Ok) << outcome.text;
         EXPECT_EQ(Scenario(kept), c.left);
     }
+
+    // The drops of a run whose work table went missing: the others still go.
+    ChangeScenario("DROP TABLE ModelSpeciesField");
+    SetUp_ScenarioAndTactics::RunState run(workspace);
+    run.ScenarioConnection.Open(fixture.ScenarioDatabase());
+    SetUp_ScenarioAndTactics::DropTemporaryTables(run);
+    run.Release();
+    EXPECT_EQ(Scenario(kept), "");
 }
 
 TEST_F(SetUpSteps, WithoutInterfaceTheRunCopiesTheDatabasesSetupNames) {
