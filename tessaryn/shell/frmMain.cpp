@@ -15,6 +15,7 @@
 
 #include "platform/forms/forms.h"
 #include "tessaryn/gis/modReferenceFillers.h"
+#include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/shell/frmSelectDB.h"
@@ -23,6 +24,7 @@
 #include "tessaryn/shell/modINI.h"
 #include "tessaryn/shell/modProgramEnd.h"
 #include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/shell/modScenario.h"
 #include "tessaryn/shell/modScenarioControls.h"
 #include "tessaryn/shell/modWorkspace.h"
 
@@ -172,11 +174,17 @@ frmMain::frmMain()
     LayOut();
     Connect();
     modDatabase::SetDisplayModelDefaultsHook([this] { ModelChanged(); });
+    // The hidden map loads the field, weed map, sprayer grid and unit set these lists show.
+    ScenarioListPositions::SetProvider([this] {
+        return ScenarioListPositions{FieldCombo->currentIndex(), WeedCombo->currentIndex(), SprayerCombo->currentIndex(),
+                                     UnitsCombo->currentIndex()};
+    });
 }
 
 frmMain::~frmMain() {
     Form_Terminate();
     modDatabase::SetDisplayModelDefaultsHook(nullptr);
+    ScenarioListPositions::SetProvider(nullptr);
 }
 
 void frmMain::LayOut() {
@@ -259,6 +267,7 @@ void frmMain::Connect() {
     connect(UnitsCombo, &QComboBox::currentIndexChanged, this, [this] { UnitsCombo_Click(); });
     connect(TacticsCombo, &QComboBox::currentIndexChanged, this, [this] { TacticsCombo_Click(); });
     connect(CommandOptions, &QPushButton::clicked, this, [this] { CommandOptions_Click(); });
+    connect(CommandLast, &QPushButton::clicked, this, [this] { CommandLast_Click(); });
     connect(QuitCommand, &QPushButton::clicked, this, [this] { QuitCommand_Click(); });
 }
 
@@ -476,6 +485,17 @@ void frmMain::CommandOptions_Click() {
     ClearData();
     ReadINI();
     RefreshControls();
+}
+
+void frmMain::CommandLast_Click() {
+    if (!modScenario::LoadScenarioResults()) {
+        forms::MsgBox("Error : Could not open last scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
+        CommandLast->setEnabled(false);
+        return;
+    }
+    results_->Initialize();
+    results_->ShowModal(*this);
+    CommandLast->setEnabled(true);
 }
 
 void frmMain::QuitCommand_Click() {

@@ -124,6 +124,7 @@ private:
     void UnitsCombo_Click();
     void TacticsCombo_Click();
     void CommandOptions_Click();
+    void CommandLast_Click();
     void QuitCommand_Click();
     void Form_Unload();
     void Form_Terminate();

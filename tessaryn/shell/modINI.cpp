@@ -8,7 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/map/Symbol.h"
+#include "tessaryn/gis/modModel.h"
 #include "tessaryn/shell/CSetting.h"
+#include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modProgramFolder.h"
 #include "tessaryn/shell/modScenarioControls.h"
@@ -193,6 +196,24 @@ private:
     CSetting& ini_;
 };
 
+// The stored layers' symbols: a light stipple for fields (dark green) and weed maps (green),
+// cross-hatching for unit sets (dark blue).
+constexpr uint32_t kFieldColour = 0x008000;
+constexpr uint32_t kWeedColour = 0x00FF00;
+constexpr uint32_t kUnitColour = 0x804000;
+
+// Loads the set Shape/file onto the hidden map in place of the layer of that name and adds its
+// shapes to the collection. A set that is missing, has only its table or cannot be read loads
+// as an empty layer: nothing is added and reading goes on, so that the next writing keeps the
+// rest of the workspace.
+void LoadStoredLayer(int16_t position, const std::string& name, const std::string& file, int16_t style, int16_t size,
+                     uint32_t colour, ShapeCollection& shapes) {
+    HiddenMap& hidden = HiddenMap::InUse();
+    hidden.RemoveLayer(name);
+    if (hidden.LoadLayer(position, name, file, map::SymbolTypes::Fill, style, size, colour, true, true).ok)
+        modModel::CollectLayerShapes(shapes, name, hidden.mapMain());
+}
+
 // A patch's or unit set's stored count of entries, which cannot be negative.
 int16_t EntryCount(Reader& in, const std::string& section, const char* key) {
     const int16_t count = in.Int16(section, key, 0);
@@ -203,6 +224,8 @@ int16_t EntryCount(Reader& in, const std::string& section, const char* key) {
 void ReadWeedMap(Reader& in, FieldRecord& field, int i, int j) {
     if (!modWorkspace::AddWeedMap()) throw Fault(Indexed("Field", i) + " holds too many weed maps.");
     WeedMapRecord& weeds = field.Weeds[static_cast<size_t>(field.Weeds_Selected)];
+    LoadStoredLayer(3, "Weed", Indexed("Weed", i, field.Weeds_Selected), map::FillStyles::LightGray, 2, kWeedColour,
+                    weeds.Shapes);
     const std::string section = Indexed("Weed", i, j);
     weeds.Density = in.Boolean(section, "Density", false);
     weeds.Name = in.Text(section, "Name", "Weed " + std::to_string(j));
@@ -234,6 +257,8 @@ void ReadSprayerGrid(Reader& in, FieldRecord& field, int i, int j) {
 void ReadUnitSet(Reader& in, FieldRecord& field, int i, int j) {
     if (!modWorkspace::AddManagementUnits()) throw Fault(Indexed("Field", i) + " holds too many unit sets.");
     UnitSetRecord& units = field.Units[static_cast<size_t>(field.Units_Selected)];
+    LoadStoredLayer(5, "Unit", Indexed("Unit", i, field.Units_Selected), map::FillStyles::Cross, 2, kUnitColour,
+                    units.Shapes);
     const std::string section = Indexed("Unit", i, j);
     units.UseTactics = in.Boolean(section, "UseTactics", true);
     units.Name = in.Text(section, "Name", "Unit " + std::to_string(j));
@@ -250,6 +275,8 @@ void ReadField(Reader& in, int i) {
     WorkspaceState& s = modWorkspace::State();
     if (!modWorkspace::AddNewField()) throw Fault("The workspace holds too many fields.");
     FieldRecord& field = s.Fields[static_cast<size_t>(s.CurrentField)];
+    LoadStoredLayer(2, "Field", Indexed("Field", s.CurrentField), map::FillStyles::LightGray, 3, kFieldColour,
+                    field.Shapes);
     const std::string section = Indexed("Field", i);
 
     const int16_t weedCount = in.Int16(section, "Weeds_Count", 0);
@@ -348,6 +375,12 @@ Outcome ReadINI(const ReadINIWindow& window) {
         const profile::Outcome loaded = ini.LoadDocument();
         if (!loaded.ok) throw Fault(loaded.message);
         Reader in(ini);
+
+        // The hidden map shows the canvas while no field is chosen; without it there is only
+        // nothing to show, so its failure does not stop the reading.
+        HiddenMap& hidden = HiddenMap::InUse();
+        hidden.RemoveAllLayers();
+        hidden.LoadLayers();
 
         const int16_t fieldCount = in.Int16("Main", "Fields_Count", 0);
         const int16_t model = in.Choice("Main", "Selected_Model", 0, 0,

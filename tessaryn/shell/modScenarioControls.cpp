@@ -3,8 +3,7 @@
 #include <filesystem>
 
 #include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modOptions.h"
-#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/shell/modScenario.h"
 #include "tessaryn/shell/modWorkspace.h"
 
 namespace modScenarioControls {
@@ -34,7 +33,7 @@ bool PreCostsApply() {
 
 bool ScenarioDatabaseExists() {
     std::error_code ec;
-    return std::filesystem::is_regular_file(modProgramFolder::DataFolder() / modOptions::ScenarioDatabaseName, ec);
+    return std::filesystem::is_regular_file(modScenario::ScenarioDatabasePath(), ec);
 }
 
 }  // namespace modScenarioControls

@@ -11,8 +11,11 @@
 #include <functional>
 #include <optional>
 
+#include "SmallRunResults.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
+#include "platform/db/db.h"
+#include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modINI.h"
@@ -55,6 +58,17 @@ public:
     int checkedAll = 0;
     int shown = 0;
     std::function<bool(frmMain&)> answer;
+};
+
+// The results window as a test plays it: what it was asked, in order.
+class ResultsDouble : public ResultsWindow {
+public:
+    void Initialize() override { calls.push_back("Initialize with " + std::to_string(S().StrategyResultCount) + " strategies"); }
+    void ShowModal(frmMain& owner) override {
+        calls.push_back("ShowModal");
+        EXPECT_EQ(owner.objectName(), "frmMain");
+    }
+    std::vector<std::string> calls;
 };
 
 // A program folder with the shipped databases; the start-up windows answered with Continue
@@ -558,6 +572,68 @@ TEST_F(ScenarioWindow, AModelChangeBringsItsDefaultsAndHybridsAndKeepsTheGridSet
     List("HybridCombo")->setCurrentIndex(0);
     window->SaveModelDefaults();
     EXPECT_EQ(S().CurrentScenario.CropHybridId, S().CropHybrids[0].CropHybridID);
+}
+
+TEST_F(ScenarioWindow, LastResultsShowsTheResultsWindowOrSaysTheyCannotBeRead) {
+    const fs::path scenario = home.data() / "TessarynScenario.mdb";
+    fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
+    WriteFile(Ini(), kTwoFields);
+    Start();
+    auto results = std::make_unique<ResultsDouble>();
+    ResultsDouble& shown = *results;
+    window->SetResultsWindow(std::move(results));
+
+    // A scenario database without results: the reader that found no table reports it, then
+    // Last Results says it.
+    ASSERT_TRUE(Enabled("CommandLast"));
+    Command("CommandLast")->click();
+    ASSERT_EQ(recorder.calls().size(), 2u);
+    EXPECT_EQ(recorder.calls()[0].title, "Database Error");
+    EXPECT_EQ(recorder.calls()[1].text, "Error : Could not open last scenario !");
+    EXPECT_EQ(recorder.calls()[1].title, "Scenario Error");
+    EXPECT_EQ(recorder.calls()[1].icon, forms::Icon::None);
+    EXPECT_EQ(recorder.calls()[1].buttons, forms::Buttons::OK);
+    EXPECT_FALSE(Enabled("CommandLast"));
+    EXPECT_TRUE(shown.calls.empty());
+
+    // The results of a run: the window is built, shown, and Last Results stays.
+    {
+        db::Connection connection;
+        connection.Open(scenario);
+        for (const char* sql : scenariotest::kSmallRunResults) connection.Execute(sql);
+    }
+    List("FieldCombo")->setCurrentIndex(2);
+    ASSERT_TRUE(Enabled("CommandLast")) << "found again at the next refresh";
+    Command("CommandLast")->click();
+    EXPECT_EQ(shown.calls, (std::vector<std::string>{"Initialize with 2 strategies", "ShowModal"}));
+    EXPECT_TRUE(Enabled("CommandLast"));
+    EXPECT_EQ(S().LoadedScenario.ScenarioName, "Field \"A\" 'east'");
+    EXPECT_EQ(recorder.calls().size(), 2u);
+
+    // The program's placeholder shows nothing and returns.
+    Restart();
+    Command("CommandLast")->click();
+    EXPECT_TRUE(Enabled("CommandLast"));
+    EXPECT_EQ(recorder.calls().size(), 2u);
+}
+
+TEST_F(ScenarioWindow, TheHiddenMapTakesTheChosenEntitiesFromTheLists) {
+    WriteFile(Ini(), kTwoFields);
+    Start();
+    // No shapefile was drawn: only the canvas came onto the hidden map.
+    EXPECT_EQ(HiddenMap::InUse().mapMain().LayerNames(), std::vector<std::string>{"blank"});
+    List("SprayerCombo")->setCurrentIndex(2);
+    List("UnitsCombo")->setCurrentIndex(0);
+    const ScenarioListPositions shown = ScenarioListPositions::Current();
+    EXPECT_EQ(shown.FieldCombo, 1);
+    EXPECT_EQ(shown.WeedCombo, 2);
+    EXPECT_EQ(shown.SprayerCombo, 2);
+    EXPECT_EQ(shown.UnitsCombo, 0);
+
+    window.reset();
+    const ScenarioListPositions stored = ScenarioListPositions::Current();
+    EXPECT_EQ(stored.SprayerCombo, S().Fields[0].Sprayers_Selected + 1) << "without the window, the stored selections";
+    EXPECT_EQ(stored.UnitsCombo, 0);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "TessarynHome.h"
 #include "TestSupport.h"
+#include "tessaryn/gis/modModel.h"
+#include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modProgramFolder.h"
 #include "tessaryn/shell/modWorkspace.h"
@@ -339,6 +341,49 @@ TEST_F(WorkspaceFile, MissingNamesAndSectionsTakeTheirDefaults) {
         EXPECT_EQ(missing.Weeds_Count + missing.Sprayers_Count + missing.Units_Count, 0);
         EXPECT_EQ(missing.Units_Selected, -2);
     }
+}
+
+// A collection of n rectangles side by side.
+ShapeCollection Boxes(int n) {
+    ShapeCollection shapes;
+    for (int k = 0; k < n; ++k) shapes.Add(std::make_shared<map::Rectangle>(10.0 * k, 5, 10.0 * k + 8, 0));
+    return shapes;
+}
+
+TEST_F(WorkspaceFile, DrawnShapesComeBackFromTheLayersShapefilesAndMissingSetsAsEmptyLayers) {
+    // Written for a field with a scale; then the sets the file names: Field_1 and Weed_0_1 are
+    // missing, Unit_1_0 has only its table, Field_2 has a set but no section.
+    ASSERT_TRUE(modWorkspace::AddNewField());
+    S().Fields[0].SizeMult = 1;
+    const std::pair<const char*, int> sets[] = {{"Field_0", 2}, {"Weed_0_0", 3}, {"Unit_0_0", 1}, {"Unit_1_0", 2}, {"Field_2", 1}};
+    for (const auto& [name, count] : sets) ASSERT_TRUE(modModel::WritePolygonShapes(name, Boxes(count), modModel::EditTypeField));
+    fs::remove(home.shape() / "Unit_1_0.shp");
+    fs::remove(home.shape() / "Unit_1_0.shx");
+    WriteIni("[Main]\nFields_Count=3\n[Field_0]\nWeeds_Count=2\nUnits_Count=1\n[Field_1]\nUnits_Count=1\nName=After\n");
+
+    // The scenario window's lists after clearing: "<New>" in each.
+    ScenarioListPositions::SetProvider([] { return ScenarioListPositions{0, 0, 0, 0}; });
+    const modINI::Outcome outcome = ClearAndRead();
+    ScenarioListPositions::SetProvider(nullptr);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    ASSERT_EQ(S().Fields_Count, 3);
+    const FieldRecord& first = S().Fields[0];
+    EXPECT_EQ(first.Shapes.Count(), 2);
+    EXPECT_EQ(first.Weeds[0].Shapes.Count(), 3);
+    EXPECT_EQ(first.Weeds[1].Shapes.Count(), 0);
+    EXPECT_EQ(first.Units[0].Shapes.Count(), 1);
+    EXPECT_EQ(S().Fields[1].Shapes.Count(), 0);
+    EXPECT_EQ(S().Fields[1].Name, "After") << "reading went on past the missing sets";
+    EXPECT_EQ(S().Fields[1].Units[0].Shapes.Count(), 0);
+    EXPECT_EQ(S().Fields[2].Shapes.Count(), 1);
+    ASSERT_EQ(first.Shapes.Item(2)->Kind(), map::ShapeKind::Polygon);
+    EXPECT_DOUBLE_EQ(modWorkspace::ShapeArea(*first.Shapes.Item(2)), 40);
+
+    // The hidden map keeps the last layers loaded over the canvas: Field_2, and Unit_1_0 as a
+    // layer without shapes; the missing Weed_0_1 left no weed map layer.
+    EXPECT_EQ(HiddenMap::InUse().mapMain().LayerNames(), (std::vector<std::string>{"Field", "Unit", "blank"}));
+    EXPECT_FALSE(HiddenMap::InUse().mapMain().LayerAt(1).HasShapes());
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }
 
 TEST_F(WorkspaceFile, AFaultStopsReadingAndKeepsWhatWasRead) {
