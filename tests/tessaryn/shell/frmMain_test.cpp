@@ -241,6 +241,13 @@ TEST_F(ScenarioWindow, AGeneralDatabaseThatCannotBeReadLeavesOnlyQuit) {
     EXPECT_EQ(recorder.calls()[0].text.rfind("Could not open General Database : ", 0), 0u);
     for (QWidget* control : w.findChildren<QWidget*>())
         EXPECT_EQ(control->isEnabled(), control->objectName() == "QuitCommand") << control->objectName().toStdString();
+    // The design contents stay.
+    EXPECT_EQ(List("PopCombo")->count(), 0);
+    EXPECT_EQ(List("FieldCombo")->count(), 0);
+    const std::pair<const char*, const char*> design[] = {{"ScenarioText", "My Scenario"}, {"PriceText", "2.50"},
+        {"YieldText", "150"}, {"PostCostText", "5.00"}, {"PostGalText", "20"}, {"SiteSpecificCostText", "20.00"},
+        {"PreCostText", "5.00"}, {"PpiCostText", "20.00"}};
+    for (const auto& [box, text] : design) EXPECT_EQ(Box(box)->text(), text) << box;
     Command("QuitCommand")->click();
     EXPECT_EQ(ends, 1);
     window.reset();
