@@ -29,25 +29,13 @@ LegendBuilder& legendBuilder() {
     return builder;
 }
 
-// Every statement of the step goes through DecisionCommand, LastSql showing it with its values.
-long Execute(DecisionState& d, const std::string& sql, const db::Params& params = {}) {
-    d.DecisionCommand.SetText(sql);
-    d.run.LastSql = SqlWithValues(sql, params);
-    return d.DecisionCommand.Execute(params);
-}
-
-db::Recordset Query(DecisionState& d, const std::string& sql, const db::Params& params = {}) {
-    d.DecisionCommand.SetText(sql);
-    d.run.LastSql = SqlWithValues(sql, params);
-    return d.DecisionCommand.Open(params);
-}
-
 // A work view over the rows of one strategy. A view takes no parameters, so the strategy code
 // (one of the program's own codes) stands in its text as a quoted literal.
 void CreateView(DecisionState& d, const std::string& name, const std::string& select, const std::string& strategy) {
-    Execute(d, "CREATE VIEW " + name + " AS " + SqlWithValues(select, {strategy}) + ";");
+    d.Execute("CREATE VIEW " + name + " AS " + SqlWithValues(select, {strategy}) + ";");
 }
 
+// The field area as the statements take it, the double of its 7-significant-digit text.
 db::Value FieldArea(const DecisionState& d) { return SingleValue(d.FieldArea); }
 
 std::string TextOrEmpty(const db::Value& value) { return value.IsNull() ? std::string() : value.AsText(); }
@@ -80,10 +68,11 @@ bool HasMgtUnits(const RunState& run) {
 // one per population and polygon area (the totals are the same).
 void InsertFieldRows(DecisionState& d, const std::string& strategy, bool byArea) {
     const std::string groups = byArea ? "weedpopid, WtArea" : "weedpopid";
-    Execute(d,
-            "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, per_fld) SELECT ?, weedpopid, SUM(WtArea / ?) "
-            "AS Per_Fld FROM UserWeedPolygons WHERE Strategyid = ? GROUP BY " + groups + " ORDER BY " + groups + ";",
-            {strategy, FieldArea(d), kFieldPolygons});
+    d.Execute(
+        "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, per_fld) SELECT ?, weedpopid, SUM(WtArea / ?) "
+        "AS Per_Fld FROM UserWeedPolygons WHERE Strategyid = ? GROUP BY " +
+            groups + " ORDER BY " + groups + ";",
+        {strategy, FieldArea(d), kFieldPolygons});
 }
 
 // For each piece of the field (the current and later rows of `pieces`: populations or units),
@@ -93,17 +82,29 @@ void SetBestTactics(DecisionState& d, const std::string& strategy, db::Recordset
                     const std::string& ranked) {
     for (; !pieces.IsEOF(); pieces.MoveNext()) {
         const db::Value piece = pieces.Field(key);
-        db::Recordset best = Query(d, ranked, {piece});
-        Execute(d, "UPDATE ResOptimalCaseTactics SET tacticid = RTRIM(?) WHERE strategyid = ? AND " + key + " = ?;",
-                {best.Field("tacticid"), strategy, piece});
+        db::Recordset best = d.Query(ranked, {piece});
+        d.Execute("UPDATE ResOptimalCaseTactics SET tacticid = RTRIM(?) WHERE strategyid = ? AND " + key + " = ?;",
+                  {best.Field("tacticid"), strategy, piece});
     }
 }
 
 void SetStrategyTactic(DecisionState& d, const std::string& strategy, const std::string& tacticid) {
-    Execute(d, "UPDATE ResOptimalCaseTactics SET tacticid = ? WHERE strategyid = ?;", {tacticid, strategy});
+    d.Execute("UPDATE ResOptimalCaseTactics SET tacticid = ? WHERE strategyid = ?;", {tacticid, strategy});
 }
 
 }  // namespace
+
+long DecisionState::Execute(const std::string& sql, const db::Params& params) {
+    DecisionCommand.SetText(sql);
+    run.LastSql = SqlWithValues(sql, params);
+    return DecisionCommand.Execute(params);
+}
+
+db::Recordset DecisionState::Query(const std::string& sql, const db::Params& params) {
+    DecisionCommand.SetText(sql);
+    run.LastSql = SqlWithValues(sql, params);
+    return DecisionCommand.Open(params);
+}
 
 void SetLegendBuilder(LegendBuilder builder) { legendBuilder() = std::move(builder); }
 
@@ -152,14 +153,16 @@ void SetUpStrategyEscapeColumns(DecisionState& d) {
     db::Recordset& species = run.FieldSpecies;
     for (species.MoveFirst(); !species.IsEOF(); species.MoveNext()) {
         forms::DoEventsThrottled();
-        Execute(d, "ALTER TABLE ResOptimalStrategyEsc ADD " + QuoteIdentifier(species.GetText("weedid")) + " DECIMAL(10,2);");
+        d.Execute("ALTER TABLE ResOptimalStrategyEsc ADD " + QuoteIdentifier(species.GetText("weedid")) +
+                  " DECIMAL(10,2);");
     }
 }
 
 void CalculateFieldArea(DecisionState& d) {
     d.run.Enter("Calculate area of raster cells comprising the field");
     d.run.LastSql = "AreaRasterCells";
-    db::Recordset area = Query(d, "SELECT SUM(WtArea) AS Area FROM UserWeedPolygons WHERE strategyid = ?;", {kFieldPolygons});
+    db::Recordset area =
+        d.Query("SELECT SUM(WtArea) AS Area FROM UserWeedPolygons WHERE strategyid = ?;", {kFieldPolygons});
     d.FieldArea = ToSingle(area.GetDouble("Area"));
 }
 
@@ -174,8 +177,9 @@ void CalculateStrategyEconomics(DecisionState& d, const std::string& strategy) {
                strategy);
 
     // The names in the database's text order, which ignores letter case.
-    db::Recordset names = Query(d, "SELECT TacticName FROM ViewMgtCases GROUP BY TacticName COLLATE NOCASE "
-                                   "ORDER BY TacticName COLLATE NOCASE;");
+    db::Recordset names = d.Query(
+        "SELECT TacticName FROM ViewMgtCases GROUP BY TacticName COLLATE NOCASE "
+        "ORDER BY TacticName COLLATE NOCASE;");
     names.MoveFirst();
     std::string list;
     for (; !names.IsEOF(); names.MoveNext()) {
@@ -184,40 +188,42 @@ void CalculateStrategyEconomics(DecisionState& d, const std::string& strategy) {
     }
     const std::string tacticNames = FinishedList(list);
 
-    db::Recordset untreated = Query(d, "SELECT SUM(per_fld) AS NotTrt FROM ViewMgtCases WHERE tacticid = ?;", {kNoControl});
+    db::Recordset untreated =
+        d.Query("SELECT SUM(per_fld) AS NotTrt FROM ViewMgtCases WHERE tacticid = ?;", {kNoControl});
     const db::Value& notTreated = untreated.Field("NotTrt");
     const float percentNotTreated = notTreated.IsNull() ? 0 : ToSingle(notTreated.AsDouble("NotTrt") * 100.0);
 
     // The sums over the strategy's cases; the texts and the values of the program are bound in
     // the insert that reads them.
-    CreateView(d, "ViewStrategyResults",
-               "SELECT ? AS strategyid, SUM(Margin * per_fld) AS Margin, SUM(TotalCost * per_fld) AS TotalCost, "
-               "SUM(HerbCost * per_fld) AS HerbCost, SUM(HerbAI * per_fld) AS HerbAI, "
-               "SUM(PercentYieldLoss * per_fld) AS PercentYieldLoss, SUM(EscapesDensity * per_fld) AS EscapesDensity, "
-               "SUM(EscapesCload * per_fld) AS EscapesCload, SUM(EscapesDensity * per_fld) AS Escapes FROM ViewMgtCases",
-               strategy);
-    Execute(d,
-            "INSERT INTO ResOptimalStrategy (strategyid, TacticName, Margin, TotalCost, HerbCost, HerbAI, "
-            "PercentYieldLoss, PercentNotTrt, NetGain, EscapesDensity, EscapesCload, Escapes) "
-            "SELECT strategyid, ?, Margin, TotalCost, HerbCost, HerbAI, PercentYieldLoss, ABS(?), Margin - ?, "
-            "EscapesDensity, EscapesCload, Escapes FROM ViewStrategyResults;",
-            {tacticNames, SingleValue(percentNotTreated), d.UniformFieldMargin});
+    CreateView(
+        d, "ViewStrategyResults",
+        "SELECT ? AS strategyid, SUM(Margin * per_fld) AS Margin, SUM(TotalCost * per_fld) AS TotalCost, "
+        "SUM(HerbCost * per_fld) AS HerbCost, SUM(HerbAI * per_fld) AS HerbAI, "
+        "SUM(PercentYieldLoss * per_fld) AS PercentYieldLoss, SUM(EscapesDensity * per_fld) AS EscapesDensity, "
+        "SUM(EscapesCload * per_fld) AS EscapesCload, SUM(EscapesDensity * per_fld) AS Escapes FROM ViewMgtCases",
+        strategy);
+    d.Execute(
+        "INSERT INTO ResOptimalStrategy (strategyid, TacticName, Margin, TotalCost, HerbCost, HerbAI, "
+        "PercentYieldLoss, PercentNotTrt, NetGain, EscapesDensity, EscapesCload, Escapes) "
+        "SELECT strategyid, ?, Margin, TotalCost, HerbCost, HerbAI, PercentYieldLoss, ABS(?), Margin - ?, "
+        "EscapesDensity, EscapesCload, Escapes FROM ViewStrategyResults;",
+        {tacticNames, SingleValue(percentNotTreated), d.UniformFieldMargin});
 
     if (run.PressureMeasure()) {
         // Escapes is the pressure class of the escaped load, not a density.
-        db::Recordset row = Query(d, "SELECT EscapesCload FROM ResOptimalStrategy WHERE strategyid = ?;", {strategy});
+        db::Recordset row = d.Query("SELECT EscapesCload FROM ResOptimalStrategy WHERE strategyid = ?;", {strategy});
         const float load = ToSingle(row.GetDouble("EscapesCload"));
         const float classId = ClassNumber(SetUp_WeedPopulations::FindPressureClassId(run, load));
-        Execute(d, "UPDATE ResOptimalStrategy SET Escapes = ? WHERE strategyid = ?;", {SingleValue(classId), strategy});
+        d.Execute("UPDATE ResOptimalStrategy SET Escapes = ? WHERE strategyid = ?;", {SingleValue(classId), strategy});
     }
 
-    Execute(d,
-            "INSERT INTO ResOptimalStrategyTactics (strategyid, tacticid, tacticname, PctArea) "
-            "SELECT ?, tacticid, TacticName, SUM(per_fld) * 100 FROM ViewMgtCases "
-            "GROUP BY tacticid, TacticName ORDER BY tacticid, TacticName;",
-            {strategy});
-    Execute(d, "DROP VIEW ViewStrategyResults;");
-    Execute(d, "DROP VIEW ViewMgtCases;");
+    d.Execute(
+        "INSERT INTO ResOptimalStrategyTactics (strategyid, tacticid, tacticname, PctArea) "
+        "SELECT ?, tacticid, TacticName, SUM(per_fld) * 100 FROM ViewMgtCases "
+        "GROUP BY tacticid, TacticName ORDER BY tacticid, TacticName;",
+        {strategy});
+    d.Execute("DROP VIEW ViewStrategyResults;");
+    d.Execute("DROP VIEW ViewMgtCases;");
 }
 
 void CalculateStrategyEscapes(DecisionState& d, const std::string& strategy) {
@@ -229,7 +235,7 @@ void CalculateStrategyEscapes(DecisionState& d, const std::string& strategy) {
                "SELECT den.*, opt.per_fld FROM ModelResTacticWeedPopDen AS den, ResOptimalCaseTactics AS opt "
                "WHERE opt.strategyid = ? AND den.weedpopid = opt.weedpopid AND den.tacticid = opt.tacticid",
                strategy);
-    Execute(d, "INSERT INTO ResOptimalStrategyEsc (strategyid) VALUES (RTRIM(?));", {strategy});
+    d.Execute("INSERT INTO ResOptimalStrategyEsc (strategyid) VALUES (RTRIM(?));", {strategy});
 
     const bool pressure = run.PressureMeasure();
     std::string list;
@@ -237,7 +243,7 @@ void CalculateStrategyEscapes(DecisionState& d, const std::string& strategy) {
     for (species.MoveFirst(); !species.IsEOF(); species.MoveNext()) {
         const std::string column = QuoteIdentifier(species.GetText("weedid"));
         db::Recordset sum =
-            Query(d, "SELECT COUNT(*) AS countPop, SUM(per_fld * " + column + ") AS Escapes FROM ViewMgtCasesEsc;");
+            d.Query("SELECT COUNT(*) AS countPop, SUM(per_fld * " + column + ") AS Escapes FROM ViewMgtCasesEsc;");
         const double escapes = sum.GetDouble("Escapes");
         const std::string update = "UPDATE ResOptimalStrategyEsc SET " + column + " = ? WHERE strategyid = ?;";
         const std::string abbreviation = TextOrEmpty(species.Field("WeedNameabb"));
@@ -245,16 +251,17 @@ void CalculateStrategyEscapes(DecisionState& d, const std::string& strategy) {
             // A species whose escaped load is in class 0 is not named.
             const float load = ToSingle(escapes * species.GetDouble("ci"));
             const float classId = ClassNumber(SetUp_WeedPopulations::FindPressureClassId(run, load));
-            Execute(d, update, {DecimalValue(classId), strategy});
-            if (classId > 0) list += abbreviation + " " + SetUp_WeedPopulations::FindPressureAbbreviation(run, load) + "/";
+            d.Execute(update, {DecimalValue(classId), strategy});
+            if (classId > 0)
+                list += abbreviation + " " + SetUp_WeedPopulations::FindPressureAbbreviation(run, load) + "/";
         } else {
-            Execute(d, update, {DecimalValue(escapes), strategy});
+            d.Execute(update, {DecimalValue(escapes), strategy});
             list += abbreviation + " " + forms::PatternForm(escapes, "#########0.0##") + "/";
         }
     }
     const std::string escapesName = list.empty() ? "No weeds" : FinishedList(list);
-    Execute(d, "UPDATE ResOptimalStrategy SET EscapesName = ? WHERE strategyid = ?;", {escapesName, strategy});
-    Execute(d, "DROP VIEW ViewMgtCasesEsc;");
+    d.Execute("UPDATE ResOptimalStrategy SET EscapesName = ? WHERE strategyid = ?;", {escapesName, strategy});
+    d.Execute("DROP VIEW ViewMgtCasesEsc;");
 }
 
 void CalculateNetGain(DecisionState& d, const std::string& tacticid) {
@@ -262,11 +269,11 @@ void CalculateNetGain(DecisionState& d, const std::string& tacticid) {
     run.Enter("Calculate Net Gain");
     forms::DoEventsThrottled();
     if (run.Aborted()) return;
-    db::Recordset uniform =
-        Query(d, "SELECT weedpopid, tacticid, Margin FROM ResTacticWeedPop WHERE tacticid = ? ORDER BY rowid;", {tacticid});
+    db::Recordset uniform = d.Query(
+        "SELECT weedpopid, tacticid, Margin FROM ResTacticWeedPop WHERE tacticid = ? ORDER BY rowid;", {tacticid});
     for (uniform.MoveFirst(); !uniform.IsEOF(); uniform.MoveNext())
-        Execute(d, "UPDATE ResTacticWeedPop SET NetGain = Margin - ? WHERE weedpopid = ?;",
-                {uniform.GetDouble("Margin"), uniform.Field("weedpopid")});
+        d.Execute("UPDATE ResTacticWeedPop SET NetGain = Margin - ? WHERE weedpopid = ?;",
+                  {uniform.GetDouble("Margin"), uniform.Field("weedpopid")});
 }
 
 void OptimizeUniformStrategy(DecisionState& d) {
@@ -274,12 +281,12 @@ void OptimizeUniformStrategy(DecisionState& d) {
     run.Enter("Identify optimal management for uniform strategy");
     InsertFieldRows(d, "UN", true);
     // Each tactic's margin on the whole field: its margin on each population by the population's share.
-    db::Recordset best = Query(d,
-                               "SELECT res.tacticid AS tacticid, SUM(opt.per_fld * res.Margin) AS Fld_Margin "
-                               "FROM ResTacticWeedPop AS res, ResOptimalCaseTactics AS opt "
-                               "WHERE opt.strategyid = ? AND res.weedpopid = opt.weedpopid "
-                               "GROUP BY res.tacticid ORDER BY Fld_Margin DESC, res.tacticid;",
-                               {"UN"});
+    db::Recordset best = d.Query(
+        "SELECT res.tacticid AS tacticid, SUM(opt.per_fld * res.Margin) AS Fld_Margin "
+        "FROM ResTacticWeedPop AS res, ResOptimalCaseTactics AS opt "
+        "WHERE opt.strategyid = ? AND res.weedpopid = opt.weedpopid "
+        "GROUP BY res.tacticid ORDER BY Fld_Margin DESC, res.tacticid;",
+        {"UN"});
     d.UniformFieldMargin = forms::RoundHalfEven(best.GetDouble("Fld_Margin"), 4);
     const std::string tacticid = best.GetText("tacticid");
     SetStrategyTactic(d, "UN", tacticid);
@@ -294,7 +301,7 @@ void OptimizeUltimateStrategy(DecisionState& d) {
     run.Enter("Identify optimal management for ultimate strategy");
     InsertFieldRows(d, "UL", true);
     db::Recordset populations =
-        Query(d, "SELECT weedpopid FROM ResOptimalCaseTactics WHERE strategyid = ? ORDER BY weedpopid;", {"UL"});
+        d.Query("SELECT weedpopid FROM ResOptimalCaseTactics WHERE strategyid = ? ORDER BY weedpopid;", {"UL"});
     SetBestTactics(d, "UL", populations, "weedpopid",
                    "SELECT tacticid, weedpopid, Margin AS WeedPop_Margin FROM ResTacticWeedPop "
                    "WHERE weedpopid = RTRIM(?) ORDER BY WeedPop_Margin DESC, tacticid;");
@@ -310,20 +317,20 @@ void OptimizeManagementUnits(DecisionState& d) {
                "SELECT MUid, COUNT(*) AS NumPolygons, SUM(WtArea) AS Per_Fld FROM UserWeedPolygons "
                "WHERE strategyid = ? GROUP BY MUid",
                kUnitPolygons);
-    if (run.Debug != 0) Execute(d, "CREATE TABLE ModelMUpolygons AS SELECT * FROM ViewMUPolygons;");
-    db::Recordset units = Query(d, "SELECT MUid FROM ViewMUPolygons ORDER BY MUid;");
+    if (run.Debug != 0) d.Execute("CREATE TABLE ModelMUpolygons AS SELECT * FROM ViewMUPolygons;");
+    db::Recordset units = d.Query("SELECT MUid FROM ViewMUPolygons ORDER BY MUid;");
     // Every unit polygon under every tactic, with its share of its unit.
-    Execute(d,
-            "CREATE TABLE ModelMUPolyTactics AS SELECT up.MUid AS MUid, up.WtArea AS wtArea, "
-            "up.WtArea / mup.Per_Fld AS Per_MU, res.weedpopid AS weedpopid, res.tacticid AS tacticid, "
-            "res.Margin AS Margin FROM UserWeedPolygons AS up, ViewMUPolygons AS mup, ResTacticWeedPop AS res "
-            "WHERE up.strategyid = ? AND up.MUid = mup.MUid AND res.weedpopid = up.weedpopid "
-            "ORDER BY up.rowid, res.rowid;",
-            {kUnitPolygons});
-    Execute(d,
-            "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, per_fld, muid) "
-            "SELECT ?, weedpopid, WtArea / ?, MUid FROM UserWeedPolygons WHERE strategyid = ? ORDER BY rowid;",
-            {"MU", FieldArea(d), kUnitPolygons});
+    d.Execute(
+        "CREATE TABLE ModelMUPolyTactics AS SELECT up.MUid AS MUid, up.WtArea AS wtArea, "
+        "up.WtArea / mup.Per_Fld AS Per_MU, res.weedpopid AS weedpopid, res.tacticid AS tacticid, "
+        "res.Margin AS Margin FROM UserWeedPolygons AS up, ViewMUPolygons AS mup, ResTacticWeedPop AS res "
+        "WHERE up.strategyid = ? AND up.MUid = mup.MUid AND res.weedpopid = up.weedpopid "
+        "ORDER BY up.rowid, res.rowid;",
+        {kUnitPolygons});
+    d.Execute(
+        "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, per_fld, muid) "
+        "SELECT ?, weedpopid, WtArea / ?, MUid FROM UserWeedPolygons WHERE strategyid = ? ORDER BY rowid;",
+        {"MU", FieldArea(d), kUnitPolygons});
 
     // Each unit's margin under a tactic weights its polygons by their shares of the unit.
     units.MoveFirst();
@@ -336,11 +343,11 @@ void OptimizeManagementUnits(DecisionState& d) {
     if (!run.Aborted()) CalculateStrategyEscapes(d, "MU");
     if (!run.Aborted()) {
         run.CurrentRoutine = "Back to Management Units";
-        Execute(d, "DROP VIEW ViewMUPolygons;");
+        d.Execute("DROP VIEW ViewMUPolygons;");
     }
     if (run.Debug == 0) {
         try {
-            Execute(d, "DROP TABLE ModelMUPolyTactics;");
+            d.Execute("DROP TABLE ModelMUPolyTactics;");
         } catch (const db::Error&) {
             // The one statement of the step whose failure does not end the run.
         }
@@ -350,12 +357,12 @@ void OptimizeManagementUnits(DecisionState& d) {
 void ApplyGrowerManagement(DecisionState& d) {
     RunState& run = d.run;
     run.Enter("Grower Management");
-    Execute(d,
-            "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, tacticid, per_fld, muid) "
-            "SELECT RTRIM(?) AS strategyid, up.weedpopid, grmgt.tacticid, up.WtArea / ? AS per_fld, up.MUid "
-            "FROM UserWeedPolygons AS up, UserGrowerMgt AS grmgt WHERE up.strategyid = ? AND up.MUid = grmgt.MUid "
-            "ORDER BY up.rowid, grmgt.rowid;",
-            {"GR", FieldArea(d), kUnitPolygons});
+    d.Execute(
+        "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, tacticid, per_fld, muid) "
+        "SELECT RTRIM(?) AS strategyid, up.weedpopid, grmgt.tacticid, up.WtArea / ? AS per_fld, up.MUid "
+        "FROM UserWeedPolygons AS up, UserGrowerMgt AS grmgt WHERE up.strategyid = ? AND up.MUid = grmgt.MUid "
+        "ORDER BY up.rowid, grmgt.rowid;",
+        {"GR", FieldArea(d), kUnitPolygons});
     forms::DoEventsThrottled();
     if (!run.Aborted()) CalculateStrategyEconomics(d, "GR");
     forms::DoEventsThrottled();

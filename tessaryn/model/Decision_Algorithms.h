@@ -23,6 +23,10 @@ void SetLegendBuilder(LegendBuilder builder);
 struct DecisionState {
     explicit DecisionState(RunState& run) : run(run), DecisionCommand(run.ScenarioConnection) {}
 
+    // Runs a statement or opens a query through DecisionCommand, LastSql showing it with its values.
+    long Execute(const std::string& sql, const db::Params& params = {});
+    db::Recordset Query(const std::string& sql, const db::Params& params = {});
+
     RunState& run;
     db::Command DecisionCommand;  // every statement of the step, on the scenario database
     float FieldArea = 0;          // sum of WtArea of the UX polygons, the divisor of every per_fld

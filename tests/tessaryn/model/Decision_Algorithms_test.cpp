@@ -44,7 +44,7 @@ CaseRow& Find(std::vector<CaseRow>& cases, const std::string& tactic, const std:
 // Y 0.05, unit 2 X 0.1 and Y 0.35; the grower sprays T2 on unit 1 and T1 on unit 2.
 modelfixture::Scenario HandField() {
     modelfixture::Scenario s = modelfixture::SmallScenario();
-    s.Polygons = {{"UX", 1, 0.4, 1, 1, {2}}, {"UX", 2, 0.4, 1, 1, {3}}, {"UX", 3, 0.2, 1, 1, {2}},
+    s.Polygons = {{"UX", 1, 0.4, 1, 1, {2}}, {"UX", 2, 0.4, 1, 1, {3}},  {"UX", 3, 0.2, 1, 1, {2}},
                   {"MU", 1, 0.5, 1, 1, {2}}, {"MU", 2, 0.05, 1, 1, {3}}, {"MU", 3, 0.1, 2, 1, {2}},
                   {"MU", 4, 0.35, 2, 1, {3}}};
     s.GrowerMgt = {{1, "T2"}, {2, "T1"}};
@@ -77,9 +77,9 @@ protected:
         run.SpeciesIds = {"A", "B"};
         run.SimulationTacticList = db::Recordset({"TacticId"}, {{"AAAANO"}, {"T1"}, {"T2"}});
         run.WeedPopulationList = db::Recordset({"weedpopid"}, {{"2"}, {"3"}});
-        run.PressureClasses = db::Recordset({"pressureid", "pressureAbb", "Cload", "HighClassValue"},
-                                            {{0, "None", 0.0, 0.0}, {1, "Low", 3.0, 5.0}, {2, "Mod", 10.0, 15.0},
-                                             {3, "High", 25.0, 40.0}});
+        run.PressureClasses = db::Recordset(
+            {"pressureid", "pressureAbb", "Cload", "HighClassValue"},
+            {{0, "None", 0.0, 0.0}, {1, "Low", 3.0, 5.0}, {2, "Mod", 10.0, 15.0}, {3, "High", 25.0, 40.0}});
         Simulation_Model::SetUpResultTables(run);
         for (const CaseRow& c : cases) {
             run.ScenarioConnection.Execute(
@@ -88,8 +88,9 @@ protected:
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'x', ?, ?, ?)",
                 {c.tactic, c.weedpopid, c.name, c.margin, c.totalCost, c.herbCost, c.herbAI, c.loss, c.density, c.load,
                  c.density, c.a, c.b});
-            run.ScenarioConnection.Execute("UPDATE ModelResTacticWeedPopDen SET A = ?, B = ? WHERE tacticid = ? AND weedpopid = ?",
-                                           {c.a, c.b, c.tactic, c.weedpopid});
+            run.ScenarioConnection.Execute(
+                "UPDATE ModelResTacticWeedPopDen SET A = ?, B = ? WHERE tacticid = ? AND weedpopid = ?",
+                {c.a, c.b, c.tactic, c.weedpopid});
         }
     }
 
@@ -101,7 +102,10 @@ protected:
         Decision_Algorithms::OptimizeUltimateStrategy(d);
     }
 
-    std::string Codes() { return Scenario("SELECT group_concat(strategyid, ' ') FROM (SELECT strategyid FROM ResOptimalStrategy ORDER BY Id)"); }
+    std::string Codes() {
+        return Scenario(
+            "SELECT group_concat(strategyid, ' ') FROM (SELECT strategyid FROM ResOptimalStrategy ORDER BY Id)");
+    }
 
     SetUp_ScenarioAndTactics::RunState run{workspace};
 };
@@ -161,13 +165,15 @@ TEST_F(Decisions, EqualMarginsGoToTheSmallerTacticId) {
     DecisionState d(run);
     UniformAndUltimate(d);
     Decision_Algorithms::OptimizeManagementUnits(d);
-    EXPECT_EQ(Scenario("SELECT strategyid, group_concat(DISTINCT tacticid) FROM ResOptimalCaseTactics GROUP BY strategyid "
-                       "ORDER BY MIN(rowid)"),
-              "UN|T1\nUL|T1\nMU|T1\n");
+    EXPECT_EQ(
+        Scenario("SELECT strategyid, group_concat(DISTINCT tacticid) FROM ResOptimalCaseTactics GROUP BY strategyid "
+                 "ORDER BY MIN(rowid)"),
+        "UN|T1\nUL|T1\nMU|T1\n");
 }
 
 TEST_F(Decisions, DriverRunsTheStrategiesTheScenarioAndSetupAllow) {
-    const char* const twoTacticsWarning = " Patch spraying with two tactics is not possible with your choice of herbicides.";
+    const char* const twoTacticsWarning =
+        " Patch spraying with two tactics is not possible with your choice of herbicides.";
     struct Case {
         const char* name;
         int hasMgtUnits;
@@ -238,7 +244,8 @@ TEST_F(Decisions, UntreatedShareIsThePercentOfTheFieldUnderNoControl) {
     Decision_Algorithms::EvaluateUniformPatchTactic(d, "AAAANO");
     EXPECT_EQ(Scenario("SELECT strategyid, PercentNotTrt, ROUND(NetGain, 9) FROM ResOptimalStrategy ORDER BY Id"),
               "UN|0.0|0.0\nUL|0.0|8.0\nUP|100.0|-68.0\n");
-    EXPECT_EQ(Scenario("SELECT * FROM ResOptimalStrategyTactics WHERE strategyid = 'UP'"), "UP|AAAANO|No Control|100.0\n");
+    EXPECT_EQ(Scenario("SELECT * FROM ResOptimalStrategyTactics WHERE strategyid = 'UP'"),
+              "UP|AAAANO|No Control|100.0\n");
 }
 
 TEST_F(Decisions, DensityEscapesNameEverySpeciesInSpeciesOrder) {
@@ -249,7 +256,8 @@ TEST_F(Decisions, DensityEscapesNameEverySpeciesInSpeciesOrder) {
         const char* columns;
     };
     const auto check = [&] {
-        for (const Case& c : {Case{1.5, "Aa 0.0/Bb 1.5", "UN|0|1.5\n"}, Case{0.12345, "Aa 0.0/Bb 0.123", "UN|0|0.12\n"}}) {
+        for (const Case& c :
+             {Case{1.5, "Aa 0.0/Bb 1.5", "UN|0|1.5\n"}, Case{0.12345, "Aa 0.0/Bb 0.123", "UN|0|0.12\n"}}) {
             SCOPED_TRACE(c.name);
             std::vector<CaseRow> rows = HandCases();
             for (const char* population : {"2", "3"}) {
@@ -259,7 +267,8 @@ TEST_F(Decisions, DensityEscapesNameEverySpeciesInSpeciesOrder) {
             Prepare(HandField(), rows);
             DecisionState d(run);
             UniformAndUltimate(d);
-            EXPECT_EQ(Scenario("SELECT EscapesName FROM ResOptimalStrategy WHERE strategyid = 'UN'"), std::string(c.name) + "\n");
+            EXPECT_EQ(Scenario("SELECT EscapesName FROM ResOptimalStrategy WHERE strategyid = 'UN'"),
+                      std::string(c.name) + "\n");
             EXPECT_EQ(Scenario("SELECT * FROM ResOptimalStrategyEsc WHERE strategyid = 'UN'"), c.columns);
         }
     };
@@ -297,7 +306,8 @@ TEST_F(Decisions, PressureEscapesAreClassesAndClassZeroIsNotNamed) {
         Prepare(HandField(), rows, "P");
         DecisionState d(run);
         UniformAndUltimate(d);
-        EXPECT_EQ(Scenario("SELECT EscapesName FROM ResOptimalStrategy WHERE strategyid = 'UN'"), std::string(c.escapesName) + "\n");
+        EXPECT_EQ(Scenario("SELECT EscapesName FROM ResOptimalStrategy WHERE strategyid = 'UN'"),
+                  std::string(c.escapesName) + "\n");
         EXPECT_EQ(Scenario("SELECT * FROM ResOptimalStrategyEsc WHERE strategyid = 'UN'"), c.columns);
         EXPECT_EQ(Scenario("SELECT Escapes, EscapesCload FROM ResOptimalStrategy WHERE strategyid = 'UN'"), c.escapes);
     }
@@ -324,7 +334,10 @@ TEST_F(Decisions, UnitsAndGrowerTactics) {
     };
     const Case cases[] = {
         // Unit 2 has no grower tactic: GR covers unit 1 only, 0.5 x 380 + 0.05 x 410.
-        {"a unit without a grower tactic", [](modelfixture::Scenario& s) { s.GrowerMgt = {{1, "T2"}}; },
+        {"a unit without a grower tactic",
+         [](modelfixture::Scenario& s) {
+             s.GrowerMgt = {{1, "T2"}};
+         },
          "MU|411.0|3.0\nGR|210.5|-197.5\n", "MU|T1|55.0\nMU|T2|45.0\nGR|T2|55.0\n"},
         // A field inside one unit: MU chooses as UN does.
         {"a field inside one unit",
@@ -340,15 +353,19 @@ TEST_F(Decisions, UnitsAndGrowerTactics) {
         c.change(field);
         Prepare(field, HandCases());
         Decision_Algorithms::RunDecisionModel(run);
-        EXPECT_EQ(Scenario("SELECT strategyid, Margin, ROUND(NetGain, 9) FROM ResOptimalStrategy WHERE Id > 2 ORDER BY Id"),
-                  c.unitRows);
-        EXPECT_EQ(Scenario("SELECT strategyid, tacticid, PctArea FROM ResOptimalStrategyTactics WHERE strategyid IN ('MU', 'GR')"),
-                  c.tactics);
+        EXPECT_EQ(
+            Scenario("SELECT strategyid, Margin, ROUND(NetGain, 9) FROM ResOptimalStrategy WHERE Id > 2 ORDER BY Id"),
+            c.unitRows);
+        EXPECT_EQ(
+            Scenario(
+                "SELECT strategyid, tacticid, PctArea FROM ResOptimalStrategyTactics WHERE strategyid IN ('MU', 'GR')"),
+            c.tactics);
     }
 }
 
 TEST_F(Decisions, DebugKeepsTheUnitWorkTables) {
-    const char* const workObjects = "SELECT type, name FROM sqlite_master WHERE name LIKE 'ModelMU%' OR type = 'view' ORDER BY name";
+    const char* const workObjects =
+        "SELECT type, name FROM sqlite_master WHERE name LIKE 'ModelMU%' OR type = 'view' ORDER BY name";
     for (int debug : {0, -1}) {
         SCOPED_TRACE(debug);
         Prepare(HandField(), HandCases());
@@ -358,9 +375,10 @@ TEST_F(Decisions, DebugKeepsTheUnitWorkTables) {
     }
     // One row per unit, and one per unit polygon and tactic with its share of the unit.
     EXPECT_EQ(Scenario("SELECT * FROM ModelMUpolygons"), "1|2|0.55\n2|2|0.45\n");
-    EXPECT_EQ(Scenario("SELECT MUid, ROUND(Per_MU, 9), weedpopid, tacticid, Margin FROM ModelMUPolyTactics "
-                       "WHERE tacticid = 'T1' ORDER BY rowid"),
-              "1|0.909090909|2|T1|420.0\n1|0.090909091|3|T1|390.0\n2|0.222222222|2|T1|420.0\n2|0.777777778|3|T1|390.0\n");
+    EXPECT_EQ(
+        Scenario("SELECT MUid, ROUND(Per_MU, 9), weedpopid, tacticid, Margin FROM ModelMUPolyTactics "
+                 "WHERE tacticid = 'T1' ORDER BY rowid"),
+        "1|0.909090909|2|T1|420.0\n1|0.090909091|3|T1|390.0\n2|0.222222222|2|T1|420.0\n2|0.777777778|3|T1|390.0\n");
 }
 
 TEST_F(Decisions, CancelInTheEconomicsRunsNoLaterStrategy) {
@@ -374,8 +392,9 @@ TEST_F(Decisions, CancelInTheEconomicsRunsNoLaterStrategy) {
     Decision_Algorithms::RunDecisionModel(run);
     EXPECT_EQ(Codes(), "UN\n");
     EXPECT_EQ(Scenario("SELECT strategyid FROM ResOptimalStrategyEsc"), "UN\n");
-    EXPECT_EQ(Scenario("SELECT strategyid, COUNT(*) FROM ResOptimalCaseTactics GROUP BY strategyid ORDER BY MIN(rowid)"),
-              "UN|3\nUL|3\n");
+    EXPECT_EQ(
+        Scenario("SELECT strategyid, COUNT(*) FROM ResOptimalCaseTactics GROUP BY strategyid ORDER BY MIN(rowid)"),
+        "UN|3\nUL|3\n");
     EXPECT_TRUE(legendCalls.empty());
 }
 
@@ -402,22 +421,27 @@ TEST_F(DecisionRun, OneResultRowPerStrategyInRunOrderWithoutNulls) {
                            "OR tacticname IS NULL OR PctArea IS NULL"),
                   "|0\n");
         // Each strategy's tactics cover the field (GR too: every unit has a grower tactic).
-        EXPECT_EQ(Scenario("SELECT strategyid, ROUND(SUM(PctArea), 9) FROM ResOptimalStrategyTactics GROUP BY strategyid "
-                           "ORDER BY MIN(rowid)"),
-                  "UN|100.0\nUL|100.0\nMU|100.0\nGR|100.0\n");
+        EXPECT_EQ(
+            Scenario("SELECT strategyid, ROUND(SUM(PctArea), 9) FROM ResOptimalStrategyTactics GROUP BY strategyid "
+                     "ORDER BY MIN(rowid)"),
+            "UN|100.0\nUL|100.0\nMU|100.0\nGR|100.0\n");
         EXPECT_EQ(Scenario("SELECT name FROM pragma_table_info('ResOptimalStrategyEsc')"), "strategyid\nBRG\nRSB\n");
         EXPECT_EQ(Scenario("SELECT strategyid FROM ResOptimalStrategyEsc WHERE BRG IS NOT NULL AND RSB IS NOT NULL"),
                   "UN\nUL\nMU\nGR\n");
         EXPECT_EQ(Scenario("SELECT COUNT(*) FROM ResOptimalCaseTactics WHERE weedpopid IS NULL OR tacticid IS NULL "
                            "OR muid IS NULL OR cell_Type IS NULL"),
                   "0\n");
-        EXPECT_EQ(Scenario("SELECT COUNT(*) FROM UserWeedPolygons WHERE Strategyid = 'PA' AND Cell_Type IS NULL"), "0\n");
+        EXPECT_EQ(Scenario("SELECT COUNT(*) FROM UserWeedPolygons WHERE Strategyid = 'PA' AND Cell_Type IS NULL"),
+                  "0\n");
         EXPECT_EQ(Scenario("SELECT COUNT(*) FROM ResTacticWeedPop WHERE NetGain IS NULL"), "0\n");
         // Each strategy chooses among more places than the one before it can do no worse.
-        EXPECT_EQ(Scenario("SELECT ROUND(NetGain, 6) = 0, (SELECT NetGain FROM ResOptimalStrategy WHERE strategyid = 'UL') >= "
-                           "(SELECT NetGain FROM ResOptimalStrategy WHERE strategyid = 'MU'), (SELECT NetGain FROM "
-                           "ResOptimalStrategy WHERE strategyid = 'MU') >= NetGain FROM ResOptimalStrategy WHERE strategyid = 'UN'"),
-                  "1|1|1\n");
+        EXPECT_EQ(
+            Scenario(
+                "SELECT ROUND(NetGain, 6) = 0, (SELECT NetGain FROM ResOptimalStrategy WHERE strategyid = 'UL') >= "
+                "(SELECT NetGain FROM ResOptimalStrategy WHERE strategyid = 'MU'), (SELECT NetGain FROM "
+                "ResOptimalStrategy WHERE strategyid = 'MU') >= NetGain FROM ResOptimalStrategy WHERE strategyid = "
+                "'UN'"),
+            "1|1|1\n");
         // Without Debug no work table or view of the decision step is left.
         EXPECT_EQ(Scenario("SELECT name FROM sqlite_master WHERE type = 'view' OR name LIKE 'ModelMU%'"), "");
     }
@@ -435,7 +459,8 @@ TEST_F(DecisionRun, AFailureKeepsTheStrategiesWrittenBefore) {
     EXPECT_EQ(outcome.text.substr(0, outcome.text.find("Last strSQL")), "Error in Subroutine Management Units\r\n");
     EXPECT_NE(outcome.text.find("\r\nNumber 3021\r\n"), std::string::npos) << outcome.text;
     ExpectReleased();
-    EXPECT_EQ(Scenario("SELECT group_concat(strategyid, ' ') FROM (SELECT strategyid FROM ResOptimalStrategy ORDER BY Id)"),
-              "UN UL\n");
+    EXPECT_EQ(
+        Scenario("SELECT group_concat(strategyid, ' ') FROM (SELECT strategyid FROM ResOptimalStrategy ORDER BY Id)"),
+        "UN UL\n");
     EXPECT_TRUE(legendCalls.empty());
 }

@@ -21,7 +21,8 @@ public:
     ModelRunTest() {
         SetUp_ScenarioAndTactics::SetWarningHook([this](const std::string& text) { warnings.push_back(text); });
         Decision_Algorithms::SetLegendBuilder([this](SetUp_ScenarioAndTactics::RunState& run) {
-            db::Recordset rows = run.ScenarioConnection.OpenRecordset("SELECT strategyid FROM ResOptimalStrategy ORDER BY Id");
+            db::Recordset rows =
+                run.ScenarioConnection.OpenRecordset("SELECT strategyid FROM ResOptimalStrategy ORDER BY Id");
             std::string codes;
             for (; !rows.IsEOF(); rows.MoveNext()) codes += (codes.empty() ? "" : " ") + rows.GetText("strategyid");
             legendCalls.push_back(codes);
