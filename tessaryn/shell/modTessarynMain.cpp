@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/modProgramFolder.h"
 
 namespace modTessarynMain {
@@ -19,6 +20,9 @@ std::unique_ptr<QWidget> MakePlaceholderWindow() {
 int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
     modProgramFolder::ShapeFolder();
+    // The hidden map in use (the headless one until the map window installs itself), which
+    // also gives Delete Data its removal of every layer.
+    HiddenMap::Install(nullptr);
     const std::unique_ptr<QWidget> window = MakePlaceholderWindow();
     window->show();
     return app.exec();
