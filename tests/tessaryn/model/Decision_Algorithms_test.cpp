@@ -5,6 +5,8 @@
 #include "tessaryn/model/Database_Actions.h"
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/Simulation_Model.h"
+#include "tessaryn/shell/modScenario.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 // Step 14 of the model run: the whole-field strategies, their economics and escapes, and the
 // net gains, read back with the sqlite3 shell.
@@ -444,6 +446,21 @@ TEST_F(DecisionRun, OneResultRowPerStrategyInRunOrderWithoutNulls) {
             "1|1|1\n");
         // Without Debug no work table or view of the decision step is left.
         EXPECT_EQ(Scenario("SELECT name FROM sqlite_master WHERE type = 'view' OR name LIKE 'ModelMU%'"), "");
+
+        // The shell's readers of these tables take every row.
+        modWorkspace::WorkspaceState& shell = modWorkspace::State();
+        shell.ScenarioDbConnection = std::make_shared<db::Connection>();
+        shell.ScenarioDbConnection->Open(fixture.ScenarioDatabase());
+        EXPECT_TRUE(modScenario::Load_OptimalStrategy());
+        EXPECT_TRUE(modScenario::Load_OptimalStrategyTactics());
+        EXPECT_TRUE(modScenario::Load_OptimalCaseTactics());
+        EXPECT_TRUE(modScenario::Load_OptimalStrategyEsc());
+        EXPECT_TRUE(modScenario::Load_PatchCellId());
+        shell.ScenarioDbConnection.reset();
+        EXPECT_EQ(shell.StrategyResultCount, 4);
+        EXPECT_EQ(shell.ScenarioWeedIdCount, 2);
+        EXPECT_TRUE(messages.calls().empty());
+        modWorkspace::ResetState();
     }
 }
 
