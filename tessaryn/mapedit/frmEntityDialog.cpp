@@ -1,0 +1,70 @@
+#include "tessaryn/mapedit/frmEntityDialog.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/forms/forms.h"
+
+using forms::Named;
+
+frmEntityDialog::frmEntityDialog(const char* name, const char* caption, const char* frameCaption, QWidget* owner)
+    : QDialog(owner),
+      Frame1(Named(new QGroupBox(frameCaption, this), "Frame1")),
+      CommandOK(Named(new QPushButton("Continue", this), "CommandOK")),
+      CommandCancel(Named(new QPushButton("Cancel", this), "CommandCancel")),
+      rows_(new QGridLayout(Frame1)) {
+    setObjectName(name);
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    rows_->setColumnStretch(1, 1);
+
+    // Continue is the default button; Escape rejects the dialog, which is Cancel.
+    CommandOK->setDefault(true);
+    CommandCancel->setAutoDefault(false);
+    for (QPushButton* button : {CommandOK, CommandCancel}) button->setMinimumWidth(90);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(CommandOK);
+    buttons->addWidget(CommandCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Frame1);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(CommandOK, &QPushButton::clicked, this, [this] { CommandOK_Click(); });
+    connect(CommandCancel, &QPushButton::clicked, this, [this] { CommandCancel_Click(); });
+}
+
+QLabel* frmEntityDialog::AddRow(const char* labelName, const char* caption, QWidget* control, const char* unitName,
+                                const char* unit) {
+    const int row = rows_->rowCount();
+    QLabel* label = nullptr;
+    if (caption) {
+        label = Named(new QLabel(caption, Frame1), labelName);
+        label->setBuddy(control);
+        rows_->addWidget(label, row, 0, Qt::AlignRight);
+    }
+    rows_->addWidget(control, row, 1);
+    if (unit) rows_->addWidget(Named(new QLabel(unit, Frame1), unitName), row, 2);
+    return label;
+}
+
+QLineEdit* frmEntityDialog::NameBox(const char* name) {
+    auto* box = Named(new QLineEdit(Frame1), name);
+    box->setMaxLength(50);
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(30, 'x')));
+    return box;
+}
+
+void frmEntityDialog::CommandCancel_Click() { close(); }
+
+void frmEntityDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    forms::CentreWindow(*this, parentWidget());
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <QDialog>
+
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// What the four dialogs of a new entity share (frmField, frmWeed, frmUnit, frmSprayer): a frame
+// with the entity's rows, "Continue" (the default button) and "Cancel" (Escape, as the close
+// box), centred on the owner. Each dialog edits the current field's chosen entity in place:
+// its load shows the record's values, Continue stores them back.
+class frmEntityDialog : public QDialog {
+public:
+    QGroupBox* Frame1;
+    QPushButton* CommandOK;
+    QPushButton* CommandCancel;
+
+protected:
+    frmEntityDialog(const char* name, const char* caption, const char* frameCaption, QWidget* owner);
+
+    // Adds a row to the frame: a caption, the control and an optional unit after it.
+    QLabel* AddRow(const char* labelName, const char* caption, QWidget* control, const char* unitName = nullptr,
+                   const char* unit = nullptr);
+    // A name box of the frame: at most 50 characters.
+    QLineEdit* NameBox(const char* name);
+
+    virtual void CommandOK_Click() = 0;
+    void CommandCancel_Click();
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QGridLayout* rows_;
+};
