@@ -50,8 +50,16 @@ QLabel* frmEntityDialog::AddRow(const char* labelName, const char* caption, QWid
         label->setBuddy(control);
         rows_->addWidget(label, row, 0, Qt::AlignRight);
     }
-    rows_->addWidget(control, row, 1);
-    if (unit) rows_->addWidget(Named(new QLabel(unit, Frame1), unitName), row, 2);
+    if (!unit) {
+        rows_->addWidget(control, row, 1);
+        return label;
+    }
+    // The unit right after its box.
+    auto* boxAndUnit = new QHBoxLayout;
+    boxAndUnit->addWidget(control);
+    boxAndUnit->addWidget(Named(new QLabel(unit, Frame1), unitName));
+    boxAndUnit->addStretch();
+    rows_->addLayout(boxAndUnit, row, 1);
     return label;
 }
 

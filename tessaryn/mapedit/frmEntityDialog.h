@@ -20,7 +20,8 @@ public:
 protected:
     frmEntityDialog(const char* name, const char* caption, const char* frameCaption, QWidget* owner);
 
-    // Adds a row to the frame: a caption, the control and an optional unit after it.
+    // Adds a row to the frame: a caption (none when null), the control and an optional unit
+    // right after it.
     QLabel* AddRow(const char* labelName, const char* caption, QWidget* control, const char* unitName = nullptr,
                    const char* unit = nullptr);
     // A name box of the frame: at most 50 characters.

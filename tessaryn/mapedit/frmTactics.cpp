@@ -56,7 +56,7 @@ protected:
     }
 
 private:
-    int Rows() const { return std::max(4, (count() + 2) / 3); }
+    int Rows() const { return std::max(2, (count() + 2) / 3); }
     int RowHeight() const { return fontMetrics().height() + 8; }
     int ColumnWidth() const {
         int widest = fontMetrics().horizontalAdvance(QString(18, 'x'));
