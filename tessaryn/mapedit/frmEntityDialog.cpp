@@ -63,6 +63,8 @@ QLabel* frmEntityDialog::AddRow(const char* labelName, const char* caption, QWid
     return label;
 }
 
+void frmEntityDialog::AddLine(QWidget* control) { rows_->addWidget(control, rows_->rowCount(), 0, 1, 2); }
+
 QLineEdit* frmEntityDialog::NameBox(const char* name) {
     auto* box = Named(new QLineEdit(Frame1), name);
     box->setMaxLength(50);

@@ -7,10 +7,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// What the four dialogs of a new entity share (frmField, frmWeed, frmUnit, frmSprayer): a frame
-// with the entity's rows, "Continue" (the default button) and "Cancel" (Escape, as the close
-// box), centred on the owner. Each dialog edits the current field's chosen entity in place:
-// its load shows the record's values, Continue stores them back.
+// What the small dialogs of the editor share (frmField, frmWeed, frmUnit, frmSprayer and
+// frmSelectUnit): a frame with the rows of what they edit, "Continue" (the default button) and
+// "Cancel" (Escape, as the close box), centred on the owner. The four dialogs of a new entity
+// edit the current field's chosen entity in place: the load shows the record's values,
+// Continue stores them back.
 class frmEntityDialog : public QDialog {
 public:
     QGroupBox* Frame1;
@@ -24,6 +25,8 @@ protected:
     // right after it.
     QLabel* AddRow(const char* labelName, const char* caption, QWidget* control, const char* unitName = nullptr,
                    const char* unit = nullptr);
+    // Adds a row to the frame that the control fills from side to side.
+    void AddLine(QWidget* control);
     // A name box of the frame: at most 50 characters.
     QLineEdit* NameBox(const char* name);
 

@@ -104,7 +104,7 @@ TEST_F(SelectUnitTest, TheDialogLooksRight) {
     EXPECT_EQ(dialog.windowTitle(), "Select a Tactic for Grower Management");
     EXPECT_EQ(dialog.Frame1->title(), "Grower Management");
     EXPECT_EQ(dialog.Label1->text(), "Select Tactic for Grower Management");
-    EXPECT_EQ(dialog.Label2->text(), "Tactic :");
+    EXPECT_EQ(dialog.findChild<QLabel*>("Label2")->text(), "Tactic :");
     EXPECT_EQ(dialog.CommandOK->text(), "Continue");
     EXPECT_TRUE(dialog.CommandOK->isDefault());
     dialog.show();
