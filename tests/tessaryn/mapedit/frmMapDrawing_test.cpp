@@ -240,6 +240,12 @@ TEST_F(DrawingTest, PatchesInTheFieldTakeTheirSpeciesAndOthersAreRefused) {
     EXPECT_EQ(Attribute("Weed_0_0_Temp", "PatchId"), (std::vector<std::string>{"2", "3", "4"}));
     EXPECT_EQ(window.LayerMap().LayerAt(window.FindLayer("Weed")).RecordCount(), 3);
     EXPECT_EQ(messages_.calls().size(), 1u);
+
+    Tool("Save");
+    EXPECT_TRUE(window.frmResultOk);
+    QApplication::processEvents();
+    EXPECT_EQ(Attribute("Weed_0_0", "PatchId"), (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(Attribute("Weed_0_0", "Name"), (std::vector<std::string>{"Weed_0_0", "Weed_0_0", "Weed_0_0"}));
 }
 
 TEST_F(DrawingTest, AThirtyFirstPatchIsRefusedAndNothingChanges) {
@@ -384,6 +390,26 @@ TEST_F(DrawingTest, UnitsTakeTheirGrowerTacticAndMustNotOverlap) {
     Drag({500, 300}, {600, 250});
     EXPECT_EQ(Units().Shapes.Count(), 3);
     EXPECT_EQ(shown_["frmSelectUnit"], 4);
+
+    Tool("Save");
+    EXPECT_TRUE(window.frmResultOk);
+    QApplication::processEvents();
+    EXPECT_EQ(Attribute("Unit_0_0", "MUid"), (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(Attribute("Unit_0_0", "Id"), (std::vector<std::string>{"2", "3", "4"}));
+}
+
+TEST_F(DrawingTest, DeletingTheFieldsBoundaryBringsTheDrawingToolsBack) {
+    frmMap& window = Open(2, false);
+    EXPECT_FALSE(window.Button("Rectangle")->isEnabled());
+    Click({500, 500});
+    ASSERT_EQ(window.SelectedShapeIndex(), 1);
+    messages_.Queue(forms::Answer::Yes);
+    window.Button("Delete")->trigger();
+    EXPECT_EQ(Field().Shapes.Count(), 0);
+    EXPECT_EQ(Field().SizeMult, 1.0);
+    EXPECT_EQ(window.ToolState(), 5);
+    for (const char* key : {"Polygon", "Circle", "Rectangle"}) EXPECT_TRUE(window.Button(key)->isEnabled()) << key;
+    EXPECT_FALSE(window.Button("Save")->isEnabled()) << "a field needs its boundary";
 }
 
 TEST_F(DrawingTest, SplitTracksOneLineAndChangesNothing) {
