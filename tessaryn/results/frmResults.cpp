@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -75,6 +76,33 @@ QString ShownText(const std::string& text) {
     return shown;
 }
 
+// Breaks a heading into lines that fit the width: at blanks, and inside a word longer than a
+// line, so that the whole text shows in its narrow column.
+QString WrappedToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
+    for (const QString& paragraph : text.split(QChar('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.split(QChar(' '), Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + ' ' + word;
+            if (fits(longer)) {
+                line = longer;
+                continue;
+            }
+            if (!line.isEmpty()) lines << line;
+            line = word;
+            while (!fits(line) && line.size() > 1) {
+                int cut = line.size() - 1;
+                while (cut > 1 && !fits(line.left(cut))) --cut;
+                lines << line.left(cut);
+                line = line.mid(cut);
+            }
+        }
+        lines << line;
+    }
+    return lines.join(QChar('\n'));
+}
+
 }  // namespace
 
 ResultGrid::ResultGrid(QWidget* parent) : QTableWidget(parent), corner_(new QLabel(this)) {
@@ -131,13 +159,41 @@ void ResultGrid::Fill(const modResultTables::ResultTable& table) {
     for (int c = first; c < table.Cols(); ++c) setColumnWidth(c - first, TwipsX(this, table.ColumnWidths[static_cast<size_t>(c)]));
     if (headings) {
         verticalHeader()->setFixedWidth(TwipsX(this, table.ColumnWidths[0]));
-        horizontalHeader()->setFixedHeight(
-            std::max(TwipsY(this, table.HeadingRowHeight), horizontalHeader()->sizeHint().height()));
+        // Headings wider than their column take as many lines as they need.
+        const QFontMetrics metrics(font);
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+        int lines = 1;
+        for (int c = 0; c < columnCount(); ++c) {
+            QTableWidgetItem* heading = horizontalHeaderItem(c);
+            heading->setText(WrappedToWidth(heading->text(), metrics, columnWidth(c) - 2 * margin));
+            lines = std::max(lines, static_cast<int>(heading->text().count(QChar('\n'))) + 1);
+        }
+        headingHeight_ = std::max(TwipsY(this, table.HeadingRowHeight), lines * metrics.height() + 2 * margin);
+        horizontalHeader()->setFixedHeight(headingHeight_);
+    } else {
+        headingHeight_ = 0;
     }
     resizeRowsToContents();
     for (int r = 0; r < rowCount(); ++r) setRowHeight(r, std::max(rowHeight(r), TwipsY(this, table.LeastRowHeight)));
     updateGeometries();
+    updateGeometry();
 }
+
+void ResultGrid::SetLaidOutSize(int widthTwips, int heightTwips) {
+    laidOut_ = QSize(TwipsX(this, widthTwips), TwipsY(this, heightTwips));
+    setFixedWidth(laidOut_.width());
+    setMinimumHeight(laidOut_.height());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    updateGeometry();
+}
+
+// The laid-out size, taller when the rows need more room.
+QSize ResultGrid::sizeHint() const {
+    const int content = 2 * frameWidth() + verticalHeader()->length() + headingHeight_;
+    return QSize(laidOut_.width(), std::max(laidOut_.height(), content));
+}
+
+QSize ResultGrid::minimumSizeHint() const { return laidOut_; }
 
 QTableWidgetItem* ResultGrid::Item(int row, int col) const {
     if (table_.FixedRows == 0 || table_.FixedCols == 0) return item(row, col);
@@ -234,11 +290,12 @@ void frmResults::LayOut() {
     PrintCommand->setMinimumHeight(TwipsY(this, 735));
     NewCommand->setMinimumWidth(TwipsX(this, 1455));
 
-    // The grids keep their laid-out size; the map grows with the window.
-    ResultsGrid->setFixedSize(TwipsX(this, 8895), TwipsY(this, 3855));
-    PtacticGrid->setFixedSize(TwipsX(this, 8895), TwipsY(this, 1830));
-    StrategiesGrid->setFixedSize(TwipsX(this, 8895), TwipsY(this, 6135));
-    WeedGrid->setFixedSize(TwipsX(this, 8895), TwipsY(this, 6135));
+    // The grids keep their laid-out width and at least their height; the map grows with the
+    // window.
+    ResultsGrid->SetLaidOutSize(8895, 3855);
+    PtacticGrid->SetLaidOutSize(8895, 1830);
+    StrategiesGrid->SetLaidOutSize(8895, 6135);
+    WeedGrid->SetLaidOutSize(8895, 6135);
 
     auto* summary = new QWidget;
     auto* summaryLayout = new QVBoxLayout(summary);
@@ -337,6 +394,9 @@ void frmResults::LayOut() {
     resize(TwipsX(this, 9405), TwipsY(this, 7695));
 }
 
+// The laid-out size, larger when the fonts in use need more room.
+void frmResults::FitToContent() { resize(size().expandedTo(sizeHint())); }
+
 void frmResults::Form_Load() {
     LegendTextSymbol.Color = 0;
     LegendTextSymbol.Size = 3;
@@ -422,6 +482,7 @@ std::string frmResults::Initialize() {
     PtacticGrid->Fill(tables.PtacticGrid);
     StrategiesGrid->Fill(tables.StrategiesGrid);
     WeedGrid->Fill(tables.WeedGrid);
+    FitToContent();
     UpdatePrintButtons();
     return {};
 }

@@ -34,6 +34,10 @@ public:
     explicit ResultGrid(QWidget* parent);
 
     void Fill(const modResultTables::ResultTable& table);
+    // The size the grid was laid out with: its width stays, its height grows with its rows.
+    void SetLaidOutSize(int widthTwips, int heightTwips);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     const modResultTables::ResultTable& Table() const { return table_; }
     int Rows() const { return table_.Rows(); }
     int Cols() const { return table_.Cols(); }
@@ -50,6 +54,8 @@ private:
 
     modResultTables::ResultTable table_;
     QLabel* corner_;
+    QSize laidOut_;
+    int headingHeight_ = 0;
 };
 
 // The results of one evaluation: the summary, management and weed-escape tables, the coloured
@@ -121,6 +127,7 @@ public:
 private:
     void Form_Load();
     void LayOut();
+    void FitToContent();
     void ClearMapLayers();
     std::string AddMapLayers();
     void ShowSelectedMap();

@@ -65,7 +65,7 @@ void frmResults::Print(const std::function<bool(modResultPrint::PrintJob&)>& pag
         ok = !error;
     }
     if (!ok) {
-        if (temporary) fs::remove(*temporary, error);
+        if (temporary && fs::is_regular_file(*temporary, error)) fs::remove(*temporary, error);
         forms::MsgBox(kPrintFailure, forms::Buttons::OK);
     }
 }
