@@ -20,6 +20,7 @@
 #include "platform/forms/forms.h"
 #include "platform/map/MapWidget.h"
 #include "platform/map/MapWidgetDraw.h"
+#include "tessaryn/shell/frmMain.h"
 #include "tessaryn/shell/modProgramEnd.h"
 #include "tessaryn/shell/modProgramFolder.h"
 #include "tessaryn/shell/modWorkspace.h"
@@ -594,3 +595,18 @@ void frmResults::NewCommand_Click() {
 }
 
 void frmResults::QuitCommand_Click() { modProgramEnd::EndProgram(); }
+
+std::string ScenarioResultsWindow::Initialize() {
+    window_ = std::make_unique<frmResults>();
+    std::string failure = window_->Initialize();
+    if (!failure.empty()) window_.reset();
+    return failure;
+}
+
+bool ScenarioResultsWindow::ShowModal(frmMain& owner) {
+    if (!window_) return false;
+    window_->setParent(&owner, window_->windowFlags());
+    const bool newScenario = window_->ShowResults() == frmResults::Closing::NewScenario;
+    window_.reset();
+    return newScenario;
+}

@@ -2,12 +2,14 @@
 #include <QDialog>
 #include <QTableWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/map/Layer.h"
 #include "platform/map/Map.h"
 #include "platform/map/Symbol.h"
+#include "tessaryn/shell/MainWindowNeighbours.h"
 #include "tessaryn/results/modResultMap.h"
 #include "tessaryn/results/modResultTables.h"
 
@@ -155,4 +157,15 @@ private:
     std::string ShownStrategyCode;
     modResultMap::CellColors shown_;
     bool newScenario_ = false;
+};
+
+// The results window as the scenario window's Last Results and Evaluate open it: a freshly
+// loaded frmResults for each showing, unloaded when it closes.
+class ScenarioResultsWindow : public ResultsWindow {
+public:
+    std::string Initialize() override;
+    bool ShowModal(frmMain& owner) override;
+
+private:
+    std::unique_ptr<frmResults> window_;
 };

@@ -78,6 +78,25 @@ inline Cell GridCell(double x, double y) {
     return cell;
 }
 
+// The working shapefiles of the evaluation into Shape; needs a current field.
+inline void WriteWorkingShapefiles() {
+    ShapeCollection field, weeds, units;
+    field.Add(Box(0, 0, 60, 40));
+    weeds.Add(Box(0, 0, 20, 20));
+    weeds.Add(Box(40, 20, 60, 40));
+    units.Add(Box(0, 0, 30, 40));
+    ASSERT_TRUE(modModel::WritePolygonShapes("Field", field, modModel::EditTypeField));
+    ASSERT_TRUE(modModel::WritePolygonShapes("Weed", weeds, modModel::EditTypeWeedMap));
+    ASSERT_TRUE(modModel::WritePolygonShapes("Unit", units, modModel::EditTypeUnitSet));
+    WriteCells("Sprayer", {{0, 0, 20, 1, 1, 1}, {20, 0, 20, 1, 1, 2}, {40, 0, 20, 1, 1, 3}, {0, 20, 20, 1, 1, 1},
+                           {20, 20, 20, 1, 1, 2}, {40, 20, 20, 1, 1, 3}});
+    std::vector<Cell> cells;
+    for (int x = 0; x < 60; x += 10)
+        for (int y = 0; y < 40; y += 10)
+            if (!(x == 50 && y == 0)) cells.push_back(GridCell(x, y));
+    WriteCells("Grid", cells);
+}
+
 struct Options {
     bool densities = true;  // WeedMeasure "D"; else "P"
     bool units = true;      // HasMgtUnits
@@ -93,7 +112,10 @@ class ResultsFixture {
 public:
     explicit ResultsFixture(Options options = {}) : options_(options) {
         SetReferenceLists();
-        WriteShapes();
+        // The areas written with the shapes take their scale from the current field.
+        EXPECT_TRUE(modWorkspace::AddNewField());
+        modWorkspace::State().Fields[0].SizeMult = 1.0 / 43560;
+        WriteWorkingShapefiles();
         WriteResults();
     }
 
@@ -141,27 +163,6 @@ private:
         s.WeedSpeciesCount = 3;
         s.TacticTable = {{1, "T01", "Pre only", false}, {2, "T02", "Post only", false}, {3, "T03", "Pre and post", false}};
         s.TacticTableCount = 3;
-    }
-
-    void WriteShapes() {
-        // The areas written with the shapes take their scale from the current field.
-        ASSERT_TRUE(modWorkspace::AddNewField());
-        modWorkspace::State().Fields[0].SizeMult = 1.0 / 43560;
-        ShapeCollection field, weeds, units;
-        field.Add(Box(0, 0, 60, 40));
-        weeds.Add(Box(0, 0, 20, 20));
-        weeds.Add(Box(40, 20, 60, 40));
-        units.Add(Box(0, 0, 30, 40));
-        ASSERT_TRUE(modModel::WritePolygonShapes("Field", field, modModel::EditTypeField));
-        ASSERT_TRUE(modModel::WritePolygonShapes("Weed", weeds, modModel::EditTypeWeedMap));
-        ASSERT_TRUE(modModel::WritePolygonShapes("Unit", units, modModel::EditTypeUnitSet));
-        WriteCells("Sprayer", {{0, 0, 20, 1, 1, 1}, {20, 0, 20, 1, 1, 2}, {40, 0, 20, 1, 1, 3}, {0, 20, 20, 1, 1, 1},
-                               {20, 20, 20, 1, 1, 2}, {40, 20, 20, 1, 1, 3}});
-        std::vector<Cell> cells;
-        for (int x = 0; x < 60; x += 10)
-            for (int y = 0; y < 40; y += 10)
-                if (!(x == 50 && y == 0)) cells.push_back(GridCell(x, y));
-        WriteCells("Grid", cells);
     }
 
     void WriteResults() {
