@@ -494,6 +494,11 @@ frmResults::Closing frmResults::ShowResults() {
     return newScenario_ ? Closing::NewScenario : Closing::Closed;
 }
 
+void frmResults::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) forms::CentreWindow(*this, parentWidget());
+}
+
 void frmResults::done(int result) {
     ClearMapLayers();
     QDialog::done(result);

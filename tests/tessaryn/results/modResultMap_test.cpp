@@ -231,7 +231,7 @@ TEST_F(ResultMapTest, MapTypesListEachSpeciesNameOnceWithItsOwnColumn) {
     EXPECT_EQ(modResultMap::LegendMapName(modResultMap::ResultMapTypes()[7]), "SETFA");
     EXPECT_EQ(modResultMap::LegendMapName(modResultMap::ResultMapTypes()[8]), "ABUTH");
 
-    // Two species of one name, and two ids that the species list does not know: one item each.
+    // Two species of one name, and two ids unknown to the list of species: one item each.
     State().WeedSpeciesList[2].WeedName = "Velvetleaf";
     State().ScenarioWeedIds = {"ABUTH", "SETFA", "XXX", "YYY", ""};
     State().ScenarioWeedIdCount = 4;
