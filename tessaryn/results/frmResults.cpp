@@ -399,6 +399,9 @@ void frmResults::LayOut() {
 void frmResults::FitToContent() { resize(size().expandedTo(sizeHint())); }
 
 void frmResults::Form_Load() {
+    // The legend's texts are fitted to its lines: DrawMapLegend gives them the height of a
+    // legend square in map units, so they scale with the map on screen, in copies and on paper.
+    // Each starts at its point, vertically centred on it.
     LegendTextSymbol.Color = 0;
     LegendTextSymbol.Size = 3;
     LegendTextSymbol.Horizontal = map::HorizontalAlignment::Left;
