@@ -69,7 +69,8 @@ void frmField::CommandOK_Click() {
         field->PctOM = forms::ReadLeadingNumber(*OrganicText);
         field->Size = size;
         // A soil position beyond the list stays as it was loaded.
-        if (SoilCombo->currentIndex() >= 0) field->SoilTexture_Selected = static_cast<int16_t>(SoilCombo->currentIndex());
+        if (SoilCombo->currentIndex() >= 0)
+            field->SoilTexture_Selected = static_cast<int16_t>(SoilCombo->currentIndex());
     }
     close();
 }

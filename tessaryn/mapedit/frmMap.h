@@ -190,7 +190,7 @@ private:
     void AddWeedPatch(const FieldRecord& field, WeedMapRecord& weeds, const map::ShapePtr& shape);
     void AddUnit(const FieldRecord& field, UnitSetRecord& units, const map::ShapePtr& shape);
     void EditSelectedShape();
-    // Shows the species dialog for patch `index` of the weed map and keeps what it returns.
+    // Shows the weed species dialog for patch `index` of the weed map and keeps what it returns.
     void EditPatchSpecies(WeedMapRecord& weeds, size_t index, bool uniform);
     // Shows the grower tactic dialog for unit `index` of the set and keeps what it returns.
     void EditUnitTactic(UnitSetRecord& units, size_t index);

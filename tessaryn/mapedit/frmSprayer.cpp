@@ -21,7 +21,8 @@ bool frmSprayer::ShowDialog(QWidget* owner) {
 
 void frmSprayer::Form_Load() {
     frmResultOk = false;
-    if (const SprayerGridRecord* grid = modMapEdit::CurrentSprayerGrid()) SprayersText->setText(QString::fromStdString(grid->Name));
+    if (const SprayerGridRecord* grid = modMapEdit::CurrentSprayerGrid())
+        SprayersText->setText(QString::fromStdString(grid->Name));
 }
 
 void frmSprayer::CommandOK_Click() {

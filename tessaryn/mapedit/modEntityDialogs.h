@@ -7,7 +7,7 @@
 
 #include "tessaryn/shell/modWorkspace.h"
 
-// What the entity dialogs decide without a widget: the species rows of a weed patch, the
+// What the entity dialogs decide without a widget: a weed patch's species rows, the
 // tactics that grower management keeps checked, and the typed sizes of a new field.
 namespace modEntityDialogs {
 

@@ -37,7 +37,7 @@ std::optional<Refusal> CheckNewPatch(const FieldRecord& field, const WeedMapReco
 // holds) a unit of the set.
 std::optional<Refusal> CheckNewUnit(const FieldRecord& field, const UnitSetRecord& units, const map::Shape& shape);
 
-// Appends the accepted shape as drawn patch WeedPatchesCount with the species of `patch`, its
+// Appends the accepted shape as drawn patch WeedPatchesCount with `patch`'s species, its
 // Area the shape's area times the field's SizeMult; it becomes CurrentPatch.
 void AddPatch(const FieldRecord& field, WeedMapRecord& weeds, map::ShapePtr shape, WeedPatchRecord patch);
 // Appends the accepted shape as unit UnitsPolysCount, without a tactic, its Size the shape's

@@ -85,7 +85,7 @@ protected:
         return window;
     }
 
-    // The dialogs as a person answers them: the species dialog gets species 1 at `density_`
+    // The dialogs as a person answers them: the weed species dialog gets species 1 at `density_`
     // in row 1, the tactic dialog picks tactic `tactic_`; either is cancelled when asked.
     int Answer(QWidget& window) {
         ++shown_[window.objectName().toStdString()];
@@ -139,7 +139,8 @@ protected:
         for (const XY& c : corners) {
             WeedPatchRecord patch;
             patch.Weed1 = {1, double(Weeds().WeedPatchesCount), "", 0};
-            modShapeEdit::AddPatch(Field(), Weeds(), std::make_shared<map::Rectangle>(c.x, c.y + 100, c.x + 100, c.y), patch);
+            const auto square = std::make_shared<map::Rectangle>(c.x, c.y + 100, c.x + 100, c.y);
+            modShapeEdit::AddPatch(Field(), Weeds(), square, patch);
         }
         EXPECT_TRUE(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3));
     }

@@ -27,7 +27,8 @@ protected:
         auto& s = modWorkspace::State();
         const char* names[] = {"No Control", " Broadleaf post ", "Grass post", "Pre then broadleaf post",
                                "Incorporated grass", "Tolerant hybrid post *", "Two-pass post"};
-        for (int16_t i = 0; i < 7; ++i) s.TacticTable.push_back({int16_t(i + 1), "T" + std::to_string(i), names[i], false});
+        for (int16_t i = 0; i < 7; ++i)
+            s.TacticTable.push_back({int16_t(i + 1), "T" + std::to_string(i), names[i], false});
         s.TacticTableCount = 7;
         s.CurrentScenario.ScenarioTactics = s.TacticTable;
         s.CurrentScenario.TacticCount = 7;

@@ -64,6 +64,7 @@ TEST(IsDegenerate, DropsShapesThatEncloseNothing) {
 }
 
 TEST_F(ShapeEditTest, APatchMustLieOnTheFieldAndFitThePatchMask) {
+    const char* kOutside = "Weed patches must lie in the field. Please redraw";
     const struct {
         const char* name;
         map::ShapePtr shape;
@@ -72,8 +73,8 @@ TEST_F(ShapeEditTest, APatchMustLieOnTheFieldAndFitThePatchMask) {
         {"ellipse inside", std::make_shared<map::Ellipse>(1, 1, 0.5, 0.5), nullptr},
         {"rectangle across the boundary", std::make_shared<map::Rectangle>(3.5, 1, 5, 0.5), nullptr},
         {"polygon holding the whole field", Ring({{-1, -1}, {5, -1}, {5, 3}, {-1, 3}}), nullptr},
-        {"ellipse outside", std::make_shared<map::Ellipse>(6, 1, 0.5, 0.5), "Weed patches must lie in the field. Please redraw"},
-        {"rectangle outside", std::make_shared<map::Rectangle>(5, 2, 6, 0), "Weed patches must lie in the field. Please redraw"},
+        {"ellipse outside", std::make_shared<map::Ellipse>(6, 1, 0.5, 0.5), kOutside},
+        {"rectangle outside", std::make_shared<map::Rectangle>(5, 2, 6, 0), kOutside},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +171,8 @@ TEST_F(ShapeEditTest, DeletingAShapeMovesTheLaterPatchesAndUnitsDown) {
     EXPECT_EQ(Weeds().Shapes.Item(2), third);
     EXPECT_EQ(Weeds().CurrentPatch, 3) << "left as it was";
 
-    for (double x : {0.0, 1.0, 2.0}) modShapeEdit::AddUnit(Field(), Units(), std::make_shared<map::Rectangle>(x, 2, x + 1, 0));
+    for (double x : {0.0, 1.0, 2.0})
+        modShapeEdit::AddUnit(Field(), Units(), std::make_shared<map::Rectangle>(x, 2, x + 1, 0));
     Units().Polys[3].TacticId = 4;
     ASSERT_TRUE(modShapeEdit::DeleteShape(Field(), 5, 1));
     EXPECT_EQ(Units().UnitsPolysCount, 3);
