@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "platform/forms/MessageBox.h"
+#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/frmMain.h"
 
@@ -12,7 +14,10 @@ int Main(QApplication& app) {
     // The hidden map in use (the headless one until the map window installs itself), which
     // also gives Delete Data its removal of every layer.
     HiddenMap::Install(nullptr);
+    // The model's warnings are message boxes with the application's title; the run goes on.
+    SetUp_ScenarioAndTactics::SetWarningHook([](const std::string& text) { forms::MsgBox(text); });
     frmMain window;
+    window.SetModelRun(SetUp_ScenarioAndTactics::RunTessaryn);
     window.Form_Load();
     window.show();
     return app.exec();
