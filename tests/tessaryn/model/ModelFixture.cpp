@@ -91,6 +91,7 @@ ModelFixture::ModelFixture(const fs::path& builtData, std::string model) : built
         if (entry.path().extension() == ".mdb") fs::copy_file(entry.path(), DataFolder() / entry.path().filename());
     if (const char* home = std::getenv("TESSARYN_HOME")) oldHome_ = home;
     setenv("TESSARYN_HOME", folder_.c_str(), 1);
+    UseFixtureSetup();
     RenewModelDatabase();
 }
 
@@ -105,7 +106,12 @@ ModelFixture::~ModelFixture() {
 
 void ModelFixture::RenewModelDatabase() { db::CopyDatabase(DataFolder() / (model_ + ".mdb"), ModelDatabase()); }
 
-void ModelFixture::RestoreGeneralDatabase() { db::CopyDatabase(builtData_ / "TessarynGeneral.mdb", GeneralDatabase()); }
+void ModelFixture::RestoreGeneralDatabase() {
+    db::CopyDatabase(builtData_ / "TessarynGeneral.mdb", GeneralDatabase());
+    UseFixtureSetup();
+}
+
+void ModelFixture::UseFixtureSetup() { SetSetup("DoPatchSpraying", 0); }
 
 void ModelFixture::WriteScenario(const Scenario& scenario, const fs::path& target) {
     const fs::path database = target.empty() ? ScenarioDatabase() : target;

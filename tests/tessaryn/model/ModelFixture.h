@@ -77,7 +77,8 @@ public:
     // Copies the model's shipped database over the working model database (db::CopyDatabase),
     // as the shell does before every run.
     void RenewModelDatabase();
-    // Puts the built general database back (after a test changed its Setup row).
+    // Puts the built general database back (after a test changed its Setup row), with the
+    // fixture's Setup values.
     void RestoreGeneralDatabase();
     // Copies the scenario template to the target (the scenario database when empty) and writes
     // the scenario's user tables into it.
@@ -88,6 +89,10 @@ public:
     static void Execute(const std::filesystem::path& database, const std::string& sql, const db::Params& params = {});
 
 private:
+    // The fixture's runs leave the patch-spraying strategies out (DoPatchSpraying 0); a test
+    // turns them on with SetSetup.
+    void UseFixtureSetup();
+
     std::filesystem::path builtData_;
     std::filesystem::path folder_;
     std::string model_;

@@ -9,18 +9,28 @@
 #include "TestSupport.h"
 #include "platform/db/db.h"
 #include "platform/forms/EventQueue.h"
+#include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/shell/modWorkspace.h"
 
 // A model run on the fixture's program folder: warnings recorded through the run's hook, every
-// message box recorded, the yield hook cleared after each test.
+// message box recorded, the yield hook cleared after each test. In place of the legend builder
+// a double records each call with the strategies ResOptimalStrategy holds by then ("UN UL").
 class ModelRunTest : public ::testing::Test {
 public:
     ModelRunTest() {
         SetUp_ScenarioAndTactics::SetWarningHook([this](const std::string& text) { warnings.push_back(text); });
+        Decision_Algorithms::SetLegendBuilder([this](SetUp_ScenarioAndTactics::RunState& run) {
+            db::Recordset rows =
+                run.ScenarioConnection.OpenRecordset("SELECT strategyid FROM ResOptimalStrategy ORDER BY Id");
+            std::string codes;
+            for (; !rows.IsEOF(); rows.MoveNext()) codes += (codes.empty() ? "" : " ") + rows.GetText("strategyid");
+            legendCalls.push_back(codes);
+        });
     }
     ~ModelRunTest() override {
         SetUp_ScenarioAndTactics::SetWarningHook(nullptr);
+        Decision_Algorithms::SetLegendBuilder(nullptr);
         forms::SetYieldHook(nullptr);
     }
 
@@ -42,6 +52,7 @@ public:
     modWorkspace::WorkspaceState workspace;
     testsupport::MessageRecorder messages;
     std::vector<std::string> warnings;
+    std::vector<std::string> legendCalls;
 };
 
 inline const char* KindName(ModelRunOutcome::Kind kind) {

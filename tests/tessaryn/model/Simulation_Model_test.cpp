@@ -13,6 +13,11 @@ using Simulation_Model::PopulationSpecies;
 namespace {
 
 const char* const kResults = "SELECT * FROM ResTacticWeedPop ORDER BY rowid";
+// The case rows of a whole run without NetGain, which the decision step writes.
+std::string CaseRows(const std::string& species) {
+    return "SELECT Tacticid, weedpopid, TacticName, Margin, TotalCost, HerbCost, HerbAI, PercentYieldLoss, Escapes, "
+           "EscapesCload, EscapesName, EscapesDensity, " + species + " FROM ResTacticWeedPop ORDER BY rowid";
+}
 const char* const kSurvivors = "SELECT * FROM ModelResTacticWeedPopDen ORDER BY rowid";
 
 // Species A (ci 1, abbreviation "A") and treatment TP1 (efficacy 0.9 on A, the post
@@ -83,10 +88,10 @@ TEST_F(Simulation, OneCellFieldWorkedByHand) {
     // No Control: load 20, loss 0.004 x 20 = 8 %, 150 x 0.92 x 3 = 414. T1: 20 - 20 x 0.9 = 2
     // plants, loss 0.8 %, 150 x 0.992 x 3 - 20 = 426.40.
     const char* const results =
-        "AAAANO|1|No Control|414.0|0.0|0.0|0.0|8.0|20.0|20.0|A 20.|20.0||20\n"
-        "T1|1|One post|426.4|20.0|0.0|0.0|0.8|2.0|2.0|A 2.|2.0||2\n";
+        "AAAANO|1|No Control|414.0|0.0|0.0|0.0|8.0|20.0|20.0|A 20.|20.0|20\n"
+        "T1|1|One post|426.4|20.0|0.0|0.0|0.8|2.0|2.0|A 2.|2.0|2\n";
     RunOneCellField();
-    EXPECT_EQ(Scenario(kResults), results);
+    EXPECT_EQ(Scenario(CaseRows("A")), results);
     EXPECT_EQ(Scenario(kSurvivors), "AAAANO|1|20\nT1|1|2\n");
     // The state columns hold the last case's season.
     EXPECT_EQ(Scenario("SELECT weedid, emerged, CoHort1, Weeds FROM ModelSpeciesField"), "A|20.0|20.0|2.0\n");
@@ -94,7 +99,7 @@ TEST_F(Simulation, OneCellFieldWorkedByHand) {
     testsupport::ScopedDecimalCommaLocale comma;
     if (!comma.ok()) GTEST_SKIP() << "no decimal-comma locale";
     RunOneCellField();
-    EXPECT_EQ(Scenario(kResults), results);
+    EXPECT_EQ(Scenario(CaseRows("A")), results);
 }
 
 TEST_F(Simulation, ThreeCellFieldInDensityAndPressureMode) {
@@ -105,15 +110,15 @@ TEST_F(Simulation, ThreeCellFieldInDensityAndPressureMode) {
     // 17.2, loss 6.88 %; GRPOST 3 and 19, load 19.9, loss 7.96 %, where the single-precision
     // yield 147.264 makes 568.081 come out as 568.0811.
     const char* const density =
-        "AAAANO|1|No Control|640.0|0.0|0.0|0.0|0.0|0.0|0.0|No Weeds|0.0||0|0\n"
-        "BLPOST|1|Broadleaf post|621.625|18.375|12.0|0.5|0.0|0.0|0.0|No Weeds|0.0||0|0\n"
-        "GRPOST|1|Grass post|619.025|20.975|14.0|0.6|0.0|0.0|0.0|No Weeds|0.0||0|0\n"
-        "AAAANO|1,2|No Control|581.12|0.0|0.0|0.0|9.2|30.0|23.0|Brg 10./Rsb 20.|30.0||10|20\n"
-        "BLPOST|1,2|Broadleaf post|612.153|18.375|12.0|0.5|1.48|10.0|3.7|Brg 9./Rsb 1.|10.0||9|1\n"
-        "GRPOST|1,2|Grass post|570.001|20.975|14.0|0.6|7.66|19.5|19.15|Brg 0.5/Rsb 19.|19.5||0.5|19\n"
-        "AAAANO|1,2,3|No Control|542.72|0.0|0.0|0.0|15.2|80.0|38.0|Brg 60./Rsb 20.|80.0||60|20\n"
-        "BLPOST|1,2,3|Broadleaf post|577.593|18.375|12.0|0.5|6.88|55.0|17.2|Brg 54./Rsb 1.|55.0||54|1\n"
-        "GRPOST|1,2,3|Grass post|568.0811|20.975|14.0|0.6|7.96|22.0|19.9|Brg 3./Rsb 19.|22.0||3|19\n";
+        "AAAANO|1|No Control|640.0|0.0|0.0|0.0|0.0|0.0|0.0|No Weeds|0.0|0|0\n"
+        "BLPOST|1|Broadleaf post|621.625|18.375|12.0|0.5|0.0|0.0|0.0|No Weeds|0.0|0|0\n"
+        "GRPOST|1|Grass post|619.025|20.975|14.0|0.6|0.0|0.0|0.0|No Weeds|0.0|0|0\n"
+        "AAAANO|1,2|No Control|581.12|0.0|0.0|0.0|9.2|30.0|23.0|Brg 10./Rsb 20.|30.0|10|20\n"
+        "BLPOST|1,2|Broadleaf post|612.153|18.375|12.0|0.5|1.48|10.0|3.7|Brg 9./Rsb 1.|10.0|9|1\n"
+        "GRPOST|1,2|Grass post|570.001|20.975|14.0|0.6|7.66|19.5|19.15|Brg 0.5/Rsb 19.|19.5|0.5|19\n"
+        "AAAANO|1,2,3|No Control|542.72|0.0|0.0|0.0|15.2|80.0|38.0|Brg 60./Rsb 20.|80.0|60|20\n"
+        "BLPOST|1,2,3|Broadleaf post|577.593|18.375|12.0|0.5|6.88|55.0|17.2|Brg 54./Rsb 1.|55.0|54|1\n"
+        "GRPOST|1,2,3|Grass post|568.0811|20.975|14.0|0.6|7.96|22.0|19.9|Brg 3./Rsb 19.|22.0|3|19\n";
     const char* const densitySurvivors =
         "AAAANO|1|0|0\nAAAANO|1,2|10|20\nAAAANO|1,2,3|60|20\n"
         "BLPOST|1|0|0\nBLPOST|1,2|9|1\nBLPOST|1,2,3|54|1\n"
@@ -125,15 +130,15 @@ TEST_F(Simulation, ThreeCellFieldInDensityAndPressureMode) {
     // "1,2,3" BRG 200: No Control load 70 (VHigh), loss 28 %; BLPOST 180 and 0.5, load 54.5,
     // loss 21.8 %; GRPOST 10 and 9.5, load 12.5 (Mod), loss 5 %.
     const char* const pressure =
-        "AAAANO|1|No Control|640.0|0.0|0.0|0.0|0.0|0.0|0.0|No Weeds|0.0||0|0\n"
-        "BLPOST|1|Broadleaf post|621.625|18.375|12.0|0.5|0.0|0.0|0.0|No Weeds|0.0||0|0\n"
-        "GRPOST|1|Grass post|619.025|20.975|14.0|0.6|0.0|0.0|0.0|No Weeds|0.0||0|0\n"
-        "AAAANO|1,2|No Control|606.72|0.0|0.0|0.0|5.2|2.0|13.0|Brg Low/Rsb Mod|20.0||1|2\n"
-        "BLPOST|1,2|Broadleaf post|613.433|18.375|12.0|0.5|1.28|1.0|3.2|Brg Low/Rsb Low|9.5||1|1\n"
-        "GRPOST|1,2|Grass post|594.321|20.975|14.0|0.6|3.86|2.0|9.65|Brg Low/Rsb Mod|10.0||1|2\n"
-        "AAAANO|1,2,3|No Control|460.8|0.0|0.0|0.0|28.0|4.0|70.0|Brg VHigh/Rsb Mod|210.0||4|2\n"
-        "BLPOST|1,2,3|Broadleaf post|482.105|18.375|12.0|0.5|21.8|4.0|54.5|Brg VHigh/Rsb Low|180.5||4|1\n"
-        "GRPOST|1,2,3|Grass post|587.025|20.975|14.0|0.6|5.0|2.0|12.5|Brg Low/Rsb Mod|19.5||1|2\n";
+        "AAAANO|1|No Control|640.0|0.0|0.0|0.0|0.0|0.0|0.0|No Weeds|0.0|0|0\n"
+        "BLPOST|1|Broadleaf post|621.625|18.375|12.0|0.5|0.0|0.0|0.0|No Weeds|0.0|0|0\n"
+        "GRPOST|1|Grass post|619.025|20.975|14.0|0.6|0.0|0.0|0.0|No Weeds|0.0|0|0\n"
+        "AAAANO|1,2|No Control|606.72|0.0|0.0|0.0|5.2|2.0|13.0|Brg Low/Rsb Mod|20.0|1|2\n"
+        "BLPOST|1,2|Broadleaf post|613.433|18.375|12.0|0.5|1.28|1.0|3.2|Brg Low/Rsb Low|9.5|1|1\n"
+        "GRPOST|1,2|Grass post|594.321|20.975|14.0|0.6|3.86|2.0|9.65|Brg Low/Rsb Mod|10.0|1|2\n"
+        "AAAANO|1,2,3|No Control|460.8|0.0|0.0|0.0|28.0|4.0|70.0|Brg VHigh/Rsb Mod|210.0|4|2\n"
+        "BLPOST|1,2,3|Broadleaf post|482.105|18.375|12.0|0.5|21.8|4.0|54.5|Brg VHigh/Rsb Low|180.5|4|1\n"
+        "GRPOST|1,2,3|Grass post|587.025|20.975|14.0|0.6|5.0|2.0|12.5|Brg Low/Rsb Mod|19.5|1|2\n";
     const char* const pressureSurvivors =
         "AAAANO|1|0|0\nAAAANO|1,2|10|10\nAAAANO|1,2,3|200|10\n"
         "BLPOST|1|0|0\nBLPOST|1,2|9|0.5\nBLPOST|1,2,3|180|0.5\n"
@@ -149,7 +154,7 @@ TEST_F(Simulation, ThreeCellFieldInDensityAndPressureMode) {
         fixture.WriteScenario(ThreeCellScenario(c.pressure));
         ModelRunOutcome outcome = Run();
         ASSERT_EQ(outcome.kind, Kind::Ok) << outcome.text;
-        EXPECT_EQ(Scenario(kResults), c.results);
+        EXPECT_EQ(Scenario(CaseRows("BRG, RSB")), c.results);
         EXPECT_EQ(Scenario(kSurvivors), c.survivors);
     }
 }
@@ -194,6 +199,7 @@ TEST_F(Simulation, TreatmentsKillTheirFractionOfTheSurvivingPlants) {
          })
         ChangeModel(sql);
     scenario.Set("DoGrMgt", 0);
+    scenario.Set("HasMgtUnits", 0);
     scenario.GrowerMgt.clear();
     scenario.Tactics = {"AAAANO", "K90", "K50TWICE", "KBEFORE", "KSAME", "KPLANTING"};
     scenario.Weeds = {{1, "RSB", 50}, {1, "BRG", 100}, {1, "TMV", 50}};
