@@ -12,8 +12,9 @@ struct WorkspaceState;
 }
 
 // The windows and the model run that the scenario window calls and that other parts of the
-// program build, as narrow interfaces: the scenario window holds one of each, placeholders that
-// cancel until the program installs the real ones (frmMain::SetTacticsDialog and its siblings).
+// program build, as narrow interfaces: the scenario window holds one of each, the real results
+// window and, for the others, placeholders that cancel until the program installs the real ones
+// (frmMain::SetTacticsDialog and its siblings). Tests install doubles.
 
 // The tactics dialog of the "Selected..." entry of the tactics list.
 class TacticsDialog {
@@ -39,12 +40,12 @@ using ModelRun = std::function<ModelRunOutcome(modWorkspace::WorkspaceState& sta
 class ResultsWindow {
 public:
     virtual ~ResultsWindow() = default;
-    // Builds the window, owned by the scenario window, from the result lists (its Initialize).
-    // Returns "" when it can be shown, else the sentence that says why not.
-    virtual std::string Initialize(frmMain& owner) = 0;
-    // Shows the window Initialize built modally and returns when it has closed: true when it
-    // was closed with "&New Scenario".
-    virtual bool ShowModal() = 0;
+    // Builds the window's tables and maps from the result lists (its Initialize): "" when it can
+    // be shown, else the sentence that says why not (the window is then not shown).
+    virtual std::string Initialize() = 0;
+    // Shows it modally, owned by the scenario window, and returns when it has closed: true when
+    // the user left it with "&New Scenario".
+    virtual bool ShowModal(frmMain& owner) = 0;
 };
 
 // The map window as the Edit commands open it.

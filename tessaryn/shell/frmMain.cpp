@@ -17,6 +17,7 @@
 
 #include "platform/forms/forms.h"
 #include "tessaryn/gis/modReferenceFillers.h"
+#include "tessaryn/results/frmResults.h"
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmOptions.h"
@@ -44,12 +45,6 @@ class TacticsPlaceholder : public TacticsDialog {
 public:
     void CheckAllEntries() override {}
     bool ShowModal(frmMain&) override { return false; }
-};
-
-class ResultsPlaceholder : public ResultsWindow {
-public:
-    std::string Initialize(frmMain&) override { return {}; }
-    bool ShowModal() override { return false; }
 };
 
 class MapPlaceholder : public MapWindow {
@@ -174,7 +169,7 @@ frmMain::frmMain()
       RunCommand(Button("&Evaluate", this, "RunCommand")),
       CommandLast(Button("Last Results", this, "CommandLast")),
       tactics_(std::make_unique<TacticsPlaceholder>()),
-      results_(std::make_unique<ResultsPlaceholder>()),
+      results_(std::make_unique<ScenarioResultsWindow>()),
       modelRun_(RunPlaceholder),
       map_(std::make_unique<MapPlaceholder>()) {
     for (auto& dialog : dialogs_) dialog = std::make_unique<DialogPlaceholder>();
@@ -528,14 +523,13 @@ void frmMain::CommandLast_Click() {
         CommandLast->setEnabled(false);
         return;
     }
-    const std::string reason = results_->Initialize(*this);
-    if (!reason.empty()) {
-        forms::MsgBox("Error : Could not open last scenario !\n\n" + reason, forms::Buttons::OK, forms::Icon::None,
+    if (const std::string failure = results_->Initialize(); !failure.empty()) {
+        forms::MsgBox("Error : Could not open last scenario !\n" + failure, forms::Buttons::OK, forms::Icon::None,
                       "Scenario Error");
         CommandLast->setEnabled(false);
         return;
     }
-    results_->ShowModal();
+    results_->ShowModal(*this);
     CommandLast->setEnabled(true);
 }
 
@@ -590,14 +584,13 @@ void frmMain::RunEvaluation(frmProgress& progress) {
         forms::MsgBox("Error : Could not open scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
         return;
     }
-    const std::string reason = results_->Initialize(*this);
-    if (!reason.empty()) {
-        forms::MsgBox("Error : Could not open scenario !\n\n" + reason, forms::Buttons::OK, forms::Icon::None,
+    if (const std::string failure = results_->Initialize(); !failure.empty()) {
+        forms::MsgBox("Error : Could not open scenario !\n" + failure, forms::Buttons::OK, forms::Icon::None,
                       "Scenario Error");
         return;
     }
     progress.hide();
-    lastAfterRun_ = results_->ShowModal();
+    lastAfterRun_ = results_->ShowModal(*this);
     modDatabase::OpenModelDatabase();
 }
 

@@ -55,8 +55,8 @@ public:
     // unless QuietIniError was set (it is cleared then).
     void ReadINI();
 
-    // The neighbours' windows and the model run; until these are called, placeholders that
-    // cancel stand in.
+    // The neighbours' windows and the model run: the results window is the real one unless
+    // replaced; the others are placeholders that cancel until the real ones are set.
     void SetTacticsDialog(std::unique_ptr<TacticsDialog> dialog);
     void SetResultsWindow(std::unique_ptr<ResultsWindow> window);
     void SetModelRun(ModelRun run);

@@ -53,21 +53,21 @@ public:
 };
 
 // The results window as a test plays it: what it was asked, in order; Initialize refuses with
-// `refusal` when it is set, ShowModal runs `whileShown` and answers `newScenario`.
+// `failure` when it is set, ShowModal runs `whileShown` and answers `newScenario`.
 class ResultsDouble : public ResultsWindow {
 public:
-    std::string Initialize(frmMain& owner) override {
+    std::string Initialize() override {
         calls.push_back("Initialize with " + std::to_string(S().StrategyResultCount) + " strategies");
-        EXPECT_EQ(owner.objectName(), "frmMain");
-        return refusal;
+        return failure;
     }
-    bool ShowModal() override {
+    bool ShowModal(frmMain& owner) override {
         calls.push_back("ShowModal");
+        EXPECT_EQ(owner.objectName(), "frmMain");
         if (whileShown) whileShown();
         return newScenario;
     }
     std::vector<std::string> calls;
-    std::string refusal;
+    std::string failure;
     bool newScenario = false;
     std::function<void()> whileShown;
 };

@@ -277,10 +277,10 @@ TEST_F(EvaluateCommand, UnreadableResultsAreReportedAndLeaveTheModelDatabaseAsTh
     // A window that cannot be built: the same message with the reason, and no window.
     recorder.clear();
     writeResults = true;
-    results->refusal = "The working shapefile Grid cannot be read.";
+    results->failure = "The working shapefile Grid cannot be read.";
     Evaluate();
     EXPECT_EQ(Titles(), std::vector<std::string>{"Scenario Error"});
-    EXPECT_EQ(recorder.last(), "Error : Could not open scenario !\n\nThe working shapefile Grid cannot be read.");
+    EXPECT_EQ(recorder.last(), "Error : Could not open scenario !\nThe working shapefile Grid cannot be read.");
     EXPECT_EQ(results->calls, std::vector<std::string>{"Initialize with 2 strategies"});
     EXPECT_EQ(ReadFile(ModelDb()), "as the run left it");
 }
