@@ -12,6 +12,7 @@
 #include "SmallRunResults.h"
 #include "platform/db/db.h"
 #include "platform/forms/EventQueue.h"
+#include "tessaryn/results/frmResults.h"
 #include "tessaryn/shell/frmProgress.h"
 
 namespace {
@@ -146,6 +147,25 @@ TEST_F(EvaluateCommand, RunsThroughTheScenarioTheModelAndTheResults) {
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(Enabled("CommandLast"));
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+}
+
+TEST_F(EvaluateCommand, TheResultsWindowShowsTheRunsResults) {
+    window->SetResultsWindow(std::make_unique<ScenarioResultsWindow>());
+    std::string summary;
+    forms::SetModalHandler([&](QWidget& shown) {
+        modals.push_back(shown.objectName().toStdString());
+        EXPECT_EQ(shown.parentWidget(), window.get());
+        EXPECT_EQ(Progress()->isVisible(), false);
+        summary = shown.findChild<ResultGrid*>("ResultsGrid")->TextMatrix(0, 1);
+        shown.findChild<QPushButton*>("NewCommand")->click();
+        return 0;
+    });
+    ASSERT_FALSE(Enabled("CommandLast"));
+    Evaluate();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(modals.back(), "frmResults");
+    EXPECT_EQ(summary, "Uniform");
+    EXPECT_TRUE(Enabled("CommandLast")) << "New Scenario";
 }
 
 TEST_F(EvaluateCommand, TheGridChecksStopTheRunWithTheirMessage) {
