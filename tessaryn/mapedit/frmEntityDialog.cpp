@@ -9,8 +9,34 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/forms.h"
+#include "tessaryn/mapedit/frmField.h"
+#include "tessaryn/mapedit/frmSprayer.h"
+#include "tessaryn/mapedit/frmUnit.h"
+#include "tessaryn/mapedit/frmWeed.h"
+#include "tessaryn/shell/frmMain.h"
 
 using forms::Named;
+
+namespace {
+
+// The property dialog D as the scenario window shows it.
+template <class D>
+class EntityDialogOf : public EntityDialog {
+public:
+    bool ShowModal(frmMain& owner) override { return D::ShowDialog(&owner); }
+};
+
+}  // namespace
+
+std::unique_ptr<EntityDialog> frmEntityDialog::ForKind(modEntityEdit::EntityKind kind) {
+    switch (kind) {
+        case modEntityEdit::EntityKind::Field: return std::make_unique<EntityDialogOf<frmField>>();
+        case modEntityEdit::EntityKind::WeedMap: return std::make_unique<EntityDialogOf<frmWeed>>();
+        case modEntityEdit::EntityKind::SprayerGrid: return std::make_unique<EntityDialogOf<frmSprayer>>();
+        case modEntityEdit::EntityKind::UnitSet: return std::make_unique<EntityDialogOf<frmUnit>>();
+    }
+    return nullptr;
+}
 
 frmEntityDialog::frmEntityDialog(const char* name, const char* caption, const char* frameCaption, QWidget* owner)
     : QDialog(owner),

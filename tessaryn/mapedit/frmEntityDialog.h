@@ -1,5 +1,9 @@
 #pragma once
 #include <QDialog>
+#include <memory>
+
+#include "tessaryn/shell/MainWindowNeighbours.h"
+#include "tessaryn/shell/modEntityEdit.h"
 
 class QGridLayout;
 class QGroupBox;
@@ -14,6 +18,10 @@ class QPushButton;
 // Continue stores them back.
 class frmEntityDialog : public QDialog {
 public:
+    // The scenario window's property dialog of a new entity of the kind: frmField, frmWeed,
+    // frmSprayer or frmUnit, each loaded afresh for its showing.
+    static std::unique_ptr<EntityDialog> ForKind(modEntityEdit::EntityKind kind);
+
     QGroupBox* Frame1;
     QPushButton* CommandOK;
     QPushButton* CommandCancel;

@@ -136,14 +136,30 @@ void frmTactics::Form_Load() {
 
 std::unique_ptr<TacticsDialog> frmTactics::AsTacticsDialog() { return std::make_unique<TacticsDialogOfWindow>(); }
 
+// A model chosen since the dialog was loaded has other tactics: marks kept for the old list
+// would be stored against the new one, so the dialog loads afresh.
+frmTactics& frmTactics::Loaded() {
+    if (forms::IsLoaded<frmTactics>() && !forms::Form<frmTactics>().ListsCurrentTactics()) forms::Unload<frmTactics>();
+    return forms::Form<frmTactics>();
+}
+
+bool frmTactics::ListsCurrentTactics() const {
+    QListWidget current;
+    modReferenceFillers::FillTacticList(current);
+    if (current.count() != TacticList->count()) return false;
+    for (int i = 0; i < current.count(); ++i)
+        if (current.item(i)->text() != TacticList->item(i)->text()) return false;
+    return true;
+}
+
 void frmTactics::CheckAllEntries() {
-    frmTactics& window = forms::Form<frmTactics>();
+    frmTactics& window = Loaded();
     window.SetCheckMarks(std::vector<bool>(static_cast<size_t>(window.TacticList->count()), true));
     window.UpdateOKButton();
 }
 
 bool frmTactics::ShowDialog(frmMain& owner) {
-    frmTactics& window = forms::Form<frmTactics>();
+    frmTactics& window = Loaded();
     if (window.parentWidget() != &owner) window.setParent(&owner, kDialogFlags);
     window.owner_ = &owner;
     forms::ShowModal(window);

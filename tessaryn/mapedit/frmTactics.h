@@ -18,7 +18,7 @@ class frmMain;
 //
 // One instance through the window registry: the scenario window's "All" checks every item of
 // TacticList, which loads the dialog without showing it; a later showing keeps those marks
-// until OK or Cancel unloads it.
+// until OK or Cancel unloads it. A dialog loaded under another model's tactics is loaded afresh.
 class frmTactics : public QDialog {
 public:
     frmTactics();
@@ -52,6 +52,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The registry's dialog, loaded afresh when its list is not the current tactics' list.
+    static frmTactics& Loaded();
+    bool ListsCurrentTactics() const;
+
     void Form_Load();
     void UpdateOKButton();
     void SetCheckMarks(const std::vector<bool>& marks);

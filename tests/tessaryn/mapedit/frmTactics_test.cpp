@@ -190,6 +190,35 @@ TEST_F(TacticsTest, TheScenarioWindowsChoicesReachTheDialog) {
     EXPECT_TRUE(modWorkspace::State().CurrentScenario.Tactics);
 }
 
+// The marks kept by a loaded dialog belong to the tactics it lists; another model's list loads
+// the dialog afresh.
+TEST_F(TacticsTest, ADialogLoadedUnderAnotherModelLoadsAfresh) {
+    frmMain main;
+    main.SetTacticsDialog(frmTactics::AsTacticsDialog());
+    main.TacticsCombo->setCurrentIndex(0);
+    ASSERT_EQ(forms::Form<frmTactics>().TacticList->count(), 7);
+
+    auto& s = modWorkspace::State();
+    s.TacticTable.resize(3);
+    s.TacticTable[2].Tactic = "Soybean post";
+    s.TacticTableCount = 3;
+    s.CurrentScenario.ScenarioTactics = s.TacticTable;
+    s.CurrentScenario.TacticCount = 3;
+    s.Fields_Count = 0;
+    QStringList listed;
+    forms::SetModalHandler([&](QWidget& window) {
+        auto& dialog = static_cast<frmTactics&>(window);
+        for (int i = 0; i < dialog.TacticList->count(); ++i) listed << dialog.TacticList->item(i)->text();
+        EXPECT_EQ(dialog.CheckMarks(), (std::vector<bool>{true, false, false}));
+        dialog.OKButton->click();
+        return 0;
+    });
+    main.TacticsCombo->setCurrentIndex(1);
+    EXPECT_EQ(listed, (QStringList{"No Control", "Broadleaf post", "Soybean post"}));
+    EXPECT_EQ(Selected(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(main.TacticsCombo->currentIndex(), 1);
+}
+
 TEST_F(TacticsTest, EscapeDoesNotCancel) {
     frmTactics& dialog = forms::Form<frmTactics>();
     dialog.show();
