@@ -13,8 +13,9 @@ struct WorkspaceState;
 
 // The windows and the model run that the scenario window calls and that other parts of the
 // program build, as narrow interfaces: the scenario window holds one of each, the real results
-// window and, for the others, placeholders that cancel until the program installs the real ones
-// (frmMain::SetTacticsDialog and its siblings). Tests install doubles.
+// window, tactics dialog and property dialogs and, for the map window and the model run,
+// placeholders that cancel until the program installs the real ones (frmMain::SetMapWindow and
+// SetModelRun). Tests install doubles.
 
 // The tactics dialog of the "Selected..." entry of the tactics list.
 class TacticsDialog {

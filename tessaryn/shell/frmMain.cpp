@@ -17,6 +17,8 @@
 
 #include "platform/forms/forms.h"
 #include "tessaryn/gis/modReferenceFillers.h"
+#include "tessaryn/mapedit/frmEntityDialog.h"
+#include "tessaryn/mapedit/frmTactics.h"
 #include "tessaryn/results/frmResults.h"
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/frmIntro.h"
@@ -41,20 +43,9 @@ using modScenarioControls::NoneEntry;
 namespace {
 
 // Until the program installs the real windows and the model run, these stand in and cancel.
-class TacticsPlaceholder : public TacticsDialog {
-public:
-    void CheckAllEntries() override {}
-    bool ShowModal(frmMain&) override { return false; }
-};
-
 class MapPlaceholder : public MapWindow {
 public:
     MapOutcome setEditType(int16_t, bool) override { return {}; }
-    bool ShowModal(frmMain&) override { return false; }
-};
-
-class DialogPlaceholder : public EntityDialog {
-public:
     bool ShowModal(frmMain&) override { return false; }
 };
 
@@ -168,11 +159,12 @@ frmMain::frmMain()
       CommandOptions(Button("Options", this, "CommandOptions")),
       RunCommand(Button("&Evaluate", this, "RunCommand")),
       CommandLast(Button("Last Results", this, "CommandLast")),
-      tactics_(std::make_unique<TacticsPlaceholder>()),
+      tactics_(frmTactics::AsTacticsDialog()),
       results_(std::make_unique<ScenarioResultsWindow>()),
       modelRun_(RunPlaceholder),
       map_(std::make_unique<MapPlaceholder>()) {
-    for (auto& dialog : dialogs_) dialog = std::make_unique<DialogPlaceholder>();
+    for (EntityKind kind : {EntityKind::Field, EntityKind::WeedMap, EntityKind::SprayerGrid, EntityKind::UnitSet})
+        dialogs_[KindIndex(kind)] = frmEntityDialog::ForKind(kind);
     setObjectName("frmMain");
     setWindowTitle("Tessaryn");
 

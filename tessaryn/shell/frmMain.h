@@ -55,8 +55,9 @@ public:
     // unless QuietIniError was set (it is cleared then).
     void ReadINI();
 
-    // The neighbours' windows and the model run: the results window is the real one unless
-    // replaced; the others are placeholders that cancel until the real ones are set.
+    // The neighbours' windows and the model run: the results window, the tactics dialog and
+    // the property dialogs are the real ones unless replaced; the map window and the model run
+    // are placeholders that cancel until the program sets the real ones.
     void SetTacticsDialog(std::unique_ptr<TacticsDialog> dialog);
     void SetResultsWindow(std::unique_ptr<ResultsWindow> window);
     void SetModelRun(ModelRun run);

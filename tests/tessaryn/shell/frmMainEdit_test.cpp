@@ -375,11 +375,14 @@ TEST_F(EditCommands, ARefusingAdderNoneEntryOrUnpreparedMapChangeNothing) {
     EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
 }
 
-TEST_F(EditCommands, TheProgramsPlaceholdersLeaveTheWorkspaceAsItWas) {
+// The scenario window's own property dialogs, left without Continue, and the map window's
+// placeholder.
+TEST_F(EditCommands, TheDefaultWindowsLeftUnansweredLeaveTheWorkspaceAsItWas) {
     window.reset();
     WriteFile(Ini(), kTwoFields);
     modWorkspace::ResetState();
     Start();
+    modals.clear();
     for (const Kind& k : kKinds) {
         SCOPED_TRACE(k.list);
         for (int position : {0, 1}) {
@@ -391,6 +394,7 @@ TEST_F(EditCommands, TheProgramsPlaceholdersLeaveTheWorkspaceAsItWas) {
             EXPECT_EQ(List(k.list)->currentIndex(), position);
         }
     }
+    EXPECT_EQ(modals, (std::vector<std::string>{"frmField", "frmWeed", "frmSprayer", "frmUnit"}));
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }
 

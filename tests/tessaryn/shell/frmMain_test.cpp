@@ -297,7 +297,7 @@ TEST_F(ScenarioWindow, TacticsAllAndSelectedWithOkAndCancel) {
     EXPECT_TRUE(S().CurrentScenario.Tactics);
     EXPECT_EQ(marks(), std::vector<bool>(6, true));
 
-    // The program's placeholder cancels.
+    // The program's tactics dialog, left without OK, cancels.
     Restart();
     List("TacticsCombo")->setCurrentIndex(1);
     EXPECT_EQ(List("TacticsCombo")->currentIndex(), 0);
