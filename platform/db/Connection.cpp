@@ -91,6 +91,14 @@ void Connection::Open(const fs::path& path) {
     handle_ = handle;
     path_ = path;
     try {
+        // Every file may come from outside (copied, carried between machines, edited): the
+        // engine's guards for untrusted files hold before its schema is read. Defensive mode
+        // keeps statements from corrupting the file on purpose, an untrusted schema may call no
+        // function with side effects, and every cell's size is checked as it is read.
+        if (sqlite3_db_config(handle_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+            sqlite3_db_config(handle_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
+            Fail(handle_, {});
+        Execute("PRAGMA cell_size_check=ON");
         // Reading the mode also proves that the file is a database; rollback journal always.
         Execute("PRAGMA journal_mode=DELETE");
         sqlite3_busy_timeout(handle_, 2000);
@@ -165,17 +173,21 @@ void CopyDatabase(const fs::path& source, const fs::path& target) {
     fs::path temporary = target;
     temporary += ".copying";
     fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        fs::path journal = target;
-        journal += "-journal";
-        fs::remove(journal, ec);
-    }
     if (!ec) fs::rename(temporary, target, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
         throw Error(kOpenFailed, "Could not copy '" + source.string() + "' to '" + target.string() + "': " + ec.message());
     }
+    // A journal left by an unfinished transaction of the old target would be rolled back into
+    // the new copy, so it goes; only now, so that a copy that failed left the old target with
+    // what undoes that transaction.
+    fs::path journal = target;
+    journal += "-journal";
+    fs::remove(journal, ec);
+    if (ec)
+        throw Error(kOpenFailed, "Copied '" + source.string() + "' to '" + target.string() +
+                                     "' but could not remove the old journal '" + journal.string() + "': " + ec.message());
 }
 
 }  // namespace db

@@ -15,7 +15,9 @@ using Params = std::vector<Value>;
 
 // A connection to one database file. The old connection text reduces to the file's path.
 // Only an existing file opens (a missing one is an error, never a new empty database); the
-// file stays in rollback-journal mode.
+// file stays in rollback-journal mode. Every file is opened as one from outside: defensive
+// mode, an untrusted schema (no function with side effects in its views and triggers), and
+// cell sizes checked as they are read.
 class Connection {
 public:
     Connection() = default;
@@ -74,9 +76,10 @@ private:
 bool IsHeldOpen(const std::filesystem::path& path);
 
 // Copies a database file over another: to a temporary file beside the target, renamed over it
-// at the end, after removing a leftover "<target>-journal" (the engine would roll a stale
+// at the end; then a leftover "<target>-journal" is removed (the engine would roll a stale
 // journal back into the new copy). Refuses (kFileInUse) while this program holds the target
-// open; a missing source fails with kOpenFailed and leaves the target as it was.
+// open; a missing source, or a copy or rename that fails, fails with kOpenFailed and leaves
+// the target and its journal as they were.
 void CopyDatabase(const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace db

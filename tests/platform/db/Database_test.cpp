@@ -78,6 +78,28 @@ TEST(Connection, KeepsTheFileInRollbackJournalMode) {
     EXPECT_EQ(static_cast<int>(ReadFile(path).at(18)), 1) << "header must say rollback journal";
 }
 
+TEST(Connection, OpensEveryFileWithTheGuardsForFilesFromOutside) {
+    TempDir dir;
+    fs::path path = NewDatabase(dir, "Carried.mdb", "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1)");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE VIEW unsafe AS SELECT load_extension('x') AS a", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    db::Connection c;
+    c.Open(path);
+    EXPECT_EQ(c.OpenRecordset("PRAGMA trusted_schema").Field(0).integer(), 0);
+    EXPECT_EQ(c.OpenRecordset("PRAGMA cell_size_check").Field(0).integer(), 1);
+    // Defensive mode: the schema cannot be edited into a corrupt file through statements.
+    c.Execute("PRAGMA writable_schema=ON");
+    EXPECT_EQ(ErrorNumber([&] { c.Execute("UPDATE sqlite_schema SET sql = 'CREATE TABLE t (b)' WHERE name = 't'"); }),
+              db::kCommandFailed);
+    // A function with side effects in a view of the file is refused, not run.
+    EXPECT_EQ(ErrorNumber([&] { c.OpenRecordset("SELECT * FROM unsafe"); }), db::kCommandFailed);
+    EXPECT_EQ(c.OpenRecordset("SELECT a FROM t").GetInt32("a"), 1);
+}
+
 TEST(Connection, BindsParametersWithoutSplicingThemIntoTheText) {
     TempDir dir;
     db::Connection c;

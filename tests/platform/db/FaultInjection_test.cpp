@@ -1,0 +1,105 @@
+// A database copy that fails over a target left in the middle of a transaction: the target
+// keeps the journal that undoes that transaction, and opens afterwards with what was committed.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "FaultInjection.h"
+#include "TestSupport.h"
+#include "platform/db/db.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::StepOutcome;
+
+void Exec(sqlite3* raw, const std::string& sql) {
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+}
+
+// A database of 400 committed rows of about 1 KB each.
+void MakeDatabase(const fs::path& path, const std::string& tag) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    Exec(raw, "PRAGMA journal_mode=DELETE; CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT);"
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+              "INSERT INTO t SELECT i, '" + tag + "' || printf('%.1000c', '.') FROM n;");
+    sqlite3_close(raw);
+}
+
+// What a program leaves when it ends inside a transaction: the pages of an uncommitted update
+// already written to the file, their committed content only in the journal beside it. Made on
+// a scratch copy whose two files are taken while the transaction is open.
+void LeaveUnfinishedTransaction(const fs::path& target) {
+    const fs::path scratch = target.parent_path() / "scratch.mdb";
+    MakeDatabase(scratch, "committed");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(scratch.c_str(), &raw), SQLITE_OK);
+    Exec(raw, "PRAGMA cache_size=10; BEGIN; UPDATE t SET a = 'uncommitted' || a;");
+    fs::copy_file(scratch, target, fs::copy_options::overwrite_existing);
+    fs::copy_file(scratch.string() + "-journal", target.string() + "-journal", fs::copy_options::overwrite_existing);
+    Exec(raw, "ROLLBACK");
+    sqlite3_close(raw);
+    fs::remove(scratch);
+}
+
+struct RenameOrCopyFault {
+    const char* name;
+    testsupport::ChildLimits limits;
+};
+
+}  // namespace
+
+TEST(CopyDatabaseFaults, AFailedCopyKeepsTheJournalOfTheTargetsUnfinishedTransaction) {
+    const RenameOrCopyFault faults[] = {
+        // Another user's target in a shared (sticky) folder: the copy is made, its rename refused.
+        {"rename refused", {std::nullopt, true}},
+        {"disk full halfway (file-size limit)", {4096, false}},
+    };
+    for (const RenameOrCopyFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        testsupport::TempDir dir;
+        const fs::path folder = dir / "data";
+        fs::create_directories(folder);
+        const fs::path source = folder / "Template.mdb", target = folder / "Working.mdb";
+        const fs::path journal = target.string() + "-journal";
+        MakeDatabase(source, "new");
+        LeaveUnfinishedTransaction(target);
+        ASSERT_TRUE(fs::exists(journal));
+        testsupport::OpenToOthers(dir.path());
+        fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+        ASSERT_EQ(::chown(journal.c_str(), 65534, 65534), 0);
+        const std::string templateBytes = ReadFile(source);
+
+        const testsupport::ChildOutcome outcome = testsupport::RunInChild(fault.limits, [&] {
+            try {
+                db::CopyDatabase(source, target);
+                return StepOutcome{true, {}};
+            } catch (const db::Error& e) {
+                return StepOutcome{false, std::to_string(e.number()) + " " + e.description()};
+            }
+        });
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.step.ok);
+        EXPECT_EQ(outcome.step.message.rfind(std::to_string(db::kOpenFailed) + " Could not copy", 0), 0u)
+            << outcome.step.message;
+        EXPECT_NE(outcome.step.message.find(target.string()), std::string::npos) << outcome.step.message;
+        EXPECT_TRUE(fs::exists(journal)) << "what undoes the unfinished transaction";
+        EXPECT_FALSE(fs::exists(target.string() + ".copying"));
+        EXPECT_EQ(ReadFile(source), templateBytes);
+
+        {
+            db::Connection c;
+            c.Open(target);
+            EXPECT_EQ(c.OpenRecordset("PRAGMA integrity_check").Field(0).text(), "ok");
+            EXPECT_EQ(c.OpenRecordset("SELECT count(*) AS n FROM t WHERE a LIKE 'committed%'").GetInt32("n"), 400)
+                << "the committed rows, the unfinished update rolled back";
+        }
+        EXPECT_FALSE(fs::exists(journal));
+    }
+}
