@@ -33,6 +33,19 @@ struct Frame {
 
 std::string Feet(double value) { return forms::GeneralForm(value) + " ft"; }
 
+// The most positions the sprayer grid and cells the model grid may visit: far above any grid
+// that Evaluate's cell count accepts, low enough that a refusal costs neither time nor memory.
+constexpr double kMostSprayerPositions = 1'000'000;
+constexpr double kMostModelCells = 10'000'000;
+
+// How often a loop from `from` up to `to` by repeated addition of step runs; nothing when the
+// step cannot move the largest value the loop meets, so the loop would never end.
+std::optional<double> Visits(double from, double to, double step) {
+    const double largest = std::max(std::fabs(from), std::fabs(to));
+    if (!std::isfinite(largest) || largest + step == largest) return std::nullopt;
+    return to < from ? 0 : std::floor((to - from) / step) + 1;
+}
+
 // Fills the frame; empty on success, else the description of the fault. The square's half
 // side is a whole number of grid cells, for the sprayer grid too.
 std::string MakeFrame(double width, double length, int16_t rotation, const map::Rectangle& extent, Frame& frame) {
@@ -57,6 +70,38 @@ std::string MakeFrame(double width, double length, int16_t rotation, const map::
     frame.cx = centre.X();
     frame.cy = centre.Y();
     frame.turn = static_cast<int16_t>(-(rotation % 360));
+    return {};
+}
+
+// Counts, before any loop runs, the positions (sprayer grid) or the cells (model grid) the
+// grid's loops would visit; empty when they stay within the limit, else the description of the
+// refusal. A measure too small to move a coordinate makes a loop endless: more than any limit.
+std::string CountVisits(const Frame& frame, double width, double length, bool cells) {
+    const double most = cells ? kMostModelCells : kMostSprayerPositions;
+    const std::string grid = cells ? "the model grid" : "the sprayer grid";
+    const std::string unit = cells ? " cells" : " positions";
+    auto tooSmall = [&](const std::string& measure) {
+        return measure + " is too small to move a coordinate of " + grid + ", which would then have more than the " +
+               forms::PlainDigits(most) + unit + " allowed.";
+    };
+    const int16_t gridDivide = modWorkspace::State().CurrentScenario.GridDivide;
+    if (!std::isfinite(frame.H)) return tooSmall("the grid cell size GridDivide " + Feet(gridDivide));
+    const std::optional<double> across = Visits(frame.cx - frame.H, frame.cx + frame.H, frame.w);
+    if (!across) return tooSmall("the sprayer width " + Feet(width));
+    const std::optional<double> down = Visits(frame.cy - frame.H, frame.cy + frame.H, frame.l);
+    if (!down) return tooSmall("the row length " + Feet(length));
+    double count = *across * *down;
+    if (cells) {
+        // Within a position the cells run from its corner by steps of g, to half a cell short
+        // of its far sides.
+        const double reach = std::max(std::fabs(frame.cx), std::fabs(frame.cy)) + frame.H + frame.w + frame.l;
+        if (reach + frame.g == reach) return tooSmall("the grid cell size GridDivide " + Feet(gridDivide));
+        auto row = [&](double side) { return side < frame.g / 2 ? 0.0 : std::floor((side - frame.g / 2) / frame.g) + 1; };
+        count *= std::max(1.0, row(frame.w) * row(frame.l));
+    }
+    if (count > most)
+        return grid + " would have " + forms::PlainDigits(count) + unit + " over the field's extent; at most " +
+               forms::PlainDigits(most) + " are allowed.";
     return {};
 }
 
@@ -115,12 +160,14 @@ constexpr FieldSpec kSprayerGridTable[] = {
 constexpr FieldSpec kModelGridTable[] = {
     {"Id", 'N', 8, 0}, {"CellId", 'N', 5, 0}, {"MuId", 'N', 3, 0}, {"PatchId", 'C', 10, 0}};
 
-// The frame, and the writer of Shape/baseName with its empty table of the fields made; the
-// description of the fault when either cannot be had.
+// The frame, the count of what the loops would visit (cells for the model grid, else sprayer
+// positions) and the writer of Shape/baseName with its empty table of the fields made; the
+// description of the fault or refusal when one of them cannot be had.
 std::string Prepare(const std::string& baseName, double width, double length, int16_t rotation,
-                    const map::Rectangle& extent, std::span<const FieldSpec> fields, Frame& frame,
+                    const map::Rectangle& extent, std::span<const FieldSpec> fields, bool cells, Frame& frame,
                     std::optional<PolygonSetWriter>& writer) {
     if (std::string fault = MakeFrame(width, length, rotation, extent, frame); !fault.empty()) return fault;
+    if (std::string fault = CountVisits(frame, width, length, cells); !fault.empty()) return fault;
     const std::filesystem::path folder = modProgramFolder::ShapeFolder();
     if (folder.empty())
         return "the folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
@@ -136,7 +183,7 @@ std::string SprayerGrid(const std::string& baseName, double width, double length
                         const map::Rectangle& extent) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
-    if (std::string fault = Prepare(baseName, width, length, rotation, extent, kSprayerGridTable, frame, writer);
+    if (std::string fault = Prepare(baseName, width, length, rotation, extent, kSprayerGridTable, false, frame, writer);
         !fault.empty())
         return fault;
     CDBaseRecordSet& table = writer->Table();
@@ -167,7 +214,7 @@ std::string ModelGrid(const std::string& baseName, double width, double length, 
                       const map::Rectangle& extent) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
-    if (std::string fault = Prepare(baseName, width, length, rotation, extent, kModelGridTable, frame, writer);
+    if (std::string fault = Prepare(baseName, width, length, rotation, extent, kModelGridTable, true, frame, writer);
         !fault.empty())
         return fault;
     CDBaseRecordSet& table = writer->Table();

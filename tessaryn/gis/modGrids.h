@@ -18,7 +18,8 @@ namespace modGrids {
 
 // Writes Shape/baseName: table Id (kept count + 1), PatchId "", Area (acres of one cell),
 // MuId (= Id). No cell kept gives an empty set. On a failure shows "GIS Error" and returns
-// false, the old set kept.
+// false, the old set kept. A grid of more than 1,000,000 positions in its square, or one whose
+// width or length is too small to move a coordinate, is such a failure, found before any loop.
 bool WriteSprayerGrid(const std::string& baseName, double width, double length, int16_t rotation,
                       const map::Rectangle& extent);
 
@@ -26,7 +27,8 @@ bool WriteSprayerGrid(const std::string& baseName, double width, double length, 
 // plus 1), MuId 1, PatchId "1"; within a position the cells run column by column, each from
 // bottom to top. Returns false after a failure (shown as "GIS Error"), no cell kept (an empty
 // set written and reported), or a cancel through AbortRun (silent); the old set is kept
-// after a failure or a cancel.
+// after a failure or a cancel. More than 10,000,000 cells in the square of positions, or a
+// measure too small to move a coordinate, is a failure found before any loop.
 bool WriteModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
                     const map::Rectangle& extent);
 

@@ -196,6 +196,35 @@ private:
     CSetting& ini_;
 };
 
+// The most records a workspace file may ask for: far above any plausible workspace (a weed map
+// holds at most 30 drawn patches), low enough that a file that asks for more costs no memory.
+constexpr int64_t kMostRecords = 1'000'000;
+
+// Counts the records the file's counts ask for (fields, weed maps with their patches, sprayer
+// grids, unit sets with their units) before any is made; more than kMostRecords is a fault. The
+// count stops as soon as it passes the limit, so it is short whatever the file says.
+void CountRecords(Reader& in) {
+    int64_t records = 0;
+    auto add = [&](const std::string& section, const char* key) {
+        const int16_t count = in.Int16(section, key, 0);
+        if (count > 0) records += count;
+        if (records > kMostRecords)
+            throw Fault(section + " " + key + " brings the records the file asks for (fields, weed maps, weed patches, "
+                        "sprayer grids, unit sets, units) to " + std::to_string(records) + ", more than the " +
+                        std::to_string(kMostRecords) + " allowed.");
+        return count;
+    };
+    const int16_t fields = add("Main", "Fields_Count");
+    for (int i = 0; i < fields; ++i) {
+        const std::string field = Indexed("Field", i);
+        const int16_t weeds = add(field, "Weeds_Count");
+        add(field, "Sprayers_Count");
+        const int16_t units = add(field, "Units_Count");
+        for (int j = 0; j < weeds; ++j) add(Indexed("Weed", i, j), "WeedPatchesCount");
+        for (int j = 0; j < units; ++j) add(Indexed("Unit", i, j), "UnitsPolysCount");
+    }
+}
+
 // The stored layers' symbols: a light stipple for fields (dark green) and weed maps (green),
 // cross-hatching for unit sets (dark blue).
 constexpr uint32_t kFieldColour = 0x008000;
@@ -347,10 +376,17 @@ Outcome WriteINI(bool keepOldCopy) {
         const std::filesystem::path& file = ini.FilePath();
         std::error_code ec;
         if (keepOldCopy && std::filesystem::exists(file, ec)) {
-            std::filesystem::path copy = file;
+            // The copy is made beside its name and renamed over an older copy once complete.
+            std::filesystem::path copy = file, staged = file;
             copy += ".bak";
-            std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
-            if (ec) return {false, "Could not keep " + file.string() + " as " + copy.string() + ": " + ec.message() + "."};
+            staged += ".bak~new";
+            std::filesystem::copy_file(file, staged, std::filesystem::copy_options::overwrite_existing, ec);
+            if (!ec) std::filesystem::rename(staged, copy, ec);
+            if (ec) {
+                std::error_code ignored;
+                std::filesystem::remove(staged, ignored);
+                return {false, "Could not keep " + file.string() + " as " + copy.string() + ": " + ec.message() + "."};
+            }
         }
         const profile::Outcome saved = ini.WriteDocument();
         return {saved.ok, saved.message};
@@ -375,6 +411,7 @@ Outcome ReadINI(const ReadINIWindow& window) {
         const profile::Outcome loaded = ini.LoadDocument();
         if (!loaded.ok) throw Fault(loaded.message);
         Reader in(ini);
+        CountRecords(in);
 
         // The hidden map shows the canvas while no field is chosen; without it there is only
         // nothing to show, so its failure does not stop the reading.

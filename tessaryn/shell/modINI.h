@@ -46,7 +46,9 @@ struct ReadINIWindow {
 // the current field. Every unit's tactic comes back selected. Missing keys take their
 // defaults; a missing file reads as an empty workspace. Reading stops at the first fault (an
 // integer beyond 16 bits, an index outside its list, a date that is none, a file that cannot
-// be read), keeping what was read before.
+// be read), keeping what was read before. Counts that ask for more than 1,000,000 records
+// (fields, weed maps, patches, sprayer grids, unit sets, units) are such a fault, found before
+// anything is read into the workspace.
 Outcome ReadINI(const ReadINIWindow& window);
 
 }  // namespace modINI

@@ -85,6 +85,18 @@ inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<St
     return outcome;
 }
 
+// Runs the step in a child as RunInChild does, with every message box recorded and answered
+// with its first button; the outcome's message holds the boxes, "title: text" each, one a line.
+inline ChildOutcome RunRecordingBoxes(const ChildLimits& limits, const std::function<bool()>& step) {
+    return RunInChild(limits, [&] {
+        MessageRecorder boxes;
+        const bool ok = step();
+        std::string told;
+        for (const forms::MessageBoxCall& call : boxes.calls()) told += call.title + ": " + call.text + "\n";
+        return StepOutcome{ok, told};
+    });
+}
+
 // Opens a folder tree to the unprivileged child: folders can be entered and files read, and the
 // folders named writable may be written. Everything stays owned by root, so a folder left out of
 // `writable` refuses the child whatever its mode.
@@ -108,6 +120,34 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
         if (entry.is_regular_file())
             files[std::filesystem::relative(entry.path(), folder).string()] = ReadFile(entry.path());
     return files;
+}
+
+// The names of the files whose bytes differ between two snapshots, or that only one holds.
+inline std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                        const std::map<std::string, std::string>& after) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : before) {
+        const auto found = after.find(name);
+        if (found == after.end() || found->second != bytes) names.push_back(name);
+    }
+    for (const auto& [name, bytes] : after)
+        if (!before.count(name)) names.push_back(name);
+    return names;
+}
+
+// The names of the files below a folder, relative to it.
+inline std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : Snapshot(folder)) names.push_back(name);
+    return names;
+}
+
+// A database a step wrote to: whole by the engine's own check, read by the sqlite3 shell, and
+// no journal left beside it once its connections are closed.
+inline void ExpectSoundDatabase(const std::filesystem::path& database) {
+    SCOPED_TRACE(database.string());
+    EXPECT_FALSE(std::filesystem::exists(database.string() + "-journal"));
+    EXPECT_EQ(Sqlite3(database, "PRAGMA integrity_check"), "ok\n");
 }
 
 // Runs the step in a child under the fault and expects it to fail with a message naming

@@ -269,6 +269,56 @@ TEST_F(GridBuilders, FailuresAreShownAndKeepTheOldSet) {
     }
 }
 
+// A 640-acre square field (5,280 ft a side) and absurd measures: the count of what the loops
+// would visit is refused before any of them runs (no yield), the old set kept.
+TEST_F(GridBuilders, AGridOfTooManyPositionsOrCellsIsRefusedBeforeAnyLoop) {
+    const map::Rectangle section(0, 5280, 5280, 0);
+    const map::Rectangle farAway(5e6, 5e6 + 5280, 5e6 + 5280, 5e6);
+    struct Case {
+        const char* name;
+        Builder build;
+        double width, length;
+        int16_t gridDivide;
+        map::Rectangle extent;
+        std::string description;
+    };
+    // The square of positions is 8,140 ft a side (cells of 10 ft) or 8,126 ft (cells of 1 ft).
+    const Case cases[] = {
+        {"a 1 x 1 ft sprayer", kSprayer, 1, 1, 10, section,
+         "the sprayer grid would have 66275881 positions over the field's extent; at most 1000000 are allowed."},
+        {"a sprayer 1E-300 ft wide", kSprayer, 1e-300, 30, 10, section,
+         "the sprayer width 1E-300 ft is too small to move a coordinate of the sprayer grid, which would then have "
+         "more than the 1000000 positions allowed."},
+        {"rows of 1E-10 ft far from the origin", kSprayer, 20, 1e-10, 10, farAway,
+         "the row length 1E-10 ft is too small to move a coordinate of the sprayer grid, which would then have "
+         "more than the 1000000 positions allowed."},
+        {"cells of 1 ft in 60 x 300 ft positions", kModel, 60, 300, 1, section,
+         "the model grid would have 68544000 cells over the field's extent; at most 10000000 are allowed."},
+        {"a model grid 1E-300 ft wide", kModel, 1e-300, 30, 10, section,
+         "the sprayer width 1E-300 ft is too small to move a coordinate of the model grid, which would then have "
+         "more than the 10000000 cells allowed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(c.build("Grid", 20, 30, 0, kExtent));
+        const std::string before = SetBytes("Grid");
+        boxes_.clear();
+        modWorkspace::State().CurrentScenario.GridDivide = c.gridDivide;
+        int yields = 0;
+        forms::SetYieldHook([&] { ++yields; });
+
+        EXPECT_FALSE(c.build("Grid", c.width, c.length, 0, c.extent));
+        EXPECT_EQ(yields, 0) << "refused before any loop";
+        forms::SetYieldHook(nullptr);
+        ASSERT_EQ(boxes_.calls().size(), 1u);
+        EXPECT_EQ(boxes_.calls()[0].text, "Could not write Sprayer Shape File \r\nError = " + c.description);
+        EXPECT_EQ(boxes_.calls()[0].title, "GIS Error");
+        EXPECT_EQ(SetBytes("Grid"), before);
+        EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Grid.dbf", "Grid.shp", "Grid.shx"}));
+    }
+}
+
 TEST_F(GridBuilders, CancelStopsTheModelGridAtAnyCellAndKeepsTheOldSet) {
     ASSERT_TRUE(WriteModelGrid("Grid", 20, 30, 0, kExtent));
     int yields = 0;

@@ -425,6 +425,41 @@ TEST_F(WorkspaceFile, AFaultStopsReadingAndKeepsWhatWasRead) {
     }
 }
 
+// A file of about 100 KB can ask for 3,000 weed maps of 32,767 patches each: its counts are
+// added up first, and reading stops once they pass 1,000,000 records, before anything is made.
+TEST_F(WorkspaceFile, CountsAskingForTooManyRecordsStopReadingBeforeAnythingIsMade) {
+    struct Case {
+        const char* name;
+        const char* entity;
+        const char* countKey;
+        const char* entriesKey;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"3000 weed maps of 32767 patches", "Weed", "Weeds_Count", "WeedPatchesCount",
+         "Weed_0_30 WeedPatchesCount brings the records the file asks for (fields, weed maps, weed patches, sprayer "
+         "grids, unit sets, units) to 1018778, more than the 1000000 allowed."},
+        {"3000 unit sets of 32767 units", "Unit", "Units_Count", "UnitsPolysCount",
+         "Unit_0_30 UnitsPolysCount brings the records the file asks for (fields, weed maps, weed patches, sprayer "
+         "grids, unit sets, units) to 1018778, more than the 1000000 allowed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "[Main]\nFields_Count=1\nFields_Selected=0\n[Field_0]\nName=Huge\n" +
+                           std::string(c.countKey) + "=3000\n";
+        for (int j = 0; j < 3000; ++j)
+            text += "[" + std::string(c.entity) + "_0_" + std::to_string(j) + "]\n" + c.entriesKey + "=32767\n";
+        ASSERT_LT(text.size(), 120'000u);
+        WriteIni(text);
+        const modINI::Outcome outcome = ClearAndRead();
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(S().Fields_Count, 0);
+        EXPECT_EQ(S().Fields.size(), 1u) << "the blank field of an empty workspace only";
+        EXPECT_EQ(modelsApplied + displays, 0) << "nothing shown either";
+    }
+}
+
 TEST_F(WorkspaceFile, AFailedWriteLeavesTheOldFile) {
     WriteIni("[Main]\nFields_Count=0\n");
     BuildRichWorkspace();
