@@ -589,7 +589,14 @@ bool CDBaseRecordSet::MakeNew(const std::string& fileName) {
         bytes.append(14, '\0');
     }
     bytes += "\x0D\x1A";
-    if (!WriteAt(0, bytes)) return false;
+    if (!WriteAt(0, bytes)) {
+        // A table whose header could not be written whole is not left behind.
+        ::close(fd_);
+        fd_ = -1;
+        std::error_code ignored;
+        std::filesystem::remove(dbfPath_, ignored);
+        return false;
+    }
     writable_ = true;
     editMode_ = 0;
     currentRecord_ = -1;
@@ -705,6 +712,7 @@ bool CDBaseRecordSet::SaveAsHTML(const std::string& fileName, bool skipDeletedRe
     }
     html += "</table></body></html>\r\n";
     ok = ok && file.write(html.data(), static_cast<qint64>(html.size())) == static_cast<qint64>(html.size());
-    if (!ok || !file.commit()) return Fail("Could not write " + fileName + ".");
+    // Qt's commit drops the failure of the last flush of its buffer, so it is flushed first.
+    if (!ok || !file.flush() || !file.commit()) return Fail("Could not write " + fileName + ".");
     return true;
 }

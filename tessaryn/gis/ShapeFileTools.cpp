@@ -109,8 +109,10 @@ Outcome WritePolygonShapefile(const std::string& BaseName, std::vector<PolygonRe
         written = Write(shx, entry) && Write(shp, record);
     }
     if (!written) return Fail("Could not write " + shpName + " and " + shxName + ".");
-    if (!shx.commit()) return Fail("Could not write " + shxName + ".");
-    if (!shp.commit()) return Fail("Could not write " + shpName + ".");
+    // Qt's commit drops the failure of the last flush of its buffer (a full disk would leave a
+    // cut file in place), so the buffer is flushed and checked first.
+    if (!shx.flush() || !shx.commit()) return Fail("Could not write " + shxName + ".");
+    if (!shp.flush() || !shp.commit()) return Fail("Could not write " + shpName + ".");
     return {};
 }
 
