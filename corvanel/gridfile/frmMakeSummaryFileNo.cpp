@@ -130,7 +130,8 @@ frmMakeSummaryFileNo::frmMakeSummaryFileNo() {
 }
 
 void frmMakeSummaryFileNo::imgBrowse_Click(int n) {
-    const std::string path = modExcel::GetOpenFilename("Excel File,*.xls", n == 4 ? "Browse raw Data File" : "Browse raw data file");
+    const std::string path = modCommon::GetOpenFilename("Excel File,*.xls", n == 4 ? "Browse raw Data File" : "Browse raw data file",
+                                                        *txtInputFileMSFN[n - 1]);
     const std::string chosen = path == "False" ? std::string() : path;
     txtInputFileMSFN[n - 1]->setText(QString::fromStdString(chosen));
     modGridFile::InputFileNames[n] = chosen;
@@ -142,7 +143,7 @@ void frmMakeSummaryFileNo::imageBrowseOutputDataFileMGFN_Click() {
         return;
     }
     const auto chosen = forms::GetSaveFileName("Select destination file ", "Excel Workbook (*.xlsx *.xls);;All files(*.*) (*)",
-                                               "MakeGridFile.xlsx", "xlsx");
+                                               "MakeGridFile.xlsx", "xlsx", forms::FolderOf(*txtOutputFileMGFN));
     if (!chosen) return;
     txtOutputFileMGFN->setText(std::filesystem::path(*chosen).is_absolute() ? QString::fromStdString(*chosen) : QString());
 }

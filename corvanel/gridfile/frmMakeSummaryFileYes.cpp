@@ -142,7 +142,7 @@ void frmMakeSummaryFileYes::ShowOldGrid(const modMakeSummaryFileYes::OldGrid& gr
 }
 
 void frmMakeSummaryFileYes::imgInputSummaryFileMGFY_Click() {
-    const std::string path = modExcel::GetOpenFilename("Excel File,*.xls", "Browse grid file");
+    const std::string path = modCommon::GetOpenFilename("Excel File,*.xls", "Browse grid file", *txtSummaryFileMGFY);
     txtSummaryFileMGFY->clear();
     if (path == "False") return;
     modExcel::StartExcel();
@@ -157,7 +157,7 @@ void frmMakeSummaryFileYes::imgInputSummaryFileMGFY_Click() {
 }
 
 void frmMakeSummaryFileYes::imgBrowse_Click(int n) {
-    const std::string path = modExcel::GetOpenFilename("Excel File,*.xls", "Browse raw data file");
+    const std::string path = modCommon::GetOpenFilename("Excel File,*.xls", "Browse raw data file", *txtInputFileMGFY[n - 1]);
     const std::string chosen = path == "False" ? std::string() : path;
     txtInputFileMGFY[n - 1]->setText(QString::fromStdString(chosen));
     modGridFile::InputFileNames[n] = chosen;

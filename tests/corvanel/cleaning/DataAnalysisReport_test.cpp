@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "TestSupport.h"
 
@@ -13,35 +12,30 @@ using testsupport::WriteFile;
 
 namespace {
 
-ReportInput Input(const std::map<std::string, std::string>& texts, bool johnDeere, bool agLeader) {
+ReportInput Input(const ReportFigures& figures, bool johnDeere, bool agLeader) {
     ReportInput in;
     in.dateTime = "12/12/2026 09:24";
     in.johnDeere = johnDeere;
     in.agLeader = agLeader;
-    in.controlText = [texts](std::string_view name) {
-        const auto found = texts.find(std::string(name));
-        return found == texts.end() ? std::string() : found->second;
-    };
+    in.figures = figures;
     return in;
 }
 
-const std::map<std::string, std::string> kRun = {
-    {"txtInputFileCYD", "/data/field.txt"}, {"txtOutputFileCYD", "/data/field.csv"},
-    {"cmbHeaderWidth", "20 feet head"},     {"cmbCropName", "Corn"},
-    {"txtMCLow", "6"},                      {"txtMCHigh", "35"},
-    {"txtAverage", "151.23"},               {"txtStdDev", "40.5"},
-    {"txtMinYield", "29.73"},               {"txtMinLatPhase05", "41.535"},
-    {"txtMaxLatPhase05", "41.541223"},      {"txtMinLongPhase05", "-93.281"},
-    {"txtMaxLongPhase05", "-93.27"},        {"txtHeadUpCount", "0"},
-    {"txtHeadDownCount", "300"},            {"txtNumInRangePhase2", "250"},
-    {"txtNumHigh", "30"},                   {"txtNumLow", "19"},
-    {"txtNumberInRangePhase3", "249"},      {"txtNumSlowYieldPhase3", "1"},
-    {"txtNumberInRangePhase4", "240"},      {"txtNumberLowYieldPhase4", "9"},
-    {"txtGoodDataPhase5", "230"},           {"txtLowFlowPhase5", "2"},
-    {"txtHighFlowPhase5", "5"},             {"txtGoodMC", "229"},
-    {"txtLowMC", "0"},                      {"txtHighMC", "0"},
-    {"txtNoLowFlowRate", "1"},
-};
+const ReportFigures kRun = [] {
+    ReportFigures f;
+    f.inputFile = "/data/field.txt", f.outputFile = "/data/field.csv";
+    f.headerWidth = "20 feet head", f.cropName = "Corn";
+    f.moistureLow = "6", f.moistureHigh = "35";
+    f.average = "151.23", f.stdDev = "40.5", f.minYield = "29.73";
+    f.minLatitude = "41.535", f.maxLatitude = "41.541223", f.minLongitude = "-93.281", f.maxLongitude = "-93.27";
+    f.headUp = "0", f.headDown = "300";
+    f.speedInRange = "250", f.speedHigh = "30", f.speedLow = "19";
+    f.slowInRange = "249", f.slow = "1";
+    f.flowInRange = "240", f.lowYield = "9";
+    f.blockInRange = "230", f.blockLowFlow = "2", f.blockHighFlow = "5";
+    f.moistureInRange = "229", f.lowMoisture = "0", f.highMoisture = "0", f.lowFlowRate = "1";
+    return f;
+}();
 
 // The report of kRun as the user reads it, line for line.
 const char* const kExpected =
@@ -98,7 +92,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 TEST(DataAnalysisReport, LaysOutEveryFigureInItsColumn) {
     EXPECT_EQ(DataAnalysisReportText(Input(kRun, false, true)), kExpected);
     // Labels end where the values start: column 39, 53 or 69.
-    const std::vector<std::string> lines = SplitLines(DataAnalysisReportText(Input({}, false, true)));
+    const std::vector<std::string> lines = SplitLines(DataAnalysisReportText(Input(ReportFigures{}, false, true)));
     ASSERT_EQ(lines.size(), 40u);
     for (int i : {3, 4, 7, 8, 17, 18, 19, 20}) EXPECT_EQ(lines[i].size(), 39u) << lines[i];
     for (int i = 9; i <= 13; ++i) EXPECT_EQ(lines[i].size(), 53u) << lines[i];

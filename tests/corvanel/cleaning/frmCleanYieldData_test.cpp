@@ -52,23 +52,20 @@ TEST_F(CleaningWindow, ChoiceWindowNeedsACombineAndKeepsTheLastChoice) {
 
     choice.optAgLeader->click();
     choice.optJohnDeere->click();
-    EXPECT_TRUE(IsJohnDeere);
-    EXPECT_FALSE(IsAgLeader);
     choice.cmdGoNextCYMD->click();
     FlushDeletes();
     EXPECT_FALSE(forms::IsLoaded<frmCleanYieldDataMed>());
     ASSERT_TRUE(forms::IsLoaded<frmCleanYieldData>());
     EXPECT_TRUE(forms::Form<frmCleanYieldData>().isVisible());
+    EXPECT_TRUE(forms::Form<frmCleanYieldData>().Run().IsJohnDeere);
+    EXPECT_FALSE(forms::Form<frmCleanYieldData>().Run().IsAgLeader);
 }
 
 TEST_F(CleaningWindow, LoadsItsDefaults) {
-    modCommon::ErrorFlag = true;
-    HeaderWidth = 7;
-    NumDataPoints = 12;
     frmCleanYieldData& w = Open();
-    EXPECT_FALSE(modCommon::ErrorFlag);
-    EXPECT_EQ(HeaderWidth, 0);
-    EXPECT_EQ(NumDataPoints, 0);
+    EXPECT_EQ(w.Run().HeaderWidth, 0);
+    EXPECT_EQ(w.Run().NumDataPoints, 0);
+    EXPECT_TRUE(w.Run().IsAgLeader);
     EXPECT_EQ(Text(w.txtMinVelocity), "0.15");
     EXPECT_EQ(Text(w.txtMCLow), "6");
     EXPECT_EQ(Text(w.txtMCHigh), "35");
@@ -138,7 +135,7 @@ TEST_F(CleaningWindow, RunsPhasesOneToFiveOnARealCornExport) {
         EXPECT_FALSE(w.ProgressBar1->isVisible());
     }
     EXPECT_EQ(Texts(), std::vector<std::string>{}) << "no message on the way";
-    EXPECT_EQ(HeaderWidth, 20);
+    EXPECT_EQ(w.Run().HeaderWidth, 20);
     EXPECT_FALSE(w.imageBrowseRawDataFile->isEnabled());
     EXPECT_FALSE(w.imageBrowseOutputDataFile->isEnabled());
     EXPECT_FALSE(w.cmbCropName->isEnabled());
@@ -229,7 +226,6 @@ TEST_F(CleaningWindow, PhaseOneFailuresAreReportedAndLeaveTheStepOpen) {
         EXPECT_EQ(messages.calls()[0].title, "Error Message");
         EXPECT_TRUE(w.cmdCalMinYieldPhase01->isEnabled());
         EXPECT_TRUE(w.cmbCropName->isEnabled());
-        EXPECT_FALSE(modCommon::ErrorFlag);
         EXPECT_EQ(w.StatusText(), "Ready");
         EXPECT_FALSE(std::filesystem::exists(scratch / kYieldFile));
         w.close();
@@ -273,14 +269,14 @@ TEST_F(CleaningWindow, HeaderWidthDialogTakesOnlyAWidthAboveZero) {
     FlushDeletes();
     EXPECT_FALSE(forms::IsLoaded<frmHeaderWidth>());
     EXPECT_EQ(w.cmbHeaderWidth->currentText(), "22.5 feet head");
-    EXPECT_EQ(HeaderWidth, 22.5);
+    EXPECT_EQ(w.Run().HeaderWidth, 22.5);
 
     w.cmbHeaderWidth->setCurrentIndex(3);
     emit w.cmbHeaderWidth->activated(3);
     forms::Form<frmHeaderWidth>().CancelButton->click();
     FlushDeletes();
     EXPECT_EQ(w.cmbHeaderWidth->currentText(), "Others");
-    EXPECT_EQ(HeaderWidth, 22.5);
+    EXPECT_EQ(w.Run().HeaderWidth, 22.5);
 }
 
 TEST_F(CleaningWindow, OutputDialogProposesANameAndRefusesOneItsDerivedFilesWouldOverwrite) {
@@ -332,13 +328,12 @@ TEST_F(CleaningWindow, FailedPhaseStaysOpenAndItsSuccessorWaits) {
     EXPECT_EQ(messages.last().rfind("Close input output data file(s) before running the program. The file ", 0), 0u)
         << messages.last();
     EXPECT_TRUE(w.cmdPhase01CYD->isEnabled());
-    EXPECT_EQ(w.StatusText(), "Running Phase II");
+    EXPECT_EQ(w.StatusText(), "Ready") << "a failed step resets the status as a finished one does";
+    EXPECT_FALSE(w.ProgressBar1->isVisible());
     w.cmdPhase02CYD->click();
     EXPECT_EQ(messages.last(), "Please browse source file and run Phase I before running Phase II.");
 
-    // A flag left true by another tool does not hold back a step that succeeds.
     WriteFile(scratch / kYieldFile, yields);
-    modCommon::ErrorFlag = true;
     w.cmdPhase01CYD->click();
     EXPECT_FALSE(w.cmdPhase01CYD->isEnabled());
     EXPECT_EQ(w.StatusText(), "Ready");
@@ -372,7 +367,7 @@ TEST_F(CleaningWindow, JohnDeereExportIsConvertedAndCleaned) {
     ChooseFiles(w, kData / "sample1_tab_first200.txt");
     EXPECT_EQ(Text(w.txtNoOfDataPoints), "200");
     EXPECT_EQ(w.StatusText(), "Opening raw data file");
-    EXPECT_EQ(JohnDeereCropName, "Soybeans");
+    EXPECT_EQ(w.Run().JohnDeereCropName, "Soybeans");
     EXPECT_TRUE(std::filesystem::exists(scratch / kJohnDeereRawFile));
 
     w.cmbCropName->setEditText("Soybeans");
@@ -389,7 +384,7 @@ TEST_F(CleaningWindow, JohnDeereExportIsConvertedAndCleaned) {
         button->click();
     FlushDeletes();
     EXPECT_FALSE(forms::IsLoaded<frmHeaderWidth>());
-    EXPECT_EQ(HeaderWidth, 24);
+    EXPECT_EQ(w.Run().HeaderWidth, 24);
     EXPECT_EQ(Texts(), std::vector<std::string>{"The minimum yield of soybean is very high. Recommended 10 bu/acre."});
     EXPECT_EQ(Text(w.txtMinYield), "10");
     EXPECT_FALSE(w.cmdPhase04CYD->isEnabled());
@@ -409,7 +404,6 @@ TEST_F(CleaningWindow, JohnDeereConversionFailureIsReported) {
     EXPECT_EQ(messages.last(), "The John Deere file could not be converted. The file " +
                                    (scratch / "missing.txt").string() +
                                    " cannot be opened: No such file or directory.");
-    EXPECT_TRUE(modCommon::ErrorFlag);
     EXPECT_FALSE(std::filesystem::exists(scratch / kJohnDeereRawFile)) << "phase I must not read a stale copy";
 }
 
@@ -425,13 +419,12 @@ TEST_F(CleaningWindow, BrowsingABrokenExportReportsItAndKeepsTheOldCount) {
     EXPECT_EQ(Text(w.txtNoOfDataPoints), "300");
     EXPECT_EQ(Text(w.txtInputFileCYD), (scratch / "broken.txt").string());
     EXPECT_EQ(w.StatusText(), "Ready");
-    EXPECT_FALSE(modCommon::ErrorFlag);
 
     w.SetStatusText("Ready for the cancel");
     answers = {std::nullopt};
     w.imageBrowseRawDataFile->click();
     EXPECT_EQ(Text(w.txtInputFileCYD), (scratch / "broken.txt").string());
-    EXPECT_EQ(NumDataPoints, 300);
+    EXPECT_EQ(w.Run().NumDataPoints, 300);
     EXPECT_EQ(w.StatusText(), "Ready for the cancel");
 }
 
@@ -442,9 +435,9 @@ TEST_F(CleaningWindow, RefreshStartsOverWithTheCombineChoice) {
     FlushDeletes();
     EXPECT_FALSE(forms::IsLoaded<frmCleanYieldData>());
     ASSERT_TRUE(forms::IsLoaded<frmCleanYieldDataMed>());
-    EXPECT_FALSE(IsJohnDeere);
     EXPECT_FALSE(forms::Form<frmCleanYieldDataMed>().optJohnDeere->isChecked());
     frmCleanYieldData& fresh = Open();
+    EXPECT_FALSE(fresh.Run().IsJohnDeere);
     EXPECT_EQ(Text(fresh.txtInputFileCYD), "");
 
     messages.Queue(forms::Answer::Yes);

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/shell/modGeodesy.h"
 
 using namespace modCleanYieldData;
 using ScratchRecordFile::Layout;
@@ -463,7 +463,7 @@ std::vector<Raw> EastOf(double latitude, const std::vector<std::pair<double, dou
     for (const auto& [feet, flow] : feetAndFlow) {
         Raw r;
         r.latitude = latitude;
-        r.longitude = westLongitude + feet / modCommon::FeetPerDegreeLong(latitude);
+        r.longitude = westLongitude + feet / modGeodesy::FeetPerDegreeLong(latitude);
         r.flow = flow;
         records.push_back(r);
     }
@@ -567,9 +567,9 @@ TEST(YieldOutliers, MeasuresFieldsOnEitherSideOfTheMeridianAndTheEquator) {
         const YieldOutliersOutcome out = RemoveYieldOutliers(Phase(dir), 90);
         ASSERT_TRUE(out.ok) << out.message;
         const double mid = c.latitude + 0.0005;
-        EXPECT_NEAR(out.eastWestFeet, 500 / modCommon::FeetPerDegreeLong(c.latitude) * modCommon::FeetPerDegreeLong(mid),
+        EXPECT_NEAR(out.eastWestFeet, 500 / modGeodesy::FeetPerDegreeLong(c.latitude) * modGeodesy::FeetPerDegreeLong(mid),
                     1e-6);
-        EXPECT_NEAR(out.northSouthFeet, 0.001 * modCommon::FeetPerDegreeLat(mid), 1e-6);
+        EXPECT_NEAR(out.northSouthFeet, 0.001 * modGeodesy::FeetPerDegreeLat(mid), 1e-6);
         EXPECT_DOUBLE_EQ(out.minLongitude, c.longitude);
         EXPECT_DOUBLE_EQ(out.minLatitude, c.latitude);
         EXPECT_DOUBLE_EQ(out.maxLatitude, c.latitude + 0.001);

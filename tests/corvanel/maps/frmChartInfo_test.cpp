@@ -53,7 +53,6 @@ TEST_F(ChartInfoWindow, BrowseFillsCountExtentsClassesAndLabels) {
     EXPECT_NE(dialogCalls[0].filter.find("*.csv"), std::string::npos);
     EXPECT_NE(dialogCalls[0].filter.find("*.txt"), std::string::npos);
     EXPECT_TRUE(messages->calls().empty());
-    EXPECT_FALSE(modCommon::ErrorFlag);
     frmChartInfo& info = Info();
     EXPECT_TRUE(info.isVisible());
     EXPECT_EQ(Text("txtInputFileCI"), kFivePoints.string());
@@ -112,7 +111,6 @@ TEST_F(ChartInfoWindow, CancelledBrowseChangesNothing) {
     EXPECT_TRUE(messages->calls().empty());
     EXPECT_TRUE(Text("txtInputFileCI").empty());
     EXPECT_TRUE(Info().imageBrowseRawDataFileCI->isEnabled());
-    EXPECT_FALSE(modCommon::ErrorFlag);
 }
 
 TEST_F(ChartInfoWindow, BadFileIsReportedTwiceAndLeavesBrowseOpen) {
@@ -142,7 +140,6 @@ TEST_F(ChartInfoWindow, BadFileIsReportedTwiceAndLeavesBrowseOpen) {
         }
         EXPECT_EQ(Info().StatusBarCI->currentMessage().toStdString(), c.status);
         EXPECT_TRUE(Info().imageBrowseRawDataFileCI->isEnabled());
-        EXPECT_FALSE(modCommon::ErrorFlag);
 
         messages->clear();
         Browse(dir / "good.csv");
