@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -54,10 +55,14 @@ Status Commit(const std::filesystem::path& temp, const std::filesystem::path& ta
 
 namespace {
 
-// Characters of a file through a fixed buffer, so large files are never held whole.
+// Characters of a file through a buffer of at most 64 KiB (of the file's size when smaller), so
+// large files are never held whole.
 class CharReader {
 public:
-    explicit CharReader(std::ifstream& in) : in_(in), buffer_(1 << 16) { Fill(); }
+    CharReader(std::ifstream& in, uintmax_t fileSize)
+        : in_(in), buffer_(size_t(std::clamp<uintmax_t>(fileSize + 1, 4096, 1 << 16))) {
+        Fill();
+    }
     int Peek() { return pos_ < size_ ? static_cast<unsigned char>(buffer_[pos_]) : (Fill() ? Peek() : -1); }
     int Next() {
         const int ch = Peek();
@@ -85,7 +90,9 @@ Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Status::Fail("The file " + path.string() + " cannot be opened.");
     const Status notText = Status::Fail("The file " + path.string() + " is not a workbook or a delimited text file.");
-    CharReader reader(in);
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    CharReader reader(in, ec ? uintmax_t(1) << 16 : size);
     if (reader.Buffered().substr(0, 3) == "\xEF\xBB\xBF")  // a UTF-8 byte-order mark
         for (int k = 0; k < 3; ++k) reader.Next();
     const std::string_view start = reader.Buffered();
@@ -156,8 +163,8 @@ Status WriteText(SheetData& s, const std::filesystem::path& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return Status::Fail("the file cannot be created");
     const int32_t lastRow = s.LastRow(), lastCol = s.LastColumn();
+    // The buffer grows with the text up to a block, so a small sheet costs no block.
     std::string buffer;
-    buffer.reserve(1 << 20);
     for (int32_t r = 1; r <= lastRow; ++r) {
         for (int32_t c = 1; c <= lastCol; ++c) {
             if (c > 1) buffer += ',';
@@ -197,6 +204,8 @@ struct DbfField {
 std::vector<std::string> FieldNames(SheetData& s, int32_t columns) {
     std::vector<std::string> names;
     std::set<std::string> taken;
+    // Per name, the first suffix not yet tried: a row of equal names costs no search from _2 each.
+    std::map<std::string, int> nextSuffix;
     auto upper = [](std::string x) {
         for (auto& ch : x) ch = char(std::toupper(static_cast<unsigned char>(ch)));
         return x;
@@ -208,7 +217,8 @@ std::vector<std::string> FieldNames(SheetData& s, int32_t columns) {
         if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) name = "F" + name;
         if (name.size() > 10) name.resize(10);
         std::string unique = name;
-        for (int k = 2; taken.count(upper(unique)); ++k) {
+        int& k = nextSuffix.try_emplace(upper(name), 2).first->second;
+        for (; taken.count(upper(unique)); ++k) {
             const std::string suffix = "_" + std::to_string(k);
             unique = name.substr(0, 10 - suffix.size()) + suffix;
         }

@@ -63,7 +63,13 @@ bool ParseEntry(zip_t* zip, const std::string& name, XmlHandler& handler, bool r
         auto* h = static_cast<XmlHandler*>(ud);
         if (h->text) h->text(s, len);
     });
-    std::vector<char> buffer(1 << 16);
+    // A small entry is read into a buffer of its size, a large one a block at a time.
+    size_t size = 1 << 16;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(zip, name.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+        size = size_t(std::clamp<zip_uint64_t>(stat.size + 1, 4096, size));
+    std::vector<char> buffer(size);
     bool ok = true;
     for (;;) {
         const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());

@@ -346,6 +346,12 @@ bool OpenWithDesktop(const std::filesystem::path& path);
 // Tests replace the desktop call; nullptr restores it.
 void SetDesktopHandler(std::function<bool(const std::filesystem::path&)> handler);
 
+// Legacy .xls workbooks are read in a child process, one per file, so that a damaged file can
+// harm neither the program nor the reading of the next file. Reading thousands of files a second
+// (the fuzz target; a process costs milliseconds to start) keeps one reading process for file
+// after file instead, started again whenever it fails to answer.
+void KeepLegacyReader(bool keep);
+
 // The dialog behind GetOpenFilename: title, filter in Qt's form ("Excel File (*.xlsx *.xls)") and
 // the folder to open in; the chosen path, or nothing when the user cancels. The stand-in links
 // no widgets, so a program's windows install the dialog; nullptr removes it.
