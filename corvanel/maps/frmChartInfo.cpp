@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -50,9 +51,12 @@ QComboBox* ColumnCombo(const char* name, int shown) {
 // A column's name in its combo, the whole text shown from its start: the combo widens for a long
 // name (the window grows with it).
 void ShowColumnName(QComboBox& combo, const QString& text) {
-    const QFontMetrics metrics = combo.fontMetrics();
-    const int characters = metrics.horizontalAdvance(text) / std::max(1, metrics.horizontalAdvance(QLatin1Char('x')));
-    combo.setMinimumContentsLength(std::max(kColumnComboCharacters, characters + 2));
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = true;
+    option.currentText = text;
+    const QSize contents(combo.fontMetrics().horizontalAdvance(text), combo.fontMetrics().height());
+    combo.setMinimumWidth(combo.style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, &combo).width());
     combo.setEditText(text);
     combo.lineEdit()->setCursorPosition(0);
 }

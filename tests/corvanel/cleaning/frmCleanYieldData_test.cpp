@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,9 +13,11 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <deque>
+#include <functional>
 
 #include "CleaningWindowTest.h"
 #include "TestSupport.h"
+#include "WindowChecks.h"
 #include "corvanel/cleaning/frmCleanYieldDataMed.h"
 #include "corvanel/cleaning/DataAnalysisReport.h"
 #include "corvanel/cleaning/frmHeaderWidth.h"
@@ -669,4 +672,124 @@ TEST_F(CleaningWindow, WholeRunStaysInTheCLocaleUnderADecimalCommaLocale) {
                         {(scratch / "field_3col.xlsx").string()}),
               "-93.277146 41.537136\n");
     EXPECT_NE(ReadFile(scratch / kReportFile).find("Low         - 6.5\r\n"), std::string::npos);
+}
+
+TEST_F(CleaningWindow, EachFailingStepReportsOnceThroughItsResultAndResetsTheProgress) {
+    struct Case {
+        const char* step;
+        size_t index;                      // the step that fails, after the steps before it succeeded
+        std::function<void(frmCleanYieldData&)> breakIt;
+    };
+    auto remove = [this](const char* file) {
+        return [this, file](frmCleanYieldData&) { std::filesystem::remove(scratch / file); };
+    };
+    const std::vector<Case> cases = {
+        {"phase I: a crop of none of the three", 0, [](frmCleanYieldData& w) { w.cmbCropName->setEditText("Rye"); }},
+        {"phase II: the yield file gone", 1, remove(kYieldFile)},
+        {"phase III: a tolerance that is no number", 2, [](frmCleanYieldData& w) { w.txtMinVelocity->setText("abc"); }},
+        {"phase IV: the working file gone", 3, remove(kWorkingFile)},
+        {"phase V: a minimum yield that is no number", 4, [](frmCleanYieldData& w) { w.txtMinYield->setText("x"); }},
+        {"phase VI: the working file gone", 5, remove(kWorkingFile)},
+        {"phase VII: a limit that is no number", 6, [](frmCleanYieldData& w) { w.txtMCHigh->setText("high"); }},
+        {"Make Header: the working file gone", 7, remove(kWorkingFile)},
+        {"workbooks: the clean yield file gone", 8, remove(kCleanYieldFile)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        HookDesktop();
+        frmCleanYieldData& w = Open();
+        ChooseFiles(w, kData / "basswood_first300.txt");
+        w.cmbHeaderWidth->setEditText("20 feet head");
+        const std::vector<QPushButton*> steps = {w.cmdCalMinYieldPhase01, w.cmdPhase01CYD, w.cmdPhase02CYD,
+                                                 w.cmdPhase03CYD,         w.cmdPhase04CYD, w.cmdPhase05CYD,
+                                                 w.cmdMinMoistureContent, w.cmdMakeHeader, w.cmdOpenCleanYieldDataFile};
+        for (size_t before = 0; before < c.index; ++before) steps[before]->click();
+        ASSERT_EQ(Texts(), std::vector<std::string>{});
+        c.breakIt(w);
+        steps[c.index]->click();
+        FlushDeletes();
+        ASSERT_TRUE(forms::IsLoaded<frmCleanYieldData>()) << "a failed step leaves the window open";
+        ASSERT_EQ(messages.calls().size(), 1u) << messages.last();
+        EXPECT_EQ(messages.calls()[0].title, "Error Message");
+        EXPECT_TRUE(steps[c.index]->isEnabled());
+        EXPECT_FALSE(w.ProgressBar1->isVisible());
+        EXPECT_EQ(w.StatusText(), "Ready");
+        // The step after it waits (Make Header needs phases I to VI only, not the moisture phase).
+        if (c.index + 1 < steps.size() && steps[c.index] != w.cmdMinMoistureContent) {
+            steps[c.index + 1]->click();
+            EXPECT_NE(messages.last().find("Please browse source file"), std::string::npos) << messages.last();
+        }
+        w.close();
+        FlushDeletes();
+        messages.clear();
+        std::filesystem::remove(scratch / "field.xlsx");
+    }
+}
+
+TEST_F(CleaningWindow, TheProgressBarTakesItsReservedRowAndMovesNoButton) {
+    frmCleanYieldData& w = Open();
+    QApplication::processEvents();
+    const QRect firstButton = w.cmdCalMinYieldPhase01->geometry();
+    const QRect lastButton = w.cmdCancelCYD->geometry();
+    const QSize window = w.size();
+    w.ProgressBar1->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.ProgressBar1->isVisible());
+    EXPECT_EQ(w.cmdCalMinYieldPhase01->geometry(), firstButton);
+    EXPECT_EQ(w.cmdCancelCYD->geometry(), lastButton);
+    EXPECT_EQ(w.size(), window);
+    EXPECT_LT(w.ProgressBar1->geometry().bottom(), firstButton.top());
+}
+
+TEST_F(CleaningWindow, AJohnDeereBrowseRefusesAFileWithoutTabsBeforeWritingAnything) {
+    frmCleanYieldData& w = Open(true);
+    ChooseFiles(w, kData / "sample1_tab_first200.txt");
+    ASSERT_EQ(Text(w.txtNoOfDataPoints), "200");
+    const std::string converted = ReadFile(scratch / kJohnDeereRawFile);
+    const std::filesystem::path comma = kData / "basswood_first300.txt";
+    answers = {comma.string()};
+    w.imageBrowseRawDataFile->click();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The file " + comma.string() +
+                                                " has no tab in it: a John Deere export is tab-delimited. Choose the "
+                                                "John Deere text export."});
+    EXPECT_EQ(messages.calls()[0].title, "Error Message");
+    EXPECT_EQ(Text(w.txtInputFileCYD), (kData / "sample1_tab_first200.txt").string()) << "the earlier choice stays";
+    EXPECT_EQ(Text(w.txtNoOfDataPoints), "200");
+    EXPECT_EQ(w.Run().JohnDeereCropName, "Soybeans");
+    EXPECT_EQ(ReadFile(scratch / kJohnDeereRawFile), converted) << "the earlier conversion stays";
+
+    // The run goes on with the earlier export.
+    w.cmbCropName->setEditText("Soybeans");
+    w.cmbHeaderWidth->setEditText("20 feet head");
+    messages.clear();
+    w.cmdCalMinYieldPhase01->click();
+    EXPECT_FALSE(w.cmdCalMinYieldPhase01->isEnabled()) << messages.last();
+}
+
+TEST_F(CleaningWindow, FileDialogsOpenInTheFolderOfTheirBoxElseTheLastFolderChosen) {
+    forms::SetLastDialogFolder({});
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, kData / "basswood_first300.txt");
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].directory, "") << "nothing chosen yet: the working folder";
+    EXPECT_EQ(dialogs[1].directory, kData.string()) << "the output box is empty: the folder chosen last";
+    answers = {std::nullopt, std::nullopt};
+    w.imageBrowseOutputDataFile->click();
+    w.imageBrowseRawDataFile->click();
+    ASSERT_EQ(dialogs.size(), 4u);
+    EXPECT_EQ(dialogs[2].directory, scratch.path().string()) << "the folder of the output file in its box";
+    EXPECT_EQ(dialogs[3].directory, kData.string()) << "the folder of the raw file in its box";
+}
+
+TEST_F(CleaningWindow, BigFileNoteResizesAndShowsItsWholeTexts) {
+    frmMsgBoxBigFile& note = forms::Form<frmMsgBoxBigFile>();
+    note.lblNoOfRecords->setText("1234567");
+    const testsupport::SizeCheck check = testsupport::CheckSizes(note);
+    EXPECT_TRUE(check.resizable);
+    EXPECT_EQ(check.cutAtStart, std::vector<std::string>{});
+    EXPECT_EQ(check.cutSmallest, std::vector<std::string>{});
+    EXPECT_EQ(check.cutLarger, std::vector<std::string>{});
+    const testsupport::SizeCheck cleaning = testsupport::CheckSizes(Open());
+    EXPECT_EQ(cleaning.cutAtStart, std::vector<std::string>{});
+    EXPECT_EQ(cleaning.cutSmallest, std::vector<std::string>{});
 }

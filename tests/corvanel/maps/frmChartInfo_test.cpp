@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QToolButton>
 
 #include "ChartWindowTest.h"
+#include "WindowChecks.h"
 
 namespace {
 
@@ -102,6 +104,23 @@ TEST_F(ChartInfoWindow, WorkedExampleBoundsShownToTwoDecimalsInAnyLocale) {
         forms::UnloadAll();
         FlushDeletes();
     }
+}
+
+TEST_F(ChartInfoWindow, ColumnCombosShowTheirWholeNamesFromTheStart) {
+    TempDir dir;
+    WriteFile(dir / "field_3col.csv",
+              "Longitude,Latitude,Yield_Bu/Ac15.5 of the whole season\n-93.2,41.5,150.25\n-93.21,41.51,120.5\n");
+    Browse(dir / "field_3col.csv");
+    ASSERT_TRUE(messages->calls().empty()) << messages->last();
+    frmChartInfo& info = Info();
+    QApplication::processEvents();
+    EXPECT_EQ(info.cmbDataColumnZCI->currentText(), "Column C : Yield_Bu/Ac15.5 of the whole season");
+    for (QComboBox* combo : {info.cmbDataColumnXCI, info.cmbDataColumnYCI, info.cmbDataColumnZCI}) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0) << "the text is shown from its start";
+        EXPECT_GE(combo->lineEdit()->width(), combo->fontMetrics().horizontalAdvance(combo->currentText()));
+    }
+    EXPECT_EQ(testsupport::CutTexts(info), std::vector<std::string>{});
 }
 
 TEST_F(ChartInfoWindow, CancelledBrowseChangesNothing) {
