@@ -643,22 +643,35 @@ bool frmCleanYieldData::MakeCleanYieldFile() {
 
 cyd::ReportFigures frmCleanYieldData::ReportFigures() const {
     auto text = [](const QLineEdit* box) { return box->text().toStdString(); };
-    cyd::ReportFigures f;
-    f.inputFile = text(txtInputFileCYD), f.outputFile = text(txtOutputFileCYD);
-    f.headerWidth = cmbHeaderWidth->currentText().toStdString(), f.cropName = cmbCropName->currentText().toStdString();
-    f.moistureLow = text(txtMCLow), f.moistureHigh = text(txtMCHigh);
-    f.average = text(txtAverage), f.stdDev = text(txtStdDev), f.minYield = text(txtMinYield);
-    f.minLatitude = text(txtMinLatPhase05), f.maxLatitude = text(txtMaxLatPhase05);
-    f.minLongitude = text(txtMinLongPhase05), f.maxLongitude = text(txtMaxLongPhase05);
-    f.headUp = text(txtHeadUpCount), f.headDown = text(txtHeadDownCount);
-    f.speedInRange = text(txtNumInRangePhase2), f.speedHigh = text(txtNumHigh), f.speedLow = text(txtNumLow);
-    f.slowInRange = text(txtNumberInRangePhase3), f.slow = text(txtNumSlowYieldPhase3);
-    f.flowInRange = text(txtNumberInRangePhase4), f.lowYield = text(txtNumberLowYieldPhase4);
-    f.blockInRange = text(txtGoodDataPhase5), f.blockLowFlow = text(txtLowFlowPhase5);
-    f.blockHighFlow = text(txtHighFlowPhase5);
-    f.moistureInRange = text(txtGoodMC), f.lowMoisture = text(txtLowMC), f.highMoisture = text(txtHighMC);
-    f.lowFlowRate = text(txtNoLowFlowRate);
-    return f;
+    return {.inputFile = text(txtInputFileCYD),
+            .outputFile = text(txtOutputFileCYD),
+            .headerWidth = cmbHeaderWidth->currentText().toStdString(),
+            .cropName = cmbCropName->currentText().toStdString(),
+            .moistureLow = text(txtMCLow),
+            .moistureHigh = text(txtMCHigh),
+            .average = text(txtAverage),
+            .stdDev = text(txtStdDev),
+            .minYield = text(txtMinYield),
+            .minLatitude = text(txtMinLatPhase05),
+            .maxLatitude = text(txtMaxLatPhase05),
+            .minLongitude = text(txtMinLongPhase05),
+            .maxLongitude = text(txtMaxLongPhase05),
+            .headUp = text(txtHeadUpCount),
+            .headDown = text(txtHeadDownCount),
+            .speedInRange = text(txtNumInRangePhase2),
+            .speedHigh = text(txtNumHigh),
+            .speedLow = text(txtNumLow),
+            .slowInRange = text(txtNumberInRangePhase3),
+            .slow = text(txtNumSlowYieldPhase3),
+            .flowInRange = text(txtNumberInRangePhase4),
+            .lowYield = text(txtNumberLowYieldPhase4),
+            .blockInRange = text(txtGoodDataPhase5),
+            .blockLowFlow = text(txtLowFlowPhase5),
+            .blockHighFlow = text(txtHighFlowPhase5),
+            .moistureInRange = text(txtGoodMC),
+            .lowMoisture = text(txtLowMC),
+            .highMoisture = text(txtHighMC),
+            .lowFlowRate = text(txtNoLowFlowRate)};
 }
 
 void frmCleanYieldData::WriteDataAnalysisReport() {

@@ -53,8 +53,12 @@ frmMakeSummaryFileNo::frmMakeSummaryFileNo() {
     grid->addLayout(Centred({cmdCalMinMaxLatLongMSFN}), 10, 0, 1, 4);
     GeometryBoxes geometry;
     grid->addWidget(GeometryFrame("MSFN", geometry), 11, 0, 1, 4);
-    txtMinLongMSFN = geometry.minLong, txtMaxLongMSFN = geometry.maxLong, txtSpacingEWMSFN = geometry.spacingEW;
-    txtMinLatMSFN = geometry.minLat, txtMaxLatMSFN = geometry.maxLat, txtSpacingNSMSFN = geometry.spacingNS;
+    txtMinLongMSFN = geometry.minLong;
+    txtMaxLongMSFN = geometry.maxLong;
+    txtSpacingEWMSFN = geometry.spacingEW;
+    txtMinLatMSFN = geometry.minLat;
+    txtMaxLatMSFN = geometry.maxLat;
+    txtSpacingNSMSFN = geometry.spacingNS;
     grid->addLayout(ComputeButtons(this, "MSFN", cmdComputeGridMSFN, [this](int n) { cmdComputeGrid_Click(n); }), 12,
                     0, 1, 4);
 

@@ -63,8 +63,12 @@ QHBoxLayout* frmMakeSummaryFileYes::BuildGridSettings() {
     GeometryBoxes geometry;
     QGroupBox* geometryFrame = GeometryFrame("MGFY", geometry);
     geometryFrame->setObjectName("Frame2");
-    txtMinLongMGFY = geometry.minLong, txtMaxLongMGFY = geometry.maxLong, txtSpacingEWMGFY = geometry.spacingEW;
-    txtMinLatMGFY = geometry.minLat, txtMaxLatMGFY = geometry.maxLat, txtSpacingNSMGFY = geometry.spacingNS;
+    txtMinLongMGFY = geometry.minLong;
+    txtMaxLongMGFY = geometry.maxLong;
+    txtSpacingEWMGFY = geometry.spacingEW;
+    txtMinLatMGFY = geometry.minLat;
+    txtMaxLatMGFY = geometry.maxLat;
+    txtSpacingNSMGFY = geometry.spacingNS;
     lblUnitOutputMGFY = Label("lblUnitOutputMGFY", "");
     lblUnitOutputMGFY->setStyleSheet("background: palette(base);");
     lblUnitOutputMGFY->setMinimumWidth(Px(1200));

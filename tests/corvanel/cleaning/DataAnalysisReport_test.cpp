@@ -21,21 +21,35 @@ ReportInput Input(const ReportFigures& figures, bool johnDeere, bool agLeader) {
     return in;
 }
 
-const ReportFigures kRun = [] {
-    ReportFigures f;
-    f.inputFile = "/data/field.txt", f.outputFile = "/data/field.csv";
-    f.headerWidth = "20 feet head", f.cropName = "Corn";
-    f.moistureLow = "6", f.moistureHigh = "35";
-    f.average = "151.23", f.stdDev = "40.5", f.minYield = "29.73";
-    f.minLatitude = "41.535", f.maxLatitude = "41.541223", f.minLongitude = "-93.281", f.maxLongitude = "-93.27";
-    f.headUp = "0", f.headDown = "300";
-    f.speedInRange = "250", f.speedHigh = "30", f.speedLow = "19";
-    f.slowInRange = "249", f.slow = "1";
-    f.flowInRange = "240", f.lowYield = "9";
-    f.blockInRange = "230", f.blockLowFlow = "2", f.blockHighFlow = "5";
-    f.moistureInRange = "229", f.lowMoisture = "0", f.highMoisture = "0", f.lowFlowRate = "1";
-    return f;
-}();
+const ReportFigures kRun{.inputFile = "/data/field.txt",
+                         .outputFile = "/data/field.csv",
+                         .headerWidth = "20 feet head",
+                         .cropName = "Corn",
+                         .moistureLow = "6",
+                         .moistureHigh = "35",
+                         .average = "151.23",
+                         .stdDev = "40.5",
+                         .minYield = "29.73",
+                         .minLatitude = "41.535",
+                         .maxLatitude = "41.541223",
+                         .minLongitude = "-93.281",
+                         .maxLongitude = "-93.27",
+                         .headUp = "0",
+                         .headDown = "300",
+                         .speedInRange = "250",
+                         .speedHigh = "30",
+                         .speedLow = "19",
+                         .slowInRange = "249",
+                         .slow = "1",
+                         .flowInRange = "240",
+                         .lowYield = "9",
+                         .blockInRange = "230",
+                         .blockLowFlow = "2",
+                         .blockHighFlow = "5",
+                         .moistureInRange = "229",
+                         .lowMoisture = "0",
+                         .highMoisture = "0",
+                         .lowFlowRate = "1"};
 
 // The report of kRun as the user reads it, line for line.
 const char* const kExpected =
@@ -125,7 +139,9 @@ TEST(DataAnalysisReport, WritesTheScratchCopyAndTheCopyBesideTheOutputWhenAsked)
         // The text ends with its own CR LF and one more.
         EXPECT_EQ(ReadFile(scratch / kReportFile), std::string(kExpected) + "\r\n");
         EXPECT_EQ(std::filesystem::exists(out / "field.dat"), copy);
-        if (copy) EXPECT_EQ(ReadFile(out / "field.dat"), std::string(kExpected) + "\r\n");
+        if (copy) {
+            EXPECT_EQ(ReadFile(out / "field.dat"), std::string(kExpected) + "\r\n");
+        }
     }
 }
 
