@@ -1,6 +1,8 @@
 #include "platform/forms/FormRegistry.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVariant>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +74,19 @@ void UnloadLater(QWidget& window) {
     window.installEventFilter(&closeWatcher());
     window.close();
     window.deleteLater();
+}
+
+void CentreWindow(QWidget& window, const QWidget* owner) {
+    QRect area;
+    if (owner && owner->isVisible()) {
+        area = owner->frameGeometry();
+    } else {
+        QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        area = screen->geometry();
+    }
+    const QRect frame = window.frameGeometry();
+    window.move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
 }
 
 void ShowForm(QWidget& window) {

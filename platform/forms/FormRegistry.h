@@ -41,6 +41,9 @@ void Unload() {
 // It counts as closed, so the program ends when it was the last visible window.
 void UnloadLater(QWidget& window);
 
+// Centres the window on its owner's frame, or on its screen when it has no owner.
+void CentreWindow(QWidget& window, const QWidget* owner = nullptr);
+
 // Shows a loaded window modelessly and brings it to the front (the old Show).
 void ShowForm(QWidget& window);
 

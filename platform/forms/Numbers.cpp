@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace forms {
 namespace {
@@ -63,6 +64,29 @@ std::string RoundDecimal(const Decimal15& d, int decimals, Tie tie, bool& isZero
     return whole;
 }
 
+// What a number beyond the double range reads as: 0 below it, an infinity above it. The text is
+// digits with an optional point and an optional exponent "e", "e+" or "e-" with digits.
+double OutOfRange(std::string_view number) {
+    const std::size_t e = std::min(number.find('e'), number.size());
+    const std::string_view mantissa = number.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return 0;
+    // The decimal exponent of the first significant digit.
+    long long exponent = first < point ? static_cast<long long>(point - first) - 1
+                                       : static_cast<long long>(point) - static_cast<long long>(first);
+    if (e < number.size()) {
+        std::string_view written = number.substr(e + 1);
+        const bool down = !written.empty() && written.front() == '-';
+        if (!written.empty() && (written.front() == '-' || written.front() == '+')) written.remove_prefix(1);
+        long long shift = 0;
+        if (std::from_chars(written.data(), written.data() + written.size(), shift).ec != std::errc())
+            shift = std::numeric_limits<long long>::max() / 2;
+        exponent += down ? -shift : shift;
+    }
+    return exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
 }  // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
@@ -77,6 +101,48 @@ std::optional<double> ParseNumber(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+double LeadingNumber(std::string_view text) {
+    // The characters of the number without the blanks, "D" exponents written as "e".
+    std::string number;
+    std::size_t i = 0;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    };
+    const auto takeDigits = [&] {
+        std::size_t taken = 0;
+        for (skipBlanks(); i < text.size() && text[i] >= '0' && text[i] <= '9'; skipBlanks(), ++taken)
+            number += text[i++];
+        return taken;
+    };
+    skipBlanks();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-') number += '-';
+        ++i;
+    }
+    std::size_t digits = takeDigits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        number += '.';
+        digits += takeDigits();
+    }
+    if (digits == 0) return 0;
+    if (i < text.size() && std::string_view("eEdD").find(text[i]) != std::string_view::npos) {
+        const std::size_t kept = number.size();
+        number += 'e';
+        ++i;
+        skipBlanks();
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+        if (takeDigits() == 0) number.resize(kept);
+    }
+    const bool negative = number.front() == '-';
+    const std::string_view digitsAndExponent = std::string_view(number).substr(negative ? 1 : 0);
+    double value = 0;
+    const auto result =
+        std::from_chars(digitsAndExponent.data(), digitsAndExponent.data() + digitsAndExponent.size(), value);
+    if (result.ec == std::errc::result_out_of_range) value = OutOfRange(digitsAndExponent);
+    return negative ? -value : value;
 }
 
 std::optional<int16_t> RoundToInteger(double value) {
@@ -135,6 +201,25 @@ std::string FixedForm(double value, int decimals) {
     bool isZero = false;
     const std::string text = RoundDecimal(d, decimals, Tie::AwayFromZero, isZero);
     return (d.negative && !isZero ? "-" : "") + text;
+}
+
+std::string PatternForm(double value, std::string_view pattern) {
+    const std::size_t point = pattern.find('.');
+    const std::string_view integerPattern = pattern.substr(0, point);
+    const std::string_view decimalPattern = point == std::string_view::npos ? std::string_view() : pattern.substr(point + 1);
+    const auto required = [](std::string_view part) { return static_cast<std::size_t>(std::count(part.begin(), part.end(), '0')); };
+    if (!std::isfinite(value)) return GeneralForm(value);
+
+    std::string text = FixedForm(value, static_cast<int>(decimalPattern.size()));
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.erase(0, 1);
+    const std::size_t textPoint = text.find('.');
+    std::string whole = text.substr(0, textPoint);
+    std::string decimals = textPoint == std::string::npos ? std::string() : text.substr(textPoint + 1);
+    while (decimals.size() > required(decimalPattern) && decimals.back() == '0') decimals.pop_back();
+    if (whole == "0") whole.clear();
+    if (whole.size() < required(integerPattern)) whole.insert(0, required(integerPattern) - whole.size(), '0');
+    return (negative ? "-" : "") + whole + (point == std::string_view::npos ? "" : "." + decimals);
 }
 
 }  // namespace forms

@@ -9,6 +9,13 @@ namespace forms {
 
 // The whole text, blanks trimmed at both ends, as a number; nothing when it is not one.
 std::optional<double> ParseNumber(std::string_view text);
+// The text's leading decimal number, as text boxes are read where the old program read them
+// leniently: blanks (spaces, tabs, line breaks) are skipped wherever they stand, "." is the
+// decimal point, an exponent (E or D) counts when digits follow it, and reading stops at the
+// first character that cannot continue the number ("12.5 ft" gives 12.5, "1,5" gives 1, "1 2"
+// gives 12). A text without a leading number gives 0; a number beyond the double range gives
+// an infinity of its sign. Nothing is reported.
+double LeadingNumber(std::string_view text);
 
 // Half-to-even rounding to a whole number; nothing outside the 16-bit range (-32768..32767)
 // or for a value that is not finite.
@@ -36,5 +43,11 @@ std::string PlainDigits(double value);
 // 0.03125 with 4 decimals gives "0.0313", 1.005 with 2 gives "1.01". A value that rounds
 // to zero shows no minus sign.
 std::string FixedForm(double value, int decimals);
+// A number in a digit pattern of the old runtime's Format, made of '0' (a digit always
+// written), '#' (a digit written only when it counts) and at most one '.' (the decimal point,
+// always written, even with no decimal after it). Decimals round as FixedForm rounds; the
+// integer digits are all written. "####0.##" gives 5 as "5." and 2.456 as "2.46", "###.00"
+// gives 0.5 as ".50", ".000" gives 12.3456 as "12.346", "#########0.0##" gives 2 as "2.0".
+std::string PatternForm(double value, std::string_view pattern);
 
 }  // namespace forms

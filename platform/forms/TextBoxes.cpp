@@ -1,13 +1,32 @@
 #include "platform/forms/TextBoxes.h"
 
 #include <QLineEdit>
+#include <QTextEdit>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/forms/Numbers.h"
+#include "platform/forms/RichText.h"
 
 namespace forms {
 
 std::optional<double> ReadNumber(const QLineEdit& box) { return ParseNumber(box.text().toStdString()); }
+
+double ReadLeadingNumber(const QLineEdit& box) { return LeadingNumber(box.text().toStdString()); }
+
+bool LoadRichText(QTextEdit& box, const std::filesystem::path& file) {
+    box.clear();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return false;
+    const std::optional<std::string> html = RtfToHtml(content.str());
+    if (!html) return false;
+    box.setHtml(QString::fromStdString(*html));
+    return true;
+}
 
 std::string FolderOf(const QLineEdit& box) {
     const std::filesystem::path path(box.text().trimmed().toStdString());

@@ -1,13 +1,21 @@
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 
 class QLineEdit;
+class QTextEdit;
 
 namespace forms {
 
 // A text box's content through ParseNumber.
 std::optional<double> ReadNumber(const QLineEdit& box);
+// A text box's content through LeadingNumber: its leading number, 0 when it has none.
+double ReadLeadingNumber(const QLineEdit& box);
+
+// Shows a rich-text (RTF) file in a rich text box. A file that is missing, unreadable or not
+// rich text leaves the box empty and gives false.
+bool LoadRichText(QTextEdit& box, const std::filesystem::path& file);
 
 // The folder of the file a box names, for a file dialog to open in; empty when the box holds no
 // absolute path.

@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "platform/map/Shape.h"
+#include "platform/map/Symbol.h"
 
 namespace map {
 
 // A field value of a record: Null, a number, a text, a boolean, or the record's shape.
 using Value = std::variant<std::monostate, double, std::string, bool, ShapePtr>;
 inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
-
-// How a layer is drawn. Colours are 0x00BBGGRR.
-struct Symbol {
-    int SymbolType = 2;  // 1 line, 2 fill
-    int Style = 0;
-    int Size = 1;
-    uint32_t Color = 0;
-    bool Outline = true;
-    uint32_t OutlineColor = 0;
-};
 
 struct LayerData;
 
@@ -65,6 +56,12 @@ class Layer {
 public:
     // basePath is the set's path without extension.
     static LayerOutcome Load(const std::filesystem::path& basePath);
+    // A layer made in memory, one record per shape (a null shape is a record without one),
+    // record r holding rows[r]'s values of the named fields (Null where a row is short).
+    // Without shapes it is an empty layer.
+    static std::shared_ptr<Layer> Make(const std::string& name, std::vector<std::string> fieldNames = {},
+                                       std::vector<ShapePtr> shapes = {},
+                                       const std::vector<std::vector<Value>>& rows = {});
     explicit Layer(std::shared_ptr<const LayerData> data);
 
     std::string name;

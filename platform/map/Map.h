@@ -8,10 +8,35 @@
 
 namespace map {
 
-// A map's ordered layers: index 0 is the top layer, drawn last. A view registers for the
-// change notification, which adding, removing and Refresh raise.
+// A map's ordered layers: index 0 is the top layer, drawn last. Views register for the change
+// notification, which adding, removing and Refresh raise; a change made to a layer in place
+// (its symbol, visibility) is shown after Refresh.
 class Map {
+    struct Handlers;
+
 public:
+    Map();
+    ~Map();
+    Map(const Map&) = delete;
+    Map& operator=(const Map&) = delete;
+
+    // Keeps a change handler registered for its own life. It may outlive the map: it then
+    // does nothing, and Active() tells that the map is gone.
+    class Subscription {
+    public:
+        Subscription() = default;
+        Subscription(Subscription&& other) noexcept;
+        Subscription& operator=(Subscription&& other) noexcept;
+        ~Subscription() { Reset(); }
+        bool Active() const { return !handlers_.expired(); }
+        void Reset();
+
+    private:
+        friend class Map;
+        std::weak_ptr<Handlers> handlers_;
+        int id_ = 0;
+    };
+
     int LayerCount() const { return static_cast<int>(layers_.size()); }
     // index must lie in 0 .. LayerCount() - 1.
     Layer& LayerAt(int index) { return *layers_.at(index); }
@@ -29,15 +54,14 @@ public:
     Rectangle FullExtent() const;
 
     void Refresh() { Changed(); }
-    void SetChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
+    // Handlers run in the order they were registered.
+    [[nodiscard]] Subscription OnChange(std::function<void()> handler);
 
 private:
-    void Changed() {
-        if (onChange_) onChange_();
-    }
+    void Changed();
 
     std::vector<std::shared_ptr<Layer>> layers_;
-    std::function<void()> onChange_;
+    std::shared_ptr<Handlers> handlers_;
 };
 
 }  // namespace map

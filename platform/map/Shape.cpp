@@ -55,14 +55,6 @@ double OutlineDistance(const std::vector<XY>& ring, XY p) {
     return best;
 }
 
-// Shoelace area, positive for a counter-clockwise ring.
-double SignedArea(const std::vector<XY>& ring) {
-    const size_t n = RingSize(ring);
-    double sum = 0;
-    for (size_t i = 0, j = n - 1; i < n; j = i++) sum += (ring[j].x - ring[i].x) * (ring[j].y + ring[i].y);
-    return sum / 2;
-}
-
 // A ring of at least three points that always turns the same way and winds once.
 bool IsConvexRing(const std::vector<XY>& ring) {
     const size_t n = RingSize(ring);
@@ -158,6 +150,13 @@ void CollectCrossings(const GEOSGeometry* g, std::vector<XY>& out) {
 }
 
 }  // namespace
+
+double SignedArea(const std::vector<XY>& ring) {
+    const size_t n = RingSize(ring);
+    double sum = 0;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) sum += (ring[j].x - ring[i].x) * (ring[j].y + ring[i].y);
+    return sum / 2;
+}
 
 Shape::~Shape() {
     if (geometry_) GEOSGeom_destroy_r(geos::Context(), geometry_);

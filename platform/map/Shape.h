@@ -27,6 +27,10 @@ inline Bounds Join(const Bounds& a, const Bounds& b) {
 
 enum class ShapeKind { Point, Rectangle, Ellipse, Polygon };
 
+// The area the ring encloses, positive when it runs counter-clockwise and negative when it runs
+// clockwise; a repeated closing point is optional.
+double SignedArea(const std::vector<XY>& ring);
+
 class Point;
 
 class Shape {

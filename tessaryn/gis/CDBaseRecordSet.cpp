@@ -208,9 +208,9 @@ bool CDBaseRecordSet::Fail(const std::string& message) {
     return false;
 }
 
-bool CDBaseRecordSet::CodepageId(int32_t eCodepageId) {
-    if (eCodepageId < 0 || eCodepageId > 255) return Fail("A code page byte must lie from 0 to 255.");
-    codepage_ = static_cast<uint8_t>(eCodepageId);
+bool CDBaseRecordSet::CodepageId(int32_t codepageId) {
+    if (codepageId < 0 || codepageId > 255) return Fail("A code page byte must lie from 0 to 255.");
+    codepage_ = static_cast<uint8_t>(codepageId);
     return true;
 }
 
@@ -244,13 +244,13 @@ bool CDBaseRecordSet::WriteAt(int64_t offset, const std::string& bytes) {
     return true;
 }
 
-bool CDBaseRecordSet::OpenFile(const std::string& sFilename, bool bFailOnInvalidFileSize) {
-    if (sFilename.empty()) return Fail("No table name was given.");
-    const std::string path = sFilename + ".dbf";
+bool CDBaseRecordSet::OpenFile(const std::string& fileName, bool failOnInvalidFileSize) {
+    if (fileName.empty()) return Fail("No table name was given.");
+    const std::string path = fileName + ".dbf";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return Fail(path + " does not exist.");
     CloseFile();
-    fileName_ = sFilename;
+    fileName_ = fileName;
     dbfPath_ = path;
     writable_ = ::access(path.c_str(), W_OK) == 0;
     fd_ = ::open(path.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
@@ -269,7 +269,7 @@ bool CDBaseRecordSet::OpenFile(const std::string& sFilename, bool bFailOnInvalid
     struct stat info{};
     ::fstat(fd_, &info);
     const int64_t expected = int64_t(recordLength) * recordCount + headerLength + 1;
-    if (bFailOnInvalidFileSize && info.st_size != expected)
+    if (failOnInvalidFileSize && info.st_size != expected)
         return refuse(path + " is " + std::to_string(info.st_size) + " bytes long; its header gives " +
                       std::to_string(expected) + ".");
     if (headerLength < 65 || recordLength < 1) return refuse(path + " has no valid dBASE header.");
@@ -341,8 +341,8 @@ const CDBaseRecordSet::DbfFieldDescriptor* CDBaseRecordSet::Find(std::string_vie
     return nullptr;
 }
 
-int16_t CDBaseRecordSet::FindField(std::string_view sFieldName) const {
-    const DbfFieldDescriptor* field = Find(sFieldName);
+int16_t CDBaseRecordSet::FindField(std::string_view fieldName) const {
+    const DbfFieldDescriptor* field = Find(fieldName);
     return field ? static_cast<int16_t>(field - fields_.data()) : int16_t{-1};
 }
 
@@ -369,7 +369,7 @@ bool CDBaseRecordSet::ReadRecord(bool skipDeleted) {
     }
 }
 
-bool CDBaseRecordSet::MoveFirst(bool bSkipDeletedRecords) {
+bool CDBaseRecordSet::MoveFirst(bool skipDeletedRecords) {
     position_ = headerLength_;
     if (recordCount_ <= 0) {
         eof_ = true;
@@ -377,17 +377,17 @@ bool CDBaseRecordSet::MoveFirst(bool bSkipDeletedRecords) {
         return true;
     }
     eof_ = false;
-    return ReadRecord(bSkipDeletedRecords);
+    return ReadRecord(skipDeletedRecords);
 }
 
-bool CDBaseRecordSet::MoveTo(int32_t lRecordNumber) {
-    if (lRecordNumber < 0 || lRecordNumber >= recordCount_)
-        return Fail("Record " + std::to_string(lRecordNumber) + " is not in " + dbfPath_ + ".");
-    position_ = headerLength_ + int64_t(lRecordNumber) * recordLength_;
+bool CDBaseRecordSet::MoveTo(int32_t recordNumber) {
+    if (recordNumber < 0 || recordNumber >= recordCount_)
+        return Fail("Record " + std::to_string(recordNumber) + " is not in " + dbfPath_ + ".");
+    position_ = headerLength_ + int64_t(recordNumber) * recordLength_;
     return ReadRecord(true);
 }
 
-bool CDBaseRecordSet::MoveNext(bool bSkipDeletedRecords) { return ReadRecord(bSkipDeletedRecords); }
+bool CDBaseRecordSet::MoveNext(bool skipDeletedRecords) { return ReadRecord(skipDeletedRecords); }
 
 int16_t CDBaseRecordSet::FieldCount() const { return hasFieldList_ ? static_cast<int16_t>(fields_.size()) : -1; }
 
@@ -398,8 +398,8 @@ std::string CDBaseRecordSet::GetFieldText(const DbfFieldDescriptor& field) const
     return FromAnsi(bytes.substr(0, bytes.find('\0')));
 }
 
-Value CDBaseRecordSet::FieldValue(std::string_view sFieldName) const {
-    const DbfFieldDescriptor* field = Find(sFieldName);
+Value CDBaseRecordSet::FieldValue(std::string_view fieldName) const {
+    const DbfFieldDescriptor* field = Find(fieldName);
     return field ? ValueOf(*field) : Value{};
 }
 
@@ -431,33 +431,33 @@ Value CDBaseRecordSet::ValueOf(const DbfFieldDescriptor& field) const {
     }
 }
 
-std::string CDBaseRecordSet::FieldValueAsString(std::string_view sFieldName) const {
-    const Value value = FieldValue(sFieldName);
+std::string CDBaseRecordSet::FieldValueAsString(std::string_view fieldName) const {
+    const Value value = FieldValue(fieldName);
     if (std::holds_alternative<Null>(value)) return "Null";
     return std::string(TrimBlanks(ValueText(value)));
 }
 
-bool CDBaseRecordSet::FieldValue(std::string_view sFieldName, const Value& vValue) {
+bool CDBaseRecordSet::FieldValue(std::string_view fieldName, const Value& value) {
     // A record begun by AddNew has passed the test already; this call runs once per field.
     if (editMode_ != 2 && !Updateable()) return true;
-    const DbfFieldDescriptor* field = Find(sFieldName);
+    const DbfFieldDescriptor* field = Find(fieldName);
     if (!field) return true;
     auto refuse = [&](const std::string& what, const std::string& kind) {
         return Fail("\"" + what + "\" " + kind + " field " + FieldName(static_cast<int16_t>(field - fields_.data())) +
                     " of " + dbfPath_ + ".");
     };
     const std::optional<double> number =
-        std::holds_alternative<std::string>(vValue) && field->type != 'N' ? std::nullopt : NumberOf(vValue);
+        std::holds_alternative<std::string>(value) && field->type != 'N' ? std::nullopt : NumberOf(value);
     std::string text;
     switch (field->type) {
         case 'C':
-            if (!IsBlank(vValue)) text = ToAnsi(ValueText(vValue)).substr(0, field->length);
+            if (!IsBlank(value)) text = ToAnsi(ValueText(value)).substr(0, field->length);
             break;
         case 'N':
-            if (IsBlank(vValue)) break;
-            if (!number || !std::isfinite(*number)) return refuse(ValueText(vValue), "is not a number for the number");
+            if (IsBlank(value)) break;
+            if (!number || !std::isfinite(*number)) return refuse(ValueText(value), "is not a number for the number");
             // A whole number without decimals is its digits, as the fixed form gives it.
-            if (const auto* whole = std::get_if<int32_t>(&vValue); whole && field->decimals == 0)
+            if (const auto* whole = std::get_if<int32_t>(&value); whole && field->decimals == 0)
                 text = std::to_string(*whole);
             else
                 text = forms::FixedForm(*number, field->decimals);
@@ -466,16 +466,16 @@ bool CDBaseRecordSet::FieldValue(std::string_view sFieldName, const Value& vValu
                                         "-character number");
             break;
         case 'L':
-            if (IsBlank(vValue)) text = "?";
-            else if (const auto* truth = std::get_if<bool>(&vValue)) text = *truth ? "T" : "F";
+            if (IsBlank(value)) text = "?";
+            else if (const auto* truth = std::get_if<bool>(&value)) text = *truth ? "T" : "F";
             else if (number) text = *number != 0 ? "T" : "F";
-            else return refuse(ValueText(vValue), "is not True or False for the logical");
+            else return refuse(ValueText(value), "is not True or False for the logical");
             break;
         case 'D': {
-            const auto* date = std::get_if<Date>(&vValue);
-            if (IsBlank(vValue)) break;
+            const auto* date = std::get_if<Date>(&value);
+            if (IsBlank(value)) break;
             if (!date || !date->ok() || int(date->year()) < 0 || int(date->year()) > 9999)
-                return refuse(ValueText(vValue), "is not a date for the date");
+                return refuse(ValueText(value), "is not a date for the date");
             text = DateText(*date, false);
             break;
         }
@@ -489,24 +489,24 @@ bool CDBaseRecordSet::FieldValue(std::string_view sFieldName, const Value& vValu
     return true;
 }
 
-int16_t CDBaseRecordSet::FieldType(std::string_view sFieldName) const {
-    const DbfFieldDescriptor* field = Find(sFieldName);
+int16_t CDBaseRecordSet::FieldType(std::string_view fieldName) const {
+    const DbfFieldDescriptor* field = Find(fieldName);
     return field ? static_cast<int16_t>(static_cast<unsigned char>(field->type)) : int16_t{0};
 }
 
-int16_t CDBaseRecordSet::FieldLength(std::string_view sFieldName) const {
-    const DbfFieldDescriptor* field = Find(sFieldName);
+int16_t CDBaseRecordSet::FieldLength(std::string_view fieldName) const {
+    const DbfFieldDescriptor* field = Find(fieldName);
     return field ? field->length : int16_t{0};
 }
 
-int16_t CDBaseRecordSet::FieldDecimalCount(std::string_view sFieldName) const {
-    const DbfFieldDescriptor* field = Find(sFieldName);
+int16_t CDBaseRecordSet::FieldDecimalCount(std::string_view fieldName) const {
+    const DbfFieldDescriptor* field = Find(fieldName);
     return field ? field->decimals : int16_t{0};
 }
 
-std::string CDBaseRecordSet::FieldName(int16_t iFieldIndex) const {
-    if (iFieldIndex < 0 || iFieldIndex >= static_cast<int>(fields_.size())) return {};
-    const std::string_view name(fields_[iFieldIndex].name.data(), 11);
+std::string CDBaseRecordSet::FieldName(int16_t fieldIndex) const {
+    if (fieldIndex < 0 || fieldIndex >= static_cast<int>(fields_.size())) return {};
+    const std::string_view name(fields_[fieldIndex].name.data(), 11);
     return FromAnsi(name.substr(0, name.find('\0')));
 }
 
@@ -560,17 +560,17 @@ bool CDBaseRecordSet::Updateable() const {
     return !fileName_.empty() && writable_ && std::filesystem::exists(dbfPath_, ec);
 }
 
-bool CDBaseRecordSet::MakeNew(const std::string& sFilename) {
-    if (sFilename.empty()) return Fail("No table name was given.");
-    if (fields_.empty()) return Fail("The table " + sFilename + ".dbf has no fields.");
-    fileName_ = sFilename;
-    dbfPath_ = sFilename + ".dbf";
+bool CDBaseRecordSet::MakeNew(const std::string& fileName) {
+    if (fileName.empty()) return Fail("No table name was given.");
+    if (fields_.empty()) return Fail("The table " + fileName + ".dbf has no fields.");
+    fileName_ = fileName;
+    dbfPath_ = fileName + ".dbf";
     CloseFile();
     forms::DoEvents();
     for (const char* extension : {".dbf", ".shp", ".shx"}) {
         std::error_code ec;
-        std::filesystem::remove(sFilename + extension, ec);
-        if (ec) return Fail("Could not delete " + sFilename + extension + ".");
+        std::filesystem::remove(fileName + extension, ec);
+        if (ec) return Fail("Could not delete " + fileName + extension + ".");
     }
     forms::DoEvents();
     fd_ = ::open(dbfPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -612,27 +612,27 @@ std::string CDBaseRecordSet::DescribeRecordSet() const {
 
 std::string CDBaseRecordSet::RecordAsString() const { return FromAnsi(std::string_view(buffer_).substr(0, buffer_.find('\0'))); }
 
-bool CDBaseRecordSet::AddField(std::string_view sFieldName, int32_t eFieldType, int16_t iFieldLength,
-                               int16_t iDecimalPlaces) {
+bool CDBaseRecordSet::AddField(std::string_view fieldName, int32_t fieldType, int16_t fieldLength,
+                               int16_t decimalPlaces) {
     if (recordCount_ >= 1) return Fail("Fields cannot be added to " + dbfPath_ + " once it holds records.");
-    if (iFieldLength < 1 || iFieldLength > 255)
-        return Fail("A field length of " + std::to_string(iFieldLength) + " is outside 1 to 255.");
+    if (fieldLength < 1 || fieldLength > 255)
+        return Fail("A field length of " + std::to_string(fieldLength) + " is outside 1 to 255.");
     DbfFieldDescriptor field;
-    std::string name = UpperAnsi(sFieldName);
+    std::string name = UpperAnsi(fieldName);
     std::replace(name.begin(), name.end(), ' ', '_');
     std::replace(name.begin(), name.end(), '.', '_');
     std::copy_n(name.begin(), std::min<size_t>(name.size(), 10), field.name.begin());
-    field.type = static_cast<char>(eFieldType);
-    switch (eFieldType) {
-        case 'C': field.length = static_cast<uint8_t>(iFieldLength); break;
+    field.type = static_cast<char>(fieldType);
+    switch (fieldType) {
+        case 'C': field.length = static_cast<uint8_t>(fieldLength); break;
         case 'D': field.length = 8; break;
         case 'L': field.length = 1; break;
         case 'N':
-            if (iDecimalPlaces < 0) return Fail("A number field cannot have a negative decimal count.");
-            field.length = static_cast<uint8_t>(iFieldLength);
-            field.decimals = static_cast<uint8_t>(iDecimalPlaces > iFieldLength - 2 ? iFieldLength - 1 : iDecimalPlaces);
+            if (decimalPlaces < 0) return Fail("A number field cannot have a negative decimal count.");
+            field.length = static_cast<uint8_t>(fieldLength);
+            field.decimals = static_cast<uint8_t>(decimalPlaces > fieldLength - 2 ? fieldLength - 1 : decimalPlaces);
             break;
-        default: return Fail("A field of type code " + std::to_string(eFieldType) + " cannot be added.");
+        default: return Fail("A field of type code " + std::to_string(fieldType) + " cannot be added.");
     }
     const int header = 32 * (static_cast<int>(fields_.size()) + 1) + 33;
     const int record = (fields_.empty() ? 1 : fields_.back().offset + fields_.back().length) + field.length;
@@ -646,11 +646,11 @@ bool CDBaseRecordSet::AddField(std::string_view sFieldName, int32_t eFieldType, 
     return true;
 }
 
-bool CDBaseRecordSet::AddNew(bool bClearExisting) {
+bool CDBaseRecordSet::AddNew(bool clearExisting) {
     if (!(holdAppends_ && writable_ && fd_ >= 0) && !Updateable())
         return Fail("The table " + (dbfPath_.empty() ? fileName_ : dbfPath_) + " cannot be updated.");
     buffer_[0] = ' ';
-    if (bClearExisting) {
+    if (clearExisting) {
         for (const DbfFieldDescriptor& field : fields_) {
             char* at = buffer_.data() + field.offset;
             switch (field.type) {
@@ -666,10 +666,10 @@ bool CDBaseRecordSet::AddNew(bool bClearExisting) {
     return true;
 }
 
-bool CDBaseRecordSet::SaveAsHTML(const std::string& sFilename, bool bSkipDeletedRecords) {
-    if (!MoveFirst(bSkipDeletedRecords)) return false;
-    QSaveFile file(QString::fromStdString(sFilename));
-    if (!file.open(QIODevice::WriteOnly)) return Fail("Could not create " + sFilename + ".");
+bool CDBaseRecordSet::SaveAsHTML(const std::string& fileName, bool skipDeletedRecords) {
+    if (!MoveFirst(skipDeletedRecords)) return false;
+    QSaveFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::WriteOnly)) return Fail("Could not create " + fileName + ".");
     const local_seconds now = SharedClock()();
     const hh_mm_ss time{now - floor<days>(now)};
     char stamp[64];
@@ -701,10 +701,10 @@ bool CDBaseRecordSet::SaveAsHTML(const std::string& sFilename, bool bSkipDeleted
             ok = file.write(html.data(), static_cast<qint64>(html.size())) == static_cast<qint64>(html.size());
             html.clear();
         }
-        ok = ok && MoveNext(bSkipDeletedRecords);
+        ok = ok && MoveNext(skipDeletedRecords);
     }
     html += "</table></body></html>\r\n";
     ok = ok && file.write(html.data(), static_cast<qint64>(html.size())) == static_cast<qint64>(html.size());
-    if (!ok || !file.commit()) return Fail("Could not write " + sFilename + ".");
+    if (!ok || !file.commit()) return Fail("Could not write " + fileName + ".");
     return true;
 }

@@ -37,14 +37,14 @@ public:
     uint8_t Version() const { return version_; }
     uint8_t CodepageId() const { return codepage_; }
     // Sets the code page byte, written with the header by the next Update; false outside 0-255.
-    bool CodepageId(int32_t eCodepageId);
+    bool CodepageId(int32_t codepageId);
 
-    bool OpenFile(const std::string& sFilename, bool bFailOnInvalidFileSize);
+    bool OpenFile(const std::string& fileName, bool failOnInvalidFileSize);
     bool CloseFile();
-    int16_t FindField(std::string_view sFieldName) const;
-    bool MoveFirst(bool bSkipDeletedRecords);
-    bool MoveTo(int32_t lRecordNumber);
-    bool MoveNext(bool bSkipDeletedRecords);
+    int16_t FindField(std::string_view fieldName) const;
+    bool MoveFirst(bool skipDeletedRecords);
+    bool MoveTo(int32_t recordNumber);
+    bool MoveNext(bool skipDeletedRecords);
     // The end flag (EOF is taken by a C macro). The move that reaches the end still returns
     // true, so callers test Eof() after moving, before using the record.
     bool Eof() const { return eof_; }
@@ -53,32 +53,32 @@ public:
     int32_t RecordCount() const { return recordCount_; }
     int16_t FieldCount() const;
     Date LastModified() const;
-    std::string FieldValueAsString(std::string_view sFieldName) const;
-    Value FieldValue(std::string_view sFieldName) const;
+    std::string FieldValueAsString(std::string_view fieldName) const;
+    Value FieldValue(std::string_view fieldName) const;
     // Puts the value into the current record. Nothing happens when the table cannot be updated
     // or no field matches; false (with LastError) when the value cannot be stored: a number
     // field takes numbers and numeric text, a logical field True, False and numbers, a date
     // field dates, a text field any value as text; Null or empty leaves the field blank ("?" for
     // a logical). A number whose whole-number digits do not fit its field is refused.
-    bool FieldValue(std::string_view sFieldName, const Value& vValue);
-    int16_t FieldType(std::string_view sFieldName) const;
-    int16_t FieldLength(std::string_view sFieldName) const;
-    int16_t FieldDecimalCount(std::string_view sFieldName) const;
-    std::string FieldName(int16_t iFieldIndex) const;
+    bool FieldValue(std::string_view fieldName, const Value& value);
+    int16_t FieldType(std::string_view fieldName) const;
+    int16_t FieldLength(std::string_view fieldName) const;
+    int16_t FieldDecimalCount(std::string_view fieldName) const;
+    std::string FieldName(int16_t fieldIndex) const;
     bool Update();
     bool Updateable() const;
-    bool MakeNew(const std::string& sFilename);
+    bool MakeNew(const std::string& fileName);
     std::string DescribeRecordSet() const;
     std::string RecordAsString() const;
-    bool AddField(std::string_view sFieldName, int32_t eFieldType, int16_t iFieldLength, int16_t iDecimalPlaces);
-    bool AddNew(bool bClearExisting);
-    bool SaveAsHTML(const std::string& sFilename, bool bSkipDeletedRecords);
+    bool AddField(std::string_view fieldName, int32_t fieldType, int16_t fieldLength, int16_t decimalPlaces);
+    bool AddNew(bool clearExisting);
+    bool SaveAsHTML(const std::string& fileName, bool skipDeletedRecords);
 
     // For a table written whole before anything reads it (a set under a temporary name):
     // appended records are gathered and written in blocks, the header with them, and AddNew
     // no longer looks for the file on disk. Reading, rewriting and CloseFile write what is
     // held first; CloseFile then returns false (with LastError) when that write fails.
-    void HoldAppends(bool bHold) { holdAppends_ = bHold; }
+    void HoldAppends(bool hold) { holdAppends_ = hold; }
 
     // One sentence naming the file and the fault of the last member that failed.
     const std::string& LastError() const { return lastError_; }

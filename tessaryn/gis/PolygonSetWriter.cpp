@@ -70,3 +70,34 @@ bool PolygonSetWriter::Commit() {
     committed_ = true;
     return true;
 }
+
+std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase) {
+    const fs::path staging = PolygonSetWriter::TemporaryBase(toBase);
+    const char* extensions[] = {".shp", ".shx", ".dbf"};
+    auto removeStaged = [&] {
+        for (const char* extension : extensions) {
+            std::error_code ignored;
+            fs::remove(WithExtension(staging, extension), ignored);
+        }
+    };
+    for (const char* extension : extensions) {
+        std::error_code ec;
+        fs::copy_file(WithExtension(fromBase, extension), WithExtension(staging, extension),
+                      fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            removeStaged();
+            return "could not copy " + WithExtension(fromBase, extension).string() + " over " +
+                   WithExtension(toBase, extension).string() + ": " + ec.message() + ".";
+        }
+    }
+    for (const char* extension : extensions) {
+        std::error_code ec;
+        fs::rename(WithExtension(staging, extension), WithExtension(toBase, extension), ec);
+        if (ec) {
+            removeStaged();
+            return "could not put " + WithExtension(fromBase, extension).string() + " in place of " +
+                   WithExtension(toBase, extension).string() + ": " + ec.message() + ".";
+        }
+    }
+    return {};
+}

@@ -49,3 +49,9 @@ private:
     bool committed_ = false;
     std::string error_;
 };
+
+// Copies the set fromBase (.shp, .shx, .dbf, in this order) over the set toBase: each file goes
+// beside its target under the temporary name first, and the three are renamed over the
+// target's files once all are copied, so a failed copy leaves the target set as it was.
+// Returns the sentence naming the file and the fault; empty when the set was copied.
+std::string CopyPolygonSet(const std::filesystem::path& fromBase, const std::filesystem::path& toBase);

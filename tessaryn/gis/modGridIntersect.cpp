@@ -193,39 +193,6 @@ fs::path WithExtension(const fs::path& base, const char* extension) {
     return p;
 }
 
-// Copies the three files of the "Tmp" set beside the grid's under temporary names, then
-// renames each over the grid's file, so a failed copy leaves the grid's set as it was.
-Step CopyOverGrid(const fs::path& tmpBase, const fs::path& gridBase) {
-    const fs::path staging = PolygonSetWriter::TemporaryBase(gridBase);
-    const char* extensions[] = {".shp", ".shx", ".dbf"};
-    auto removeStaged = [&] {
-        for (const char* extension : extensions) {
-            std::error_code ignored;
-            fs::remove(WithExtension(staging, extension), ignored);
-        }
-    };
-    for (const char* extension : extensions) {
-        std::error_code ec;
-        fs::copy_file(WithExtension(tmpBase, extension), WithExtension(staging, extension),
-                      fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            removeStaged();
-            return Failed("could not copy " + WithExtension(tmpBase, extension).string() + " over " +
-                          WithExtension(gridBase, extension).string() + ": " + ec.message() + ".");
-        }
-    }
-    for (const char* extension : extensions) {
-        std::error_code ec;
-        fs::rename(WithExtension(staging, extension), WithExtension(gridBase, extension), ec);
-        if (ec) {
-            removeStaged();
-            return Failed("could not put " + WithExtension(tmpBase, extension).string() + " in place of " +
-                          WithExtension(gridBase, extension).string() + ": " + ec.message() + ".");
-        }
-    }
-    return kGo;
-}
-
 Step Intersect(const std::string& GridName, map::Map& mapMain) {
     modWorkspace::WorkspaceState& state = modWorkspace::State();
     if (state.Fields_Count <= 0) return kStop;
@@ -254,7 +221,7 @@ Step Intersect(const std::string& GridName, map::Map& mapMain) {
     RemoveLayer(GridName, mapMain);
     mapMain.Refresh();
     if (!Yield()) return kStop;
-    if (Step s = CopyOverGrid(tmpBase, gridBase); s.kind != Step::Go) return s;
+    if (std::string fault = CopyPolygonSet(tmpBase, gridBase); !fault.empty()) return Failed(fault);
     forms::DoEventsThrottled();
     return kGo;
 }

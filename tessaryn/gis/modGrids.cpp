@@ -35,28 +35,28 @@ std::string Feet(double value) { return forms::GeneralForm(value) + " ft"; }
 
 // Fills the frame; empty on success, else the description of the fault. The square's half
 // side is a whole number of grid cells, for the sprayer grid too.
-std::string MakeFrame(double Width, double Length, int16_t Rotation, const map::Rectangle& Extent, Frame& frame) {
+std::string MakeFrame(double width, double length, int16_t rotation, const map::Rectangle& extent, Frame& frame) {
     const FieldRecord* field = modWorkspace::CurrentFieldRecord();
     if (!field) return "no field is current, so the grid has no scale.";
     if (!(field->SizeMult > 0))
         return "the current field's SizeMult is " + forms::GeneralForm(field->SizeMult) +
                ", not above 0, so the grid has no scale.";
-    if (!(Width > 0)) return "the sprayer width " + Feet(Width) + " is not above 0.";
-    if (!(Length > 0)) return "the row length " + Feet(Length) + " is not above 0.";
+    if (!(width > 0)) return "the sprayer width " + Feet(width) + " is not above 0.";
+    if (!(length > 0)) return "the row length " + Feet(length) + " is not above 0.";
     const int16_t gridDivide = modWorkspace::State().CurrentScenario.GridDivide;
     if (gridDivide <= 0) return "the grid cell size GridDivide " + Feet(gridDivide) + " is not above 0.";
-    if (!(Extent.Width() > 0) || !(Extent.Height() > 0)) return "the field's extent has no area.";
+    if (!(extent.Width() > 0) || !(extent.Height() > 0)) return "the field's extent has no area.";
 
     const double f = std::sqrt(field->SizeMult) * kFeetPerAcreSide;
-    frame.w = Width / f;
-    frame.l = Length / f;
+    frame.w = width / f;
+    frame.l = length / f;
     frame.g = gridDivide / f;
-    const double D = (Extent.Height() < Extent.Width() ? Extent.Width() : Extent.Height()) / 1.3;
+    const double D = (extent.Height() < extent.Width() ? extent.Width() : extent.Height()) / 1.3;
     frame.H = forms::RoundHalfEven(D / frame.g + 1, 0) * frame.g;
-    const map::Point centre = Extent.Center();
+    const map::Point centre = extent.Center();
     frame.cx = centre.X();
     frame.cy = centre.Y();
-    frame.turn = static_cast<int16_t>(-(Rotation % 360));
+    frame.turn = static_cast<int16_t>(-(rotation % 360));
     return {};
 }
 
@@ -72,9 +72,9 @@ Corners TurnedCell(const Frame& frame, double x0, double y0, double a, double b)
     return corners;
 }
 
-bool Kept(const Corners& corners, const map::Rectangle& Extent) {
+bool Kept(const Corners& corners, const map::Rectangle& extent) {
     for (const ShapePoint& p : corners)
-        if (Extent.IsPointIn(p.X, p.Y)) return true;
+        if (extent.IsPointIn(p.X, p.Y)) return true;
     return false;
 }
 
@@ -115,16 +115,16 @@ constexpr FieldSpec kSprayerGridTable[] = {
 constexpr FieldSpec kModelGridTable[] = {
     {"Id", 'N', 8, 0}, {"CellId", 'N', 5, 0}, {"MuId", 'N', 3, 0}, {"PatchId", 'C', 10, 0}};
 
-// The frame, and the writer of Shape/BaseName with its empty table of the fields made; the
+// The frame, and the writer of Shape/baseName with its empty table of the fields made; the
 // description of the fault when either cannot be had.
-std::string Prepare(const std::string& BaseName, double Width, double Length, int16_t Rotation,
-                    const map::Rectangle& Extent, std::span<const FieldSpec> fields, Frame& frame,
+std::string Prepare(const std::string& baseName, double width, double length, int16_t rotation,
+                    const map::Rectangle& extent, std::span<const FieldSpec> fields, Frame& frame,
                     std::optional<PolygonSetWriter>& writer) {
-    if (std::string fault = MakeFrame(Width, Length, Rotation, Extent, frame); !fault.empty()) return fault;
+    if (std::string fault = MakeFrame(width, length, rotation, extent, frame); !fault.empty()) return fault;
     const std::filesystem::path folder = modProgramFolder::ShapeFolder();
     if (folder.empty())
         return "the folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
-    writer.emplace(folder / BaseName);
+    writer.emplace(folder / baseName);
     for (const FieldSpec& field : fields)
         if (!writer->Table().AddField(field.name, field.type, field.length, field.decimals))
             return writer->Named(writer->Table().LastError());
@@ -132,22 +132,22 @@ std::string Prepare(const std::string& BaseName, double Width, double Length, in
     return {};
 }
 
-std::string SprayerGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
-                        const map::Rectangle& Extent) {
+std::string SprayerGrid(const std::string& baseName, double width, double length, int16_t rotation,
+                        const map::Rectangle& extent) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
-    if (std::string fault = Prepare(BaseName, Width, Length, Rotation, Extent, kSprayerGridTable, frame, writer);
+    if (std::string fault = Prepare(baseName, width, length, rotation, extent, kSprayerGridTable, frame, writer);
         !fault.empty())
         return fault;
     CDBaseRecordSet& table = writer->Table();
 
-    const double area = Width * Length / 43560;
+    const double area = width * length / 43560;
     int32_t kept = 0;
     bool written = true;
     ForEachPosition(frame, [&](double X, double Y) {
         forms::DoEventsThrottled();
         const Corners corners = TurnedCell(frame, X, Y, frame.w, frame.l);
-        if (!Kept(corners, Extent)) return true;
+        if (!Kept(corners, extent)) return true;
         writer->Polygons().push_back(CellRecord(corners));
         ++kept;
         written = table.AddNew(true) && table.FieldValue("Id", kept + 1) &&
@@ -163,18 +163,18 @@ std::string SprayerGrid(const std::string& BaseName, double Width, double Length
 constexpr const char* kCancelled = "cancel";
 
 // Empty after a complete grid, kCancelled after AbortRun, else the description of the fault.
-std::string ModelGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
-                      const map::Rectangle& Extent) {
+std::string ModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
+                      const map::Rectangle& extent) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
-    if (std::string fault = Prepare(BaseName, Width, Length, Rotation, Extent, kModelGridTable, frame, writer);
+    if (std::string fault = Prepare(baseName, width, length, rotation, extent, kModelGridTable, frame, writer);
         !fault.empty())
         return fault;
     CDBaseRecordSet& table = writer->Table();
 
     const double g = frame.g;
     // About one cell per grid square of the extent, and a ring of cells around it.
-    const double across = Extent.Width() / g + 2, down = Extent.Height() / g + 2;
+    const double across = extent.Width() / g + 2, down = extent.Height() / g + 2;
     if (across * down < 5e7) writer->Polygons().reserve(static_cast<size_t>(across * down + 2 * (across + down)));
     int32_t position = 0, kept = 0;
     std::string fault;
@@ -189,7 +189,7 @@ std::string ModelGrid(const std::string& BaseName, double Width, double Length, 
                     return false;
                 }
                 const Corners corners = TurnedCell(frame, x2, y2, g, g);
-                if (!Kept(corners, Extent)) continue;
+                if (!Kept(corners, extent)) continue;
                 writer->Polygons().push_back(CellRecord(corners));
                 ++kept;
                 const bool written = table.AddNew(true) && table.FieldValue("Id", kept) &&
@@ -211,38 +211,38 @@ std::string ModelGrid(const std::string& BaseName, double Width, double Length, 
 
 }  // namespace
 
-bool WriteSprayerGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
-                      const map::Rectangle& Extent) {
-    const std::string fault = SprayerGrid(BaseName, Width, Length, Rotation, Extent);
+bool WriteSprayerGrid(const std::string& baseName, double width, double length, int16_t rotation,
+                      const map::Rectangle& extent) {
+    const std::string fault = SprayerGrid(baseName, width, length, rotation, extent);
     if (fault.empty()) return true;
     ShowFailure(fault);
     return false;
 }
 
-bool WriteModelGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
-                    const map::Rectangle& Extent) {
-    const std::string fault = ModelGrid(BaseName, Width, Length, Rotation, Extent);
+bool WriteModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
+                    const map::Rectangle& extent) {
+    const std::string fault = ModelGrid(baseName, width, length, rotation, extent);
     if (fault.empty()) return true;
     if (fault != kCancelled) ShowFailure(fault);
     return false;
 }
 
-bool AddCellRecord(std::vector<PolygonRecord>& Polygons, int32_t& Count, CDBaseRecordSet& Dbf,
-                   const map::Shape& Shape, int32_t Id, int32_t PatchBits, int16_t MuId, int16_t CellId,
-                   std::string& Fault) {
-    Fault.clear();
-    if (Shape.Kind() != map::ShapeKind::Polygon) return false;
-    const auto& parts = static_cast<const map::Polygon&>(Shape).Parts();
+bool AddCellRecord(std::vector<PolygonRecord>& polygons, int32_t& count, CDBaseRecordSet& dbf,
+                   const map::Shape& shape, int32_t id, int32_t patchBits, int16_t muId, int16_t cellId,
+                   std::string& fault) {
+    fault.clear();
+    if (shape.Kind() != map::ShapeKind::Polygon) return false;
+    const auto& parts = static_cast<const map::Polygon&>(shape).Parts();
     if (parts.empty() || parts.front().empty()) return false;
-    const bool written = Dbf.AddNew(true) && Dbf.FieldValue("Id", Id) && Dbf.FieldValue("PatchId", PatchBits) &&
-                         Dbf.FieldValue("MUid", int32_t(MuId)) && Dbf.FieldValue("CellId", int32_t(CellId)) &&
-                         Dbf.Update();
+    const bool written = dbf.AddNew(true) && dbf.FieldValue("Id", id) && dbf.FieldValue("PatchId", patchBits) &&
+                         dbf.FieldValue("MUid", int32_t(muId)) && dbf.FieldValue("CellId", int32_t(cellId)) &&
+                         dbf.Update();
     if (!written) {
-        Fault = Dbf.LastError();
+        fault = dbf.LastError();
         return false;
     }
-    if (Polygons.size() < static_cast<size_t>(Count) + 1) Polygons.resize(static_cast<size_t>(Count) + 1);
-    PolygonRecord& record = Polygons[Count];
+    if (polygons.size() < static_cast<size_t>(count) + 1) polygons.resize(static_cast<size_t>(count) + 1);
+    PolygonRecord& record = polygons[count];
     record = PolygonRecord();
     record.NumParts = 1;
     record.Parts = {0};
@@ -253,7 +253,7 @@ bool AddCellRecord(std::vector<PolygonRecord>& Polygons, int32_t& Count, CDBaseR
         modGeometry::AddPolygonPoint(record, p.x, p.y);
     }
     modGeometry::AddPolygonPoint(record, part.front().x, part.front().y);
-    ++Count;
+    ++count;
     return true;
 }
 

@@ -12,30 +12,30 @@
 // sprayer cell cut into square cells of GridDivide feet).
 //
 // Both lay cell positions in a square about the extent's centre, turn every cell clockwise
-// by Rotation degrees about that centre and keep a cell when one of its turned corners lies
+// by rotation degrees about that centre and keep a cell when one of its turned corners lies
 // in the extent. Widths and lengths are feet; the current field's SizeMult gives the scale.
 namespace modGrids {
 
-// Writes Shape/BaseName: table Id (kept count + 1), PatchId "", Area (acres of one cell),
+// Writes Shape/baseName: table Id (kept count + 1), PatchId "", Area (acres of one cell),
 // MuId (= Id). No cell kept gives an empty set. On a failure shows "GIS Error" and returns
 // false, the old set kept.
-bool WriteSprayerGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
-                      const map::Rectangle& Extent);
+bool WriteSprayerGrid(const std::string& baseName, double width, double length, int16_t rotation,
+                      const map::Rectangle& extent);
 
-// Writes Shape/BaseName: table Id (kept count), CellId (the sprayer position counted from 1,
+// Writes Shape/baseName: table Id (kept count), CellId (the sprayer position counted from 1,
 // plus 1), MuId 1, PatchId "1"; within a position the cells run column by column, each from
 // bottom to top. Returns false after a failure (shown as "GIS Error"), no cell kept (an empty
 // set written and reported), or a cancel through AbortRun (silent); the old set is kept
 // after a failure or a cancel.
-bool WriteModelGrid(const std::string& BaseName, double Width, double Length, int16_t Rotation,
-                    const map::Rectangle& Extent);
+bool WriteModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
+                    const map::Rectangle& extent);
 
-// Appends the first part of the polygon, closed by its first point, to Polygons and one
-// record (Id, PatchId, MUid, CellId) to the table made by MakeNew; Count counts the records.
-// False, changing nothing, when the part has no points (Fault empty) or the table refuses
-// the record (Fault holds the sentence).
-bool AddCellRecord(std::vector<ShapeFileTools::PolygonRecord>& Polygons, int32_t& Count, CDBaseRecordSet& Dbf,
-                   const map::Shape& Shape, int32_t Id, int32_t PatchBits, int16_t MuId, int16_t CellId,
-                   std::string& Fault);
+// Appends the first part of the polygon, closed by its first point, to polygons and one
+// record (Id, PatchId, MUid, CellId) to the table made by MakeNew; count counts the records.
+// False, changing nothing, when the part has no points (fault empty) or the table refuses
+// the record (fault holds the sentence).
+bool AddCellRecord(std::vector<ShapeFileTools::PolygonRecord>& polygons, int32_t& count, CDBaseRecordSet& dbf,
+                   const map::Shape& shape, int32_t id, int32_t patchBits, int16_t muId, int16_t cellId,
+                   std::string& fault);
 
 }  // namespace modGrids

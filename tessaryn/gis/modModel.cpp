@@ -1,5 +1,6 @@
 #include "tessaryn/gis/modModel.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "platform/forms/EventQueue.h"
@@ -14,7 +15,17 @@ namespace {
 
 using ShapeFileTools::PolygonRecord;
 
-void AddRing(PolygonRecord& record, const std::vector<map::XY>& ring) {
+// Appends the ring followed by a repeat of its first point. Shapefile readers take a clockwise
+// ring for an outer ring and a counter-clockwise one for a hole, so a ring drawn the other way
+// is reversed from the same first point; a ring that runs the wanted way is kept as drawn, so
+// rewriting a layer read back gives the same bytes.
+void AddRing(PolygonRecord& record, std::vector<map::XY> ring, bool hole) {
+    const double area = map::SignedArea(ring);
+    if (hole ? area < 0 : area > 0) {
+        // A ring closed already keeps its closing point last.
+        const bool closed = ring.size() > 1 && ring.front() == ring.back();
+        std::reverse(ring.begin() + (closed ? 0 : 1), ring.end());
+    }
     record.Parts.push_back(static_cast<int32_t>(record.Points.size()));
     for (const map::XY& p : ring) record.Points.push_back({p.x, p.y});
     record.Points.push_back({ring.front().x, ring.front().y});
@@ -69,19 +80,22 @@ PolygonRecord PolygonFromShape(const map::Shape& shape) {
         case map::ShapeKind::Ellipse: {
             // The rim is closed already: its last point is a copy of the first.
             const auto& rim = static_cast<const map::Ellipse&>(shape).Rim();
-            record.Parts.push_back(0);
-            for (const map::XY& p : rim) record.Points.push_back({p.x, p.y});
+            AddRing(record, std::vector<map::XY>(rim.begin(), rim.end() - 1), false);
             break;
         }
         case map::ShapeKind::Rectangle: {
             const auto& r = static_cast<const map::Rectangle&>(shape);
-            AddRing(record, {{r.Left(), r.Top()}, {r.Right(), r.Top()}, {r.Right(), r.Bottom()}, {r.Left(), r.Bottom()}});
+            AddRing(record, {{r.Left(), r.Top()}, {r.Right(), r.Top()}, {r.Right(), r.Bottom()}, {r.Left(), r.Bottom()}},
+                    false);
             break;
         }
-        case map::ShapeKind::Polygon:
-            for (const auto& part : static_cast<const map::Polygon&>(shape).Parts())
-                if (!part.empty()) AddRing(record, part);
+        case map::ShapeKind::Polygon: {
+            const auto& polygon = static_cast<const map::Polygon&>(shape);
+            const auto& parts = polygon.Parts();
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (!parts[i].empty()) AddRing(record, parts[i], polygon.IsHole(i));
             break;
+        }
         case map::ShapeKind::Point: break;
     }
     record.NumParts = static_cast<int32_t>(record.Parts.size());

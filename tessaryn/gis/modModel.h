@@ -18,7 +18,8 @@ constexpr int16_t EditTypeUnitSet = 5;
 
 // The polygon record that stands for a shape in a shapefile, every ring closed: an ellipse by
 // its 61 rim points, a rectangle by five points from its top-left corner clockwise, a polygon
-// part by part with each part's first point repeated after it.
+// part by part with each part's first point repeated after it. Outer rings run clockwise and
+// holes (parts inside another part) counter-clockwise, each from its own first point.
 ShapeFileTools::PolygonRecord PolygonFromShape(const map::Shape& shape);
 
 // Writes the shapes as the polygon set Shape/BaseName with its attribute table (Id, Name,

@@ -128,3 +128,41 @@ struct ModelRecord {
     db::Value ModelID, ModelName, DLLName, MDBName, CropId, PopTypeID, WdUserUnit, SdUserUnit, YieldUnit,
         AreaUnit, HerbUnit, SprayUnit, Developers;
 };
+
+// The reference lists of the chosen model, one record per row of the working model database's
+// table (the column of each member has the member's name).
+struct CropRecord {
+    std::string CropID;
+    std::string CropName;
+};
+
+struct CropHybridRecord {
+    std::string CropHybridID;
+    std::string CropHybridName;
+};
+
+struct SoilTextureRecord {
+    int16_t SoilTypeID = 0;
+    std::string SoilTypeName;
+};
+
+struct WeedSpeciesRecord {
+    std::string WeedName;
+    std::string WeedId;
+    std::string WeedNameAbb;
+};
+
+// One weed pressure class.
+struct PressureClassRecord {
+    std::string PressureName;
+    std::string pressureid;
+    std::string pressureAbb;
+    double Cload = 0;  // the competitive load of the class
+    double HighClassValue = 0;
+};
+
+// One decision type: a strategy named in the results.
+struct DecisionTypeRecord {
+    std::string TypeName;
+    std::string TypeId;
+};

@@ -12,6 +12,15 @@ std::filesystem::path ProgramFolder() {
     return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
+std::string ExecutableName() {
+    if (QCoreApplication::instance())
+        return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()).filename().string();
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+}
+
+std::filesystem::path DataFolder() { return ProgramFolder() / "data"; }
+
 std::filesystem::path ShapeFolder() {
     const std::filesystem::path folder = ProgramFolder() / "Shape";
     std::error_code ec;

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <string>
 
 // Where Tessaryn keeps its files: Shape (the layer shapefiles and the workspace file), data and
 // the rich-text files lie in the program folder.
@@ -7,6 +8,12 @@ namespace modProgramFolder {
 
 // $TESSARYN_HOME when set, else the folder of the executable.
 std::filesystem::path ProgramFolder();
+
+// The file name of the running executable ("tessaryn"), which names the workspace file.
+std::string ExecutableName();
+
+// "data" under the program folder: the shipped databases and their working copies.
+std::filesystem::path DataFolder();
 
 // "Shape" under the program folder, created when missing; an empty path when it cannot be.
 std::filesystem::path ShapeFolder();

@@ -1,26 +1,24 @@
 #include "tessaryn/shell/modTessarynMain.h"
 
 #include <QApplication>
-#include <QLabel>
 
-#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/mapedit/frmMap.h"
+#include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/frmMain.h"
 
 namespace modTessarynMain {
 
-std::unique_ptr<QWidget> MakePlaceholderWindow() {
-    auto placeholder = std::make_unique<QLabel>("The scenario window is not built yet.");
-    placeholder->setObjectName("lblPlaceholder");
-    placeholder->setWindowTitle("Tessaryn");
-    placeholder->setMinimumSize(420, 160);
-    placeholder->setAlignment(Qt::AlignCenter);
-    return placeholder;
-}
-
 int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
-    modProgramFolder::ShapeFolder();
-    const std::unique_ptr<QWidget> window = MakePlaceholderWindow();
-    window->show();
+    // The map window is the engines' hidden map while the program runs, which also gives
+    // Delete Data its removal of every layer.
+    struct MapWindowInstalled {
+        MapWindowInstalled() { HiddenMap::Install(&frmMap::Hidden()); }
+        ~MapWindowInstalled() { HiddenMap::Install(nullptr); }
+    } hiddenMap;
+    frmMain window;
+    window.Form_Load();
+    window.show();
     return app.exec();
 }
 

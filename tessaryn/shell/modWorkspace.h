@@ -1,8 +1,13 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "platform/db/Connection.h"
+
 #include "platform/map/Shape.h"
+#include "tessaryn/shell/ResultRecords.h"
 #include "tessaryn/shell/ShapeCollection.h"
 #include "tessaryn/shell/WorkspaceRecords.h"
 
@@ -39,7 +44,71 @@ struct WorkspaceState {
     WeedPatchRecord EditPatch;
     bool UniformPatchFlag = false;
     int16_t SelectedTactic = 0;
+
+    // The reference lists of the chosen model, reloaded from the working model database at
+    // every model selection (TacticTable above is one of them).
+    std::vector<CropRecord> Crops;
+    int16_t CropCount = 0;
+    std::vector<CropHybridRecord> CropHybrids;
+    int16_t CropHybridCount = 0;
+    std::vector<SoilTextureRecord> SoilTextures;
+    int16_t SoilTextureCount = 0;
+    std::vector<WeedSpeciesRecord> WeedSpeciesList;
+    int16_t WeedSpeciesCount = 0;
+    std::vector<PressureClassRecord> PressureClassList;
+    int16_t PressureClassCount = 0;
+    std::vector<DecisionTypeRecord> DecisionTypeList;
+    int16_t DecisionTypeCount = 0;
+    // Open only while the general database is read, or the working model database copied and
+    // read; null otherwise.
+    std::shared_ptr<db::Connection> GeneralDbConnection;
+    std::shared_ptr<db::Connection> ModelDbConnection;
+
+    // Scenario storage (modScenario). The scenario database is open only while the scenario
+    // is written or its results read; null otherwise. The positions of the layers on the
+    // hidden map (-1: none) and whether management units took part, as the last scenario
+    // writing left them.
+    std::shared_ptr<db::Connection> ScenarioDbConnection;
+    int16_t FieldLayerIndex = -1;
+    int16_t GridLayerIndex = -1;
+    int16_t WeedLayerIndex = -1;
+    int16_t SprayerLayerIndex = -1;
+    int16_t UnitLayerIndex = -1;
+    bool MgtUnitsPresent = false;
+
+    // The result lists of the last run, for the results window; a list keeps what an earlier
+    // load left when its table has no rows. Counts may exceed 32767: a grid of that many cells
+    // gives more rows than that in ResOptimalCaseTactics.
+    std::vector<StrategyResultRow> StrategyResultRows;
+    int32_t StrategyResultCount = 0;
+    std::vector<StrategyTacticRow> StrategyTacticRows;
+    int32_t StrategyTacticCount = 0;
+    std::vector<CaseLegendRow> CaseLegendRows;
+    int32_t CaseLegendCount = 0;
+    std::vector<CaseTacticRow> CaseTacticRows;
+    int32_t CaseTacticCount = 0;
+    std::vector<StrategyEscapeRow> StrategyEscapeRows;
+    int32_t StrategyEscapeCount = 0;
+    std::vector<PatchCellRow> PatchCellRows;
+    int32_t PatchCellCount = 0;
+    std::vector<LegendRow> LegendRows;
+    int32_t LegendCount = 0;
+    std::vector<LegendColorRow> LegendColorRows;
+    int32_t LegendColorCount = 0;
+    // The species map columns of ResOptimalCaseLegend, in table order.
+    std::vector<std::string> SpeciesMapNames;
+    int16_t WeedIdCount = 0;
+    // The species columns of ResOptimalStrategyEsc, in table order, and one empty element more.
+    std::vector<std::string> ScenarioWeedIds;
+    int16_t ScenarioWeedIdCount = 0;
 };
+
+// How many entries of a list its count covers: the count, but never more than the list holds
+// nor fewer than none.
+template <class Record, class Count>
+size_t CountedEntries(const std::vector<Record>& list, Count count) {
+    return count <= 0 ? 0 : std::min(list.size(), static_cast<size_t>(count));
+}
 
 // The one state of the program.
 WorkspaceState& State();

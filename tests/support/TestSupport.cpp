@@ -47,17 +47,30 @@ void WriteFile(const std::filesystem::path& path, const std::string& content) {
     out << content;
 }
 
-std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
+namespace {
+
+std::string RunProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
-    QStringList arguments{"-c", QString::fromStdString(script)};
-    for (const auto& a : args) arguments << QString::fromStdString(a);
-    process.start("/usr/bin/python3", arguments);
+    process.start(program, arguments);
     process.waitForFinished(120000);
     const std::string out = process.readAllStandardOutput().toStdString();
     const std::string err = process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << err;
     return out;
+}
+
+}  // namespace
+
+std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
+    QStringList arguments{"-c", QString::fromStdString(script)};
+    for (const auto& a : args) arguments << QString::fromStdString(a);
+    return RunProgram("/usr/bin/python3", arguments);
+}
+
+std::string Sqlite3(const std::filesystem::path& database, const std::string& sql) {
+    return RunProgram("sqlite3", {"-readonly", "-bail", QString::fromStdString(database.string()),
+                                  QString::fromStdString(sql)});
 }
 
 MessageRecorder::MessageRecorder() {

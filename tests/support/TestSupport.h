@@ -37,6 +37,11 @@ void WriteFile(const std::filesystem::path& path, const std::string& content);
 // Fails the calling test when the script exits non-zero.
 std::string RunPython(const std::string& script, const std::vector<std::string>& args = {});
 
+// Runs the sqlite3 shell read-only on the database with the statement; returns its output: one
+// line per row, fields joined by "|", Null as an empty field. Fails the calling test when the
+// shell exits non-zero.
+std::string Sqlite3(const std::filesystem::path& database, const std::string& sql);
+
 // Records every message box and answers each with the queued answers in order,
 // or with the first button of the box when the queue is empty.
 class MessageRecorder {

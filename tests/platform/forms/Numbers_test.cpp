@@ -25,6 +25,28 @@ void CheckParseNumber() {
     }
 }
 
+void CheckLeadingNumber() {
+    struct Case { const char* text; double expected; };
+    const Case cases[] = {
+        {"12.5", 12.5}, {"  12.5 ft", 12.5}, {"13.5", 13.5}, {"3000", 3000.0}, {"-7", -7.0}, {"+4", 4.0},
+        {".5", 0.5}, {"-.25", -0.25}, {"5.", 5.0}, {"1,5", 1.0}, {"1 2 3", 123.0}, {"1 . 5", 1.5},
+        {"\t\r\n42", 42.0}, {"- 5", -5.0}, {"1e3", 1000.0}, {"1E-2", 0.01}, {"2d2", 200.0},
+        {"1e", 1.0}, {"1e+", 1.0}, {"1ex", 1.0}, {"3 e 2", 300.0}, {"12abc", 12.0}, {"1.2.3", 1.2},
+        {"0x1A", 0.0}, {"&H10", 0.0}, {"", 0.0}, {"   ", 0.0}, {"abc", 0.0}, {"+-5", 0.0}, {"--5", 0.0},
+        {"-", 0.0}, {".", 0.0}, {"-.", 0.0}, {"e5", 0.0}, {"inf", 0.0}, {"nan", 0.0},
+        {"007", 7.0}, {"1e400", kInf}, {"-1e400", -kInf}, {"1e-400", 0.0},
+        {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000001", 0.0},
+        {"1e99999999999999999999999", kInf}, {"1e-99999999999999999999999", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+        EXPECT_EQ(forms::LeadingNumber(c.text), c.expected);
+    }
+}
+
 void CheckWholeNumberRounding() {
     struct Case { double value; std::optional<int16_t> integer; std::optional<int32_t> longValue; };
     const Case cases[] = {
@@ -120,25 +142,51 @@ void CheckFixedForm() {
     }
 }
 
+void CheckPatternForm() {
+    struct Case { double value; const char* pattern; const char* expected; };
+    const Case cases[] = {
+        // At least one integer digit, at most two decimals; the point stays without decimals.
+        {5.0, "####0.##", "5."}, {2.456, "####0.##", "2.46"}, {0.5, "####0.##", "0.5"}, {0.0, "####0.##", "0."},
+        {0.004, "####0.##", "0."}, {1.10, "####0.##", "1.1"}, {2.005, "####0.##", "2.01"},
+        {123456.0, "####0.##", "123456."}, {-3.25, "####0.##", "-3.25"}, {9.999, "####0.##", "10."},
+        // No integer digit below 1, a fixed number of decimals.
+        {2.4564, ".000", "2.456"}, {0.1235, ".000", ".124"}, {0.0, ".000", ".000"}, {5.0, ".000", "5.000"},
+        {12.3456, ".000", "12.346"}, {0.0004, ".000", ".000"},
+        {0.5, "###.00", ".50"}, {8.0, "###.00", "8.00"}, {7.655, "###.00", "7.66"}, {0.0, "###.00", ".00"},
+        {100.0, "###.00", "100.00"}, {7.456, ".00", "7.46"}, {0.004, ".00", ".00"}, {-0.5, ".00", "-.50"},
+        {0.5, "####.00", ".50"}, {7.456, "####.00", "7.46"}, {12345.5, "####.00", "12345.50"},
+        {0.0, "#########0.0##", "0.0"}, {2.0, "#########0.0##", "2.0"}, {0.12345, "#########0.0##", "0.123"},
+        {1.5, "#########0.0##", "1.5"}, {3.0, "00.0", "03.0"}, {2.5, "#", "3"}, {0.2, "0", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " expected " + c.expected);
+        EXPECT_EQ(forms::PatternForm(c.value, c.pattern), c.expected);
+    }
+}
+
 void CheckAllForms() {
     CheckParseNumber();
+    CheckLeadingNumber();
     CheckWholeNumberRounding();
     CheckRoundHalfEven();
     CheckGeneralForm();
     CheckPrintForm();
     CheckPlainDigits();
     CheckFixedForm();
+    CheckPatternForm();
 }
 
 }  // namespace
 
 TEST(Numbers, ParseNumberTakesTheWholeTrimmedTextOrNothing) { CheckParseNumber(); }
+TEST(Numbers, LeadingNumberReadsTheNumberTheTextBeginsWithOrZero) { CheckLeadingNumber(); }
 TEST(Numbers, WholeNumbersRoundHalfToEvenWithinTheirRange) { CheckWholeNumberRounding(); }
 TEST(Numbers, DecimalsRoundHalfToEvenOnTheShownDigits) { CheckRoundHalfEven(); }
 TEST(Numbers, GeneralFormKeepsFifteenDigitsWithoutTrailingZeros) { CheckGeneralForm(); }
 TEST(Numbers, PrintFormHasSignBlankNoLeadingZeroAndTrailingBlank) { CheckPrintForm(); }
 TEST(Numbers, PlainDigitsWriteWholeNumbersWithoutExponent) { CheckPlainDigits(); }
 TEST(Numbers, FixedFormRoundsHalfAwayFromZeroOnTheShownDigits) { CheckFixedForm(); }
+TEST(Numbers, PatternFormWritesOptionalAndRequiredDigitsAroundAKeptPoint) { CheckPatternForm(); }
 
 TEST(Numbers, PrintFormFieldsMakeTheRecordLine) {
     EXPECT_EQ(forms::PrintForm(-96.5) + "," + forms::PrintForm(40.25) + ",", "-96.5 , 40.25 ,");

@@ -3,10 +3,16 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/map/Shape.h"
+
+// Points shown as (x, y) in the tests' failure messages.
+namespace map {
+inline void PrintTo(const XY& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+}  // namespace map
 
 // Shapefile sets for the tests, written with shapelib's own writer.
 namespace mapfixtures {

@@ -20,7 +20,7 @@ TEST(Map, NewLayersGoOnTopAndAreFoundByExactName) {
     testsupport::TempDir dir;
     map::Map map;
     int changes = 0;
-    map.SetChangeHandler([&] { ++changes; });
+    const auto subscription = map.OnChange([&] { ++changes; });
     for (const char* name : {"Field", "Weed", "Field", "field"}) {
         auto layer = LoadSquare(dir, "square", 0, 0, 1);
         layer->name = name;
@@ -78,4 +78,35 @@ TEST(Map, RecordSetsOutliveTheirLayer) {
     ASSERT_EQ(found.Count(), 1);
     EXPECT_EQ(std::get<double>(found.FieldValue("Id")), 2);
     EXPECT_TRUE(std::get<map::ShapePtr>(records.FieldValue("Shape"))->IsPointIn(10, 10));
+}
+
+TEST(Map, ChangeHandlersRunInOrderForAsLongAsTheirSubscriptionLasts) {
+    std::vector<std::string> calls;
+    auto map = std::make_unique<map::Map>();
+    map::Map::Subscription first = map->OnChange([&] { calls.push_back("first"); });
+    map::Map::Subscription second;
+    // A handler that ends a later one: that one is not called for the change under way.
+    map::Map::Subscription ender = map->OnChange([&] {
+        calls.push_back("ender");
+        second.Reset();
+    });
+    second = map->OnChange([&] { calls.push_back("second"); });
+    map->Refresh();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "ender"}));
+
+    calls.clear();
+    ender.Reset();
+    {
+        map::Map::Subscription moved = std::move(first);
+        EXPECT_FALSE(first.Active());
+        EXPECT_TRUE(moved.Active());
+        map->RemoveAllLayers();
+    }
+    map->Refresh();
+    EXPECT_EQ(calls, std::vector<std::string>{"first"}) << "a subscription ends with its last owner";
+
+    map::Map::Subscription outliving = map->OnChange([&] { calls.push_back("outliving"); });
+    map.reset();
+    EXPECT_FALSE(outliving.Active());
+    outliving.Reset();
 }

@@ -9,7 +9,7 @@
 // The demo models are meant to show every strategy at work: different tactics win on different
 // weed populations, No Control wins where weeds are sparse, and two tactics together beat the
 // best single tactic on a field with both kinds of patch. These tests work the season out by
-// hand from the shipped rows (one cohort at planting, each treatment after planting kills its
+// hand from the shipped rows (one cohort at planting, each treatment from planting on kills its
 // fraction, linear yield loss) for a few populations the demo is built around.
 
 namespace fs = std::filesystem;
@@ -100,7 +100,8 @@ public:
             double left = plants;
             for (const Treatment& t : tactics_.at(tactic)) {
                 auto e = t.efficacy.find(weed);
-                if (t.dap > 0 && e != t.efficacy.end()) left -= left * e->second;
+                // Planting comes first on its day: a treatment that day acts, one before does not.
+                if (t.dap >= 0 && e != t.efficacy.end()) left -= left * e->second;
             }
             load += index_.at(weed) * left;
         }

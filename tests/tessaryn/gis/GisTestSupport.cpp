@@ -90,6 +90,47 @@ OgrLayer OgrInfo(const std::filesystem::path& shpFile) {
     return layer;
 }
 
+namespace {
+
+// The rings of a WKT polygon or multipolygon: every innermost bracketed list of coordinates.
+std::vector<std::vector<double>> WktRings(const std::string& wkt) {
+    std::vector<std::vector<double>> rings;
+    for (size_t open = wkt.find('('); open != std::string::npos; open = wkt.find('(', open + 1)) {
+        if (wkt.compare(open + 1, 1, "(") == 0) continue;
+        const size_t close = wkt.find(')', open);
+        rings.push_back(Numbers(wkt.substr(open + 1, close - open - 1)));
+        open = close;
+    }
+    return rings;
+}
+
+}  // namespace
+
+std::vector<OgrShape> OgrShapes(const std::filesystem::path& shpFile, const std::vector<std::string>& columns) {
+    std::string sql = "SELECT ST_IsValid(geometry) AS ogr_valid, ST_Area(geometry) AS ogr_area";
+    for (const std::string& column : columns) sql += ", " + column;
+    sql += ", geometry FROM \"" + shpFile.stem().string() + "\"";
+    QProcess process;
+    process.start("ogrinfo", {"-ro", "-dialect", "SQLite", "-sql", QString::fromStdString(sql),
+                              QString::fromStdString(shpFile.string())});
+    process.waitForFinished(60000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const std::string text = process.readAllStandardOutput().toStdString();
+    std::vector<OgrShape> shapes;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto value = [&line] { return std::strtod(line.substr(line.find(" = ") + 3).c_str(), nullptr); };
+        if (line.rfind("OGRFeature(", 0) == 0) shapes.emplace_back();
+        if (shapes.empty()) continue;
+        if (line.find(" ogr_valid (") != std::string::npos) shapes.back().valid = value() == 1;
+        else if (line.find(" ogr_area (") != std::string::npos) shapes.back().area = value();
+        else if (line.find("POLYGON (") != std::string::npos) shapes.back().rings = WktRings(line);
+        else if (line.find(" = ") != std::string::npos) shapes.back().columns.push_back(value());
+    }
+    EXPECT_FALSE(shapes.empty()) << text;
+    return shapes;
+}
+
 std::string DbfRead(const std::filesystem::path& dbfFile) { return DbfRead(std::vector{dbfFile}).at(0); }
 
 std::vector<std::string> DbfRead(const std::vector<std::filesystem::path>& dbfFiles) {

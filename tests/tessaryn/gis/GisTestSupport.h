@@ -24,6 +24,17 @@ struct OgrLayer {
 };
 OgrLayer OgrInfo(const std::filesystem::path& shpFile);
 
+// GDAL's view of each feature's geometry (through its SQLite dialect): whether it is valid, its
+// area, its rings in the order GDAL lists them (x y x y ..., closing point included), and the
+// numeric attributes named in columns.
+struct OgrShape {
+    bool valid = false;
+    double area = 0;
+    std::vector<std::vector<double>> rings;
+    std::vector<double> columns;
+};
+std::vector<OgrShape> OgrShapes(const std::filesystem::path& shpFile, const std::vector<std::string>& columns = {});
+
 // dbfread's view of a table: one line per field "NAME TYPE LENGTH DECIMALS", then one line
 // per record with the values' Python repr joined by "|".
 std::string DbfRead(const std::filesystem::path& dbfFile);

@@ -203,6 +203,11 @@ TEST_F(GridOnRealField, IntersectedGridAgreesCellByCellWithABruteForceIntersecti
     int withPatch = 0, inUnit3 = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
         modelRing[ids[i]] = model.featureCoordinates[i];
+        // Turned by the row direction, every cell is still an outer ring running clockwise.
+        std::vector<XY> ring;
+        for (size_t k = 0; k + 1 < model.featureCoordinates[i].size(); k += 2)
+            ring.push_back({model.featureCoordinates[i][k], model.featureCoordinates[i][k + 1]});
+        ASSERT_LT(map::SignedArea(ring), 0) << "cell " << ids[i];
         const Outline cell(model.featureCoordinates[i]);
         if (!fieldShape.Meets(cell)) continue;
         int32_t mask = 1;

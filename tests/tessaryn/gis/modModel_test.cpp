@@ -55,12 +55,13 @@ protected:
     testsupport::MessageRecorder boxes_;
 };
 
-// The ellipse's rim as the writer stores it: 60 points from 1.5 degrees in steps of 6, the
-// 61st a copy of the first.
+// The ellipse's rim as the writer stores it, an outer ring running clockwise: 60 points from
+// 1.5 degrees on, the angle falling in steps of 6 (the rim is drawn with it rising), the 61st
+// a copy of the first.
 std::vector<XY> EllipseRim(double cx, double cy, double width, double height) {
     std::vector<XY> rim;
     for (int j = 0; j < 60; ++j) {
-        const double a = kPi * 6 * (j + 0.25) / 180;
+        const double a = kPi * 6 * ((j == 0 ? 0 : 60 - j) + 0.25) / 180;
         rim.push_back({cx + width / 2 * std::cos(a), cy + height / 2 * std::sin(a)});
     }
     return rim;
@@ -160,6 +161,89 @@ TEST_F(DrawnLayers, WeedMapOfThreePatchesIsWrittenReadBackAndWrittenAgainUnchang
                                                         "Weed_0_1_Temp.shx"}));
 }
 
+// Shapefile readers take clockwise rings for outer rings and counter-clockwise ones for holes,
+// whatever way the user drew them; each ring keeps its first point.
+TEST_F(DrawnLayers, RingsAreStoredClockwiseAndHolesCounterClockwiseWhateverWayTheyWereDrawn) {
+    struct Case {
+        const char* name;
+        map::ShapePtr shape;
+        std::vector<std::vector<XY>> stored;  // the rings as read back, without closing points
+        double area;                          // in square map units
+        double tolerance;                     // of GDAL's area times SizeMult against the table's Area
+    };
+    const std::vector<XY> rim = EllipseRim(300, 50, 80, 40);
+    // The rim's 60 points hold 0.18% less than the ellipse whose area the table gives.
+    const double rimArea = 30 * std::sin(kPi * 6 / 180) * 40 * 20;
+    const std::vector<Case> cases = {
+        {"a polygon drawn counter-clockwise",
+         std::make_shared<map::Polygon>(std::vector<std::vector<XY>>{{{0, 0}, {100, 0}, {100, 100}, {0, 100}}}),
+         {{{0, 0}, {0, 100}, {100, 100}, {100, 0}}}, 10000, 5e-5},
+        {"an ellipse drawn with its angle rising", std::make_shared<map::Ellipse>(300, 50, 80, 40), {rim}, rimArea,
+         kPi * 40 * 20 * kSizeMult * 0.002},
+        {"a hole drawn clockwise like its outer ring",
+         std::make_shared<map::Polygon>(std::vector<std::vector<XY>>{{{500, 0}, {500, 100}, {600, 100}, {600, 0}},
+                                                                     {{520, 20}, {520, 40}, {540, 40}, {540, 20}}}),
+         {{{500, 0}, {500, 100}, {600, 100}, {600, 0}}, {{520, 20}, {540, 20}, {540, 40}, {520, 40}}}, 9600, 5e-5},
+        {"an island in a hole, every ring drawn counter-clockwise and closed",
+         std::make_shared<map::Polygon>(std::vector<std::vector<XY>>{
+             {{700, 0}, {800, 0}, {800, 100}, {700, 100}, {700, 0}},
+             {{720, 20}, {780, 20}, {780, 80}, {720, 80}, {720, 20}},
+             {{740, 40}, {760, 40}, {760, 60}, {740, 60}, {740, 40}}}),
+         {{{700, 0}, {700, 100}, {800, 100}, {800, 0}, {700, 0}},
+          {{720, 20}, {780, 20}, {780, 80}, {720, 80}, {720, 20}},
+          {{740, 40}, {740, 60}, {760, 60}, {760, 40}, {740, 40}}},
+         6800, 5e-5},
+    };
+    ShapeCollection shapes;
+    for (const Case& c : cases) shapes.Add(c.shape);
+    ASSERT_TRUE(WritePolygonShapes("Weed_0_3", shapes, modModel::EditTypeWeedMap));
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+
+    const std::vector<gistest::OgrShape> ogr = gistest::OgrShapes(Base("Weed_0_3").string() + ".shp", {"Area"});
+    ASSERT_EQ(ogr.size(), cases.size());
+    map::LayerOutcome loaded = map::Layer::Load(Base("Weed_0_3"));
+    ASSERT_TRUE(loaded.layer) << loaded.message;
+    map::RecordSet records = loaded.layer->Records();
+    records.MoveFirst();
+    for (size_t i = 0; i < cases.size(); ++i, records.MoveNext()) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // GDAL: a valid geometry of the drawn area, outer rings clockwise and holes not.
+        EXPECT_TRUE(ogr[i].valid);
+        EXPECT_NEAR(ogr[i].area, c.area, 1e-6);
+        ASSERT_EQ(ogr[i].columns.size(), 1u);
+        EXPECT_NEAR(ogr[i].area * kSizeMult, ogr[i].columns[0], c.tolerance);
+        ASSERT_EQ(ogr[i].rings.size(), c.stored.size());
+        for (size_t r = 0; r < c.stored.size(); ++r) {
+            std::vector<XY> ring;
+            for (size_t k = 0; k + 1 < ogr[i].rings[r].size(); k += 2) ring.push_back({ogr[i].rings[r][k], ogr[i].rings[r][k + 1]});
+            EXPECT_EQ(map::SignedArea(ring) < 0, r != 1) << "ring " << r;
+        }
+
+        // The project's own reader: the same rings from their first points, and the table's
+        // Area that of the shape read back.
+        const map::Value value = records.FieldValue("Shape");
+        const auto* shape = std::get_if<map::ShapePtr>(&value);
+        ASSERT_TRUE(shape && *shape);
+        ASSERT_EQ((*shape)->Kind(), map::ShapeKind::Polygon);
+        const auto& polygon = static_cast<const map::Polygon&>(**shape);
+        EXPECT_EQ(polygon.Parts(), c.stored);
+        const map::Value area = records.FieldValue("Area");
+        const auto* tableArea = std::get_if<double>(&area);
+        ASSERT_TRUE(tableArea);
+        EXPECT_NEAR(modWorkspace::ShapeArea(polygon) * kSizeMult, *tableArea, c.tolerance);
+    }
+
+    // Written again from what was read back, the rings stay as they are.
+    map::Map mapMain;
+    loaded.layer->name = "Weed";
+    mapMain.AddLayer(loaded.layer);
+    ShapeCollection collected;
+    CollectLayerShapes(collected, "Weed", mapMain);
+    ASSERT_TRUE(WritePolygonShapes("Weed_0_3_Temp", collected, modModel::EditTypeWeedMap));
+    EXPECT_EQ(gistest::Hex(Bytes("Weed_0_3_Temp", ".shp")), gistest::Hex(Bytes("Weed_0_3", ".shp")));
+}
+
 TEST_F(DrawnLayers, UnitSetsAndFieldBoundariesNumberTheirRecordsByKind) {
     ShapeCollection twoUnits;
     twoUnits.Add(std::make_shared<map::Rectangle>(0, 10, 10, 0));
@@ -176,8 +260,9 @@ TEST_F(DrawnLayers, UnitSetsAndFieldBoundariesNumberTheirRecordsByKind) {
     EXPECT_EQ(Bytes("Unit_0_1", ".dbf").size(), 322u + 2 * 294);
     const gistest::OgrLayer units = gistest::OgrInfo(Base("Unit_0_1").string() + ".shp");
     EXPECT_EQ(units.featureCount, 2);
+    // The second unit, drawn counter-clockwise, is stored clockwise from its first point.
     EXPECT_EQ(units.featureCoordinates,
-              (std::vector<std::vector<double>>{{0, 10, 10, 10, 10, 0, 0, 0, 0, 10}, {10, 0, 20, 0, 20, 10, 10, 10, 10, 0}}))
+              (std::vector<std::vector<double>>{{0, 10, 10, 10, 10, 0, 0, 0, 0, 10}, {10, 0, 10, 10, 20, 10, 20, 0, 10, 0}}))
         << units.text;
     EXPECT_EQ(gistest::OgrInfo(Base("Field_0").string() + ".shp").featureCount, 1);
 

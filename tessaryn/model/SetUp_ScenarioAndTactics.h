@@ -1,0 +1,104 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/db/db.h"
+#include "tessaryn/shell/ModelRunOutcome.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+// The model run: its driver RunTessaryn, the run's shared state, the set-up read, the scenario
+// read, the crop calendar, the treatment costs and the simulated and grower tactics.
+namespace SetUp_ScenarioAndTactics {
+
+// Shows a warning of the run (the run goes on after it). The windows install one; without it a
+// warning is a message box with the application's title and an OK button.
+using WarningHook = std::function<void(const std::string& text)>;
+void SetWarningHook(WarningHook hook);
+
+// What the steps of one run share. It lives for one call of RunTessaryn; on every exit the run
+// commits the step transactions and releases every connection and record set (Release), so no
+// database file stays open after the call. Later steps add their own record sets and lists here.
+struct RunState {
+    explicit RunState(modWorkspace::WorkspaceState& workspace);
+    ~RunState();
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+
+    modWorkspace::WorkspaceState& Workspace;  // for AbortRun
+    std::filesystem::path DataFolder;         // "data" under the program folder
+
+    db::Connection ScenarioConnection;  // TessarynScenario.mdb, from step 3
+    db::Connection ModelConnection;     // TessarynModel.mdb, from step 3
+
+    // Labels of the error report: the running procedure, the table it opened (" " when none)
+    // and the last statement with its values (or "Open Table <name>", or a note).
+    std::string CurrentRoutine = "Run Tessaryn";
+    std::string CurrentTable = " ";
+    std::string LastSql = " ";
+
+    // Set-up flags of the general database's Setup row (-1 true, 0 false).
+    int16_t DoPatchSpraying = 0;
+    int16_t DoUniformPatch = 0;
+    int16_t Debug = 0;
+    int16_t RunWithInterface = 0;
+
+    db::Recordset ScenarioRecord;  // the UserScenario row, as stored before the run
+    // Grower management in effect: the stored DoGrMgt, turned False by ReadGrowerManagement when
+    // a unit has no grower tactic among the simulated ones. Later steps read this, not the row.
+    bool DoGrMgt = false;
+    db::Recordset CropBiology;           // the crop's Cbio row
+    db::Recordset SimulationTacticList;  // SimulationTactics, No Control first
+
+    // The field's weed species and populations (step 12), read by the simulation and the
+    // decision step.
+    db::Recordset PressureClasses;        // Cload in table order, for the class look-ups
+    db::Recordset FieldSpecies;           // weedid, weedname, weednameabb, ci; ascending weedid
+    db::Recordset WeedPopulationList;     // the distinct weedpopid, ascending as text
+    std::vector<std::string> SpeciesIds;  // the field's weed ids in FieldSpecies order
+    std::string SpeciesColumnList;        // the same ids as quoted column names joined by ", "
+
+    // Starts a procedure: CurrentRoutine takes its label, CurrentTable and LastSql " ".
+    void Enter(const std::string& routine);
+    bool Aborted() const { return Workspace.AbortRun; }
+    // The weed map gives pressure classes ("P"), not densities ("D"): WeedMeasure of the scenario.
+    bool PressureMeasure() const;
+    void Warning(const std::string& text) const;
+
+    // Each step runs in one transaction per open connection. EndStep commits them; a long step
+    // may commit part way with EndStep followed by BeginStep.
+    void BeginStep();
+    void EndStep();
+    // Commits what is open (ignoring failures) and closes the record sets and connections.
+    void Release() noexcept;
+
+private:
+    WarningHook warning_;
+    bool scenarioInTransaction_ = false;
+    bool modelInTransaction_ = false;
+};
+
+// The whole model run on the working model database and the scenario database of the program
+// folder's data. Returns Ok after a normal or a cancelled run (the caller tests AbortRun),
+// Failed with the report or message of a model error or an expected failure, and Reported with
+// the report of an error in the driver's own statements. Every row written before a failure
+// stays; nothing is rolled back.
+ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace);
+
+void ProgramSetUp(RunState& run);
+void ReadScenario(RunState& run);
+void AddBiologicalEvents(RunState& run);
+void IdentifyFeasibleTreatments(RunState& run);
+// Fills feasibleTreatments with the priced rows of SimulationFeasibleTreatments.
+void CalculateTreatmentCosts(RunState& run, db::Recordset& feasibleTreatments);
+void ReadUserTactics(RunState& run);
+// Closes feasibleTreatments and fills treatmentEvents with SimulationTreatmentEvents.
+void SetUpSimulationTactics(RunState& run, db::Recordset& feasibleTreatments, db::Recordset& treatmentEvents);
+void ReadGrowerManagement(RunState& run);
+// Step 15: without Debug the work tables of the weed-population and simulation steps go; a
+// missing one, or any failure, is passed over.
+void DropTemporaryTables(RunState& run);
+
+}  // namespace SetUp_ScenarioAndTactics

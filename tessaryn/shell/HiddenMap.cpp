@@ -1,0 +1,124 @@
+#include "tessaryn/shell/HiddenMap.h"
+
+#include <filesystem>
+
+#include "platform/forms/EventQueue.h"
+#include "platform/map/Layer.h"
+#include "platform/map/Symbol.h"
+#include "tessaryn/shell/modOptions.h"
+#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace {
+
+std::function<ScenarioListPositions()>& positionsProvider() {
+    static std::function<ScenarioListPositions()> provider;
+    return provider;
+}
+
+HiddenMap*& installed() {
+    static HiddenMap* map = nullptr;
+    return map;
+}
+
+HeadlessMap& headless() {
+    static HeadlessMap map;
+    return map;
+}
+
+constexpr uint32_t Rgb(uint32_t red, uint32_t green, uint32_t blue) { return red | green << 8 | blue << 16; }
+
+}  // namespace
+
+ScenarioListPositions ScenarioListPositions::FromSelections() {
+    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    ScenarioListPositions positions;
+    positions.FieldCombo = s.CurrentField + 1;
+    if (const FieldRecord* field = modWorkspace::CurrentFieldRecord()) {
+        positions.WeedCombo = field->Weeds_Selected + 1;
+        positions.SprayerCombo = field->Sprayers_Selected + 1;
+        positions.UnitsCombo = field->Units_Selected + 2;
+    }
+    return positions;
+}
+
+ScenarioListPositions ScenarioListPositions::Current() {
+    return positionsProvider() ? positionsProvider()() : FromSelections();
+}
+
+void ScenarioListPositions::SetProvider(std::function<ScenarioListPositions()> provider) {
+    positionsProvider() = std::move(provider);
+}
+
+const map::Layer* HiddenMap::LayerAt(int16_t index) {
+    map::Map& map = mapMain();
+    return index >= 0 && index < map.LayerCount() ? &map.LayerAt(index) : nullptr;
+}
+
+HiddenMap& HiddenMap::InUse() {
+    if (!installed()) Install(nullptr);
+    return *installed();
+}
+
+void HiddenMap::Install(HiddenMap* map) {
+    installed() = map ? map : &headless();
+    modOptions::SetRemoveAllLayersHook([] { HiddenMap::InUse().RemoveAllLayers(); });
+}
+
+void HeadlessMap::RemoveAllLayers() { map_.RemoveAllLayers(); }
+
+MapOutcome HeadlessMap::setEditType(int16_t editTypeIn, bool) {
+    // The map window's busy state lets waiting events run twice.
+    forms::DoEventsThrottled();
+    forms::DoEventsThrottled();
+    editType_ = editTypeIn;
+    return LoadLayers();
+}
+
+MapOutcome HeadlessMap::LoadLayers() {
+    RemoveAllLayers();
+    const ScenarioListPositions lists = ScenarioListPositions::Current();
+    if (lists.FieldCombo <= 0)
+        return LoadLayer(1, "blank", modOptions::CanvasBaseName, map::SymbolTypes::Line, map::LineStyles::Dash, 0,
+                         Rgb(255, 255, 255), false, true);
+
+    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    const std::string f = std::to_string(s.CurrentField);
+    auto item = [&](const char* kind, int16_t FieldRecord::*selected) {
+        return kind + f + "_" + std::to_string(field ? field->*selected : -1);
+    };
+    const uint32_t green = Rgb(0, 128, 0);
+    MapOutcome outcome = LoadLayer(2, "Field", "Field_" + f, map::SymbolTypes::Fill, map::FillStyles::LightGray, 3,
+                                   green, true, true);
+    if (outcome.ok && editType_ > 2 && lists.WeedCombo > 0)
+        outcome = LoadLayer(3, "Weed", item("Weed_", &FieldRecord::Weeds_Selected), map::SymbolTypes::Fill,
+                            map::FillStyles::LightGray, 2, green, true, true);
+    if (outcome.ok && editType_ > 4 && lists.UnitsCombo > 1)
+        outcome = LoadLayer(5, "Unit", item("Unit_", &FieldRecord::Units_Selected), map::SymbolTypes::Fill,
+                            map::FillStyles::Cross, 2, Rgb(0, 64, 128), true, true);
+    if (outcome.ok && editType_ > 3 && lists.SprayerCombo > 0)
+        outcome = LoadLayer(4, "Sprayer", item("Sprayer_", &FieldRecord::Sprayers_Selected), map::SymbolTypes::Fill,
+                            map::FillStyles::Transparent, 2, Rgb(0, 0, 0), true, false);
+    map_.Refresh();
+    return outcome;
+}
+
+int16_t HeadlessMap::FindLayer(const std::string& lName) const { return static_cast<int16_t>(map_.FindLayer(lName)); }
+
+void HeadlessMap::RemoveLayer(const std::string& lName) { map_.RemoveLayer(map_.FindLayer(lName)); }
+
+MapOutcome HeadlessMap::LoadLayer(int16_t Position, const std::string& lName, const std::string& fname,
+                                  int16_t SymbolType, int16_t Style, int16_t Size, uint32_t Color, bool, bool Visible) {
+    const std::filesystem::path folder = modProgramFolder::ShapeFolder();
+    if (folder.empty())
+        return {false, "The folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made."};
+    map::LayerOutcome loaded = map::Layer::Load(folder / fname);
+    if (!loaded.layer) return {false, loaded.message};
+    loaded.layer->name = lName;
+    loaded.layer->tag = Position;
+    loaded.layer->symbol = map::Symbol{SymbolType, Style, Size, Color, true, 0};
+    loaded.layer->visible = Visible;
+    map_.AddLayer(loaded.layer);
+    return {};
+}

@@ -1,0 +1,518 @@
+#include "tessaryn/shell/frmMain.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <tuple>
+
+#include "platform/forms/forms.h"
+#include "tessaryn/gis/modReferenceFillers.h"
+#include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/frmIntro.h"
+#include "tessaryn/shell/frmOptions.h"
+#include "tessaryn/shell/frmSelectDB.h"
+#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/shell/modDatabaseFillers.h"
+#include "tessaryn/shell/modINI.h"
+#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/shell/modScenario.h"
+#include "tessaryn/shell/modScenarioControls.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+using forms::Named;
+using modScenarioControls::NewEntry;
+using modScenarioControls::NoneEntry;
+
+namespace {
+
+// Until the tactics dialog and the results window are built, these stand in and cancel.
+class TacticsPlaceholder : public TacticsDialog {
+public:
+    void CheckAllEntries() override {}
+    bool ShowModal(frmMain&) override { return false; }
+};
+
+class ResultsPlaceholder : public ResultsWindow {
+public:
+    void Initialize() override {}
+    void ShowModal(frmMain&) override {}
+};
+
+QLabel* Label(const char* text, QWidget* parent, const char* name) { return Named(new QLabel(text, parent), name); }
+
+QComboBox* List(QWidget* parent, const char* name) {
+    auto* list = Named(new QComboBox(parent), name);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(24);
+    return list;
+}
+
+QPushButton* Button(const char* text, QWidget* parent, const char* name) {
+    auto* button = Named(new QPushButton(text, parent), name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* NumberBox(const char* text, QWidget* parent, const char* name) {
+    auto* box = Named(new QLineEdit(text, parent), name);
+    box->setAlignment(Qt::AlignRight);
+    box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QString(10, '0')) + 16);
+    return box;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Empties the list and fills it without running its handler, leaving no position, so that
+// setting one afterwards runs the handler as a choice does.
+void Refill(QComboBox& list, const QStringList& entries) {
+    const QSignalBlocker quiet(list);
+    list.clear();
+    list.addItems(entries);
+    list.setCurrentIndex(-1);
+}
+
+// The position if the list has it, else the first.
+void Choose(QComboBox& list, int position) { list.setCurrentIndex(position >= 0 && position < list.count() ? position : 0); }
+
+// The names of the first `count` records.
+template <class Record>
+QStringList Names(const std::vector<Record>& records, int16_t count) {
+    QStringList names;
+    for (size_t i = 0; i < modWorkspace::CountedEntries(records, count); ++i) names << Q(records[i].Name);
+    return names;
+}
+
+std::chrono::year_month_day DateOf(const QDate& date) {
+    return std::chrono::year_month_day{std::chrono::year(date.year()), std::chrono::month(static_cast<unsigned>(date.month())),
+                                       std::chrono::day(static_cast<unsigned>(date.day()))};
+}
+
+QDate QDateOf(std::chrono::year_month_day date) {
+    return QDate(static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                 static_cast<int>(static_cast<unsigned>(date.day())));
+}
+
+}  // namespace
+
+frmMain::frmMain()
+    : Frame1(Named(new QGroupBox("Scenario", this), "Frame1")),
+      Label1(Label("Crop / Weed Population :", Frame1, "Label1")),
+      PopCombo(List(Frame1, "PopCombo")),
+      Label2(Label("Scenario Name :", Frame1, "Label2")),
+      ScenarioText(Named(new QLineEdit("My Scenario", Frame1), "ScenarioText")),
+      Label3(Label("Field :", Frame1, "Label3")),
+      FieldCombo(List(Frame1, "FieldCombo")),
+      EditFieldCommand(Button("Edit", Frame1, "EditFieldCommand")),
+      Label4(Label("Weed Map :", Frame1, "Label4")),
+      WeedCombo(List(Frame1, "WeedCombo")),
+      EditWeedCommand(Button("Edit", Frame1, "EditWeedCommand")),
+      Label5(Label("Sprayer Grid :", Frame1, "Label5")),
+      SprayerCombo(List(Frame1, "SprayerCombo")),
+      EditSprayerCommand(Button("Edit", Frame1, "EditSprayerCommand")),
+      Label6(Label("Management Units :", Frame1, "Label6")),
+      UnitsCombo(List(Frame1, "UnitsCombo")),
+      EditUnitsCommand(Button("Edit", Frame1, "EditUnitsCommand")),
+      Label7(Label("Crop Hybrid :", this, "Label7")),
+      HybridCombo(List(this, "HybridCombo")),
+      Label8(Label("Crop Selling Price :", this, "Label8")),
+      Label9(Label("$", this, "Label9")),
+      PriceText(NumberBox("2.50", this, "PriceText")),
+      Label10(Label("bu", this, "Label10")),
+      Label11(Label("Weed-free Yield :", this, "Label11")),
+      YieldText(NumberBox("150", this, "YieldText")),
+      Label12(Label("bu/ac", this, "Label12")),
+      Label13(Label("Planting Date :", this, "Label13")),
+      PlantingDTPicker(Named(new QDateEdit(this), "PlantingDTPicker")),
+      Label14(Label("Tactics :", this, "Label14")),
+      TacticsCombo(List(this, "TacticsCombo")),
+      Frame2(Named(new QGroupBox("Application Costs", this), "Frame2")),
+      Label15(Label("post : ", Frame2, "Label15")),
+      Label16(Label("$", Frame2, "Label16")),
+      PostCostText(NumberBox("5.00", Frame2, "PostCostText")),
+      Label17(Label("ac", Frame2, "Label17")),
+      PostGalText(NumberBox("20", Frame2, "PostGalText")),
+      Label18(Label("GPA", Frame2, "Label18")),
+      Label19(Label("pre :", Frame2, "Label19")),
+      PreCostText(NumberBox("5.00", Frame2, "PreCostText")),
+      Label20(Label("ppi :", Frame2, "Label20")),
+      PpiCostText(NumberBox("20.00", Frame2, "PpiCostText")),
+      Label21(Label("Site-specific technology cost", this, "Label21")),
+      Label22(Label("$", this, "Label22")),
+      SiteSpecificCostText(NumberBox("20.00", this, "SiteSpecificCostText")),
+      Label23(Label("ac", this, "Label23")),
+      QuitCommand(Button("&Quit", this, "QuitCommand")),
+      CommandOptions(Button("Options", this, "CommandOptions")),
+      RunCommand(Button("&Evaluate", this, "RunCommand")),
+      CommandLast(Button("Last Results", this, "CommandLast")),
+      tactics_(std::make_unique<TacticsPlaceholder>()),
+      results_(std::make_unique<ResultsPlaceholder>()) {
+    setObjectName("frmMain");
+    setWindowTitle("Tessaryn");
+
+    ScenarioText->setMaxLength(50);
+    PlantingDTPicker->setDisplayFormat("yyyy-MM-dd");
+    for (QWidget* hidden : std::initializer_list<QWidget*>{Label13, PlantingDTPicker, Label19, PreCostText, Label20, PpiCostText})
+        hidden->setVisible(false);
+    {
+        const QSignalBlocker quiet(TacticsCombo);
+        TacticsCombo->addItems({"All", "Selected..."});
+        TacticsCombo->setCurrentIndex(-1);
+    }
+    QFont bold = RunCommand->font();
+    bold.setBold(true);
+    RunCommand->setFont(bold);
+
+    LayOut();
+    Connect();
+    modDatabase::SetDisplayModelDefaultsHook([this] { ModelChanged(); });
+    // The hidden map loads the field, weed map, sprayer grid and unit set these lists show.
+    ScenarioListPositions::SetProvider([this] {
+        return ScenarioListPositions{FieldCombo->currentIndex(), WeedCombo->currentIndex(), SprayerCombo->currentIndex(),
+                                     UnitsCombo->currentIndex()};
+    });
+}
+
+frmMain::~frmMain() {
+    Form_Terminate();
+    modDatabase::SetDisplayModelDefaultsHook(nullptr);
+    ScenarioListPositions::SetProvider(nullptr);
+}
+
+void frmMain::LayOut() {
+    auto* scenario = new QGridLayout(Frame1);
+    scenario->setColumnStretch(1, 1);
+    const std::initializer_list<std::tuple<QLabel*, QWidget*, QPushButton*>> rows = {
+        {Label1, PopCombo, nullptr},       {Label2, ScenarioText, nullptr},
+        {Label3, FieldCombo, EditFieldCommand}, {Label4, WeedCombo, EditWeedCommand},
+        {Label5, SprayerCombo, EditSprayerCommand}, {Label6, UnitsCombo, EditUnitsCommand}};
+    int row = 0;
+    for (const auto& [label, control, edit] : rows) {
+        label->setBuddy(control);
+        scenario->addWidget(label, row, 0, Qt::AlignRight);
+        scenario->addWidget(control, row, 1);
+        if (edit) scenario->addWidget(edit, row, 2);
+        ++row;
+    }
+
+    // Label, "$", box, unit; the lists span the box and unit columns. The hidden planting date
+    // keeps its place in the order.
+    auto* economics = new QGridLayout;
+    economics->setColumnStretch(4, 1);
+    auto line = [&](int at, QLabel* label, QLabel* dollar, QWidget* box, QLabel* unit, int span) {
+        label->setBuddy(box);
+        economics->addWidget(label, at, 0, Qt::AlignRight);
+        if (dollar) economics->addWidget(dollar, at, 1, Qt::AlignRight);
+        economics->addWidget(box, at, 2, 1, span);
+        if (unit) economics->addWidget(unit, at, 3);
+    };
+    line(0, Label7, nullptr, HybridCombo, nullptr, 3);
+    line(1, Label8, Label9, PriceText, Label10, 1);
+    line(2, Label11, nullptr, YieldText, Label12, 1);
+    line(3, Label13, nullptr, PlantingDTPicker, nullptr, 1);
+    line(4, Label14, nullptr, TacticsCombo, nullptr, 2);
+
+    auto* costs = new QGridLayout(Frame2);
+    costs->setColumnStretch(6, 1);
+    costs->addWidget(Label15, 0, 0, Qt::AlignRight);
+    costs->addWidget(Label16, 0, 1, Qt::AlignRight);
+    costs->addWidget(PostCostText, 0, 2);
+    costs->addWidget(Label17, 0, 3);
+    costs->addWidget(PostGalText, 0, 4);
+    costs->addWidget(Label18, 0, 5);
+    costs->addWidget(Label19, 1, 0, Qt::AlignRight);
+    costs->addWidget(PreCostText, 1, 2);
+    costs->addWidget(Label20, 2, 0, Qt::AlignRight);
+    costs->addWidget(PpiCostText, 2, 2);
+    Label15->setBuddy(PostCostText);
+
+    auto* site = new QHBoxLayout;
+    Label21->setBuddy(SiteSpecificCostText);
+    site->addWidget(Label21);
+    site->addWidget(Label22);
+    site->addWidget(SiteSpecificCostText);
+    site->addWidget(Label23);
+    site->addStretch();
+
+    auto* commands = new QHBoxLayout;
+    for (QPushButton* button : {QuitCommand, CommandOptions, RunCommand, CommandLast}) {
+        button->setMinimumWidth(110);
+        commands->addWidget(button);
+    }
+    commands->insertStretch(2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Frame1);
+    layout->addLayout(economics);
+    layout->addWidget(Frame2);
+    layout->addLayout(site);
+    layout->addStretch();
+    layout->addLayout(commands);
+    setMinimumSize(layout->sizeHint());
+}
+
+void frmMain::Connect() {
+    connect(PopCombo, &QComboBox::currentIndexChanged, this, [this] { PopCombo_Click(); });
+    connect(FieldCombo, &QComboBox::currentIndexChanged, this, [this] { FieldCombo_Click(); });
+    connect(WeedCombo, &QComboBox::currentIndexChanged, this, [this] { WeedCombo_Click(); });
+    connect(SprayerCombo, &QComboBox::currentIndexChanged, this, [this] { SprayerCombo_Click(); });
+    connect(UnitsCombo, &QComboBox::currentIndexChanged, this, [this] { UnitsCombo_Click(); });
+    connect(TacticsCombo, &QComboBox::currentIndexChanged, this, [this] { TacticsCombo_Click(); });
+    connect(CommandOptions, &QPushButton::clicked, this, [this] { CommandOptions_Click(); });
+    connect(CommandLast, &QPushButton::clicked, this, [this] { CommandLast_Click(); });
+    connect(QuitCommand, &QPushButton::clicked, this, [this] { QuitCommand_Click(); });
+}
+
+void frmMain::SetTacticsDialog(std::unique_ptr<TacticsDialog> dialog) { tactics_ = std::move(dialog); }
+void frmMain::SetResultsWindow(std::unique_ptr<ResultsWindow> window) { results_ = std::move(window); }
+
+void frmMain::Form_Load() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    if (!modDatabase::OpenGeneralDatabase()) {
+        databaseFailed_ = true;
+        RefreshControls();
+        return;
+    }
+    {
+        frmIntro intro(this);
+        forms::ShowModal(intro);
+    }
+    if (!s.ContinuePressed) {
+        modProgramEnd::EndProgram();
+        return;
+    }
+    {
+        frmSelectDB models(this);
+        forms::ShowModal(models);
+    }
+    if (!s.ContinuePressed) {
+        modProgramEnd::EndProgram();
+        return;
+    }
+    modDatabaseFillers::FillModelCombo(*PopCombo);
+    TacticsCombo->setCurrentIndex(0);
+    FillHybridList();
+    modProgramFolder::ShapeFolder();
+    workspaceRead_ = true;
+    ClearData();
+    ReadINI();
+    RefreshControls();
+}
+
+void frmMain::SaveModelDefaults() {
+    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    ScenarioParams& p = modWorkspace::State().CurrentScenario;
+    const int hybrid = HybridCombo->currentIndex();
+    if (HybridCombo->count() > 0 && hybrid >= 0 &&
+        static_cast<size_t>(hybrid) < modWorkspace::CountedEntries(s.CropHybrids, s.CropHybridCount))
+        p.CropHybridId = s.CropHybrids[static_cast<size_t>(hybrid)].CropHybridID;
+    p.CropSellingPrice = forms::ReadLeadingNumber(*PriceText);
+    p.PlantingDate = DateOf(PlantingDTPicker->date());
+    p.WeedFreeYield = forms::ReadLeadingNumber(*YieldText);
+    p.POSTCost = forms::ReadLeadingNumber(*PostCostText);
+    p.POSTSprayRate = forms::ReadLeadingNumber(*PostGalText);
+    p.ScenarioName = ScenarioText->text().toStdString();
+    p.SiteSpecificCost = forms::ReadLeadingNumber(*SiteSpecificCostText);
+    p.Tactics = TacticsCombo->currentIndex() == 0;
+}
+
+void frmMain::DisplayModelDefaults() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const ScenarioParams& p = s.CurrentScenario;
+    s.UpdatingControls = true;
+    PlantingDTPicker->setDate(p.PlantingDate.ok() ? QDateOf(p.PlantingDate) : QDate::currentDate());
+    YieldText->setText(Q(forms::GeneralForm(p.WeedFreeYield)));
+    PriceText->setText(Q(forms::FixedForm(p.CropSellingPrice, 2)));
+    PostGalText->setText(Q(forms::GeneralForm(p.POSTSprayRate)));
+    PostCostText->setText(Q(forms::FixedForm(p.POSTCost, 2)));
+    SiteSpecificCostText->setText(Q(forms::FixedForm(p.SiteSpecificCost, 2)));
+    TacticsCombo->setCurrentIndex(p.Tactics ? 0 : 1);
+    ScenarioText->setText(p.ScenarioName.empty() ? modScenarioControls::DefaultScenarioName : Q(p.ScenarioName));
+    s.UpdatingControls = false;
+}
+
+void frmMain::WriteINI() {
+    if (!workspaceRead_) return;
+    SaveModelDefaults();
+    const modINI::Outcome outcome = modINI::WriteINI(keepIniCopy_);
+    if (!outcome.ok) {
+        forms::MsgBox(" Could not save this information as Last Results.", forms::Buttons::OK, forms::Icon::None, "Tessaryn");
+        return;
+    }
+    keepIniCopy_ = false;
+}
+
+void frmMain::ClearData() {
+    Refill(*FieldCombo, {NewEntry});
+    Refill(*WeedCombo, {NewEntry});
+    Refill(*UnitsCombo, {NewEntry, NoneEntry});
+    Refill(*SprayerCombo, {NewEntry});
+    for (QComboBox* list : {FieldCombo, WeedCombo, UnitsCombo, SprayerCombo}) list->setCurrentIndex(0);
+    modINI::ClearData();
+}
+
+void frmMain::ReadINI() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const modINI::Outcome outcome = modINI::ReadINI({
+        [this](int16_t index) { PopCombo->setCurrentIndex(index); },
+        [this](int position) { Choose(*HybridCombo, position); },
+        [this] { DisplayModelDefaults(); },
+    });
+    ShowFields();
+    keepIniCopy_ = !outcome.ok;
+    if (outcome.ok) return;
+    if (s.QuietIniError) {
+        s.QuietIniError = false;
+        return;
+    }
+    forms::MsgBox("File Error: Could not read information for Last Results.", forms::Buttons::OK, forms::Icon::None,
+                  "Tessaryn");
+}
+
+void frmMain::ShowFields() {
+    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    Refill(*FieldCombo, QStringList{NewEntry} + Names(s.Fields, s.Fields_Count));
+    const bool chosen = s.CurrentField >= 0 && s.CurrentField < s.Fields_Count;
+    FieldCombo->setCurrentIndex(chosen ? s.CurrentField + 1 : 0);
+}
+
+void frmMain::RefreshControls() {
+    if (databaseFailed_) {
+        // Nothing was read for the commands to work on: only Quit stays.
+        for (QWidget* control : findChildren<QWidget*>()) control->setEnabled(control == QuitCommand);
+        return;
+    }
+    const bool fieldChosen = FieldCombo->currentIndex() > 0;
+    for (QWidget* control : std::initializer_list<QWidget*>{WeedCombo, EditWeedCommand, SprayerCombo, EditSprayerCommand,
+                                                             UnitsCombo, EditUnitsCommand})
+        control->setEnabled(fieldChosen);
+    const bool preCosts = modScenarioControls::PreCostsApply();
+    PreCostText->setEnabled(preCosts);
+    PpiCostText->setEnabled(preCosts);
+    RunCommand->setEnabled(fieldChosen && WeedCombo->currentIndex() > 0 && SprayerCombo->currentIndex() > 0);
+    CommandLast->setEnabled(modScenarioControls::ScenarioDatabaseExists());
+    FieldCombo->setEnabled(true);
+    EditFieldCommand->setEnabled(true);
+}
+
+void frmMain::FillFieldLists() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    s.UpdatingControls = true;
+    const FieldRecord* field = s.Fields_Count > 0 ? modWorkspace::CurrentFieldRecord() : nullptr;
+    Refill(*WeedCombo, QStringList{NewEntry} + (field ? Names(field->Weeds, field->Weeds_Count) : QStringList()));
+    Refill(*SprayerCombo, QStringList{NewEntry} + (field ? Names(field->Sprayers, field->Sprayers_Count) : QStringList()));
+    Refill(*UnitsCombo,
+           QStringList{NewEntry, NoneEntry} + (field ? Names(field->Units, field->Units_Count) : QStringList()));
+    Choose(*WeedCombo, field ? field->Weeds_Selected + 1 : 0);
+    Choose(*SprayerCombo, field ? field->Sprayers_Selected + 1 : 0);
+    Choose(*UnitsCombo, field ? field->Units_Selected + 2 : 0);
+    SelectUnitTactics();
+    s.UpdatingControls = false;
+}
+
+void frmMain::SelectUnitTactics() { modScenarioControls::SelectUnitTactics(); }
+
+void frmMain::ModelChanged() {
+    FillHybridList();
+    DisplayModelDefaults();
+}
+
+void frmMain::FillHybridList() {
+    modReferenceFillers::FillHybridCombo(*HybridCombo);
+    const std::string& id = modWorkspace::State().CurrentScenario.CropHybridId;
+    if (HybridCombo->count() > 0) Choose(*HybridCombo, modDatabase::FindCropHybridIndex(id).value_or(0));
+}
+
+void frmMain::PopCombo_Click() {
+    const int position = PopCombo->currentIndex();
+    if (position >= 0) modDatabase::SelectModel(static_cast<int16_t>(position));
+}
+
+void frmMain::FieldCombo_Click() {
+    const int position = FieldCombo->currentIndex();
+    if (position < 0) return;
+    modWorkspace::State().CurrentField = static_cast<int16_t>(position - 1);
+    FillFieldLists();
+    RefreshControls();
+}
+
+void frmMain::WeedCombo_Click() {
+    FieldRecord* field = modWorkspace::State().UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    if (field && WeedCombo->currentIndex() >= 0) field->Weeds_Selected = static_cast<int16_t>(WeedCombo->currentIndex() - 1);
+    RefreshControls();
+}
+
+void frmMain::SprayerCombo_Click() {
+    FieldRecord* field = modWorkspace::State().UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    if (field && SprayerCombo->currentIndex() >= 0)
+        field->Sprayers_Selected = static_cast<int16_t>(SprayerCombo->currentIndex() - 1);
+    RefreshControls();
+}
+
+void frmMain::UnitsCombo_Click() {
+    FieldRecord* field = modWorkspace::State().UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    if (field && UnitsCombo->currentIndex() >= 0) field->Units_Selected = static_cast<int16_t>(UnitsCombo->currentIndex() - 2);
+    RefreshControls();
+}
+
+void frmMain::TacticsCombo_Click() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    if (s.UpdatingControls) return;
+    const int before = s.CurrentScenario.Tactics ? 0 : 1;
+    SaveModelDefaults();
+    if (TacticsCombo->currentIndex() == 0) {
+        tactics_->CheckAllEntries();
+    } else if (TacticsCombo->currentIndex() == 1 && !tactics_->ShowModal(*this)) {
+        s.UpdatingControls = true;
+        TacticsCombo->setCurrentIndex(before);
+        s.UpdatingControls = false;
+    }
+    SaveModelDefaults();
+}
+
+void frmMain::CommandOptions_Click() {
+    frmOptions options(this);
+    forms::ShowModal(options);
+    if (!options.DeletedData) return;
+    ClearData();
+    ReadINI();
+    RefreshControls();
+}
+
+void frmMain::CommandLast_Click() {
+    if (!modScenario::LoadScenarioResults()) {
+        forms::MsgBox("Error : Could not open last scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
+        CommandLast->setEnabled(false);
+        return;
+    }
+    results_->Initialize();
+    results_->ShowModal(*this);
+    CommandLast->setEnabled(true);
+}
+
+void frmMain::QuitCommand_Click() {
+    WriteINI();
+    ended_ = true;
+    modProgramEnd::EndProgram();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void frmMain::Form_Unload() {
+    if (!ended_) WriteINI();
+}
+
+void frmMain::Form_Terminate() {
+    if (!ended_) WriteINI();
+}

@@ -1,0 +1,138 @@
+#pragma once
+#include <QWidget>
+#include <memory>
+
+#include "tessaryn/shell/MainWindowNeighbours.h"
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The scenario window, Tessaryn's main window: the model, the scenario name, the field with its
+// chosen weed map, sprayer grid and unit set (each list with its Edit button), the economics,
+// and the commands Quit, Options, Evaluate and Last Results. Its load runs the start-up: the
+// general database, the intro and model-choice windows, the lists, and the workspace read back
+// from its file. The workspace file is written on Quit and when the window closes.
+//
+// The lists map their positions onto the workspace: position 0 of the field, weed map and
+// sprayer grid lists is "<New>" and position p element p - 1; the unit set list has "<New>" at
+// 0, "<None>" at 1 and element p - 2 at p. A list's change of position from code runs its
+// handler as a person's choice does; setting the position it shows runs nothing.
+class frmMain : public QWidget {
+public:
+    frmMain();
+    ~frmMain() override;
+
+    // The start-up: ends the program (modProgramEnd) when the intro or the model-choice window
+    // is left without Continue. When the general database cannot be read it stops early, and
+    // every command but Quit stays disabled.
+    void Form_Load();
+
+    // The economics controls into CurrentScenario.
+    void SaveModelDefaults();
+    // CurrentScenario into the economics controls (not the model or hybrid lists).
+    void DisplayModelDefaults();
+    // The workspace into its file (after SaveModelDefaults); a failure is shown. Nothing is
+    // written while the workspace was never read (start-up stopped before reading it).
+    void WriteINI();
+    // Empties the workspace and the four entity lists.
+    void ClearData();
+    // Rebuilds the workspace, the parameters and the lists from the file; a failure is shown
+    // unless QuietIniError was set (it is cleared then).
+    void ReadINI();
+
+    // The neighbours' windows; until these are called, placeholders that cancel stand in.
+    void SetTacticsDialog(std::unique_ptr<TacticsDialog> dialog);
+    void SetResultsWindow(std::unique_ptr<ResultsWindow> window);
+
+    QGroupBox* Frame1;
+    QLabel* Label1;
+    QComboBox* PopCombo;
+    QLabel* Label2;
+    QLineEdit* ScenarioText;
+    QLabel* Label3;
+    QComboBox* FieldCombo;
+    QPushButton* EditFieldCommand;
+    QLabel* Label4;
+    QComboBox* WeedCombo;
+    QPushButton* EditWeedCommand;
+    QLabel* Label5;
+    QComboBox* SprayerCombo;
+    QPushButton* EditSprayerCommand;
+    QLabel* Label6;
+    QComboBox* UnitsCombo;
+    QPushButton* EditUnitsCommand;
+
+    QLabel* Label7;
+    QComboBox* HybridCombo;
+    QLabel* Label8;
+    QLabel* Label9;
+    QLineEdit* PriceText;
+    QLabel* Label10;
+    QLabel* Label11;
+    QLineEdit* YieldText;
+    QLabel* Label12;
+    QLabel* Label13;
+    QDateEdit* PlantingDTPicker;
+    QLabel* Label14;
+    QComboBox* TacticsCombo;
+
+    QGroupBox* Frame2;
+    QLabel* Label15;
+    QLabel* Label16;
+    QLineEdit* PostCostText;
+    QLabel* Label17;
+    QLineEdit* PostGalText;
+    QLabel* Label18;
+    QLabel* Label19;
+    QLineEdit* PreCostText;
+    QLabel* Label20;
+    QLineEdit* PpiCostText;
+    QLabel* Label21;
+    QLabel* Label22;
+    QLineEdit* SiteSpecificCostText;
+    QLabel* Label23;
+
+    QPushButton* QuitCommand;
+    QPushButton* CommandOptions;
+    QPushButton* RunCommand;
+    QPushButton* CommandLast;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void LayOut();
+    void Connect();
+
+    void RefreshControls();
+    void FillFieldLists();
+    void SelectUnitTactics();
+    // The model changed: the hybrid list follows the new model's hybrids, then the defaults show.
+    void ModelChanged();
+    void FillHybridList();
+    // The field list from Fields, at the current field (its handler refills the other lists).
+    void ShowFields();
+
+    void PopCombo_Click();
+    void FieldCombo_Click();
+    void WeedCombo_Click();
+    void SprayerCombo_Click();
+    void UnitsCombo_Click();
+    void TacticsCombo_Click();
+    void CommandOptions_Click();
+    void CommandLast_Click();
+    void QuitCommand_Click();
+    void Form_Unload();
+    void Form_Terminate();
+
+    std::unique_ptr<TacticsDialog> tactics_;
+    std::unique_ptr<ResultsWindow> results_;
+    bool databaseFailed_ = false;  // the general database could not be read at start-up
+    bool workspaceRead_ = false;   // the start-up reached the reading of the workspace file
+    bool keepIniCopy_ = false;     // the last reading stopped on a fault: keep the old file once
+    bool ended_ = false;           // Quit ended the program
+};

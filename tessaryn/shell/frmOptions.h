@@ -1,0 +1,46 @@
+#pragma once
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The Options window: the grid cell size and the maximum number of grid cells of an
+// evaluation, and Delete Data. Create one for each showing: closing it hides it, so its
+// DeletedData stays readable after it has closed.
+class frmOptions : public QDialog {
+public:
+    frmOptions(QWidget* owner = nullptr);
+
+    // True when the user's data were deleted while the window was open.
+    bool DeletedData = false;
+
+    QGroupBox* Frame1;
+    QPushButton* CommandDeleteData;
+    QLabel* Label1;
+    QGroupBox* Frame2;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLineEdit* TextCellSize;
+    QLabel* Label7;
+    QLabel* Label8;
+    QLineEdit* TextMaxRes;
+    QLabel* Label9;
+    QLabel* Label10;
+    QPushButton* OKButton;
+    QPushButton* CommandCancel;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Form_Load();
+    void OKButton_Click();
+    void CommandCancel_Click();
+    void CommandDeleteData_Click();
+};

@@ -1,0 +1,30 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+// The progress window of an evaluation: a bar that cycles while the run yields to the event
+// queue, and Cancel, which asks the run to stop (AbortRun of the state). Evaluate shows it
+// without waiting and hides it; it is never closed by the user.
+class frmProgress : public QDialog {
+public:
+    frmProgress(QWidget* owner = nullptr);
+
+    QLabel* Label1;
+    QProgressBar* ProgressBar1;
+    QPushButton* CancelCommand;
+    QTimer* Timer1;
+
+    // Every 100 ms: the bar moves on by 2, back to 0 at its maximum.
+    void Timer1_Timer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CancelCommand_Click();
+};

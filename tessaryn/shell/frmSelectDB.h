@@ -1,0 +1,37 @@
+#pragma once
+#include <QDialog>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+// The model-choice window, shown modally at start-up after the intro: choosing a crop / weed
+// population model selects it at once (its database becomes the working one) and shows who
+// developed its databases. The program goes on only when Continue is pressed.
+class frmSelectDB : public QDialog {
+public:
+    frmSelectDB(QWidget* owner = nullptr);
+
+    QLabel* TitleLabel;
+    QLabel* Label5;
+    QLabel* VersionLabel;
+    QLabel* Label1;
+    QComboBox* PopCombo;
+    QLabel* Label7;
+    QLabel* DevelopersLabel;
+    QFrame* Line1;
+    QTextEdit* DisclaimerRichTextBox;
+    QFrame* Line2;
+    QPushButton* OKButton;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Form_Load();
+    void PopCombo_Click();
+    void OKButton_Click();
+};

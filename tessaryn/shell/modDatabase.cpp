@@ -1,0 +1,208 @@
+#include "tessaryn/shell/modDatabase.h"
+
+#include <algorithm>
+
+#include "platform/db/db.h"
+#include "platform/forms/MessageBox.h"
+#include "tessaryn/gis/modReferenceTables.h"
+#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace modDatabase {
+namespace {
+
+using modReferenceTables::LoadRows;
+
+std::function<void()>& displayModelDefaults() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void ReportDatabaseError(const std::string& text) {
+    forms::MsgBox(text, forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
+}
+
+// The raised error of a model database whose first crop hybrid has no name; it carries no
+// description of its own, so the runtime's general one stands.
+[[noreturn]] void RaiseNoCurrentRecord() {
+    throw db::Error(db::kNoCurrentRecord, "Application-defined or object-defined error");
+}
+
+double DoubleOrZero(const db::Recordset& rs, const std::string& name) {
+    return rs.IsNull(name) ? 0.0 : rs.GetDouble(name);
+}
+
+}  // namespace
+
+std::filesystem::path GeneralDatabasePath() { return modProgramFolder::DataFolder() / GeneralDatabaseName; }
+std::filesystem::path ModelDatabasePath() { return modProgramFolder::DataFolder() / ModelDatabaseName; }
+
+std::string DisplayText(const db::Value& value) { return value.IsNull() ? std::string() : value.AsText(); }
+
+void SetDisplayModelDefaultsHook(std::function<void()> hook) { displayModelDefaults() = std::move(hook); }
+
+void Load_Models() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    LoadRows(s.GeneralDbConnection, "SELECT * FROM Models ORDER BY Id;", s.ModelRows, s.ModelCount,
+             [](const db::Recordset& rs) {
+                 return ModelRecord{rs.Field("ModelID"),    rs.Field("ModelName"),  rs.Field("DLLName"),
+                                    rs.Field("MDBName"),    rs.Field("CropId"),     rs.Field("PopTypeID"),
+                                    rs.Field("WdUserUnit"), rs.Field("SdUserUnit"), rs.Field("YieldUnit"),
+                                    rs.Field("AreaUnit"),   rs.Field("HerbUnit"),   rs.Field("SprayUnit"),
+                                    rs.Field("Developers")};
+             });
+}
+
+void Load_ModelDefaults() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    LoadRows(s.GeneralDbConnection, "SELECT * FROM ModelDefaults ORDER BY rowid;", s.ModelDefaultRows,
+             s.ModelDefaultCount, [](const db::Recordset& rs) {
+                 ScenarioParams row;
+                 row.ModelID = rs.GetText("ModelID");
+                 row.ModelName = rs.GetText("ModelName");
+                 row.CropHybridId = rs.GetText("CropHybridId");
+                 row.PlantingDate = rs.GetDate("PlantingDate");
+                 row.WeedFreeYield = rs.GetDouble("WeedFreeYield");
+                 row.CropSellingPrice = rs.GetDouble("CropSellingPrice");
+                 row.POSTSprayRate = rs.GetDouble("POSTSprayRate");
+                 row.POSTCost = rs.GetDouble("POSTCost");
+                 row.PRECost = DoubleOrZero(rs, "PRECost");
+                 row.PPICost = DoubleOrZero(rs, "PPICost");
+                 row.SiteSpecificCost = rs.GetDouble("SiteSpecificCost");
+                 row.Tactics = db::ValuesEqual(rs.Field("Tactics"), db::Value("A"));
+                 return row;
+             });
+}
+
+void Load_Setup() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    LoadRows(s.GeneralDbConnection, "SELECT * FROM Setup ORDER BY rowid;", s.SetupRows, s.SetupCount,
+             [](const db::Recordset& rs) {
+                 return SetupRecord{rs.GetInt16("PatchGridMax"), rs.GetInt16("GridDivide"), rs.GetBool("Debug")};
+             });
+}
+
+void Load_Crops() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    LoadRows(s.ModelDbConnection, "SELECT * FROM CBIO ORDER BY CropName;", s.Crops, s.CropCount,
+             [](const db::Recordset& rs) { return CropRecord{rs.GetText("CropID"), rs.GetText("CropName")}; });
+}
+
+void Load_CropHybrids() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    LoadRows(
+        s.ModelDbConnection, "SELECT * FROM CropHybrid ORDER BY CropHybridName;", s.CropHybrids, s.CropHybridCount,
+        [](const db::Recordset& rs) {
+            return CropHybridRecord{rs.GetText("CropHybridID"), rs.GetText("CropHybridName")};
+        },
+        [](const db::Recordset& first) {
+            if (first.GetText("CropHybridName").empty()) RaiseNoCurrentRecord();
+        });
+}
+
+void Load_SoilTextures() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    LoadRows(s.ModelDbConnection, "SELECT * FROM SoilTexture ORDER BY SoilTypeID;", s.SoilTextures,
+             s.SoilTextureCount, [](const db::Recordset& rs) {
+                 return SoilTextureRecord{rs.GetInt16("SoilTypeID"), rs.GetText("SoilTypeName")};
+             });
+}
+
+bool OpenGeneralDatabase() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const std::filesystem::path path = GeneralDatabasePath();
+    try {
+        s.GeneralDbConnection = std::make_shared<db::Connection>();
+        s.GeneralDbConnection->Open(path);
+        Load_Models();
+        Load_ModelDefaults();
+        Load_Setup();
+        s.GeneralDbConnection.reset();
+        return true;
+    } catch (const db::Error& e) {
+        s.GeneralDbConnection.reset();
+        ReportDatabaseError("Could not open General Database : " + path.string() + "\nError = " + e.description());
+        return false;
+    }
+}
+
+void SelectModel(int16_t Index) {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    if (Index < 0 || static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount) ||
+        static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelDefaultRows, s.ModelDefaultCount))
+        return;
+
+    s.SelectedModel = Index;
+    ScenarioParams scenario = s.ModelDefaultRows[Index];
+    scenario.PatchGridMax = s.CurrentScenario.PatchGridMax;
+    scenario.GridDivide = s.CurrentScenario.GridDivide;
+    s.CurrentScenario = std::move(scenario);
+
+    OpenModelDatabase();
+
+    // After a failed copy this is still the former model's table, as the lists are.
+    const size_t tactics = modWorkspace::CountedEntries(s.TacticTable, s.TacticTableCount);
+    s.CurrentScenario.ScenarioTactics.assign(s.TacticTable.begin(), s.TacticTable.begin() + static_cast<long>(tactics));
+    for (TacticRecord& tactic : s.CurrentScenario.ScenarioTactics) tactic.Selected = true;
+    s.CurrentScenario.TacticCount = static_cast<int16_t>(tactics);
+
+    if (displayModelDefaults()) displayModelDefaults()();
+}
+
+bool OpenModelDatabase() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    if (s.SelectedModel < 0 || static_cast<size_t>(s.SelectedModel) >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount))
+        return false;
+    const ModelRecord& model = s.ModelRows[s.SelectedModel];
+    if (model.MDBName.IsNull()) {
+        ReportDatabaseError("Selected model MDBName is blank, Model is " + DisplayText(model.ModelName));
+        return false;
+    }
+    const std::filesystem::path source = modProgramFolder::DataFolder() / (model.MDBName.AsText() + ".mdb");
+    const std::filesystem::path target = ModelDatabasePath();
+
+    // The copy is refused while this program holds the target open.
+    s.ModelDbConnection.reset();
+    try {
+        db::CopyDatabase(source, target);
+    } catch (const db::Error& e) {
+        ReportDatabaseError("Could not copy General Model  " + source.string() + " to " + ModelDatabaseName +
+                            "\nError = " + e.description());
+        return false;
+    }
+
+    try {
+        s.ModelDbConnection = std::make_shared<db::Connection>();
+        s.ModelDbConnection->Open(target);
+        Load_Crops();
+        Load_CropHybrids();
+        Load_SoilTextures();
+        modReferenceTables::LoadWeedSpecies();
+        modReferenceTables::LoadPressureClasses();
+        modReferenceTables::LoadDecisionTypes();
+        modReferenceTables::LoadTactics();
+        s.ModelDbConnection.reset();
+        return true;
+    } catch (const db::Error& e) {
+        s.ModelDbConnection.reset();
+        ReportDatabaseError("Could not open Model Database " + target.string() + "\nError = " + e.description());
+        return false;
+    }
+}
+
+std::string GetModelName(const std::string& ModelID) {
+    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const db::Value wanted(ModelID);
+    for (size_t i = 0; i < modWorkspace::CountedEntries(s.ModelRows, s.ModelCount); ++i)
+        if (db::ValuesEqual(s.ModelRows[i].ModelID, wanted)) return DisplayText(s.ModelRows[i].ModelName);
+    return {};
+}
+
+std::optional<int16_t> FindCropHybridIndex(const std::string& CropHybridID) {
+    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    for (size_t i = 0; i < modWorkspace::CountedEntries(s.CropHybrids, s.CropHybridCount); ++i)
+        if (s.CropHybrids[i].CropHybridID == CropHybridID) return static_cast<int16_t>(i);
+    return std::nullopt;
+}
+
+}  // namespace modDatabase

@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/db/Value.h"
+
+// The general database (models, their default scenario parameters, set-up values) and the
+// working model database: selecting a model copies its database over the working one and
+// reloads every reference list of the state object from it. Failures are reported here, in
+// the "Database Error" box, and returned as false.
+namespace modDatabase {
+
+constexpr const char* GeneralDatabaseName = "TessarynGeneral.mdb";
+constexpr const char* ModelDatabaseName = "TessarynModel.mdb";
+
+// In the program folder's data.
+std::filesystem::path GeneralDatabasePath();
+std::filesystem::path ModelDatabasePath();
+
+// Reads ModelRows, ModelDefaultRows and SetupRows from the general database.
+bool OpenGeneralDatabase();
+
+// Makes model Index the current model: CurrentScenario takes the model's defaults (all but
+// PatchGridMax and GridDivide, which stay), the model's database becomes the working one
+// (OpenModelDatabase; a failure is reported and the rest goes on), every tactic is selected,
+// and the scenario window shows the defaults through the hook below. An index that names no
+// model changes nothing.
+void SelectModel(int16_t Index);
+
+// Copies the current model's database over the working model database and reloads the model
+// lists from it. On a failure the lists keep what they held (those loaded before a failing
+// table hold the new model's rows); the failure is reported and the result is false.
+bool OpenModelDatabase();
+
+// The ModelName of the first model whose ModelID equals the argument as a value (a numeric
+// id matches its text); an empty text when none does.
+std::string GetModelName(const std::string& ModelID);
+
+// The position of the first crop hybrid whose id equals the argument exactly; nothing (the
+// old empty value) when none does.
+std::optional<int16_t> FindCropHybridIndex(const std::string& CropHybridID);
+
+// Loaders on the open GeneralDbConnection (the first three) or ModelDbConnection of the state;
+// each throws db::Error on a failure.
+void Load_Models();
+void Load_ModelDefaults();
+void Load_Setup();
+void Load_Crops();
+void Load_CropHybrids();  // an empty first name (in name order) fails with db::kNoCurrentRecord
+void Load_SoilTextures();
+
+// A value of the models table as shown in a list or label: Null shows as an empty text.
+std::string DisplayText(const db::Value& value);
+
+// The scenario window's DisplayModelDefaults, run at the end of SelectModel; until the window
+// installs it (nullptr removes it) that step is skipped.
+void SetDisplayModelDefaultsHook(std::function<void()> hook);
+
+}  // namespace modDatabase

@@ -1,0 +1,18 @@
+#include "tessaryn/shell/modDatabaseFillers.h"
+
+#include "tessaryn/gis/modReferenceFillers.h"
+#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace modDatabaseFillers {
+
+void FillModelCombo(QComboBox& Combo) {
+    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const int position = s.SelectedModel;
+    modReferenceFillers::RefillCombo(Combo, [&] {
+        for (size_t i = 0; i < modWorkspace::CountedEntries(s.ModelRows, s.ModelCount); ++i)
+            Combo.addItem(QString::fromStdString(modDatabase::DisplayText(s.ModelRows[i].ModelName)));
+    }, position);
+}
+
+}  // namespace modDatabaseFillers

@@ -1,0 +1,11 @@
+#pragma once
+
+class QComboBox;
+
+namespace modDatabaseFillers {
+
+// The ModelName of every model in order, at position SelectedModel; setting the position runs
+// the list's change handler (the list was emptied first), which selects that model.
+void FillModelCombo(QComboBox& Combo);
+
+}  // namespace modDatabaseFillers

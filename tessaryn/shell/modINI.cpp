@@ -1,0 +1,403 @@
+#include "tessaryn/shell/modINI.h"
+
+#include <QDate>
+#include <QString>
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/map/Symbol.h"
+#include "tessaryn/gis/modModel.h"
+#include "tessaryn/shell/CSetting.h"
+#include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/shell/modScenarioControls.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace modINI {
+namespace {
+
+using modWorkspace::WorkspaceState;
+
+// A fault that ends reading or writing; its text names the section and key.
+struct Fault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+constexpr std::array<SpeciesEntry WeedPatchRecord::*, 6> kSlots = {
+    &WeedPatchRecord::Weed1, &WeedPatchRecord::Weed2, &WeedPatchRecord::Weed3,
+    &WeedPatchRecord::Weed4, &WeedPatchRecord::Weed5, &WeedPatchRecord::Weed6};
+
+std::string Indexed(const std::string& name, int i) { return name + "_" + std::to_string(i); }
+std::string Indexed(const std::string& name, int i, int j) { return Indexed(Indexed(name, i), j); }
+std::string Indexed(const std::string& name, int i, int j, int k) { return Indexed(Indexed(name, i, j), k); }
+std::string SlotKey(size_t slot, const char* member) { return "Weed" + std::to_string(slot + 1) + "_" + member; }
+
+std::string DateText(std::chrono::year_month_day date) {
+    if (!date.ok()) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+std::optional<std::chrono::year_month_day> DateOf(const std::string& text) {
+    const QDate date = QDate::fromString(QString::fromStdString(text), "yyyy-MM-dd");
+    if (!date.isValid()) return std::nullopt;
+    return std::chrono::year_month_day{std::chrono::year(date.year()), std::chrono::month(static_cast<unsigned>(date.month())),
+                                       std::chrono::day(static_cast<unsigned>(date.day()))};
+}
+
+// The settings object of one operation on the workspace file.
+CSetting WorkspaceSettings() {
+    const std::filesystem::path folder = modProgramFolder::ShapeFolder();
+    if (folder.empty()) throw Fault("The folder Shape under " + modProgramFolder::ProgramFolder().string() + " cannot be made.");
+    CSetting settings;
+    settings.Init(folder, std::nullopt, 1);
+    return settings;
+}
+
+// The entries that a count covers; a count beyond what the array holds is a fault.
+template <class Record>
+size_t Covered(const std::vector<Record>& list, int count, const std::string& what) {
+    if (count > 0 && static_cast<size_t>(count) > list.size())
+        throw Fault(what + " counts " + std::to_string(count) + " entries but holds " + std::to_string(list.size()) + ".");
+    return count > 0 ? static_cast<size_t>(count) : 0;
+}
+
+void WriteWeedMap(CSetting& ini, const WeedMapRecord& weeds, int i, int j) {
+    const std::string section = Indexed("Weed", i, j);
+    ini.SaveSettingBoolean(section, "Density", weeds.Density);
+    ini.SaveSettingStr(section, "Name", weeds.Name);
+    ini.SaveSettingInt(section, "WeedPatchesCount", weeds.WeedPatchesCount);
+    const size_t patches = Covered(weeds.Patches, weeds.WeedPatchesCount, section);
+    for (size_t k = 0; k < patches; ++k) {
+        // A slot writes only its keys that hold something; a patch of empty slots has no section.
+        const std::string patch = Indexed("Patch", i, j, static_cast<int>(k));
+        for (size_t n = 0; n < kSlots.size(); ++n) {
+            const SpeciesEntry& slot = weeds.Patches[k].*kSlots[n];
+            if (slot.WeedIndex != 0) ini.SaveSettingInt(patch, SlotKey(n, "WeedIndex"), slot.WeedIndex);
+            if (slot.Value != 0) ini.SaveSettingDouble(patch, SlotKey(n, "Value"), slot.Value);
+            if (!slot.Density.empty()) ini.SaveSettingStr(patch, SlotKey(n, "Density"), slot.Density);
+            if (slot.Pressure != 0) ini.SaveSettingInt(patch, SlotKey(n, "Pressure"), slot.Pressure);
+        }
+    }
+}
+
+void WriteUnitSet(CSetting& ini, const UnitSetRecord& units, int i, int j) {
+    const std::string section = Indexed("Unit", i, j);
+    ini.SaveSettingBoolean(section, "UseTactics", units.UseTactics);
+    ini.SaveSettingStr(section, "Name", units.Name);
+    ini.SaveSettingInt(section, "UnitsPolysCount", units.UnitsPolysCount);
+    const size_t polys = Covered(units.Polys, units.UnitsPolysCount, section);
+    for (size_t k = 0; k < polys; ++k) {
+        const std::string poly = Indexed("UnitPoly", i, j, static_cast<int>(k));
+        ini.SaveSettingDouble(poly, "Size", units.Polys[k].Size);
+        ini.SaveSettingInt(poly, "TacticId", units.Polys[k].TacticId);
+    }
+}
+
+void WriteField(CSetting& ini, const FieldRecord& field, int i) {
+    const std::string section = Indexed("Field", i);
+    ini.SaveSettingInt(section, "Weeds_Selected", field.Weeds_Selected);
+    ini.SaveSettingInt(section, "Weeds_Count", field.Weeds_Count);
+    ini.SaveSettingInt(section, "Sprayers_Selected", field.Sprayers_Selected);
+    ini.SaveSettingInt(section, "Sprayers_Count", field.Sprayers_Count);
+    ini.SaveSettingInt(section, "Units_Selected", field.Units_Selected);
+    ini.SaveSettingInt(section, "Units_Count", field.Units_Count);
+    ini.SaveSettingStr(section, "Name", field.Name);
+    ini.SaveSettingDouble(section, "Size", field.Size);
+    ini.SaveSettingDouble(section, "SizeMult", field.SizeMult);
+    ini.SaveSettingDouble(section, "PctOM", field.PctOM);
+    ini.SaveSettingInt(section, "SoilTexture_Selected", field.SoilTexture_Selected);
+
+    const size_t weeds = Covered(field.Weeds, field.Weeds_Count, section + " weed maps");
+    for (size_t j = 0; j < weeds; ++j) WriteWeedMap(ini, field.Weeds[j], i, static_cast<int>(j));
+    const size_t sprayers = Covered(field.Sprayers, field.Sprayers_Count, section + " sprayer grids");
+    for (size_t j = 0; j < sprayers; ++j) {
+        const SprayerGridRecord& grid = field.Sprayers[j];
+        const std::string sprayer = Indexed("Sprayer", i, static_cast<int>(j));
+        ini.SaveSettingStr(sprayer, "Name", grid.Name);
+        ini.SaveSettingDouble(sprayer, "CellWidth", grid.CellWidth);
+        ini.SaveSettingDouble(sprayer, "CellLength", grid.CellLength);
+        ini.SaveSettingInt(sprayer, "RowDir", grid.RowDir);
+    }
+    const size_t units = Covered(field.Units, field.Units_Count, section + " unit sets");
+    for (size_t j = 0; j < units; ++j) WriteUnitSet(ini, field.Units[j], i, static_cast<int>(j));
+}
+
+void WriteWorkspace(CSetting& ini, const WorkspaceState& s) {
+    ini.SaveSettingInt("Main", "Fields_Count", s.Fields_Count);
+    // After clearing CurrentField is 0 with no field; the list then shows "<New>", stored as -1.
+    const bool fieldChosen = s.CurrentField >= 0 && s.CurrentField < s.Fields_Count;
+    ini.SaveSettingInt("Main", "Fields_Selected", fieldChosen ? s.CurrentField : -1);
+    ini.SaveSettingInt("Main", "Selected_Model", s.SelectedModel);
+
+    const ScenarioParams& p = s.CurrentScenario;
+    ini.SaveSettingStr("Params", "CropHybridId", p.CropHybridId);
+    ini.SaveSettingStr("Params", "PlantingDate", DateText(p.PlantingDate));
+    ini.SaveSettingDouble("Params", "WeedFreeYield", p.WeedFreeYield);
+    ini.SaveSettingDouble("Params", "CropSellingPrice", p.CropSellingPrice);
+    ini.SaveSettingDouble("Params", "POSTSprayRate", p.POSTSprayRate);
+    ini.SaveSettingDouble("Params", "POSTCost", p.POSTCost);
+    ini.SaveSettingDouble("Params", "PRECost", p.PRECost);
+    ini.SaveSettingDouble("Params", "PPICost", p.PPICost);
+    ini.SaveSettingStr("Params", "ScenarioName", p.ScenarioName);
+    ini.SaveSettingInt("Params", "PatchGridMax", p.PatchGridMax);
+    ini.SaveSettingInt("Params", "GridDivide", p.GridDivide);
+    ini.SaveSettingDouble("Params", "SiteSpecificCost", p.SiteSpecificCost);
+    ini.SaveSettingBoolean("Params", "Tactics", p.Tactics);
+
+    const size_t tactics = Covered(p.ScenarioTactics, p.TacticCount, std::string("Tactics"));
+    for (size_t t = 0; t < tactics; ++t)
+        ini.SaveSettingBoolean("Tactics", "Selected_" + std::to_string(t), p.ScenarioTactics[t].Selected);
+
+    const size_t fields = Covered(s.Fields, s.Fields_Count, std::string("Main fields"));
+    for (size_t i = 0; i < fields; ++i) WriteField(ini, s.Fields[i], static_cast<int>(i));
+}
+
+// The typed reads of one reading, with the rule that every integer but PatchGridMax must fit
+// 16 bits.
+class Reader {
+public:
+    explicit Reader(CSetting& ini) : ini_(ini) {}
+
+    int16_t Int16(const std::string& section, const std::string& key, int16_t fallback) {
+        const int32_t value = ini_.GetSettingInt(section, key, fallback);
+        if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
+            throw Fault(section + " " + key + " = " + std::to_string(value) + " lies outside -32768 to 32767.");
+        return static_cast<int16_t>(value);
+    }
+    int32_t Int32(const std::string& section, const std::string& key, int32_t fallback) {
+        return ini_.GetSettingInt(section, key, fallback);
+    }
+    double Double(const std::string& section, const std::string& key, double fallback) {
+        return ini_.GetSettingDouble(section, key, fallback);
+    }
+    bool Boolean(const std::string& section, const std::string& key, bool fallback) {
+        return ini_.GetSettingBoolean(section, key, fallback);
+    }
+    std::string Text(const std::string& section, const std::string& key, const std::string& fallback) {
+        return ini_.GetSettingStr(section, key, fallback);
+    }
+
+    // A stored list choice must name an entry of its list (or one of its sentinels, from `lowest`).
+    int16_t Choice(const std::string& section, const std::string& key, int16_t fallback, int16_t lowest, int count) {
+        const int16_t value = Int16(section, key, fallback);
+        if (value < lowest || value >= count)
+            throw Fault(section + " " + key + " = " + std::to_string(value) + " names no entry of its list.");
+        return value;
+    }
+
+private:
+    CSetting& ini_;
+};
+
+// The stored layers' symbols: a light stipple for fields (dark green) and weed maps (green),
+// cross-hatching for unit sets (dark blue).
+constexpr uint32_t kFieldColour = 0x008000;
+constexpr uint32_t kWeedColour = 0x00FF00;
+constexpr uint32_t kUnitColour = 0x804000;
+
+// Loads the set Shape/file onto the hidden map in place of the layer of that name and adds its
+// shapes to the collection. A set that is missing, has only its table or cannot be read loads
+// as an empty layer: nothing is added and reading goes on, so that the next writing keeps the
+// rest of the workspace.
+void LoadStoredLayer(int16_t position, const std::string& name, const std::string& file, int16_t style, int16_t size,
+                     uint32_t colour, ShapeCollection& shapes) {
+    HiddenMap& hidden = HiddenMap::InUse();
+    hidden.RemoveLayer(name);
+    if (hidden.LoadLayer(position, name, file, map::SymbolTypes::Fill, style, size, colour, true, true).ok)
+        modModel::CollectLayerShapes(shapes, name, hidden.mapMain());
+}
+
+// A patch's or unit set's stored count of entries, which cannot be negative.
+int16_t EntryCount(Reader& in, const std::string& section, const char* key) {
+    const int16_t count = in.Int16(section, key, 0);
+    if (count < 0) throw Fault(section + " " + key + " = " + std::to_string(count) + " is below 0.");
+    return count;
+}
+
+void ReadWeedMap(Reader& in, FieldRecord& field, int i, int j) {
+    if (!modWorkspace::AddWeedMap()) throw Fault(Indexed("Field", i) + " holds too many weed maps.");
+    WeedMapRecord& weeds = field.Weeds[static_cast<size_t>(field.Weeds_Selected)];
+    LoadStoredLayer(3, "Weed", Indexed("Weed", i, field.Weeds_Selected), map::FillStyles::LightGray, 2, kWeedColour,
+                    weeds.Shapes);
+    const std::string section = Indexed("Weed", i, j);
+    weeds.Density = in.Boolean(section, "Density", false);
+    weeds.Name = in.Text(section, "Name", "Weed " + std::to_string(j));
+    weeds.WeedPatchesCount = EntryCount(in, section, "WeedPatchesCount");
+    // One slot more than patches, the last left blank, as the map window appends there.
+    weeds.Patches.assign(static_cast<size_t>(weeds.WeedPatchesCount) + 1, WeedPatchRecord{});
+    for (int k = 0; k < weeds.WeedPatchesCount; ++k) {
+        const std::string patch = Indexed("Patch", i, j, k);
+        for (size_t n = 0; n < kSlots.size(); ++n) {
+            SpeciesEntry& slot = weeds.Patches[static_cast<size_t>(k)].*kSlots[n];
+            slot.WeedIndex = in.Int16(patch, SlotKey(n, "WeedIndex"), 0);
+            slot.Value = in.Double(patch, SlotKey(n, "Value"), 0);
+            slot.Density = in.Text(patch, SlotKey(n, "Density"), "");
+            slot.Pressure = in.Int16(patch, SlotKey(n, "Pressure"), 0);
+        }
+    }
+}
+
+void ReadSprayerGrid(Reader& in, FieldRecord& field, int i, int j) {
+    if (!modWorkspace::AddSprayerGrid()) throw Fault(Indexed("Field", i) + " holds too many sprayer grids.");
+    SprayerGridRecord& grid = field.Sprayers[static_cast<size_t>(field.Sprayers_Selected)];
+    const std::string section = Indexed("Sprayer", i, j);
+    grid.Name = in.Text(section, "Name", "Sprayer " + std::to_string(j));
+    grid.CellWidth = in.Double(section, "CellWidth", 0);
+    grid.CellLength = in.Double(section, "CellLength", 0);
+    grid.RowDir = in.Int16(section, "RowDir", 0);
+}
+
+void ReadUnitSet(Reader& in, FieldRecord& field, int i, int j) {
+    if (!modWorkspace::AddManagementUnits()) throw Fault(Indexed("Field", i) + " holds too many unit sets.");
+    UnitSetRecord& units = field.Units[static_cast<size_t>(field.Units_Selected)];
+    LoadStoredLayer(5, "Unit", Indexed("Unit", i, field.Units_Selected), map::FillStyles::Cross, 2, kUnitColour,
+                    units.Shapes);
+    const std::string section = Indexed("Unit", i, j);
+    units.UseTactics = in.Boolean(section, "UseTactics", true);
+    units.Name = in.Text(section, "Name", "Unit " + std::to_string(j));
+    units.UnitsPolysCount = EntryCount(in, section, "UnitsPolysCount");
+    units.Polys.assign(static_cast<size_t>(units.UnitsPolysCount) + 1, UnitPolyRecord{});
+    for (int k = 0; k < units.UnitsPolysCount; ++k) {
+        const std::string poly = Indexed("UnitPoly", i, j, k);
+        units.Polys[static_cast<size_t>(k)].Size = in.Double(poly, "Size", 0);
+        units.Polys[static_cast<size_t>(k)].TacticId = in.Int16(poly, "TacticId", 0);
+    }
+}
+
+void ReadField(Reader& in, int i) {
+    WorkspaceState& s = modWorkspace::State();
+    if (!modWorkspace::AddNewField()) throw Fault("The workspace holds too many fields.");
+    FieldRecord& field = s.Fields[static_cast<size_t>(s.CurrentField)];
+    LoadStoredLayer(2, "Field", Indexed("Field", s.CurrentField), map::FillStyles::LightGray, 3, kFieldColour,
+                    field.Shapes);
+    const std::string section = Indexed("Field", i);
+
+    const int16_t weedCount = in.Int16(section, "Weeds_Count", 0);
+    const int16_t sprayerCount = in.Int16(section, "Sprayers_Count", 0);
+    const int16_t unitCount = in.Int16(section, "Units_Count", 0);
+    field.Name = in.Text(section, "Name", "0");
+    field.Size = in.Double(section, "Size", 0);
+    field.SizeMult = in.Double(section, "SizeMult", 0);
+    field.PctOM = in.Double(section, "PctOM", 0);
+    field.SoilTexture_Selected = in.Int16(section, "SoilTexture_Selected", 0);
+
+    for (int j = 0; j < weedCount; ++j) ReadWeedMap(in, field, i, j);
+    for (int j = 0; j < sprayerCount; ++j) ReadSprayerGrid(in, field, i, j);
+    for (int j = 0; j < unitCount; ++j) ReadUnitSet(in, field, i, j);
+
+    modScenarioControls::SelectUnitTactics();
+    field.Weeds_Selected = in.Choice(section, "Weeds_Selected", -1, -1, field.Weeds_Count);
+    field.Sprayers_Selected = in.Choice(section, "Sprayers_Selected", -1, -1, field.Sprayers_Count);
+    field.Units_Selected = in.Choice(section, "Units_Selected", -2, -2, field.Units_Count);
+}
+
+void ReadParams(Reader& in, const ReadINIWindow& window) {
+    WorkspaceState& s = modWorkspace::State();
+    ScenarioParams& p = s.CurrentScenario;
+
+    p.CropHybridId = in.Text("Params", "CropHybridId", p.CropHybridId);
+    window.SelectHybridItem(modDatabase::FindCropHybridIndex(p.CropHybridId).value_or(0));
+
+    const std::string date = in.Text("Params", "PlantingDate", DateText(p.PlantingDate));
+    if (!date.empty() || p.PlantingDate.ok()) {
+        const std::optional<std::chrono::year_month_day> planted = DateOf(date);
+        if (!planted) throw Fault("Params PlantingDate = " + date + " is not a date (yyyy-MM-dd).");
+        p.PlantingDate = *planted;
+    }
+
+    p.WeedFreeYield = in.Double("Params", "WeedFreeYield", p.WeedFreeYield);
+    p.CropSellingPrice = in.Double("Params", "CropSellingPrice", p.CropSellingPrice);
+    p.POSTSprayRate = in.Double("Params", "POSTSprayRate", p.POSTSprayRate);
+    p.POSTCost = in.Double("Params", "POSTCost", p.POSTCost);
+    p.PRECost = in.Double("Params", "PRECost", p.PRECost);
+    p.PPICost = in.Double("Params", "PPICost", p.PPICost);
+    p.ScenarioName = in.Text("Params", "ScenarioName", modScenarioControls::DefaultScenarioName);
+    if (s.SetupRows.empty() || s.SetupCount < 1) throw Fault("The set-up table gave no row for the grid defaults.");
+    p.PatchGridMax = in.Int32("Params", "PatchGridMax", s.SetupRows[0].PatchGridMax);
+    p.GridDivide = in.Int16("Params", "GridDivide", s.SetupRows[0].GridDivide);
+    p.SiteSpecificCost = in.Double("Params", "SiteSpecificCost", p.SiteSpecificCost);
+    p.Tactics = in.Boolean("Params", "Tactics", p.Tactics);
+
+    const size_t tactics = modWorkspace::CountedEntries(p.ScenarioTactics, p.TacticCount);
+    for (size_t t = 0; t < tactics; ++t) p.ScenarioTactics[t].Selected = in.Boolean("Tactics", "Selected_" + std::to_string(t), true);
+}
+
+}  // namespace
+
+std::filesystem::path WorkspaceIniFile() {
+    const std::filesystem::path folder = modProgramFolder::ShapeFolder();
+    CSetting settings;
+    settings.Init(folder.empty() ? modProgramFolder::ProgramFolder() / "Shape" : folder, std::nullopt, 1);
+    return settings.FilePath();
+}
+
+Outcome WriteINI(bool keepOldCopy) {
+    try {
+        CSetting ini = WorkspaceSettings();
+        ini.StartDocument();
+        WriteWorkspace(ini, modWorkspace::State());
+
+        const std::filesystem::path& file = ini.FilePath();
+        std::error_code ec;
+        if (keepOldCopy && std::filesystem::exists(file, ec)) {
+            std::filesystem::path copy = file;
+            copy += ".bak";
+            std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) return {false, "Could not keep " + file.string() + " as " + copy.string() + ": " + ec.message() + "."};
+        }
+        const profile::Outcome saved = ini.WriteDocument();
+        return {saved.ok, saved.message};
+    } catch (const Fault& e) {
+        return {false, e.what()};
+    } catch (const CSettingError& e) {
+        return {false, e.description()};
+    }
+}
+
+void ClearData() {
+    WorkspaceState& s = modWorkspace::State();
+    s.Fields.assign(1, FieldRecord{});
+    s.Fields_Count = 0;
+    s.CurrentField = 0;
+}
+
+Outcome ReadINI(const ReadINIWindow& window) {
+    WorkspaceState& s = modWorkspace::State();
+    try {
+        CSetting ini = WorkspaceSettings();
+        const profile::Outcome loaded = ini.LoadDocument();
+        if (!loaded.ok) throw Fault(loaded.message);
+        Reader in(ini);
+
+        // The hidden map shows the canvas while no field is chosen; without it there is only
+        // nothing to show, so its failure does not stop the reading.
+        HiddenMap& hidden = HiddenMap::InUse();
+        hidden.RemoveAllLayers();
+        hidden.LoadLayers();
+
+        const int16_t fieldCount = in.Int16("Main", "Fields_Count", 0);
+        const int16_t model = in.Choice("Main", "Selected_Model", 0, 0,
+                                        static_cast<int>(modWorkspace::CountedEntries(s.ModelRows, s.ModelCount)));
+        s.SelectedModel = model;
+        window.SelectModelItem(model);
+        ReadParams(in, window);
+        window.DisplayModelDefaults();
+
+        for (int i = 0; i < fieldCount; ++i) ReadField(in, i);
+        s.CurrentField = in.Choice("Main", "Fields_Selected", -1, -1, s.Fields_Count);
+        return {};
+    } catch (const Fault& e) {
+        return {false, e.what()};
+    } catch (const CSettingError& e) {
+        return {false, e.description()};
+    }
+}
+
+}  // namespace modINI

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// The scenario database's two ends of an evaluation. SaveScenario copies the chosen layers to
+// their working names, builds and intersects the model grid on the hidden map and writes the
+// user tables the model run reads into a fresh copy of the scenario template;
+// LoadScenarioResults reads the result and legend tables back into the result lists of the
+// state. Failures are shown in the "Database Error" box and returned as false; a cancel
+// (AbortRun) returns false without a word.
+namespace modScenario {
+
+constexpr const char* ScenarioTemplateName = "TessarynScenarioTemplate.mdb";
+
+// In the program folder's data.
+std::filesystem::path ScenarioDatabasePath();
+std::filesystem::path ScenarioTemplatePath();
+
+// True when the scenario was written completely. Needs a current field with a weed map and a
+// sprayer grid chosen. Leaves the hidden map empty and ScenarioDbConnection closed.
+bool SaveScenario();
+
+// The writers of the user tables, on the open ScenarioDbConnection; each writes in one
+// transaction and keeps the rows written before a failure or a cancel.
+bool Erase_ScenarioTables();
+bool Write_UserScenario();      // also stores the values of the current field it writes in CurrentScenario
+bool Write_UserPtacticList();
+bool Write_UserGrowerMgt();
+bool Write_UserWeedsInPatches();
+// The groups of grid cells (the Grid layer at LayerIndex of the hidden map) of one polygon set:
+// "UX" by patch set, "MU" by patch set and unit (only while MgtUnitsPresent), "PA" by patch set
+// and sprayer cell; groups in the order their first cell comes.
+bool Write_UserWeedPolygons(int16_t LayerIndex, const std::string& StrategyId);
+
+// The weed population key of a patch mask: the numbers i + 1 of the bits i from 0 to 30 that
+// are set, ascending, joined by "," ("1,3" for 5; "" for 0).
+std::string PatchMaskToList(int32_t Mask);
+
+// True only when every reader read its table. Opens ScenarioDbConnection for the readers and
+// closes it again.
+bool LoadScenarioResults();
+
+// The readers; each returns false without a message when its table has no rows, and replaces
+// its list only when every row was read.
+bool Load_UserScenario();  // LoadedScenario
+bool Load_OptimalStrategy();
+bool Load_OptimalStrategyTactics();
+bool Load_OptimalCaseLegend();  // also SpeciesMapNames and WeedIdCount
+bool Load_OptimalCaseTactics();
+bool Load_OptimalStrategyEsc();  // also ScenarioWeedIds and ScenarioWeedIdCount
+bool Load_PatchCellId();
+bool Load_Legends();
+bool Load_LegendColors();
+
+// The Cell_type of the first PatchCellRows element with that CellId and exactly that WeedPopId
+// (letter case counts); 0 when none has.
+int16_t GetPatchCellType(int16_t CellId, const std::string& WeedPopId);
+
+}  // namespace modScenario

@@ -1,0 +1,646 @@
+#include "tessaryn/shell/frmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+#include <optional>
+
+#include "SmallRunResults.h"
+#include "TessarynHome.h"
+#include "TestSupport.h"
+#include "platform/db/db.h"
+#include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/frmOptions.h"
+#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/shell/modINI.h"
+#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+modWorkspace::WorkspaceState& S() { return modWorkspace::State(); }
+
+QStringList Items(const QComboBox* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+    return items;
+}
+
+// Two fields: North (two weed maps, two sprayer grids, one unit set) and South (one weed map,
+// nothing else); North is current, with its second weed map, first sprayer grid and "<None>".
+const char* const kTwoFields =
+    "[Main]\nFields_Count=2\nFields_Selected=0\nSelected_Model=0\n"
+    "[Field_0]\nName=North\nWeeds_Count=2\nWeeds_Selected=1\nSprayers_Count=2\nSprayers_Selected=0\n"
+    "Units_Count=1\nUnits_Selected=-1\n"
+    "[Weed_0_0]\nName=Foxtail\n[Weed_0_1]\nName=Pigweed\n[Sprayer_0_0]\nName=Boom 60\n[Sprayer_0_1]\nName=Boom 30\n"
+    "[Unit_0_0]\nName=Zones\n"
+    "[Field_1]\nName=South\nWeeds_Count=1\nWeeds_Selected=0\n[Weed_1_0]\nName=Lambsquarters\n";
+
+// The tactics dialog as a test plays it: "All" is counted, "Selected..." answered by `answer`.
+class TacticsDouble : public TacticsDialog {
+public:
+    void CheckAllEntries() override { ++checkedAll; }
+    bool ShowModal(frmMain& owner) override {
+        ++shown;
+        return answer ? answer(owner) : false;
+    }
+    int checkedAll = 0;
+    int shown = 0;
+    std::function<bool(frmMain&)> answer;
+};
+
+// The results window as a test plays it: what it was asked, in order.
+class ResultsDouble : public ResultsWindow {
+public:
+    void Initialize() override { calls.push_back("Initialize with " + std::to_string(S().StrategyResultCount) + " strategies"); }
+    void ShowModal(frmMain& owner) override {
+        calls.push_back("ShowModal");
+        EXPECT_EQ(owner.objectName(), "frmMain");
+    }
+    std::vector<std::string> calls;
+};
+
+// A program folder with the shipped databases; the start-up windows answered with Continue
+// (or not), the program's end counted instead of ending the test.
+class ScenarioWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        modProgramEnd::SetProgramEnd([this] { ++ends; });
+        forms::SetModalHandler([this](QWidget& window) { return Answer(window); });
+    }
+    void TearDown() override {
+        window.reset();
+        forms::SetModalHandler([](QWidget&) { return 0; });
+        modProgramEnd::SetProgramEnd(nullptr);
+    }
+
+    int Answer(QWidget& shown) {
+        const std::string name = shown.objectName().toStdString();
+        modals.push_back(name);
+        if (name == "frmSelectDB" && modelChoice) shown.findChild<QComboBox*>("PopCombo")->setCurrentIndex(*modelChoice);
+        if (name == "frmIntro" ? introContinues : name == "frmSelectDB" ? choiceContinues : false)
+            shown.findChild<QPushButton*>("OKButton")->click();
+        if (name == "frmOptions" && options) options(static_cast<frmOptions&>(shown));
+        return 0;
+    }
+
+    frmMain& Start() {
+        window = std::make_unique<frmMain>();
+        window->Form_Load();
+        return *window;
+    }
+    // The program run again: a fresh state, as a new process has.
+    frmMain& Restart() {
+        window.reset();
+        modWorkspace::ResetState();
+        modals.clear();
+        return Start();
+    }
+
+    template <class C>
+    C* Find(const char* name) const {
+        C* control = window->findChild<C*>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    QComboBox* List(const char* name) const { return Find<QComboBox>(name); }
+    QLineEdit* Box(const char* name) const { return Find<QLineEdit>(name); }
+    QPushButton* Command(const char* name) const { return Find<QPushButton>(name); }
+    bool Enabled(const char* name) const { return Find<QWidget>(name)->isEnabled(); }
+
+    fs::path Ini() const { return modINI::WorkspaceIniFile(); }
+    TacticsDouble& InstallTactics() {
+        auto dialog = std::make_unique<TacticsDouble>();
+        TacticsDouble& double_ = *dialog;
+        window->SetTacticsDialog(std::move(dialog));
+        return double_;
+    }
+
+    shelltest::TessarynHome home;
+    testsupport::MessageRecorder recorder;
+    int ends = 0;
+    std::vector<std::string> modals;
+    bool introContinues = true;
+    bool choiceContinues = true;
+    std::optional<int> modelChoice;
+    std::function<void(frmOptions&)> options;
+    std::unique_ptr<frmMain> window;
+};
+
+TEST_F(ScenarioWindow, StartsUpToTheFilledWindow) {
+    frmMain& w = Start();
+    EXPECT_EQ(modals, (std::vector<std::string>{"frmIntro", "frmSelectDB"}));
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(recorder.calls().empty());
+    EXPECT_EQ(w.windowTitle(), "Tessaryn");
+    EXPECT_EQ(Find<QGroupBox>("Frame1")->title(), "Scenario");
+    EXPECT_EQ(Find<QGroupBox>("Frame2")->title(), "Application Costs");
+    EXPECT_EQ(Command("RunCommand")->text(), "&Evaluate");
+    EXPECT_TRUE(Command("RunCommand")->font().bold());
+    EXPECT_EQ(Find<QLabel>("Label21")->text(), "Site-specific technology cost");
+
+    EXPECT_EQ(Items(List("PopCombo")), QStringList({"Demo corn - annual weeds", "Demo soybean - post-emergence only"}));
+    EXPECT_EQ(List("PopCombo")->currentIndex(), 0);
+    ASSERT_GT(List("HybridCombo")->count(), 1);
+    EXPECT_EQ(List("HybridCombo")->currentIndex(), modDatabase::FindCropHybridIndex("CN-CONV1").value());
+    EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>"}));
+    EXPECT_EQ(Items(List("WeedCombo")), QStringList({"<New>"}));
+    EXPECT_EQ(Items(List("SprayerCombo")), QStringList({"<New>"}));
+    EXPECT_EQ(Items(List("UnitsCombo")), QStringList({"<New>", "<None>"}));
+    EXPECT_EQ(Items(List("TacticsCombo")), QStringList({"All", "Selected..."}));
+    EXPECT_EQ(List("TacticsCombo")->currentIndex(), 0);
+
+    // The first model's defaults, in the boxes' formats.
+    EXPECT_EQ(Box("ScenarioText")->text(), "My Scenario");
+    EXPECT_EQ(Box("PriceText")->text(), "4.00");
+    EXPECT_EQ(Box("YieldText")->text(), "160");
+    EXPECT_EQ(Box("PostGalText")->text(), "15");
+    EXPECT_EQ(Box("PostCostText")->text(), "6.00");
+    EXPECT_EQ(Box("SiteSpecificCostText")->text(), "3.00");
+    EXPECT_EQ(Find<QDateEdit>("PlantingDTPicker")->date(), QDate(2026, 5, 1));
+    EXPECT_TRUE(Find<QDateEdit>("PlantingDTPicker")->isHidden());
+    EXPECT_TRUE(Box("PreCostText")->isHidden());
+
+    for (const char* name : {"FieldCombo", "EditFieldCommand", "QuitCommand", "CommandOptions"}) EXPECT_TRUE(Enabled(name)) << name;
+    for (const char* name : {"WeedCombo", "EditWeedCommand", "SprayerCombo", "EditSprayerCommand", "UnitsCombo",
+                             "EditUnitsCommand", "RunCommand", "CommandLast", "PreCostText", "PpiCostText"})
+        EXPECT_FALSE(Enabled(name)) << name;
+    EXPECT_TRUE(fs::is_directory(home.shape()));
+    EXPECT_FALSE(fs::exists(Ini())) << "the start-up only reads the workspace file";
+}
+
+TEST_F(ScenarioWindow, TheStoredModelWinsOverTheModelChoiceAndBringsItsHybrids) {
+    struct Case {
+        const char* name;
+        const char* ini;  // nullptr: no file
+        int chosen;
+        int model;
+    };
+    const Case cases[] = {
+        {"no file: the first model", nullptr, 1, 0},
+        {"stored second model", "[Main]\nSelected_Model=1\n", 0, 1},
+        {"stored second model, also chosen", "[Main]\nSelected_Model=1\n", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();  // its closing writes the file
+        fs::remove(Ini());
+        if (c.ini) WriteFile(Ini(), c.ini);
+        modelChoice = c.chosen;
+        Restart();
+        EXPECT_EQ(S().SelectedModel, c.model);
+        EXPECT_EQ(List("PopCombo")->currentIndex(), c.model);
+        EXPECT_TRUE(ReadFile(home.data() / "TessarynModel.mdb") ==
+                    ReadFile(home.data() / (c.model == 0 ? "TessarynDemoCorn.mdb" : "TessarynDemoSoybean.mdb")));
+        const std::string hybrid = c.model == 0 ? "CN-CONV1" : "SB-CONV3";
+        EXPECT_EQ(S().CurrentScenario.CropHybridId, hybrid);
+        ASSERT_EQ(List("HybridCombo")->count(), S().CropHybridCount);
+        EXPECT_EQ(List("HybridCombo")->currentText().toStdString(),
+                  S().CropHybrids[static_cast<size_t>(modDatabase::FindCropHybridIndex(hybrid).value())].CropHybridName);
+        EXPECT_EQ(Enabled("PreCostText"), c.model == 1) << "the second model's population type is S";
+    }
+}
+
+TEST_F(ScenarioWindow, TheProgramEndsWhenAStartUpWindowIsLeftWithoutContinue) {
+    struct Case {
+        bool intro, choice;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {{false, true, {"frmIntro"}}, {true, false, {"frmIntro", "frmSelectDB"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.size());
+        introContinues = c.intro;
+        choiceContinues = c.choice;
+        ends = 0;
+        Restart();
+        EXPECT_EQ(modals, c.shown);
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(List("PopCombo")->count(), 0);
+        window.reset();
+        EXPECT_FALSE(fs::exists(Ini())) << "the workspace was never read, so it is not written";
+    }
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(ScenarioWindow, AGeneralDatabaseThatCannotBeReadLeavesOnlyQuit) {
+    fs::remove(home.data() / "TessarynGeneral.mdb");
+    frmMain& w = Start();
+    EXPECT_TRUE(modals.empty());
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(recorder.calls()[0].text.rfind("Could not open General Database : ", 0), 0u);
+    for (QWidget* control : w.findChildren<QWidget*>())
+        EXPECT_EQ(control->isEnabled(), control->objectName() == "QuitCommand") << control->objectName().toStdString();
+    // The design contents stay.
+    EXPECT_EQ(List("PopCombo")->count(), 0);
+    EXPECT_EQ(List("FieldCombo")->count(), 0);
+    const std::pair<const char*, const char*> design[] = {{"ScenarioText", "My Scenario"}, {"PriceText", "2.50"},
+        {"YieldText", "150"}, {"PostCostText", "5.00"}, {"PostGalText", "20"}, {"SiteSpecificCostText", "20.00"},
+        {"PreCostText", "5.00"}, {"PpiCostText", "20.00"}};
+    for (const auto& [box, text] : design) EXPECT_EQ(Box(box)->text(), text) << box;
+    Command("QuitCommand")->click();
+    EXPECT_EQ(ends, 1);
+    window.reset();
+    EXPECT_FALSE(fs::exists(Ini()));
+}
+
+TEST_F(ScenarioWindow, ListPositionsAreStoredAndShownAgain) {
+    WriteFile(Ini(), kTwoFields);
+    Start();
+    EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>", "North", "South"}));
+    EXPECT_EQ(List("FieldCombo")->currentIndex(), 1);
+    EXPECT_EQ(Items(List("WeedCombo")), QStringList({"<New>", "Foxtail", "Pigweed"}));
+    EXPECT_EQ(List("WeedCombo")->currentIndex(), 2);
+    EXPECT_EQ(List("SprayerCombo")->currentIndex(), 1);
+    EXPECT_EQ(Items(List("UnitsCombo")), QStringList({"<New>", "<None>", "Zones"}));
+    EXPECT_EQ(List("UnitsCombo")->currentIndex(), 1);
+
+    struct Step {
+        const char* list;
+        int position;
+        int16_t FieldRecord::*member;
+        int16_t stored;
+    };
+    const Step steps[] = {
+        {"WeedCombo", 1, &FieldRecord::Weeds_Selected, 0},     {"WeedCombo", 0, &FieldRecord::Weeds_Selected, -1},
+        {"SprayerCombo", 2, &FieldRecord::Sprayers_Selected, 1}, {"UnitsCombo", 2, &FieldRecord::Units_Selected, 0},
+        {"UnitsCombo", 0, &FieldRecord::Units_Selected, -2},    {"UnitsCombo", 1, &FieldRecord::Units_Selected, -1},
+        {"UnitsCombo", 0, &FieldRecord::Units_Selected, -2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.list) + " " + std::to_string(step.position));
+        List(step.list)->setCurrentIndex(step.position);
+        EXPECT_EQ(S().Fields[0].*step.member, step.stored);
+    }
+
+    // Another field and back: the lists follow the field and show its stored entries again.
+    List("FieldCombo")->setCurrentIndex(2);
+    EXPECT_EQ(S().CurrentField, 1);
+    EXPECT_EQ(Items(List("WeedCombo")), QStringList({"<New>", "Lambsquarters"}));
+    EXPECT_EQ(List("WeedCombo")->currentIndex(), 1);
+    EXPECT_EQ(Items(List("UnitsCombo")), QStringList({"<New>", "<None>"}));
+    EXPECT_EQ(List("UnitsCombo")->currentIndex(), 0);
+    List("FieldCombo")->setCurrentIndex(1);
+    EXPECT_EQ(List("WeedCombo")->currentIndex(), 0);
+    EXPECT_EQ(List("SprayerCombo")->currentIndex(), 2);
+    EXPECT_EQ(List("UnitsCombo")->currentIndex(), 0);
+
+    Command("QuitCommand")->click();
+    Restart();
+    EXPECT_EQ(List("FieldCombo")->currentIndex(), 1);
+    EXPECT_EQ(List("WeedCombo")->currentIndex(), 0);
+    EXPECT_EQ(List("SprayerCombo")->currentIndex(), 2);
+    EXPECT_EQ(List("UnitsCombo")->currentIndex(), 0);
+    EXPECT_EQ(S().Fields[0].Units_Selected, -2);
+
+    // "<New>" in the field list: no field is current, and none is stored as current.
+    List("FieldCombo")->setCurrentIndex(0);
+    EXPECT_EQ(S().CurrentField, -1);
+    Command("QuitCommand")->click();
+    Restart();
+    EXPECT_EQ(List("FieldCombo")->currentIndex(), 0);
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(ScenarioWindow, EvaluateNeedsAFieldAWeedMapAndASprayerGrid) {
+    WriteFile(Ini(), kTwoFields);
+    Start();
+    struct Case {
+        int field, weed, sprayer, units;
+        bool lists, run;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, false, false}, {1, 2, 1, 1, true, true}, {1, 2, 1, 2, true, true}, {1, 2, 1, 0, true, true},
+        {1, 0, 1, 1, true, false},  {1, 2, 0, 1, true, false}, {2, 1, 0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + std::to_string(c.weed) + std::to_string(c.sprayer) + std::to_string(c.units));
+        List("FieldCombo")->setCurrentIndex(c.field);
+        if (c.field > 0) {
+            List("WeedCombo")->setCurrentIndex(c.weed);
+            List("SprayerCombo")->setCurrentIndex(c.sprayer);
+            List("UnitsCombo")->setCurrentIndex(c.units);
+        }
+        for (const char* name : {"WeedCombo", "EditWeedCommand", "SprayerCombo", "EditSprayerCommand", "UnitsCombo", "EditUnitsCommand"})
+            EXPECT_EQ(Enabled(name), c.lists) << name;
+        EXPECT_TRUE(Enabled("FieldCombo"));
+        EXPECT_TRUE(Enabled("EditFieldCommand"));
+        EXPECT_EQ(Enabled("RunCommand"), c.run);
+    }
+
+    // Last Results follows the scenario database at every refresh.
+    EXPECT_FALSE(Enabled("CommandLast"));
+    fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", home.data() / "TessarynScenario.mdb");
+    List("FieldCombo")->setCurrentIndex(1);
+    EXPECT_TRUE(Enabled("CommandLast"));
+    fs::remove(home.data() / "TessarynScenario.mdb");
+    List("WeedCombo")->setCurrentIndex(1);
+    EXPECT_FALSE(Enabled("CommandLast"));
+}
+
+TEST_F(ScenarioWindow, TacticsAllAndSelectedWithOkAndCancel) {
+    Start();
+    TacticsDouble& tactics = InstallTactics();
+    QComboBox* list = List("TacticsCombo");
+    auto marks = [] {
+        std::vector<bool> selected;
+        for (const TacticRecord& t : S().CurrentScenario.ScenarioTactics) selected.push_back(t.Selected);
+        return selected;
+    };
+    ASSERT_EQ(S().CurrentScenario.TacticCount, 6);
+
+    // OK with tactic 3 unchecked: the dialog leaves the list at "Selected...".
+    tactics.answer = [](frmMain& owner) {
+        S().CurrentScenario.ScenarioTactics[3].Selected = false;
+        owner.TacticsCombo->setCurrentIndex(1);
+        return true;
+    };
+    Box("PriceText")->setText("7.5");
+    list->setCurrentIndex(1);
+    EXPECT_EQ(tactics.shown, 1);
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_FALSE(S().CurrentScenario.Tactics);
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, false, true, true}));
+    EXPECT_EQ(S().CurrentScenario.CropSellingPrice, 7.5) << "the economics are taken as the list changes";
+
+    // "All": every entry of the dialog's list checked, the flags themselves left.
+    list->setCurrentIndex(0);
+    EXPECT_EQ(tactics.checkedAll, 1);
+    EXPECT_TRUE(S().CurrentScenario.Tactics);
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, false, true, true}));
+
+    // Cancel: back to the entry shown before, nothing stored, the reset running nothing.
+    tactics.answer = [](frmMain&) { return false; };
+    list->setCurrentIndex(1);
+    EXPECT_EQ(tactics.shown, 2);
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_TRUE(S().CurrentScenario.Tactics);
+    EXPECT_EQ(tactics.checkedAll, 1);
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, false, true, true}));
+
+    // OK with every tactic checked turns the list to "All" while the dialog is open.
+    tactics.answer = [&](frmMain& owner) {
+        for (TacticRecord& t : S().CurrentScenario.ScenarioTactics) t.Selected = true;
+        owner.TacticsCombo->setCurrentIndex(0);
+        EXPECT_EQ(tactics.checkedAll, 2) << "the list's handler ran again inside the dialog";
+        return true;
+    };
+    list->setCurrentIndex(1);
+    EXPECT_EQ(tactics.shown, 3);
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_TRUE(S().CurrentScenario.Tactics);
+    EXPECT_EQ(marks(), std::vector<bool>(6, true));
+
+    // The program's placeholder cancels.
+    Restart();
+    List("TacticsCombo")->setCurrentIndex(1);
+    EXPECT_EQ(List("TacticsCombo")->currentIndex(), 0);
+}
+
+TEST_F(ScenarioWindow, AnEmptyScenarioNameIsShownAndStoredAsMyScenario) {
+    WriteFile(Ini(), "[Params]\nScenarioName=\n");
+    Start();
+    EXPECT_EQ(S().CurrentScenario.ScenarioName, "");
+    EXPECT_EQ(Box("ScenarioText")->text(), "My Scenario");
+    window->SaveModelDefaults();
+    EXPECT_EQ(S().CurrentScenario.ScenarioName, "My Scenario");
+
+    Box("ScenarioText")->setText("  Trial \"B\" ");
+    Command("QuitCommand")->click();
+    EXPECT_NE(ReadFile(Ini()).find("ScenarioName=  Trial \"B\" \n"), std::string::npos);
+    EXPECT_EQ(Box("ScenarioText")->maxLength(), 50);
+}
+
+TEST_F(ScenarioWindow, BoxesAreReadAsLeadingNumbersAndShownInTheirFormats) {
+    Start();
+    struct Case {
+        const char* typed;
+        double read;
+    };
+    const Case cases[] = {{"12 acres", 12}, {"abc", 0}, {" 3.75", 3.75}, {"1,5", 1}, {"", 0}, {"-2.5e1", -25}};
+    for (bool comma : {false, true}) {
+        SCOPED_TRACE(comma ? "decimal-comma locale" : "C locale");
+        std::optional<testsupport::ScopedDecimalCommaLocale> locale;
+        if (comma && !locale.emplace().ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            for (const char* box : {"PriceText", "YieldText", "PostCostText", "PostGalText", "SiteSpecificCostText"})
+                Box(box)->setText(c.typed);
+            window->SaveModelDefaults();
+            const ScenarioParams& p = S().CurrentScenario;
+            for (double value : {p.CropSellingPrice, p.WeedFreeYield, p.POSTCost, p.POSTSprayRate, p.SiteSpecificCost})
+                EXPECT_EQ(value, c.read);
+        }
+
+        ScenarioParams& p = S().CurrentScenario;
+        p.CropSellingPrice = 2.5;
+        p.WeedFreeYield = 162.5;
+        p.POSTSprayRate = 12.25;
+        p.POSTCost = 2.675;
+        p.SiteSpecificCost = 1234567.125;
+        window->DisplayModelDefaults();
+        EXPECT_EQ(Box("PriceText")->text(), "2.50");
+        EXPECT_EQ(Box("YieldText")->text(), "162.5");
+        EXPECT_EQ(Box("PostGalText")->text(), "12.25");
+        EXPECT_EQ(Box("PostCostText")->text(), "2.68");
+        EXPECT_EQ(Box("SiteSpecificCostText")->text(), "1234567.13");
+    }
+}
+
+TEST_F(ScenarioWindow, APlantingDateOfNoneShowsAndStoresToday) {
+    Start();
+    S().CurrentScenario.PlantingDate = {};
+    window->DisplayModelDefaults();
+    EXPECT_EQ(Find<QDateEdit>("PlantingDTPicker")->date(), QDate::currentDate());
+    window->SaveModelDefaults();
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(S().CurrentScenario.PlantingDate,
+              std::chrono::year_month_day(std::chrono::year(today.year()), std::chrono::month(today.month()),
+                                          std::chrono::day(today.day())));
+}
+
+TEST_F(ScenarioWindow, QuitWritesTheFileOnceAndClosingWritesItOnUnloadAndTerminate) {
+    Start();
+    Box("ScenarioText")->setText("Quit");
+    Command("QuitCommand")->click();
+    EXPECT_EQ(ends, 1);
+    EXPECT_NE(ReadFile(Ini()).find("ScenarioName=Quit\n"), std::string::npos);
+    fs::remove(Ini());
+    window.reset();
+    EXPECT_FALSE(fs::exists(Ini())) << "the program ended at once";
+
+    ends = 0;
+    Restart();
+    window->show();
+    Box("ScenarioText")->setText("Closed");
+    window->close();
+    EXPECT_NE(ReadFile(Ini()).find("ScenarioName=Closed\n"), std::string::npos);
+    fs::remove(Ini());
+    window.reset();
+    EXPECT_NE(ReadFile(Ini()).find("ScenarioName=Closed\n"), std::string::npos) << "written again on terminate";
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(ScenarioWindow, AFileThatCannotBeWrittenIsReported) {
+    Start();
+    fs::create_directories(Ini());
+    Command("QuitCommand")->click();
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(recorder.calls()[0].text, " Could not save this information as Last Results.");
+    EXPECT_EQ(recorder.calls()[0].title, "Tessaryn");
+    EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::None);
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(ScenarioWindow, AReadingThatStopsIsReportedOnceQuietAndKeepsTheOldFileBeside) {
+    // Field 1 chooses a weed map it does not have: the start-up reading stops there, unreported.
+    std::string broken = kTwoFields;
+    broken.replace(broken.find("Weeds_Selected=0"), 16, "Weeds_Selected=4");
+    WriteFile(Ini(), broken);
+    Start();
+    EXPECT_TRUE(recorder.calls().empty());
+    EXPECT_FALSE(S().QuietIniError);
+    EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>", "North", "South"})) << "what was read stays";
+    EXPECT_EQ(List("FieldCombo")->currentIndex(), 2);
+
+    // The next writing keeps the old file beside it, once.
+    fs::path copy = Ini();
+    copy += ".bak";
+    window->WriteINI();
+    EXPECT_EQ(ReadFile(copy), broken);
+    WriteFile(copy, "older");
+    window->WriteINI();
+    EXPECT_EQ(ReadFile(copy), "older");
+
+    // Once the flag is cleared a stopped reading is shown.
+    WriteFile(Ini(), broken);
+    window->ClearData();
+    window->ReadINI();
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(recorder.calls()[0].text, "File Error: Could not read information for Last Results.");
+    EXPECT_EQ(recorder.calls()[0].title, "Tessaryn");
+}
+
+TEST_F(ScenarioWindow, OptionsKeepTheGridSettingsAndDeleteDataEmptiesTheWorkspace) {
+    WriteFile(Ini(), kTwoFields);
+    Start();
+    options = [](frmOptions& o) {
+        o.TextCellSize->setText("20");
+        o.OKButton->click();
+    };
+    Command("CommandOptions")->click();
+    EXPECT_EQ(S().CurrentScenario.GridDivide, 20);
+    EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>", "North", "South"}));
+
+    fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", home.data() / "TessarynScenario.mdb");
+    List("FieldCombo")->setCurrentIndex(2);
+    ASSERT_TRUE(Enabled("CommandLast"));
+    options = [](frmOptions& o) { o.CommandDeleteData->click(); };
+    recorder.Queue(forms::Answer::Yes);
+    Command("CommandOptions")->click();
+    EXPECT_FALSE(fs::exists(Ini()));
+    EXPECT_EQ(S().Fields_Count, 0);
+    EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>"}));
+    EXPECT_EQ(Items(List("WeedCombo")), QStringList({"<New>"}));
+    EXPECT_EQ(Items(List("UnitsCombo")), QStringList({"<New>", "<None>"}));
+    EXPECT_FALSE(Enabled("CommandLast"));
+    EXPECT_FALSE(Enabled("WeedCombo"));
+    EXPECT_EQ(S().CurrentScenario.GridDivide, S().SetupRows[0].GridDivide) << "no file: the set-up value";
+    ASSERT_EQ(recorder.calls().size(), 1u) << "only the question";
+}
+
+TEST_F(ScenarioWindow, AModelChangeBringsItsDefaultsAndHybridsAndKeepsTheGridSettings) {
+    WriteFile(Ini(), "[Params]\nGridDivide=15\nScenarioName=Kept?\n");
+    Start();
+    EXPECT_EQ(Box("ScenarioText")->text(), "Kept?");
+    List("PopCombo")->setCurrentIndex(1);
+    EXPECT_EQ(S().SelectedModel, 1);
+    EXPECT_EQ(S().CurrentScenario.GridDivide, 15);
+    EXPECT_EQ(Box("ScenarioText")->text(), "My Scenario");
+    EXPECT_EQ(Box("PriceText")->text(), "11.00");
+    EXPECT_EQ(Box("YieldText")->text(), "50");
+    ASSERT_EQ(List("HybridCombo")->count(), S().CropHybridCount);
+    for (int i = 0; i < S().CropHybridCount; ++i)
+        EXPECT_EQ(List("HybridCombo")->itemText(i).toStdString(), S().CropHybrids[static_cast<size_t>(i)].CropHybridName);
+    EXPECT_EQ(List("HybridCombo")->currentIndex(), modDatabase::FindCropHybridIndex("SB-CONV3").value());
+
+    // The hybrid shown is the one stored.
+    List("HybridCombo")->setCurrentIndex(0);
+    window->SaveModelDefaults();
+    EXPECT_EQ(S().CurrentScenario.CropHybridId, S().CropHybrids[0].CropHybridID);
+}
+
+TEST_F(ScenarioWindow, LastResultsShowsTheResultsWindowOrSaysTheyCannotBeRead) {
+    const fs::path scenario = home.data() / "TessarynScenario.mdb";
+    fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
+    WriteFile(Ini(), kTwoFields);
+    Start();
+    auto results = std::make_unique<ResultsDouble>();
+    ResultsDouble& shown = *results;
+    window->SetResultsWindow(std::move(results));
+
+    // A scenario database without results: the reader that found no table reports it, then
+    // Last Results says it.
+    ASSERT_TRUE(Enabled("CommandLast"));
+    Command("CommandLast")->click();
+    ASSERT_EQ(recorder.calls().size(), 2u);
+    EXPECT_EQ(recorder.calls()[0].title, "Database Error");
+    EXPECT_EQ(recorder.calls()[1].text, "Error : Could not open last scenario !");
+    EXPECT_EQ(recorder.calls()[1].title, "Scenario Error");
+    EXPECT_EQ(recorder.calls()[1].icon, forms::Icon::None);
+    EXPECT_EQ(recorder.calls()[1].buttons, forms::Buttons::OK);
+    EXPECT_FALSE(Enabled("CommandLast"));
+    EXPECT_TRUE(shown.calls.empty());
+
+    // The results of a run: the window is built, shown, and Last Results stays.
+    {
+        db::Connection connection;
+        connection.Open(scenario);
+        for (const char* sql : scenariotest::kSmallRunResults) connection.Execute(sql);
+    }
+    List("FieldCombo")->setCurrentIndex(2);
+    ASSERT_TRUE(Enabled("CommandLast")) << "found again at the next refresh";
+    Command("CommandLast")->click();
+    EXPECT_EQ(shown.calls, (std::vector<std::string>{"Initialize with 2 strategies", "ShowModal"}));
+    EXPECT_TRUE(Enabled("CommandLast"));
+    EXPECT_EQ(S().LoadedScenario.ScenarioName, "Field \"A\" 'east'");
+    EXPECT_EQ(recorder.calls().size(), 2u);
+
+    // The program's placeholder shows nothing and returns.
+    Restart();
+    Command("CommandLast")->click();
+    EXPECT_TRUE(Enabled("CommandLast"));
+    EXPECT_EQ(recorder.calls().size(), 2u);
+}
+
+TEST_F(ScenarioWindow, TheHiddenMapTakesTheChosenEntitiesFromTheLists) {
+    WriteFile(Ini(), kTwoFields);
+    Start();
+    // No shapefile was drawn: only the canvas came onto the hidden map.
+    EXPECT_EQ(HiddenMap::InUse().mapMain().LayerNames(), std::vector<std::string>{"blank"});
+    List("SprayerCombo")->setCurrentIndex(2);
+    List("UnitsCombo")->setCurrentIndex(0);
+    const ScenarioListPositions shown = ScenarioListPositions::Current();
+    EXPECT_EQ(shown.FieldCombo, 1);
+    EXPECT_EQ(shown.WeedCombo, 2);
+    EXPECT_EQ(shown.SprayerCombo, 2);
+    EXPECT_EQ(shown.UnitsCombo, 0);
+
+    window.reset();
+    const ScenarioListPositions stored = ScenarioListPositions::Current();
+    EXPECT_EQ(stored.SprayerCombo, S().Fields[0].Sprayers_Selected + 1) << "without the window, the stored selections";
+    EXPECT_EQ(stored.UnitsCombo, 0);
+}
+
+}  // namespace

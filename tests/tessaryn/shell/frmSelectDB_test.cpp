@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "StartupWindowFixture.h"
+#include "platform/db/db.h"
+#include "tessaryn/shell/frmIntro.h"
+#include "tessaryn/shell/frmSelectDB.h"
+
+namespace fs = std::filesystem;
+using shelltest::Developers;
+using shelltest::StartupWindows;
+using testsupport::MessageRecorder;
+
+namespace {
+
+TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
+    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    modWorkspace::State().SelectedModel = 1;
+    modWorkspace::State().ContinuePressed = true;
+    int selections = 0;
+    modDatabase::SetDisplayModelDefaultsHook([&] { ++selections; });
+    MessageRecorder recorder;
+
+    ShowModal<frmSelectDB>([&](frmSelectDB& choice) {
+        EXPECT_EQ(choice.windowTitle(), "Tessaryn - Databases");
+        EXPECT_FALSE(modWorkspace::State().ContinuePressed);
+        EXPECT_EQ(choice.findChild<QLabel*>("Label7")->text(), "Databases Developed By :");
+        EXPECT_EQ(choice.findChild<QLabel*>("Label1")->text(), "Crop / Weed Population :");
+        EXPECT_EQ(choice.findChild<QLabel*>("VersionLabel")->text(), frmIntro::VersionText());
+        EXPECT_TRUE(choice.DisclaimerRichTextBox->toPlainText().contains("Disclaimer"));
+        auto* models = choice.findChild<QComboBox*>("PopCombo");
+        auto* developers = choice.findChild<QLabel*>("DevelopersLabel");
+        ASSERT_EQ(models->count(), 2);
+        EXPECT_EQ(models->itemText(0).toStdString(), modDatabase::DisplayText(modWorkspace::State().ModelRows[0].ModelName));
+        EXPECT_EQ(models->currentIndex(), 1);
+        EXPECT_EQ(selections, 2) << "once by filling the list, once more by the load itself";
+        EXPECT_EQ(Working(), Shipped("TessarynDemoSoybean"));
+        EXPECT_EQ(developers->text().toStdString(), Developers(1));
+        EXPECT_TRUE(developers->wordWrap());
+
+        for (int model : {0, 1, 0}) {
+            SCOPED_TRACE(model);
+            models->setCurrentIndex(model);
+            EXPECT_EQ(modWorkspace::State().SelectedModel, model);
+            EXPECT_EQ(Working(), Shipped(model == 0 ? "TessarynDemoCorn" : "TessarynDemoSoybean"));
+            EXPECT_EQ(developers->text().toStdString(), Developers(model));
+        }
+        EXPECT_EQ(selections, 5);
+        choice.findChild<QPushButton*>("OKButton")->click();
+    });
+    EXPECT_TRUE(modWorkspace::State().ContinuePressed);
+    EXPECT_EQ(modWorkspace::State().SelectedModel, 0);
+    EXPECT_EQ(modWorkspace::State().CurrentScenario.ModelName,
+              modDatabase::DisplayText(modWorkspace::State().ModelRows[0].ModelName));
+    EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(StartupWindows, AModelWithoutDevelopersShowsAnEmptyLabel) {
+    {
+        db::Connection general;
+        general.Open(modDatabase::GeneralDatabasePath());
+        general.Execute("UPDATE Models SET Developers = NULL WHERE Id = 2");
+    }
+    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    frmSelectDB& choice = forms::Form<frmSelectDB>();
+    EXPECT_FALSE(choice.DevelopersLabel->text().isEmpty());
+    choice.PopCombo->setCurrentIndex(1);
+    EXPECT_TRUE(choice.DevelopersLabel->text().isEmpty());
+    EXPECT_EQ(Working(), Shipped("TessarynDemoSoybean"));
+}
+
+TEST_F(StartupWindows, AModelThatCannotBeCopiedIsReportedAndTheWindowStaysUsable) {
+    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    fs::remove(home.data() / "TessarynDemoSoybean.mdb");
+    frmSelectDB& choice = forms::Form<frmSelectDB>();
+    choice.show();
+    MessageRecorder recorder;
+    choice.PopCombo->setCurrentIndex(1);
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(recorder.calls()[0].text.rfind("Could not copy General Model  ", 0), 0u);
+    EXPECT_EQ(Working(), Shipped("TessarynDemoCorn"));
+    EXPECT_EQ(choice.DevelopersLabel->text().toStdString(), Developers(1));
+    choice.PopCombo->setCurrentIndex(0);
+    EXPECT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(modWorkspace::State().SelectedModel, 0);
+    EXPECT_TRUE(choice.isVisible());
+}
+
+}  // namespace
