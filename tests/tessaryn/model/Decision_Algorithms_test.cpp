@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -374,19 +375,38 @@ TEST_F(DecisionRun, EveryStrategyInRunOrderAndTheTablesTheShellReads) {
 }
 
 TEST_F(DecisionRun, AFailureKeepsTheStrategiesWrittenBefore) {
-    // Management units without MU polygons: the list of units is empty.
-    std::vector<modelfixture::Polygon> polygons;
-    for (const modelfixture::Polygon& p : scenario.Polygons)
-        if (p.Strategyid != "MU") polygons.push_back(p);
-    scenario.Polygons = polygons;
-    fixture.WriteScenario(scenario);
-    ModelRunOutcome outcome = Run();
-    EXPECT_EQ(KindName(outcome.kind), KindName(Kind::Failed));
-    EXPECT_EQ(outcome.text.substr(0, outcome.text.find("Last strSQL")), "Error in Subroutine Management Units\r\n");
-    EXPECT_NE(outcome.text.find("\r\nNumber 3021\r\n"), std::string::npos) << outcome.text;
-    ExpectReleased();
-    EXPECT_EQ(
-        Scenario("SELECT group_concat(strategyid, ' ') FROM (SELECT strategyid FROM ResOptimalStrategy ORDER BY Id)"),
-        "UN UL\n");
-    EXPECT_TRUE(legendCalls.empty());
+    struct Case {
+        const char* name;
+        std::function<void(DecisionRun&)> change;  // after the scenario is written
+        const char* routine;
+        const char* number;
+        const char* strategies;  // the rows left in ResOptimalStrategy
+    };
+    const Case cases[] = {
+        // Management units without MU polygons: the list of units is empty.
+        {"no unit polygons",
+         [](DecisionRun& t) { t.ChangeScenario("DELETE FROM UserWeedPolygons WHERE Strategyid = 'MU'"); },
+         "Management Units", "3021", "UN UL"},
+        // P1's table of the scenario template is missing.
+        {"a patch-spraying table missing",
+         [](DecisionRun& t) { t.ChangeScenario("DROP TABLE ModelCellUseTactic"); },
+         "Identify optimal management for Patch Spraying One", "-2147217900", "UN UL MU GR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.RenewModelDatabase();
+        fixture.WriteScenario(scenario);
+        c.change(*this);
+        ModelRunOutcome outcome = Run();
+        EXPECT_EQ(KindName(outcome.kind), KindName(Kind::Failed));
+        EXPECT_EQ(outcome.text.substr(0, outcome.text.find("Last strSQL")),
+                  std::string("Error in Subroutine ") + c.routine + "\r\n");
+        EXPECT_NE(outcome.text.find(std::string("\r\nNumber ") + c.number + "\r\n"), std::string::npos)
+            << outcome.text;
+        ExpectReleased();
+        EXPECT_EQ(Scenario("SELECT group_concat(strategyid, ' ') FROM (SELECT strategyid FROM ResOptimalStrategy "
+                           "ORDER BY Id)"),
+                  std::string(c.strategies) + "\n");
+        EXPECT_TRUE(legendCalls.empty());
+    }
 }
