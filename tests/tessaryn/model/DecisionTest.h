@@ -66,6 +66,9 @@ protected:
         run.Release();
         fixture.WriteScenario(field);
         Database_Actions::MakeConnection(run, fixture.ScenarioDatabase(), run.ScenarioConnection);
+        // The procedures run here statement by statement, outside the run's step transactions:
+        // no waiting for the disk after each.
+        run.ScenarioConnection.Execute("PRAGMA synchronous = OFF");
         run.ScenarioRecord = db::Recordset({"WeedMeasure", "HasMgtUnits"}, {{measure, hasMgtUnits}});
         run.DoGrMgt = true;
         run.FieldSpecies = db::Recordset({"weedid", "weedname", "weednameabb", "ci"},
@@ -109,6 +112,7 @@ protected:
         Prepare(field, cases, "D", 0);
         Database_Actions::MakeConnection(run, fixture.ModelDatabase(), run.ModelConnection);
         db::Connection& model = run.ModelConnection;
+        model.Execute("PRAGMA synchronous = OFF");
         model.Execute("CREATE TABLE SimulationSpeciesFieldModeldb (weedid TEXT)");
         model.Execute("INSERT INTO SimulationSpeciesFieldModeldb VALUES ('A'), ('B')");
         for (const std::string& tactic : tactics) {

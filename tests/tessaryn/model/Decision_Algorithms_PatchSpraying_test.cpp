@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,18 @@ protected:
     void PatchTwo(DecisionState& d) {
         Decision_Algorithms::OptimizePatchSprayingTwo(d, multiCells, singleCells, tactic, d.PatchOneFieldMargin);
     }
+    // The patch cases changed by `change` on `field`, kept by Debug, through P1.
+    DecisionState& PatchOneOn(const modelfixture::Scenario& field,
+                              const std::function<void(std::vector<CaseRow>&)>& change,
+                              const std::vector<std::string>& withoutEfficacy) {
+        std::vector<CaseRow> rows = PatchCases();
+        change(rows);
+        PreparePatch(field, rows, withoutEfficacy);
+        run.Debug = -1;
+        decision.emplace(run);
+        PatchOne(*decision);
+        return *decision;
+    }
     // The P2 rows with the P1 rows' strategy code, to compare with them; in row order, or by
     // cell type and population.
     std::string PatchTwoAsOne(bool rowOrder = false) {
@@ -107,6 +120,7 @@ protected:
             std::string(rowOrder ? "rowid" : "cell_Type, weedpopid"));
     }
 
+    std::optional<DecisionState> decision;
     std::string tactic;
     double fieldMargin = 0;
     db::Recordset multiCells, singleCells;
@@ -207,12 +221,7 @@ TEST_F(PatchSpraying, CellDecisionsOfOneTactic) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<CaseRow> rows = PatchCases();
-        c.change(rows);
-        PreparePatch(c.field, rows, c.withoutEfficacy);
-        run.Debug = -1;
-        DecisionState d(run);
-        PatchOne(d);
+        DecisionState& d = PatchOneOn(c.field, c.change, c.withoutEfficacy);
         EXPECT_EQ(tactic, c.tactic);
         EXPECT_EQ(d.PatchOneFieldMargin, c.margin);
         EXPECT_EQ(PatchOneRows(), c.rows);
@@ -388,13 +397,7 @@ TEST_F(PatchSpraying, PairsOfTactics) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<CaseRow> rows = PatchCases();
-        c.change(rows);
-        PreparePatch(c.field, rows, c.withoutEfficacy);
-        run.Debug = -1;
-        DecisionState d(run);
-        PatchOne(d);
-        PatchTwo(d);
+        PatchTwo(PatchOneOn(c.field, c.change, c.withoutEfficacy));
         // A repeat of P1 keeps its rows in their order.
         const bool repeat = std::string(c.rows) == "P1";
         EXPECT_EQ(PatchTwoAsOne(repeat), repeat ? PatchOneRows(true) : c.rows);
