@@ -302,6 +302,26 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
     return loaded();
 }
 
+std::shared_ptr<Layer> Layer::Make(const std::string& name, std::vector<std::string> fieldNames,
+                                   std::vector<ShapePtr> shapes, const std::vector<std::vector<Value>>& rows) {
+    auto data = std::make_shared<LayerData>();
+    data->fieldTypes.assign(fieldNames.size(), 'C');
+    data->values.reserve(shapes.size() * fieldNames.size());
+    for (size_t r = 0; r < shapes.size(); ++r)
+        for (size_t f = 0; f < fieldNames.size(); ++f)
+            data->values.push_back(r < rows.size() && f < rows[r].size() ? rows[r][f] : Value());
+    data->fieldNames = std::move(fieldNames);
+    for (const ShapePtr& shape : shapes) {
+        if (!shape) continue;
+        data->extent = data->hasShapes ? Join(data->extent, shape->Extent()) : shape->Extent();
+        data->hasShapes = true;
+    }
+    data->shapes = std::move(shapes);
+    auto layer = std::make_shared<Layer>(data);
+    layer->name = name;
+    return layer;
+}
+
 Layer::Layer(std::shared_ptr<const LayerData> data) : data_(std::move(data)) {}
 
 Rectangle Layer::Extent() const { return Rectangle(data_->extent); }

@@ -56,6 +56,12 @@ class Layer {
 public:
     // basePath is the set's path without extension.
     static LayerOutcome Load(const std::filesystem::path& basePath);
+    // A layer made in memory, one record per shape (a null shape is a record without one),
+    // record r holding rows[r]'s values of the named fields (Null where a row is short).
+    // Without shapes it is an empty layer.
+    static std::shared_ptr<Layer> Make(const std::string& name, std::vector<std::string> fieldNames = {},
+                                       std::vector<ShapePtr> shapes = {},
+                                       const std::vector<std::vector<Value>>& rows = {});
     explicit Layer(std::shared_ptr<const LayerData> data);
 
     std::string name;

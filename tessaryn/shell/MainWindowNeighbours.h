@@ -1,10 +1,12 @@
 #pragma once
+#include <string>
 
 class frmMain;
 
 // The windows that the scenario window opens and that other parts of the program build, as
-// narrow interfaces: the scenario window holds one of each (placeholders that cancel until the
-// real windows are installed with frmMain::SetTacticsDialog and SetResultsWindow).
+// narrow interfaces: the scenario window holds one of each (the real results window; for the
+// tactics dialog a placeholder that cancels until the real one is installed with
+// frmMain::SetTacticsDialog). Tests install doubles.
 
 // The tactics dialog of the "Selected..." entry of the tactics list.
 class TacticsDialog {
@@ -25,8 +27,10 @@ public:
 class ResultsWindow {
 public:
     virtual ~ResultsWindow() = default;
-    // Builds the window's tables and maps from the result lists (its Initialize).
-    virtual void Initialize() = 0;
-    // Shows it modally, owned by the scenario window, and returns when it has closed.
-    virtual void ShowModal(frmMain& owner) = 0;
+    // Builds the window's tables and maps from the result lists (its Initialize): "" when it can
+    // be shown, else the sentence that says why not (the window is then not shown).
+    virtual std::string Initialize() = 0;
+    // Shows it modally, owned by the scenario window, and returns when it has closed: true when
+    // the user left it with "&New Scenario".
+    virtual bool ShowModal(frmMain& owner) = 0;
 };

@@ -15,6 +15,7 @@
 
 #include "platform/forms/forms.h"
 #include "tessaryn/gis/modReferenceFillers.h"
+#include "tessaryn/results/frmResults.h"
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmOptions.h"
@@ -34,17 +35,11 @@ using modScenarioControls::NoneEntry;
 
 namespace {
 
-// Until the tactics dialog and the results window are built, these stand in and cancel.
+// Until the tactics dialog is built, this stands in and cancels.
 class TacticsPlaceholder : public TacticsDialog {
 public:
     void CheckAllEntries() override {}
     bool ShowModal(frmMain&) override { return false; }
-};
-
-class ResultsPlaceholder : public ResultsWindow {
-public:
-    void Initialize() override {}
-    void ShowModal(frmMain&) override {}
 };
 
 QLabel* Label(const char* text, QWidget* parent, const char* name) { return Named(new QLabel(text, parent), name); }
@@ -154,7 +149,7 @@ frmMain::frmMain()
       RunCommand(Button("&Evaluate", this, "RunCommand")),
       CommandLast(Button("Last Results", this, "CommandLast")),
       tactics_(std::make_unique<TacticsPlaceholder>()),
-      results_(std::make_unique<ResultsPlaceholder>()) {
+      results_(std::make_unique<ScenarioResultsWindow>()) {
     setObjectName("frmMain");
     setWindowTitle("Tessaryn");
 
@@ -493,7 +488,12 @@ void frmMain::CommandLast_Click() {
         CommandLast->setEnabled(false);
         return;
     }
-    results_->Initialize();
+    if (const std::string failure = results_->Initialize(); !failure.empty()) {
+        forms::MsgBox("Error : Could not open last scenario !\n" + failure, forms::Buttons::OK, forms::Icon::None,
+                      "Scenario Error");
+        CommandLast->setEnabled(false);
+        return;
+    }
     results_->ShowModal(*this);
     CommandLast->setEnabled(true);
 }

@@ -44,7 +44,8 @@ public:
     // unless QuietIniError was set (it is cleared then).
     void ReadINI();
 
-    // The neighbours' windows; until these are called, placeholders that cancel stand in.
+    // The neighbours' windows: the results window is the real one unless replaced; the tactics
+    // dialog a placeholder that cancels until the real one is set.
     void SetTacticsDialog(std::unique_ptr<TacticsDialog> dialog);
     void SetResultsWindow(std::unique_ptr<ResultsWindow> window);
 

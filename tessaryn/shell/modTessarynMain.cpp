@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/frmMain.h"
 
@@ -9,9 +10,12 @@ namespace modTessarynMain {
 
 int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
-    // The hidden map in use (the headless one until the map window installs itself), which
-    // also gives Delete Data its removal of every layer.
-    HiddenMap::Install(nullptr);
+    // The map window is the engines' hidden map while the program runs, which also gives
+    // Delete Data its removal of every layer.
+    struct MapWindowInstalled {
+        MapWindowInstalled() { HiddenMap::Install(&frmMap::Hidden()); }
+        ~MapWindowInstalled() { HiddenMap::Install(nullptr); }
+    } hiddenMap;
     frmMain window;
     window.Form_Load();
     window.show();

@@ -184,3 +184,36 @@ TEST(Layer, ATableShorterThanTheShapesGivesNullValues) {
     EXPECT_TRUE(map::IsNull(rs.FieldValue("Id")));
     EXPECT_FALSE(map::IsNull(rs.FieldValue("Shape")));
 }
+
+TEST(Layer, MadeInMemoryItHoldsItsShapesValuesAndExtentAndCanBeSearched) {
+    const auto square = std::make_shared<map::Polygon>(mapfixtures::Rings{Square(0, 0, 2)});
+    const auto far = std::make_shared<map::Rectangle>(10, 6, 12, 5);
+    const auto layer = map::Layer::Make("memory", {"Id", "Name"}, {square, nullptr, far},
+                                        {{2.0, std::string("a")}, {3.0}});
+    EXPECT_EQ(layer->name, "memory");
+    ASSERT_EQ(layer->RecordCount(), 3);
+    EXPECT_TRUE(layer->HasShapes());
+    EXPECT_EQ(layer->Extent().Left(), 0);
+    EXPECT_EQ(layer->Extent().Bottom(), 0);
+    EXPECT_EQ(layer->Extent().Right(), 12);
+    EXPECT_EQ(layer->Extent().Top(), 6);
+
+    auto rs = layer->Records();
+    EXPECT_EQ(Number(rs.FieldValue("ID")), 2);
+    EXPECT_EQ(Text(rs.FieldValue("name")), "a");
+    rs.MoveNext();
+    EXPECT_EQ(Number(rs.FieldValue("Id")), 3);
+    EXPECT_TRUE(map::IsNull(rs.FieldValue("Name")));
+    EXPECT_TRUE(map::IsNull(rs.FieldValue("Shape")));
+    rs.MoveNext();
+    EXPECT_TRUE(map::IsNull(rs.FieldValue("Id")));
+
+    const auto found = layer->SearchShape(map::Point(11, 5.5));
+    EXPECT_EQ(found.Records(), std::vector<int>{2});
+
+    const auto empty = map::Layer::Make("nothing");
+    EXPECT_EQ(empty->RecordCount(), 0);
+    EXPECT_FALSE(empty->HasShapes());
+    EXPECT_TRUE(empty->Records().AtEnd());
+    EXPECT_EQ(empty->SearchShape(map::Point(0, 0)).Count(), 0);
+}

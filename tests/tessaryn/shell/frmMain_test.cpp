@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "SmallRunResults.h"
+#include "tessaryn/results/frmResults.h"
+#include "tests/tessaryn/results/ResultsFixture.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/db/db.h"
@@ -63,12 +65,17 @@ public:
 // The results window as a test plays it: what it was asked, in order.
 class ResultsDouble : public ResultsWindow {
 public:
-    void Initialize() override { calls.push_back("Initialize with " + std::to_string(S().StrategyResultCount) + " strategies"); }
-    void ShowModal(frmMain& owner) override {
+    std::string Initialize() override {
+        calls.push_back("Initialize with " + std::to_string(S().StrategyResultCount) + " strategies");
+        return failure;
+    }
+    bool ShowModal(frmMain& owner) override {
         calls.push_back("ShowModal");
         EXPECT_EQ(owner.objectName(), "frmMain");
+        return false;
     }
     std::vector<std::string> calls;
+    std::string failure;  // what Initialize answers
 };
 
 // A program folder with the shipped databases; the start-up windows answered with Continue
@@ -617,11 +624,53 @@ TEST_F(ScenarioWindow, LastResultsShowsTheResultsWindowOrSaysTheyCannotBeRead) {
     EXPECT_EQ(S().LoadedScenario.ScenarioName, "Field \"A\" 'east'");
     EXPECT_EQ(recorder.calls().size(), 2u);
 
-    // The program's placeholder shows nothing and returns.
-    Restart();
+    // A window that cannot be filled is not shown: its reason follows the message.
+    shown.calls.clear();
+    shown.failure = "The shapefile set Field was not found.";
     Command("CommandLast")->click();
+    EXPECT_EQ(shown.calls, (std::vector<std::string>{"Initialize with 2 strategies"}));
+    ASSERT_EQ(recorder.calls().size(), 3u);
+    EXPECT_EQ(recorder.calls()[2].text, "Error : Could not open last scenario !\nThe shapefile set Field was not found.");
+    EXPECT_EQ(recorder.calls()[2].title, "Scenario Error");
+    EXPECT_FALSE(Enabled("CommandLast"));
+}
+
+// The program's own results window, over the working shapefiles of the results.
+TEST_F(ScenarioWindow, LastResultsOpensTheResultsWindow) {
+    const fs::path scenario = home.data() / "TessarynScenario.mdb";
+    fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
+    {
+        db::Connection connection;
+        connection.Open(scenario);
+        for (const char* sql : scenariotest::kSmallRunResults) connection.Execute(sql);
+    }
+    WriteFile(Ini(), kTwoFields);
+    Start();
+
+    // Without the working shapefiles the window says which one is missing.
+    Command("CommandLast")->click();
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(recorder.calls()[0].text.rfind("Error : Could not open last scenario !\nThe shapefile set ", 0), 0u)
+        << recorder.calls()[0].text;
+    EXPECT_FALSE(Enabled("CommandLast"));
+    EXPECT_TRUE(modals.empty() || modals.back() != "frmResults");
+
+    resultstest::WriteWorkingShapefiles();
+    List("FieldCombo")->setCurrentIndex(2);
+    ASSERT_TRUE(Enabled("CommandLast"));
+    std::string summary;
+    forms::SetModalHandler([&](QWidget& shown) {
+        modals.push_back(shown.objectName().toStdString());
+        EXPECT_EQ(shown.parentWidget(), window.get());
+        summary = shown.findChild<ResultGrid*>("ResultsGrid")->TextMatrix(0, 1);
+        shown.findChild<QPushButton*>("NewCommand")->click();
+        return 0;
+    });
+    Command("CommandLast")->click();
+    EXPECT_EQ(modals.back(), "frmResults");
+    EXPECT_EQ(summary, "Uniform");
     EXPECT_TRUE(Enabled("CommandLast"));
-    EXPECT_EQ(recorder.calls().size(), 2u);
+    EXPECT_EQ(recorder.calls().size(), 1u);
 }
 
 TEST_F(ScenarioWindow, TheHiddenMapTakesTheChosenEntitiesFromTheLists) {

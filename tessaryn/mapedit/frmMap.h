@@ -1,0 +1,191 @@
+#pragma once
+#include <QIcon>
+#include <QString>
+#include <QWidget>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/map/Map.h"
+#include "platform/map/MapWidget.h"
+#include "tessaryn/mapedit/modMapEdit.h"
+#include "tessaryn/shell/HiddenMap.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTimer;
+class QToolBar;
+
+// The map window: edits the boundary of the current field, a weed map, a sprayer grid or a
+// management-unit set (edit types 2 to 5) on the map, and, loaded without being shown (edit
+// type 99), holds the layers of the current field for the workspace loader, the scenario
+// writer and the grid intersection. One instance through the window registry
+// (forms::Form<frmMap>()); Save, Cancel and the close box unload it, so the next reference
+// loads a fresh one.
+//
+// An opening for editing: setEditType(type, notCreated), then ShowEditor(owner), whose result
+// is frmResultOk: true keeps the edits, false makes the caller roll them back.
+class frmMap : public QWidget {
+public:
+    frmMap();
+    ~frmMap() override;
+
+    // Shows the loaded window maximised and modal over owner until Save, Cancel or the close box
+    // ends the opening; returns frmResultOk as the opening left it.
+    static bool ShowEditor(QWidget* owner);
+    // The hidden map of the engines carried out by this window, loaded (hidden) on first use
+    // as every reference to it loads it: the program installs it with HiddenMap::Install.
+    static HiddenMap& Hidden();
+
+    // True once Save has written the edited entity; false from the load and from every
+    // LoadLayers.
+    bool frmResultOk = false;
+    // The records of the layer "Field", and those of the layer "Sprayer" that share area with
+    // them (the only sprayer cells drawn); nothing when the layers are not both loaded.
+    std::optional<map::RecordSet> g_searchSet;
+    std::optional<map::RecordSet> g_selectedFeatures;
+
+    // The map that mapMain shows, index 0 its top layer.
+    map::Map& LayerMap() { return map_; }
+
+    // Clears the selection and the highlight sets and removes every layer.
+    void RemoveAllLayers();
+    // Removes the topmost layer named lName exactly; nothing when there is none. "Field" and
+    // "Sprayer" clear the highlight sets.
+    void RemoveLayer(const std::string& lName);
+    // The index of the topmost layer named lName exactly, -1 when there is none.
+    int16_t FindLayer(const std::string& lName) const;
+    // Adds the set fname of the folder Shape on top as the layer lName, tagged with Position,
+    // with the symbol (a fill always outlined in black; Outline is not read) and visibility,
+    // and renews the highlight sets. A set that cannot be read adds nothing and comes back as
+    // the sentence naming it; the canvas is made in memory when its files are gone.
+    MapOutcome LoadLayer(int16_t Position, const std::string& lName, const std::string& fname, int16_t SymbolType,
+                         int16_t Style, int16_t Size, uint32_t Color, bool Outline, bool Visible);
+    // Loads the current field's layers that the edit type shows, as the scenario window's lists
+    // stand (ScenarioListPositions): the canvas or the field, then the weed map (types above 2),
+    // the unit set (above 4) and the hidden sprayer grid (above 3). While editing (types 2 to 5)
+    // a set that cannot be read shows as an empty layer, the sentences told in one message, and
+    // the outcome is fine; otherwise the first such set ends the loading and is the outcome.
+    MapOutcome LoadLayers();
+    // Prepares an opening with the edit type (2 field, 3 weed map, 4 sprayer grid, 5 unit set,
+    // 99 hidden): the starting tool, the toolbar, the frame filled from the current field's
+    // chosen entity, the layers (LoadLayers' outcome). notCreated is true for an entity being
+    // created.
+    MapOutcome setEditType(int16_t editTypeIn, bool notCreated);
+    // Writes the edited entity's set under its file name and suffix ("_Temp" after every change,
+    // none on Save) from the workspace records and shows it again: the field's SizeMult, unit 0's
+    // Size and the sprayer grid's record from its boxes are renewed first. False after a failure,
+    // which has been reported: a writer's own "GIS Error", else "Error In SaveChange".
+    bool SaveChange(const std::string& suffix);
+
+    int16_t EditType() const { return EditType_; }
+    int16_t ToolState() const { return ToolState_; }
+    map::MapWidget::MousePointer ToolPointer() const { return ToolPointer_; }
+    int32_t MinRowLength() const { return MinRowLength_; }
+    // The toolbar button of the key ("Save", "Cancel", "Select", ...).
+    QAction* Button(const QString& key) const;
+
+    map::MapWidget* mapMain;
+    QToolBar* tbrMain;
+    std::map<QString, QIcon> imlToolbarIcons;
+
+    QGroupBox* FieldFrame;
+    QLabel* FieldNameLabel;
+    QLineEdit* FieldNameText;
+    QLabel* SizeLabel;
+    QLineEdit* SizeText;
+    QLabel* SizeUnitLabel;
+    QLabel* SoilLabel;
+    QComboBox* SoilCombo;
+    QLabel* OrganicLabel;
+    QLineEdit* OrganicText;
+
+    QGroupBox* WeedFrame;
+    QLabel* WeedNameLabel;
+    QLineEdit* WeedNameText;
+    QRadioButton* DensityOption;
+    QRadioButton* PressureOption;
+    QPushButton* UniformWeedCommand;
+
+    QGroupBox* SprayerFrame;
+    QLabel* SprayerNameLabel;
+    QLineEdit* SprayerText;
+    QLabel* WidthLabel;
+    QLineEdit* WidthMask;
+    QLabel* WidthUnitLabel;
+    QLabel* LengthLabel;
+    QLineEdit* LengthMask;
+    QLabel* LengthUnitLabel;
+    QLabel* RowDirLabel;
+    QLineEdit* RowDirMask;
+    QSpinBox* UpDown1;
+
+    QGroupBox* UnitsFrame;
+    QLabel* UnitsNameLabel;
+    QLineEdit* UnitsText;
+    QPushButton* UniformUnitCommand;
+
+    QTimer* UpdateTimer;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct SaveOutcome {
+        bool ok = true;
+        std::string message;  // for a failure not reported yet
+    };
+
+    void Form_Load();
+    void Form_Unload();
+    void BuildToolbar();
+    void BuildFrames();
+    void FillFrame();
+    void FillSprayerFrame(const SprayerGridRecord& grid);
+
+    MapOutcome LoadLayer(const modMapEdit::LayerPosition& layer, const std::string& fname);
+    void AddLayer(std::shared_ptr<map::Layer> layer, int16_t Position, const std::string& lName,
+                  const map::Symbol& symbol, bool Visible);
+    void UpdateHighlightSets();
+    void DrawHighlight(QPainter& painter, const std::optional<map::RecordSet>& set, uint32_t color, int size,
+                       bool transparent) const;
+
+    void BeginBusy();
+    void UpdateToolbar();
+    int GetShapeCount() const;
+
+    SaveOutcome SaveEdited(const std::string& suffix);
+    void Save_Click();
+    void Cancel_Click();
+
+    void RestartUpdateTimer(int milliseconds);
+    void UpdateTimer_Timer();
+    void CheckSprayerInputs();
+
+    // The drawing tools: the toolbar's tool buttons, the presses and double-clicks on the map,
+    // the Delete key and the frames' two buttons lead here.
+    void ToolButton_Click(const QString& key);
+    void mapMain_MouseDown(map::XY point);
+    void mapMain_DblClick(map::XY point);
+    void DeleteSelectedShape();
+    void UniformWeedCommand_Click();
+    void UniformUnitCommand_Click();
+
+    map::Map map_;
+    int16_t EditType_ = 0;
+    int16_t ToolState_ = modMapEdit::ToolPolygon;
+    map::MapWidget::MousePointer ToolPointer_ = map::MapWidget::MousePointer::Cross;
+    // The shapes found by the last Select click; a selection while it holds one record.
+    std::optional<map::RecordSet> SelectedShapes;
+    int SelectedIndex = -1;
+    int32_t MinRowLength_ = 0;
+};
