@@ -123,7 +123,7 @@ bool DecideMultiPolygonCells(DecisionState& d) {
         "UPDATE UserWeedPolygons SET Cell_Type = Cellid WHERE Strategyid = ? AND Cellid IN (SELECT Cellid FROM "
         "ModelCellMultiPoly);",
         {kSprayerPolygons});
-    // The polygons of those cells with their weedy flags, weed-free or weedy ones.
+    // The polygons of those cells with their weedy flags: the weed-free ones, then the weedy ones.
     const auto makeWork = [&](const std::string& densities) {
         d.Execute(
             "CREATE TABLE ModelWork AS SELECT up.Cellid AS cellid, up.Cell_Type AS cell_type, up.weedpopid AS "
@@ -350,6 +350,7 @@ void RunDecisionModel(RunState& run) {
         if (run.DoGrMgt) ApplyGrowerManagement(d);
         if (run.Aborted()) return;
     }
+    // Without "PA" polygons the patch strategies have no sprayer cell to decide; the run goes on.
     if (run.DoPatchSpraying != 0 && !HasSprayerCells(d)) {
         run.Warning(" Patch spraying is not possible: the field has no sprayer cells.");
     } else if (run.DoPatchSpraying != 0) {
