@@ -28,6 +28,9 @@
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/gis/modReferenceFillers.h"
+#include "tessaryn/mapedit/frmSelectUnit.h"
+#include "tessaryn/mapedit/frmSelectWeed.h"
+#include "tessaryn/mapedit/modShapeEdit.h"
 #include "tessaryn/shell/modWorkspace.h"
 
 using forms::Named;
@@ -780,17 +783,173 @@ void frmMap::CheckSprayerInputs() {
     LengthMask->setText(QString::fromStdString(forms::PlainDigits(checked.length)));
 }
 
-void frmMap::ToolButton_Click(const QString&) {
+void frmMap::ToolButton_Click(const QString& key) {
+    // A shape half drawn with the previous tool is dropped.
+    mapMain->CancelTracking();
+    if (key == "Select") {
+        ToolState_ = ToolSelect;
+        ToolPointer_ = MapWidget::MousePointer::Arrow;
+    } else if (key == "Polygon" || key == "Circle" || key == "Rectangle") {
+        ToolState_ = key == "Polygon" ? ToolPolygon : key == "Circle" ? ToolCircle : ToolRectangle;
+        ToolPointer_ = MapWidget::MousePointer::Cross;
+        SelectedShapes.reset();
+        mapMain->Refresh();
+    } else if (key == "Edit") {
+        EditSelectedShape();
+    } else if (key == "Delete") {
+        DeleteSelectedShape();
+    } else if (key == "Split") {
+        if (HasSelection() && EditType_ == HiddenMap::EditTypeUnitSet) {
+            forms::MsgBox("Draw a line through the selected shape", forms::Buttons::OKCancel, forms::Icon::None,
+                          "Split");
+            ToolState_ = ToolSplit;
+            ToolPointer_ = MapWidget::MousePointer::Cross;
+        }
+    }
     mapMain->SetMousePointer(ToolPointer_);
     UpdateToolbar();
 }
 
-void frmMap::mapMain_MouseDown(map::XY) {}
+void frmMap::mapMain_MouseDown(map::XY point) {
+    switch (ToolState_) {
+        case ToolSelect:
+            if (EditType_ != HiddenMap::EditTypeSprayerGrid) SelectShapeAt(point);
+            break;
+        case ToolPolygon:
+            mapMain->TrackPolygon([this](std::shared_ptr<const map::Polygon> shape) { ShapeDrawn(shape); });
+            break;
+        case ToolCircle:
+            mapMain->TrackCircle([this](std::shared_ptr<const map::Ellipse> shape) { ShapeDrawn(shape); });
+            break;
+        case ToolRectangle:
+            mapMain->TrackRectangle([this](std::shared_ptr<const map::Rectangle> shape) { ShapeDrawn(shape); });
+            break;
+        case ToolSplit:
+            // The line is not used: the unit is not split.
+            mapMain->TrackLine([this](std::vector<map::XY>) {
+                ToolState_ = ToolSelect;
+                ToolPointer_ = MapWidget::MousePointer::Arrow;
+                UpdateToolbar();
+                mapMain->Refresh();
+            });
+            break;
+        default: break;
+    }
+}
 
-void frmMap::mapMain_DblClick(map::XY) {}
+// One shape under the point selects it; none or several (overlapping shapes) select nothing.
+void frmMap::SelectShapeAt(map::XY point) {
+    const char* layerName = EditType_ == HiddenMap::EditTypeField     ? FieldLayer.lName
+                            : EditType_ == HiddenMap::EditTypeWeedMap ? WeedLayer.lName
+                            : EditType_ == HiddenMap::EditTypeUnitSet ? UnitLayer.lName
+                                                                      : nullptr;
+    SelectedShapes.reset();
+    SelectedIndex = -1;
+    if (const int index = layerName ? map_.FindLayer(layerName) : -1; index >= 0) {
+        const map::Layer& layer = map_.LayerAt(index);
+        const map::RecordSet found = layer.SearchShape(map::Point(point.x, point.y));
+        SelectedIndex = modShapeEdit::SelectedIndex(layer, found);
+        if (SelectedIndex > 0) SelectedShapes = found;
+    }
+    UpdateToolbar();
+    mapMain->Refresh();
+}
 
-void frmMap::DeleteSelectedShape() {}
+void frmMap::ShapeDrawn(const map::ShapePtr& shape) {
+    if (!shape || modShapeEdit::IsDegenerate(*shape)) return;
+    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    WeedMapRecord* weeds = field ? SelectedWeedMap(*field) : nullptr;
+    UnitSetRecord* units = field ? SelectedUnitSet(*field) : nullptr;
+    if (EditType_ == HiddenMap::EditTypeField && field) {
+        field->Shapes.Add(shape);
+        SaveChange("_Temp");
+        mapMain->Refresh();
+    } else if (EditType_ == HiddenMap::EditTypeWeedMap && weeds) {
+        AddWeedPatch(*field, *weeds, shape);
+    } else if (EditType_ == HiddenMap::EditTypeUnitSet && units) {
+        AddUnit(*field, *units, shape);
+    }
+    UpdateToolbar();
+}
 
-void frmMap::UniformWeedCommand_Click() {}
+void frmMap::AddWeedPatch(const FieldRecord& field, WeedMapRecord& weeds, const map::ShapePtr& shape) {
+    if (const auto refusal = modShapeEdit::CheckNewPatch(field, weeds, *shape)) {
+        forms::MsgBox(refusal->text, forms::Buttons::OKCancel, forms::Icon::None, refusal->title);
+        return;
+    }
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    s.EditPatch = WeedPatchRecord();
+    s.UniformPatchFlag = false;
+    if (!frmSelectWeed::ShowDialog(this)) return;
+    modShapeEdit::AddPatch(field, weeds, shape, s.EditPatch);
+    SaveChange("_Temp");
+    mapMain->Refresh();
+}
 
-void frmMap::UniformUnitCommand_Click() {}
+// A unit whose tactic dialog is cancelled stays, without a tactic.
+void frmMap::AddUnit(const FieldRecord& field, UnitSetRecord& units, const map::ShapePtr& shape) {
+    if (const auto refusal = modShapeEdit::CheckNewUnit(field, units, *shape)) {
+        forms::MsgBox(refusal->text, forms::Buttons::OKCancel, forms::Icon::None, refusal->title);
+        return;
+    }
+    const int16_t index = modShapeEdit::AddUnit(field, units, shape);
+    if (units.UseTactics) EditUnitTactic(units, static_cast<size_t>(index));
+    SaveChange("_Temp");
+    mapMain->Refresh();
+}
+
+void frmMap::mapMain_DblClick(map::XY) { EditSelectedShape(); }
+
+// Species and tactics live in the records only: nothing is written.
+void frmMap::EditSelectedShape() {
+    if (!HasSelection()) return;
+    const size_t index = static_cast<size_t>(SelectedIndex);
+    if (EditType_ == HiddenMap::EditTypeWeedMap) {
+        WeedMapRecord* weeds = CurrentWeedMap();
+        if (weeds && index < modWorkspace::CountedEntries(weeds->Patches, weeds->WeedPatchesCount))
+            EditPatchSpecies(*weeds, index, false);
+    } else if (EditType_ == HiddenMap::EditTypeUnitSet) {
+        UnitSetRecord* units = CurrentUnitSet();
+        if (units && units->UseTactics && index < modWorkspace::CountedEntries(units->Polys, units->UnitsPolysCount))
+            EditUnitTactic(*units, index);
+    }
+}
+
+void frmMap::EditPatchSpecies(WeedMapRecord& weeds, size_t index, bool uniform) {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    s.EditPatch = weeds.Patches[index];
+    s.UniformPatchFlag = uniform;
+    if (frmSelectWeed::ShowDialog(this)) weeds.Patches[index] = s.EditPatch;
+}
+
+void frmMap::EditUnitTactic(UnitSetRecord& units, size_t index) {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    s.SelectedTactic = units.Polys[index].TacticId;
+    if (frmSelectUnit::ShowDialog(this)) units.Polys[index].TacticId = s.SelectedTactic;
+}
+
+void frmMap::DeleteSelectedShape() {
+    if (!HasSelection()) return;
+    if (forms::MsgBox("Are you sure you want to delete this shape?", forms::Buttons::YesNo, forms::Icon::None,
+                      "Delete shape") != forms::Answer::Yes)
+        return;
+    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    if (field && modShapeEdit::DeleteShape(*field, EditType_, SelectedIndex)) SaveChange("_Temp");
+    SelectedShapes.reset();
+    if (GetShapeCount() == 0) {
+        ToolState_ = ToolPolygon;
+        ToolPointer_ = MapWidget::MousePointer::Cross;
+    }
+    mapMain->SetMousePointer(ToolPointer_);
+    UpdateToolbar();
+}
+
+void frmMap::UniformWeedCommand_Click() {
+    WeedMapRecord* weeds = CurrentWeedMap();
+    if (weeds && !weeds->Patches.empty()) EditPatchSpecies(*weeds, 0, true);
+}
+
+void frmMap::UniformUnitCommand_Click() {
+    UnitSetRecord* units = CurrentUnitSet();
+    if (units && !units->Polys.empty()) EditUnitTactic(*units, 0);
+}

@@ -90,6 +90,9 @@ public:
     int16_t ToolState() const { return ToolState_; }
     map::MapWidget::MousePointer ToolPointer() const { return ToolPointer_; }
     int32_t MinRowLength() const { return MinRowLength_; }
+    // The 1-based position of the selected shape in the edited entity's shapes; -1 while
+    // nothing is selected.
+    int SelectedShapeIndex() const { return HasSelection() ? SelectedIndex : -1; }
     // The toolbar button of the key ("Save", "Cancel", "Select", ...).
     QAction* Button(const QString& key) const;
 
@@ -179,6 +182,18 @@ private:
     void DeleteSelectedShape();
     void UniformWeedCommand_Click();
     void UniformUnitCommand_Click();
+
+    bool HasSelection() const { return SelectedShapes && SelectedShapes->Count() == 1; }
+    void SelectShapeAt(map::XY point);
+    // A tracked shape: dropped when it encloses nothing, else taken by the edit type.
+    void ShapeDrawn(const map::ShapePtr& shape);
+    void AddWeedPatch(const FieldRecord& field, WeedMapRecord& weeds, const map::ShapePtr& shape);
+    void AddUnit(const FieldRecord& field, UnitSetRecord& units, const map::ShapePtr& shape);
+    void EditSelectedShape();
+    // Shows the weed species dialog for patch `index` of the weed map and keeps what it returns.
+    void EditPatchSpecies(WeedMapRecord& weeds, size_t index, bool uniform);
+    // Shows the grower tactic dialog for unit `index` of the set and keeps what it returns.
+    void EditUnitTactic(UnitSetRecord& units, size_t index);
 
     map::Map map_;
     int16_t EditType_ = 0;

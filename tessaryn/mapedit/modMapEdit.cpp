@@ -71,6 +71,21 @@ SprayerGridRecord* SelectedSprayerGrid(FieldRecord& field) {
 
 UnitSetRecord* SelectedUnitSet(FieldRecord& field) { return Chosen(field.Units, field.Units_Count, field.Units_Selected); }
 
+WeedMapRecord* CurrentWeedMap() {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    return field ? SelectedWeedMap(*field) : nullptr;
+}
+
+SprayerGridRecord* CurrentSprayerGrid() {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    return field ? SelectedSprayerGrid(*field) : nullptr;
+}
+
+UnitSetRecord* CurrentUnitSet() {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    return field ? SelectedUnitSet(*field) : nullptr;
+}
+
 std::optional<double> SizeMult(const FieldRecord& field) {
     if (field.Shapes.Count() == 0) return 1.0;
     const double area = modWorkspace::TotalArea(field.Shapes);

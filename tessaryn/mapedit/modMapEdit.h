@@ -64,6 +64,10 @@ map::LayerOutcome LoadLayerFile(const std::string& fname);
 WeedMapRecord* SelectedWeedMap(FieldRecord& field);
 SprayerGridRecord* SelectedSprayerGrid(FieldRecord& field);
 UnitSetRecord* SelectedUnitSet(FieldRecord& field);
+// The same of the current field; null without a current field.
+WeedMapRecord* CurrentWeedMap();
+SprayerGridRecord* CurrentSprayerGrid();
+UnitSetRecord* CurrentUnitSet();
 
 // Acres per square map unit: the field's Size over the area of its boundary shapes, 1.0
 // without shapes; nothing when the shapes have no area.

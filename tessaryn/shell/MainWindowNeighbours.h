@@ -1,10 +1,21 @@
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/ModelRunOutcome.h"
 
 class frmMain;
+namespace modWorkspace {
+struct WorkspaceState;
+}
 
-// The windows that the scenario window opens and that other parts of the program build, as
-// narrow interfaces: the scenario window holds one of each (placeholders that cancel until the
-// real windows are installed with frmMain::SetTacticsDialog and SetResultsWindow).
+// The windows and the model run that the scenario window calls and that other parts of the
+// program build, as narrow interfaces: the scenario window holds one of each, the real results
+// window, tactics dialog and property dialogs and, for the map window and the model run,
+// placeholders that cancel until the program installs the real ones (frmMain::SetMapWindow and
+// SetModelRun). Tests install doubles.
 
 // The tactics dialog of the "Selected..." entry of the tactics list.
 class TacticsDialog {
@@ -21,12 +32,44 @@ public:
     virtual bool ShowModal(frmMain& owner) = 0;
 };
 
+// The model run of Evaluate, on the scenario database just written and the working model
+// database just renewed; the state carries AbortRun. The placeholder returns Ok having written
+// nothing.
+using ModelRun = std::function<ModelRunOutcome(modWorkspace::WorkspaceState& state)>;
+
 // The results window, shown after the result lists have been read back.
 class ResultsWindow {
 public:
     virtual ~ResultsWindow() = default;
-    // Builds the window's tables and maps from the result lists (its Initialize).
-    virtual void Initialize() = 0;
-    // Shows it modally, owned by the scenario window, and returns when it has closed.
-    virtual void ShowModal(frmMain& owner) = 0;
+    // Builds the window's tables and maps from the result lists (its Initialize): "" when it can
+    // be shown, else the sentence that says why not (the window is then not shown).
+    virtual std::string Initialize() = 0;
+    // Shows it modally, owned by the scenario window, and returns when it has closed: true when
+    // the user left it with "&New Scenario".
+    virtual bool ShowModal(frmMain& owner) = 0;
+};
+
+// The map window as the Edit commands open it.
+class MapWindow {
+public:
+    virtual ~MapWindow() = default;
+    // Prepares the window for the edit type (2 field, 3 weed map, 4 sprayer grid, 5 unit set)
+    // of the entity the scenario window's lists choose; notCreated is true for an entity being
+    // created, whose list still shows "<New>". Clears frmResultOk. A failure is the sentence
+    // that names it, and the window is then not shown.
+    virtual MapOutcome setEditType(int16_t editTypeIn, bool notCreated) = 0;
+    // Shows the prepared window modally, owned by the scenario window, until Save, Cancel or
+    // its close box; returns its frmResultOk: true only when Save wrote the edited entity. While
+    // it is open it changes the entity's records; the caller keeps or rolls back those changes.
+    virtual bool ShowModal(frmMain& owner) = 0;
+};
+
+// A property dialog of a new entity: frmField, frmWeed, frmSprayer or frmUnit.
+class EntityDialog {
+public:
+    virtual ~EntityDialog() = default;
+    // Shows the dialog modally, owned by the scenario window, with the properties of the entity
+    // just added and chosen; "Continue" stores the input into it. Returns its frmResultOk: true
+    // after "Continue", false after "Cancel" or its close box.
+    virtual bool ShowModal(frmMain& owner) = 0;
 };

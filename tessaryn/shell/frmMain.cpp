@@ -8,19 +8,26 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <optional>
 #include <tuple>
 
 #include "platform/forms/forms.h"
 #include "tessaryn/gis/modReferenceFillers.h"
+#include "tessaryn/mapedit/frmEntityDialog.h"
+#include "tessaryn/mapedit/frmTactics.h"
+#include "tessaryn/results/frmResults.h"
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmOptions.h"
+#include "tessaryn/shell/frmProgress.h"
 #include "tessaryn/shell/frmSelectDB.h"
 #include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modDatabaseFillers.h"
+#include "tessaryn/shell/modEvaluate.h"
 #include "tessaryn/shell/modINI.h"
 #include "tessaryn/shell/modProgramEnd.h"
 #include "tessaryn/shell/modProgramFolder.h"
@@ -29,23 +36,22 @@
 #include "tessaryn/shell/modWorkspace.h"
 
 using forms::Named;
+using modEntityEdit::EntityKind;
 using modScenarioControls::NewEntry;
 using modScenarioControls::NoneEntry;
 
 namespace {
 
-// Until the tactics dialog and the results window are built, these stand in and cancel.
-class TacticsPlaceholder : public TacticsDialog {
+// Until the program installs the real windows and the model run, these stand in and cancel.
+class MapPlaceholder : public MapWindow {
 public:
-    void CheckAllEntries() override {}
+    MapOutcome setEditType(int16_t, bool) override { return {}; }
     bool ShowModal(frmMain&) override { return false; }
 };
 
-class ResultsPlaceholder : public ResultsWindow {
-public:
-    void Initialize() override {}
-    void ShowModal(frmMain&) override {}
-};
+ModelRunOutcome RunPlaceholder(modWorkspace::WorkspaceState&) { return {}; }
+
+size_t KindIndex(EntityKind kind) { return static_cast<size_t>(kind); }
 
 QLabel* Label(const char* text, QWidget* parent, const char* name) { return Named(new QLabel(text, parent), name); }
 
@@ -153,8 +159,12 @@ frmMain::frmMain()
       CommandOptions(Button("Options", this, "CommandOptions")),
       RunCommand(Button("&Evaluate", this, "RunCommand")),
       CommandLast(Button("Last Results", this, "CommandLast")),
-      tactics_(std::make_unique<TacticsPlaceholder>()),
-      results_(std::make_unique<ResultsPlaceholder>()) {
+      tactics_(frmTactics::AsTacticsDialog()),
+      results_(std::make_unique<ScenarioResultsWindow>()),
+      modelRun_(RunPlaceholder),
+      map_(std::make_unique<MapPlaceholder>()) {
+    for (EntityKind kind : {EntityKind::Field, EntityKind::WeedMap, EntityKind::SprayerGrid, EntityKind::UnitSet})
+        dialogs_[KindIndex(kind)] = frmEntityDialog::ForKind(kind);
     setObjectName("frmMain");
     setWindowTitle("Tessaryn");
 
@@ -269,10 +279,20 @@ void frmMain::Connect() {
     connect(CommandOptions, &QPushButton::clicked, this, [this] { CommandOptions_Click(); });
     connect(CommandLast, &QPushButton::clicked, this, [this] { CommandLast_Click(); });
     connect(QuitCommand, &QPushButton::clicked, this, [this] { QuitCommand_Click(); });
+    connect(RunCommand, &QPushButton::clicked, this, [this] { RunCommand_Click(); });
+    connect(EditFieldCommand, &QPushButton::clicked, this, [this] { EditCommand_Click(EntityKind::Field); });
+    connect(EditWeedCommand, &QPushButton::clicked, this, [this] { EditCommand_Click(EntityKind::WeedMap); });
+    connect(EditSprayerCommand, &QPushButton::clicked, this, [this] { EditCommand_Click(EntityKind::SprayerGrid); });
+    connect(EditUnitsCommand, &QPushButton::clicked, this, [this] { EditCommand_Click(EntityKind::UnitSet); });
 }
 
 void frmMain::SetTacticsDialog(std::unique_ptr<TacticsDialog> dialog) { tactics_ = std::move(dialog); }
 void frmMain::SetResultsWindow(std::unique_ptr<ResultsWindow> window) { results_ = std::move(window); }
+void frmMain::SetModelRun(ModelRun run) { modelRun_ = std::move(run); }
+void frmMain::SetMapWindow(std::unique_ptr<MapWindow> window) { map_ = std::move(window); }
+void frmMain::SetEntityDialog(EntityKind kind, std::unique_ptr<EntityDialog> dialog) {
+    dialogs_[KindIndex(kind)] = std::move(dialog);
+}
 
 void frmMain::Form_Load() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
@@ -394,6 +414,8 @@ void frmMain::RefreshControls() {
     for (QWidget* control : std::initializer_list<QWidget*>{WeedCombo, EditWeedCommand, SprayerCombo, EditSprayerCommand,
                                                              UnitsCombo, EditUnitsCommand})
         control->setEnabled(fieldChosen);
+    // "<None>" names no unit set to edit.
+    EditUnitsCommand->setEnabled(fieldChosen && UnitsCombo->currentIndex() != 1);
     const bool preCosts = modScenarioControls::PreCostsApply();
     PreCostText->setEnabled(preCosts);
     PpiCostText->setEnabled(preCosts);
@@ -493,9 +515,143 @@ void frmMain::CommandLast_Click() {
         CommandLast->setEnabled(false);
         return;
     }
-    results_->Initialize();
+    if (const std::string failure = results_->Initialize(); !failure.empty()) {
+        forms::MsgBox("Error : Could not open last scenario !\n" + failure, forms::Buttons::OK, forms::Icon::None,
+                      "Scenario Error");
+        CommandLast->setEnabled(false);
+        return;
+    }
     results_->ShowModal(*this);
     CommandLast->setEnabled(true);
+}
+
+void frmMain::RunCommand_Click() {
+    if (running_) return;
+    WriteINI();
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    if (!field || field->Sprayers_Selected < 0 || field->Sprayers_Selected >= field->Sprayers_Count) return;
+    const modEvaluate::GridCheck check =
+        modEvaluate::CheckGridSettings(*field, field->Sprayers[static_cast<size_t>(field->Sprayers_Selected)], s.CurrentScenario);
+    if (!check.ok) {
+        forms::MsgBox(check.text, forms::Buttons::OK, forms::Icon::Exclamation, check.title);
+        return;
+    }
+
+    running_ = true;
+    LockControls(true);
+    s.AbortRun = false;
+    frmProgress progress(this);
+    progress.ProgressBar1->setValue(0);
+    progress.show();
+    // The progress window paints; a Cancel pressed now stops the run before anything is written.
+    forms::DoEventsThrottled();
+    RunEvaluation(progress);
+    progress.hide();
+    LockControls(false);
+    running_ = false;
+    if (lastAfterRun_) CommandLast->setEnabled(true);
+    lastAfterRun_ = false;
+}
+
+void frmMain::RunEvaluation(frmProgress& progress) {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    if (s.AbortRun) return;
+    if (!modScenario::SaveScenario()) {
+        if (!s.AbortRun) forms::MsgBox("Could not write scenario!", forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
+        return;
+    }
+    if (s.AbortRun) return;
+    // Every run starts on a fresh working model database, whatever ran or failed before; a
+    // failed copy has shown its message.
+    if (!modDatabase::OpenModelDatabase()) return;
+    const ModelRunOutcome outcome = modelRun_(s);
+    if (outcome.kind != ModelRunOutcome::Kind::Ok) forms::MsgBox(outcome.text);
+    if (outcome.kind == ModelRunOutcome::Kind::Failed) {
+        modProgramEnd::EndProgram();
+        return;
+    }
+    if (s.AbortRun) return;
+    if (!modScenario::LoadScenarioResults()) {
+        forms::MsgBox("Error : Could not open scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
+        return;
+    }
+    if (const std::string failure = results_->Initialize(); !failure.empty()) {
+        forms::MsgBox("Error : Could not open scenario !\n" + failure, forms::Buttons::OK, forms::Icon::None,
+                      "Scenario Error");
+        return;
+    }
+    progress.hide();
+    lastAfterRun_ = results_->ShowModal(*this);
+    modDatabase::OpenModelDatabase();
+}
+
+void frmMain::LockControls(bool lock) {
+    if (!lock) {
+        for (const QPointer<QWidget>& control : locked_)
+            if (control) control->setEnabled(true);
+        locked_.clear();
+        return;
+    }
+    // The controls only: the window itself stays enabled, so that the progress window, the
+    // message boxes and the results window it owns stay usable.
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isWindow() || !control->isEnabled()) continue;
+        control->setEnabled(false);
+        locked_.emplace_back(control);
+    }
+}
+
+QComboBox& frmMain::EntityList(EntityKind kind) const {
+    switch (kind) {
+        case EntityKind::Field: return *FieldCombo;
+        case EntityKind::WeedMap: return *WeedCombo;
+        case EntityKind::SprayerGrid: return *SprayerCombo;
+        case EntityKind::UnitSet: return *UnitsCombo;
+    }
+    return *FieldCombo;
+}
+
+void frmMain::EditCommand_Click(EntityKind kind) {
+    if (running_) return;
+    QComboBox& list = EntityList(kind);
+    const bool creating = list.currentIndex() == 0;
+    std::optional<int16_t> added;
+    std::optional<modEntityEdit::SavedEntity> saved;
+    bool dialogOk = false;
+    if (creating) {
+        added = modEntityEdit::AddEntity(kind);
+        if (!added) return;
+        dialogOk = dialogs_[KindIndex(kind)]->ShowModal(*this);
+    } else {
+        saved = modEntityEdit::SaveEntity(kind);
+        if (!saved) return;
+        dialogOk = true;
+    }
+
+    bool mapOk = false;
+    if (dialogOk) {
+        const MapOutcome prepared = map_->setEditType(modEntityEdit::EditType(kind), creating);
+        if (prepared.ok)
+            mapOk = map_->ShowModal(*this);
+        else
+            forms::MsgBox(prepared.message, forms::Buttons::OK, forms::Icon::Exclamation);
+    }
+
+    const int position = list.currentIndex();
+    if (!creating && mapOk) {
+        list.setItemText(position, Q(modEntityEdit::EntityName(kind)));
+    } else if (!creating) {
+        modEntityEdit::RestoreEntity(*saved);
+    } else if (mapOk) {
+        list.addItem(Q(modEntityEdit::EntityName(kind)));
+        list.setCurrentIndex(list.count() - 1);
+    } else {
+        modEntityEdit::RemoveNewEntity(kind, *added);
+    }
+
+    if (kind == EntityKind::Field) RefreshControls();
+    if (kind == EntityKind::UnitSet) SelectUnitTactics();
 }
 
 void frmMain::QuitCommand_Click() {
@@ -505,6 +661,11 @@ void frmMain::QuitCommand_Click() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    // The run's handler is still on the stack: Cancel in the progress window ends it.
+    if (running_) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
 }

@@ -1,8 +1,12 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "tessaryn/shell/MainWindowNeighbours.h"
+#include "tessaryn/shell/modEntityEdit.h"
 
 class QComboBox;
 class QDateEdit;
@@ -10,12 +14,19 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class frmProgress;
 
 // The scenario window, Tessaryn's main window: the model, the scenario name, the field with its
 // chosen weed map, sprayer grid and unit set (each list with its Edit button), the economics,
 // and the commands Quit, Options, Evaluate and Last Results. Its load runs the start-up: the
 // general database, the intro and model-choice windows, the lists, and the workspace read back
 // from its file. The workspace file is written on Quit and when the window closes.
+//
+// Evaluate checks the grid settings, then writes the scenario, renews the working model
+// database, runs the model, reads the results back and shows them, with the progress window up
+// and this window's controls disabled until the run is over. The Edit buttons create an entity
+// through its property dialog and the map window, or edit an existing one in the map window,
+// keeping the result only when the windows were confirmed.
 //
 // The lists map their positions onto the workspace: position 0 of the field, weed map and
 // sprayer grid lists is "<New>" and position p element p - 1; the unit set list has "<New>" at
@@ -44,9 +55,17 @@ public:
     // unless QuietIniError was set (it is cleared then).
     void ReadINI();
 
-    // The neighbours' windows; until these are called, placeholders that cancel stand in.
+    // The neighbours' windows and the model run: the results window, the tactics dialog and
+    // the property dialogs are the real ones unless replaced; the map window and the model run
+    // are placeholders that cancel until the program sets the real ones.
     void SetTacticsDialog(std::unique_ptr<TacticsDialog> dialog);
     void SetResultsWindow(std::unique_ptr<ResultsWindow> window);
+    void SetModelRun(ModelRun run);
+    void SetMapWindow(std::unique_ptr<MapWindow> window);
+    void SetEntityDialog(modEntityEdit::EntityKind kind, std::unique_ptr<EntityDialog> dialog);
+
+    // An evaluation is running (from the progress window's showing until it is hidden).
+    bool Running() const { return running_; }
 
     QGroupBox* Frame1;
     QLabel* Label1;
@@ -125,12 +144,27 @@ private:
     void TacticsCombo_Click();
     void CommandOptions_Click();
     void CommandLast_Click();
+    void RunCommand_Click();
+    // Steps 6 to 10 of Evaluate: the scenario, the model, the results; returns at a cancel or
+    // a failure, which it has shown.
+    void RunEvaluation(frmProgress& progress);
+    // Disables the controls that are enabled (true), or gives them back (false).
+    void LockControls(bool lock);
+    // The Edit commands: one pattern over the entity kinds.
+    void EditCommand_Click(modEntityEdit::EntityKind kind);
+    QComboBox& EntityList(modEntityEdit::EntityKind kind) const;
     void QuitCommand_Click();
     void Form_Unload();
     void Form_Terminate();
 
     std::unique_ptr<TacticsDialog> tactics_;
     std::unique_ptr<ResultsWindow> results_;
+    ModelRun modelRun_;
+    std::unique_ptr<MapWindow> map_;
+    std::array<std::unique_ptr<EntityDialog>, 4> dialogs_;
+    std::vector<QPointer<QWidget>> locked_;  // the controls a run disabled
+    bool running_ = false;
+    bool lastAfterRun_ = false;  // the results window of the run was left with "&New Scenario"
     bool databaseFailed_ = false;  // the general database could not be read at start-up
     bool workspaceRead_ = false;   // the start-up reached the reading of the workspace file
     bool keepIniCopy_ = false;     // the last reading stopped on a fault: keep the old file once

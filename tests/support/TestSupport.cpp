@@ -68,6 +68,12 @@ std::string RunPython(const std::string& script, const std::vector<std::string>&
     return RunProgram("/usr/bin/python3", arguments);
 }
 
+std::string RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    QStringList arguments;
+    for (const auto& a : args) arguments << QString::fromStdString(a);
+    return RunProgram(QString::fromStdString(program), arguments);
+}
+
 std::string Sqlite3(const std::filesystem::path& database, const std::string& sql) {
     return RunProgram("sqlite3", {"-readonly", "-bail", QString::fromStdString(database.string()),
                                   QString::fromStdString(sql)});

@@ -37,6 +37,10 @@ void WriteFile(const std::filesystem::path& path, const std::string& content);
 // Fails the calling test when the script exits non-zero.
 std::string RunPython(const std::string& script, const std::vector<std::string>& args = {});
 
+// Runs a program with the arguments; returns its standard output. Fails the calling test when
+// the program exits non-zero.
+std::string RunProgram(const std::string& program, const std::vector<std::string>& args);
+
 // Runs the sqlite3 shell read-only on the database with the statement; returns its output: one
 // line per row, fields joined by "|", Null as an empty field. Fails the calling test when the
 // shell exits non-zero.

@@ -11,7 +11,10 @@
 #include <functional>
 #include <optional>
 
+#include "ScenarioWindowFixture.h"
 #include "SmallRunResults.h"
+#include "tessaryn/results/frmResults.h"
+#include "tests/tessaryn/results/ResultsFixture.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/db/db.h"
@@ -26,117 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace shelltest;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-
-modWorkspace::WorkspaceState& S() { return modWorkspace::State(); }
-
-QStringList Items(const QComboBox* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-    return items;
-}
-
-// Two fields: North (two weed maps, two sprayer grids, one unit set) and South (one weed map,
-// nothing else); North is current, with its second weed map, first sprayer grid and "<None>".
-const char* const kTwoFields =
-    "[Main]\nFields_Count=2\nFields_Selected=0\nSelected_Model=0\n"
-    "[Field_0]\nName=North\nWeeds_Count=2\nWeeds_Selected=1\nSprayers_Count=2\nSprayers_Selected=0\n"
-    "Units_Count=1\nUnits_Selected=-1\n"
-    "[Weed_0_0]\nName=Foxtail\n[Weed_0_1]\nName=Pigweed\n[Sprayer_0_0]\nName=Boom 60\n[Sprayer_0_1]\nName=Boom 30\n"
-    "[Unit_0_0]\nName=Zones\n"
-    "[Field_1]\nName=South\nWeeds_Count=1\nWeeds_Selected=0\n[Weed_1_0]\nName=Lambsquarters\n";
-
-// The tactics dialog as a test plays it: "All" is counted, "Selected..." answered by `answer`.
-class TacticsDouble : public TacticsDialog {
-public:
-    void CheckAllEntries() override { ++checkedAll; }
-    bool ShowModal(frmMain& owner) override {
-        ++shown;
-        return answer ? answer(owner) : false;
-    }
-    int checkedAll = 0;
-    int shown = 0;
-    std::function<bool(frmMain&)> answer;
-};
-
-// The results window as a test plays it: what it was asked, in order.
-class ResultsDouble : public ResultsWindow {
-public:
-    void Initialize() override { calls.push_back("Initialize with " + std::to_string(S().StrategyResultCount) + " strategies"); }
-    void ShowModal(frmMain& owner) override {
-        calls.push_back("ShowModal");
-        EXPECT_EQ(owner.objectName(), "frmMain");
-    }
-    std::vector<std::string> calls;
-};
-
-// A program folder with the shipped databases; the start-up windows answered with Continue
-// (or not), the program's end counted instead of ending the test.
-class ScenarioWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        modProgramEnd::SetProgramEnd([this] { ++ends; });
-        forms::SetModalHandler([this](QWidget& window) { return Answer(window); });
-    }
-    void TearDown() override {
-        window.reset();
-        forms::SetModalHandler([](QWidget&) { return 0; });
-        modProgramEnd::SetProgramEnd(nullptr);
-    }
-
-    int Answer(QWidget& shown) {
-        const std::string name = shown.objectName().toStdString();
-        modals.push_back(name);
-        if (name == "frmSelectDB" && modelChoice) shown.findChild<QComboBox*>("PopCombo")->setCurrentIndex(*modelChoice);
-        if (name == "frmIntro" ? introContinues : name == "frmSelectDB" ? choiceContinues : false)
-            shown.findChild<QPushButton*>("OKButton")->click();
-        if (name == "frmOptions" && options) options(static_cast<frmOptions&>(shown));
-        return 0;
-    }
-
-    frmMain& Start() {
-        window = std::make_unique<frmMain>();
-        window->Form_Load();
-        return *window;
-    }
-    // The program run again: a fresh state, as a new process has.
-    frmMain& Restart() {
-        window.reset();
-        modWorkspace::ResetState();
-        modals.clear();
-        return Start();
-    }
-
-    template <class C>
-    C* Find(const char* name) const {
-        C* control = window->findChild<C*>(name);
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
-    QComboBox* List(const char* name) const { return Find<QComboBox>(name); }
-    QLineEdit* Box(const char* name) const { return Find<QLineEdit>(name); }
-    QPushButton* Command(const char* name) const { return Find<QPushButton>(name); }
-    bool Enabled(const char* name) const { return Find<QWidget>(name)->isEnabled(); }
-
-    fs::path Ini() const { return modINI::WorkspaceIniFile(); }
-    TacticsDouble& InstallTactics() {
-        auto dialog = std::make_unique<TacticsDouble>();
-        TacticsDouble& double_ = *dialog;
-        window->SetTacticsDialog(std::move(dialog));
-        return double_;
-    }
-
-    shelltest::TessarynHome home;
-    testsupport::MessageRecorder recorder;
-    int ends = 0;
-    std::vector<std::string> modals;
-    bool introContinues = true;
-    bool choiceContinues = true;
-    std::optional<int> modelChoice;
-    std::function<void(frmOptions&)> options;
-    std::unique_ptr<frmMain> window;
-};
 
 TEST_F(ScenarioWindow, StartsUpToTheFilledWindow) {
     frmMain& w = Start();
@@ -331,8 +226,9 @@ TEST_F(ScenarioWindow, EvaluateNeedsAFieldAWeedMapAndASprayerGrid) {
             List("SprayerCombo")->setCurrentIndex(c.sprayer);
             List("UnitsCombo")->setCurrentIndex(c.units);
         }
-        for (const char* name : {"WeedCombo", "EditWeedCommand", "SprayerCombo", "EditSprayerCommand", "UnitsCombo", "EditUnitsCommand"})
+        for (const char* name : {"WeedCombo", "EditWeedCommand", "SprayerCombo", "EditSprayerCommand", "UnitsCombo"})
             EXPECT_EQ(Enabled(name), c.lists) << name;
+        EXPECT_EQ(Enabled("EditUnitsCommand"), c.lists && c.units != 1) << "\"<None>\" names no unit set to edit";
         EXPECT_TRUE(Enabled("FieldCombo"));
         EXPECT_TRUE(Enabled("EditFieldCommand"));
         EXPECT_EQ(Enabled("RunCommand"), c.run);
@@ -401,7 +297,7 @@ TEST_F(ScenarioWindow, TacticsAllAndSelectedWithOkAndCancel) {
     EXPECT_TRUE(S().CurrentScenario.Tactics);
     EXPECT_EQ(marks(), std::vector<bool>(6, true));
 
-    // The program's placeholder cancels.
+    // The program's tactics dialog, left without OK, cancels.
     Restart();
     List("TacticsCombo")->setCurrentIndex(1);
     EXPECT_EQ(List("TacticsCombo")->currentIndex(), 0);
@@ -586,9 +482,7 @@ TEST_F(ScenarioWindow, LastResultsShowsTheResultsWindowOrSaysTheyCannotBeRead) {
     fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
     WriteFile(Ini(), kTwoFields);
     Start();
-    auto results = std::make_unique<ResultsDouble>();
-    ResultsDouble& shown = *results;
-    window->SetResultsWindow(std::move(results));
+    ResultsDouble& shown = InstallResults();
 
     // A scenario database without results: the reader that found no table reports it, then
     // Last Results says it.
@@ -617,11 +511,53 @@ TEST_F(ScenarioWindow, LastResultsShowsTheResultsWindowOrSaysTheyCannotBeRead) {
     EXPECT_EQ(S().LoadedScenario.ScenarioName, "Field \"A\" 'east'");
     EXPECT_EQ(recorder.calls().size(), 2u);
 
-    // The program's placeholder shows nothing and returns.
-    Restart();
+    // A window that cannot be filled is not shown: its reason follows the message.
+    shown.calls.clear();
+    shown.failure = "The shapefile set Field was not found.";
     Command("CommandLast")->click();
+    EXPECT_EQ(shown.calls, (std::vector<std::string>{"Initialize with 2 strategies"}));
+    ASSERT_EQ(recorder.calls().size(), 3u);
+    EXPECT_EQ(recorder.calls()[2].text, "Error : Could not open last scenario !\nThe shapefile set Field was not found.");
+    EXPECT_EQ(recorder.calls()[2].title, "Scenario Error");
+    EXPECT_FALSE(Enabled("CommandLast"));
+}
+
+// The program's own results window, over the working shapefiles of the results.
+TEST_F(ScenarioWindow, LastResultsOpensTheResultsWindow) {
+    const fs::path scenario = home.data() / "TessarynScenario.mdb";
+    fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
+    {
+        db::Connection connection;
+        connection.Open(scenario);
+        for (const char* sql : scenariotest::kSmallRunResults) connection.Execute(sql);
+    }
+    WriteFile(Ini(), kTwoFields);
+    Start();
+
+    // Without the working shapefiles the window says which one is missing.
+    Command("CommandLast")->click();
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(recorder.calls()[0].text.rfind("Error : Could not open last scenario !\nThe shapefile set ", 0), 0u)
+        << recorder.calls()[0].text;
+    EXPECT_FALSE(Enabled("CommandLast"));
+    EXPECT_TRUE(modals.empty() || modals.back() != "frmResults");
+
+    resultstest::WriteWorkingShapefiles();
+    List("FieldCombo")->setCurrentIndex(2);
+    ASSERT_TRUE(Enabled("CommandLast"));
+    std::string summary;
+    forms::SetModalHandler([&](QWidget& shown) {
+        modals.push_back(shown.objectName().toStdString());
+        EXPECT_EQ(shown.parentWidget(), window.get());
+        summary = shown.findChild<ResultGrid*>("ResultsGrid")->TextMatrix(0, 1);
+        shown.findChild<QPushButton*>("NewCommand")->click();
+        return 0;
+    });
+    Command("CommandLast")->click();
+    EXPECT_EQ(modals.back(), "frmResults");
+    EXPECT_EQ(summary, "Uniform");
     EXPECT_TRUE(Enabled("CommandLast"));
-    EXPECT_EQ(recorder.calls().size(), 2u);
+    EXPECT_EQ(recorder.calls().size(), 1u);
 }
 
 TEST_F(ScenarioWindow, TheHiddenMapTakesTheChosenEntitiesFromTheLists) {

@@ -1,0 +1,43 @@
+#include "tessaryn/mapedit/frmSelectUnit.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "platform/forms/forms.h"
+#include "tessaryn/gis/modReferenceFillers.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+using forms::Named;
+
+frmSelectUnit::frmSelectUnit(QWidget* owner)
+    : frmEntityDialog("frmSelectUnit", "Select a Tactic for Grower Management", "Grower Management", owner),
+      Label1(Named(new QLabel("Select Tactic for Grower Management", Frame1), "Label1")),
+      TacticCombo(Named(new QComboBox(Frame1), "TacticCombo")) {
+    TacticCombo->setMinimumContentsLength(26);
+    TacticCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    AddLine(Label1);
+    AddRow("Label2", "Tactic :", TacticCombo);
+    Form_Load();
+}
+
+bool frmSelectUnit::ShowDialog(QWidget* owner) {
+    frmSelectUnit dialog(owner);
+    forms::ShowModal(dialog);
+    return frmResultOk;
+}
+
+void frmSelectUnit::Form_Load() {
+    frmResultOk = false;
+    modReferenceFillers::FillGrowerTacticCombo(*TacticCombo);
+    const int shown = TacticCombo->findData(int(modWorkspace::State().SelectedTactic));
+    if (shown >= 0) TacticCombo->setCurrentIndex(shown);
+}
+
+// With no tactic offered there is nothing to choose: the unit keeps its tactic.
+void frmSelectUnit::CommandOK_Click() {
+    frmResultOk = true;
+    if (TacticCombo->currentIndex() >= 0)
+        modWorkspace::State().SelectedTactic = static_cast<int16_t>(TacticCombo->currentData().toInt());
+    close();
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "tessaryn/shell/MainWindowNeighbours.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class frmMain;
+
+// "Select Tactics": which tactics of the model an evaluation simulates, as check marks in a
+// three-column list. The first tactic stays checked, and so does every tactic that a
+// management unit of any field uses as its grower tactic. OK stores the marks into
+// CurrentScenario's ScenarioTactics and sets the scenario window's tactics list.
+//
+// One instance through the window registry: the scenario window's "All" checks every item of
+// TacticList, which loads the dialog without showing it; a later showing keeps those marks
+// until OK or Cancel unloads it. A dialog loaded under another model's tactics is loaded afresh.
+class frmTactics : public QDialog {
+public:
+    frmTactics();
+
+    // "All": checks every item, loading the dialog hidden when it is not loaded.
+    static void CheckAllEntries();
+    // "Selected...": shows the loaded dialog (loading it first when needed) modally over the
+    // scenario window and returns frmResult.
+    static bool ShowDialog(frmMain& owner);
+    // The scenario window's tactics dialog carried out by this window.
+    static std::unique_ptr<TacticsDialog> AsTacticsDialog();
+
+    // True only after OK stored a selection; false from the load on. It keeps its value after
+    // the dialog has gone.
+    static inline bool frmResult = false;
+
+    // The check marks of TacticList, item i for tactic i.
+    std::vector<bool> CheckMarks() const;
+    int CountCheckedTactics() const;
+
+    QLabel* Label1;
+    QPushButton* AllCommand;
+    QPushButton* ClearCommand;
+    QListWidget* TacticList;
+    QLabel* Label2;
+    QPushButton* CancelButton;
+    QPushButton* OKButton;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The registry's dialog, loaded afresh when its list is not the current tactics' list.
+    static frmTactics& Loaded();
+    bool ListsCurrentTactics() const;
+
+    void Form_Load();
+    void UpdateOKButton();
+    void SetCheckMarks(const std::vector<bool>& marks);
+    void AllCommand_Click();
+    void ClearCommand_Click();
+    void TacticList_Click();
+    void OKButton_Click();
+    void CancelButton_Click();
+
+    QPointer<frmMain> owner_;
+    bool marking_ = false;  // the dialog is setting check marks itself
+};

@@ -1,0 +1,44 @@
+#include "tessaryn/mapedit/frmUnit.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+
+#include "platform/forms/forms.h"
+#include "tessaryn/mapedit/modMapEdit.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+using forms::Named;
+
+frmUnit::frmUnit(QWidget* owner)
+    : frmEntityDialog("frmUnit", "New Management Units", " Management Units", owner),
+      UnitsText(NameBox("UnitsText")),
+      SelectUseTactics(Named(new QCheckBox("Grower Management Tactics", Frame1), "SelectUseTactics")) {
+    AddRow("UnitsLabel", "Name :", UnitsText);
+    AddRow(nullptr, nullptr, SelectUseTactics);
+    Form_Load();
+}
+
+bool frmUnit::ShowDialog(QWidget* owner) {
+    frmUnit dialog(owner);
+    forms::ShowModal(dialog);
+    return frmResultOk;
+}
+
+void frmUnit::Form_Load() {
+    frmResultOk = false;
+    const UnitSetRecord* units = modMapEdit::CurrentUnitSet();
+    if (!units) return;
+    UnitsText->setText(QString::fromStdString(units->Name));
+    SelectUseTactics->setChecked(units->UseTactics);
+}
+
+// A greyed box counts as not checked.
+void frmUnit::CommandOK_Click() {
+    if (UnitSetRecord* units = modMapEdit::CurrentUnitSet()) {
+        frmResultOk = true;
+        units->Name = UnitsText->text().toStdString();
+        units->UseTactics = SelectUseTactics->checkState() == Qt::Checked;
+    }
+    close();
+}

@@ -1,0 +1,106 @@
+// The results window's printing: the "Print" tab's choices, "&Print" and "Print Map".
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "platform/forms/forms.h"
+#include "platform/map/MapWidget.h"
+#include "tessaryn/results/frmResults.h"
+#include "tessaryn/results/modResultPrint.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPrintFailure = "There was a problem printing to your printer.";
+
+// "Print to File" proposes the scenario's name with ".pdf" in the current folder.
+void ProposeFileName(QPrintDialog& dialog, const std::string& scenarioName) {
+    QString name = QString::fromStdString(scenarioName).trimmed();
+    name.replace(QChar('/'), QChar('_'));
+    if (name.isEmpty()) name = QStringLiteral("Results");
+    dialog.printer()->setDocName(name);
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+        file->setText(QDir::current().filePath(name + QStringLiteral(".pdf")));
+}
+
+}  // namespace
+
+void frmResults::Print(const std::function<bool(modResultPrint::PrintJob&)>& pages) {
+    const ScenarioParams& loaded = modWorkspace::State().LoadedScenario;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName("PrintDialog");
+    ProposeFileName(dialog, loaded.ScenarioName);
+    connect(&dialog, &QDialog::finished, &dialog, [&dialog](int result) { forms::SetModalResult(dialog, result); });
+    if (forms::ShowModal(dialog) != QDialog::Accepted) return;
+
+    // A PDF file is written under a temporary name and renamed once complete, so a failed
+    // print leaves an older file of that name as it was.
+    std::optional<fs::path> target, temporary;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        target = fs::path(printer.outputFileName().toStdString());
+        temporary = modResultPrint::TemporaryPdfName(*target);
+        printer.setOutputFileName(QString::fromStdString(temporary->string()));
+    }
+    bool ok = false;
+    {
+        modResultPrint::PrintJob job(printer, {loaded.ModelName, loaded.ScenarioName, modResultPrint::GeneralDate()});
+        ok = job.Begin() && pages(job) && job.End();
+    }
+    std::error_code error;
+    if (ok && target) {
+        fs::rename(*temporary, *target, error);
+        ok = !error;
+    }
+    if (!ok) {
+        if (temporary && fs::is_regular_file(*temporary, error)) fs::remove(*temporary, error);
+        forms::MsgBox(kPrintFailure, forms::Buttons::OK);
+    }
+}
+
+bool frmResults::PrintMapPage(modResultPrint::PrintJob& job) {
+    return job.PrintMapPage([this](QPainter& painter, const QRect& pixels) { MapResults->Render(painter, pixels); });
+}
+
+void frmResults::PrintCommand_Click() {
+    if (!AnyCheckedItem(ListMaps) && AnyCheckedItem(ListStrategies)) {
+        forms::MsgBox("Please select maps to print", forms::Buttons::OK, forms::Icon::Question, "Select Maps");
+        return;
+    }
+    Print([this](modResultPrint::PrintJob& job) {
+        const std::pair<QCheckBox*, std::pair<ResultGrid*, const char*>> tables[] = {
+            {SummaryCheck, {ResultsGrid, "Results : Summary"}},
+            {ManagementCheck, {StrategiesGrid, "Results : Management"}},
+            {WeedEscapesCheck, {WeedGrid, "Results : Weed Escapes"}}};
+        for (const auto& [check, grid] : tables)
+            if (check->checkState() == Qt::Checked && !job.PrintGrid(grid.first->Table(), grid.second)) return false;
+        for (int i = 0; i < ListStrategies->count(); ++i) {
+            if (ListStrategies->item(i)->checkState() != Qt::Checked) continue;
+            StrategyMapCombo->setCurrentIndex(i);
+            for (int j = 0; j < ListMaps->count(); ++j) {
+                if (ListMaps->item(j)->checkState() != Qt::Checked) continue;
+                TypeMapCombo->setCurrentIndex(j);
+                forms::DoEvents();
+                if (!PrintMapPage(job)) return false;
+            }
+        }
+        return true;
+    });
+    ResultsTab->setCurrentIndex(4);
+}
+
+void frmResults::PrintMapCommand_Click() {
+    Print([this](modResultPrint::PrintJob& job) { return PrintMapPage(job); });
+}

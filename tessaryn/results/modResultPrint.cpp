@@ -1,0 +1,180 @@
+#include "tessaryn/results/modResultPrint.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPagedPaintDevice>
+#include <QPen>
+#include <cmath>
+
+#include "platform/forms/Numbers.h"
+
+namespace modResultPrint {
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440;
+
+QString Shown(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+std::string GeneralDate() {
+    return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
+}
+
+CellLines SplitCellText(const QString& text, double width, const std::function<double(const QString&)>& textWidth) {
+    QString flat = text;
+    flat.replace(QChar('\n'), QChar(' ')).replace(QChar('\r'), QChar(' '));
+    CellLines lines;
+    if (width >= textWidth(flat)) {
+        lines.First = flat;
+        return lines;
+    }
+    lines.TwoLines = true;
+    const int m = static_cast<int>(forms::RoundHalfEven(flat.size() / 2.0, 0));
+    int split = 0;  // 1-based position of the blank
+    for (int position = m; position >= 2 && split == 0; --position)
+        if (position <= flat.size() && flat[position - 1] == QChar(' ')) split = position;
+    if (split > 0) {
+        lines.First = flat.left(split - 1);
+        lines.Second = flat.mid(split, 255);
+    } else {
+        lines.First = flat.left(m);
+        lines.Second = flat.mid(m, 255);
+    }
+    return lines;
+}
+
+std::filesystem::path TemporaryPdfName(const std::filesystem::path& target) {
+    std::filesystem::path name = target;
+    name.replace_filename(target.stem().string() + "~new.pdf");
+    return name;
+}
+
+PrintJob::PrintJob(QPagedPaintDevice& device, PageTexts texts) : device_(device), texts_(std::move(texts)) {}
+
+PrintJob::~PrintJob() {
+    if (painter_.isActive()) painter_.end();
+}
+
+bool PrintJob::Begin() {
+    device_.setPageOrientation(QPageLayout::Landscape);
+    if (!painter_.begin(&device_)) return false;
+    const double dpiX = device_.logicalDpiX(), dpiY = device_.logicalDpiY();
+    if (dpiX <= 0 || dpiY <= 0) return false;
+    painter_.scale(dpiX / kTwipsPerInch, dpiY / kTwipsPerInch);
+    w_ = device_.width() * kTwipsPerInch / dpiX;
+    h_ = device_.height() * kTwipsPerInch / dpiY;
+    SetFont(PageFontPoints, false);
+    const QString measure = QStringLiteral("qqqqXXXXqqqqXX");
+    cw_ = TextWidth(measure);
+    th_ = QFontMetricsF(painter_.font(), &device_).height();
+    painter_.setPen(Qt::black);
+    painter_.setBrush(Qt::NoBrush);
+    return true;
+}
+
+bool PrintJob::NextPage() {
+    if (!painter_.isActive()) return false;
+    if (page_ > 0 && !device_.newPage()) return false;
+    ++page_;
+    PrintPageFrame();
+    return true;
+}
+
+void PrintJob::SetFont(double points, bool bold) {
+    // The painter's units are twips: a point is 20 of them, whatever the device's resolution.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points * kTwipsPerInch / std::max(device_.logicalDpiY(), 1));
+    font.setBold(bold);
+    painter_.setFont(font);
+}
+
+void PrintJob::SetLineWidth(int devicePixels) {
+    QPen pen(Qt::black);
+    pen.setWidthF(devicePixels * kTwipsPerInch / std::max(device_.logicalDpiX(), 1));
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter_.setPen(pen);
+}
+
+double PrintJob::TextWidth(const QString& text) const {
+    return QFontMetricsF(painter_.font(), &device_).horizontalAdvance(text);
+}
+
+// A position is the top left corner of the text.
+void PrintJob::PrintAt(const QString& text, double x, double top) {
+    painter_.drawText(QPointF(x, top + QFontMetricsF(painter_.font(), &device_).ascent()), text);
+}
+
+void PrintJob::PrintPageFrame() {
+    SetLineWidth(1);
+    SetFont(PageFontPoints, false);
+    const double m = M();
+    PrintAt("Tessaryn : " + Shown(texts_.ModelName), m, m / 2);
+    PrintAt(Shown(texts_.Date), m, h_ - m / 2);
+    const QString page = QStringLiteral("Page %1").arg(page_);
+    PrintAt(page, w_ - m - TextWidth(page), h_ - m / 2);
+    const QString scenario = "Scenario : " + Shown(texts_.ScenarioName);
+    PrintAt(scenario, w_ - m - TextWidth(scenario), m / 2);
+    painter_.drawRect(QRectF(QPointF(m, m), QPointF(w_ - m, h_ - m)));
+}
+
+void PrintJob::PrintCellText(const QString& text, bool bold, double x, double y, double width, double lineHeight) {
+    QFont font = painter_.font();
+    font.setBold(bold);
+    painter_.setFont(font);
+    const CellLines lines = SplitCellText(text, width, [this](const QString& t) { return TextWidth(t); });
+    auto start = [&](const QString& line) { return bold ? x + lineHeight / 2 : x + width / 2 - TextWidth(line) / 2; };
+    if (!lines.TwoLines) {
+        PrintAt(lines.First, start(lines.First), y);
+        return;
+    }
+    PrintAt(lines.First, start(lines.First), y - lineHeight / 2);
+    PrintAt(lines.Second, start(lines.Second), y + lineHeight / 2);
+}
+
+bool PrintJob::PrintGrid(const modResultTables::ResultTable& grid, const std::string& title) {
+    if (!NextPage()) return false;
+    SetFont(PageFontPoints, false);
+    const double m = M();
+    const QString heading = Shown(title);
+    const double headingWidth = TextWidth(heading);
+    SetLineWidth(10);
+    SetFont(TitlePoints, true);
+    PrintAt(heading, 2 * m + (w_ - 4 * m) / 2 - headingWidth / 2, 4 * m);
+    SetFont(PageFontPoints, false);
+
+    double top = 6 * m;
+    for (int r = 0; r < grid.Rows(); ++r) {
+        double x = 3 * m;
+        for (int c = 0; c < grid.Cols(); ++c) {
+            const double w = c == 0 ? 1.5 * cw_ : cw_;
+            painter_.drawRect(QRectF(QPointF(x, top), QPointF(x + w, top + 3 * th_)));
+            PrintCellText(Shown(grid.TextMatrix(r, c)), r == 0 || c == 0, x, top + th_, w - th_, th_);
+            x += w;
+        }
+        top += 3 * th_;
+    }
+    return true;
+}
+
+bool PrintJob::PrintMapPage(const std::function<void(QPainter&, const QRect&)>& drawMap) {
+    if (!NextPage()) return false;
+    const double m = M();
+    const double toX = device_.logicalDpiX() / kTwipsPerInch, toY = device_.logicalDpiY() / kTwipsPerInch;
+    const QRect pixels(static_cast<int>(std::lround(2 * m * toX)), static_cast<int>(std::lround(2 * m * toY)),
+                       static_cast<int>(std::lround((w_ - 4 * m) * toX)),
+                       static_cast<int>(std::lround((h_ - 4 * m) * toY)));
+    painter_.save();
+    painter_.resetTransform();
+    drawMap(painter_, pixels);
+    painter_.restore();
+    return true;
+}
+
+bool PrintJob::End() { return painter_.isActive() && painter_.end(); }
+
+}  // namespace modResultPrint

@@ -1,0 +1,208 @@
+#include "tessaryn/shell/modEntityEdit.h"
+
+#include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace modEntityEdit {
+namespace {
+
+// The element at index of the first `count` records; null outside them.
+template <class Record>
+Record* At(std::vector<Record>& records, int16_t count, int16_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= modWorkspace::CountedEntries(records, count)) return nullptr;
+    return &records[static_cast<size_t>(index)];
+}
+
+// Keeps the elements before index; an array left without one holds a single blank element.
+template <class Record>
+void Shrink(std::vector<Record>& records, int16_t& count, int16_t index) {
+    if (index > 0)
+        records.resize(static_cast<size_t>(index));
+    else
+        records.assign(1, Record{});
+    if (count > 0) --count;
+}
+
+template <class Record>
+std::vector<Record> FirstEntries(const std::vector<Record>& records, int16_t count) {
+    return std::vector<Record>(records.begin(),
+                               records.begin() + static_cast<std::ptrdiff_t>(modWorkspace::CountedEntries(records, count)));
+}
+
+FieldRecord* Field(int16_t index) {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    return At(s.Fields, s.Fields_Count, index);
+}
+
+WeedMapRecord* WeedMap(int16_t index) {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    return field ? At(field->Weeds, field->Weeds_Count, index) : nullptr;
+}
+
+SprayerGridRecord* SprayerGrid(int16_t index) {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    return field ? At(field->Sprayers, field->Sprayers_Count, index) : nullptr;
+}
+
+UnitSetRecord* UnitSet(int16_t index) {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    return field ? At(field->Units, field->Units_Count, index) : nullptr;
+}
+
+// The index that chooses an entity of the kind; nothing without a current field.
+std::optional<int16_t> ChosenIndex(EntityKind kind) {
+    if (kind == EntityKind::Field) return modWorkspace::State().CurrentField;
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    if (!field) return std::nullopt;
+    switch (kind) {
+        case EntityKind::WeedMap: return field->Weeds_Selected;
+        case EntityKind::SprayerGrid: return field->Sprayers_Selected;
+        case EntityKind::UnitSet: return field->Units_Selected;
+        case EntityKind::Field: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int16_t EditType(EntityKind kind) {
+    switch (kind) {
+        case EntityKind::Field: return HiddenMap::EditTypeField;
+        case EntityKind::WeedMap: return HiddenMap::EditTypeWeedMap;
+        case EntityKind::SprayerGrid: return HiddenMap::EditTypeSprayerGrid;
+        case EntityKind::UnitSet: return HiddenMap::EditTypeUnitSet;
+    }
+    return 0;
+}
+
+std::optional<int16_t> AddEntity(EntityKind kind) {
+    bool added = false;
+    switch (kind) {
+        case EntityKind::Field: added = modWorkspace::AddNewField(); break;
+        case EntityKind::WeedMap: added = modWorkspace::AddWeedMap(); break;
+        case EntityKind::SprayerGrid: added = modWorkspace::AddSprayerGrid(); break;
+        case EntityKind::UnitSet: added = modWorkspace::AddManagementUnits(); break;
+    }
+    if (!added) return std::nullopt;
+    return ChosenIndex(kind);
+}
+
+void RemoveNewEntity(EntityKind kind, int16_t index) {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    if (kind == EntityKind::Field) {
+        Shrink(s.Fields, s.Fields_Count, index);
+        s.CurrentField = -1;
+        return;
+    }
+    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    if (!field) return;
+    switch (kind) {
+        case EntityKind::WeedMap:
+            Shrink(field->Weeds, field->Weeds_Count, index);
+            field->Weeds_Selected = -1;
+            break;
+        case EntityKind::SprayerGrid:
+            Shrink(field->Sprayers, field->Sprayers_Count, index);
+            field->Sprayers_Selected = -1;
+            break;
+        case EntityKind::UnitSet:
+            Shrink(field->Units, field->Units_Count, index);
+            field->Units_Selected = -1;
+            break;
+        case EntityKind::Field: break;
+    }
+}
+
+std::string EntityName(EntityKind kind) {
+    const std::optional<int16_t> index = ChosenIndex(kind);
+    if (!index) return {};
+    switch (kind) {
+        case EntityKind::Field:
+            if (const FieldRecord* field = Field(*index)) return field->Name;
+            break;
+        case EntityKind::WeedMap:
+            if (const WeedMapRecord* weeds = WeedMap(*index)) return weeds->Name;
+            break;
+        case EntityKind::SprayerGrid:
+            if (const SprayerGridRecord* grid = SprayerGrid(*index)) return grid->Name;
+            break;
+        case EntityKind::UnitSet:
+            if (const UnitSetRecord* units = UnitSet(*index)) return units->Name;
+            break;
+    }
+    return {};
+}
+
+std::optional<SavedEntity> SaveEntity(EntityKind kind) {
+    const std::optional<int16_t> index = ChosenIndex(kind);
+    if (!index) return std::nullopt;
+    SavedEntity saved;
+    saved.kind = kind;
+    saved.index = *index;
+    switch (kind) {
+        case EntityKind::Field: {
+            const FieldRecord* field = Field(*index);
+            if (!field) return std::nullopt;
+            saved.Shapes = field->Shapes.Duplicate();
+            saved.SizeMult = field->SizeMult;
+            break;
+        }
+        case EntityKind::WeedMap: {
+            const WeedMapRecord* weeds = WeedMap(*index);
+            if (!weeds) return std::nullopt;
+            saved.Shapes = weeds->Shapes.Duplicate();
+            saved.Patches = FirstEntries(weeds->Patches, weeds->WeedPatchesCount);
+            saved.WeedPatchesCount = weeds->WeedPatchesCount;
+            saved.CurrentPatch = weeds->CurrentPatch;
+            break;
+        }
+        case EntityKind::SprayerGrid: {
+            const SprayerGridRecord* grid = SprayerGrid(*index);
+            if (!grid) return std::nullopt;
+            saved.Sprayer = *grid;
+            break;
+        }
+        case EntityKind::UnitSet: {
+            const UnitSetRecord* units = UnitSet(*index);
+            if (!units) return std::nullopt;
+            saved.Shapes = units->Shapes.Duplicate();
+            saved.Polys = FirstEntries(units->Polys, units->UnitsPolysCount);
+            saved.UnitsPolysCount = units->UnitsPolysCount;
+            saved.CurrentPoly = units->CurrentPoly;
+            break;
+        }
+    }
+    return saved;
+}
+
+void RestoreEntity(const SavedEntity& saved) {
+    switch (saved.kind) {
+        case EntityKind::Field:
+            if (FieldRecord* field = Field(saved.index)) {
+                field->Shapes = saved.Shapes.Duplicate();
+                field->SizeMult = saved.SizeMult;
+            }
+            break;
+        case EntityKind::WeedMap:
+            if (WeedMapRecord* weeds = WeedMap(saved.index)) {
+                weeds->WeedPatchesCount = saved.WeedPatchesCount;
+                weeds->Patches = saved.Patches;
+                weeds->Shapes = saved.Shapes.Duplicate();
+                weeds->CurrentPatch = saved.CurrentPatch;
+            }
+            break;
+        case EntityKind::SprayerGrid:
+            if (SprayerGridRecord* grid = SprayerGrid(saved.index)) *grid = saved.Sprayer;
+            break;
+        case EntityKind::UnitSet:
+            if (UnitSetRecord* units = UnitSet(saved.index)) {
+                units->UnitsPolysCount = saved.UnitsPolysCount;
+                units->Polys = saved.Polys;
+                units->Shapes = saved.Shapes.Duplicate();
+                units->CurrentPoly = saved.CurrentPoly;
+            }
+            break;
+    }
+}
+
+}  // namespace modEntityEdit

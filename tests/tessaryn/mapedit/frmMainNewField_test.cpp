@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "../gis/GisTestSupport.h"
+#include "../shell/TessarynHome.h"
+#include "TestSupport.h"
+#include "tessaryn/mapedit/frmField.h"
+#include "tessaryn/mapedit/frmMap.h"
+#include "tessaryn/shell/frmMain.h"
+#include "tessaryn/shell/modINI.h"
+#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/shell/modTessarynMain.h"
+
+namespace {
+
+// The program from its start in a program folder of its own: the start-up windows are
+// continued, the new-field dialog and the map window answered as a person would.
+class NewFieldThroughTheProgram : public ::testing::Test {
+protected:
+    NewFieldThroughTheProgram() : name_(QApplication::applicationName()) {
+        modProgramEnd::SetProgramEnd([] { ADD_FAILURE() << "the program ended"; });
+        forms::SetModalHandler([this](QWidget& window) {
+            shown_.push_back(window.objectName().toStdString());
+            if (auto* field = dynamic_cast<frmField*>(&window)) {
+                field->FieldNameText->setText("North 40");
+                field->SizeText->setText("40");
+                field->CommandOK->click();
+            } else if (auto* map = dynamic_cast<frmMap*>(&window)) {
+                DrawBoundaryAndSave(*map);
+            } else if (auto* ok = window.findChild<QPushButton*>("OKButton")) {
+                ok->click();
+            }
+            return 0;
+        });
+    }
+    ~NewFieldThroughTheProgram() override {
+        forms::SetModalHandler([](QWidget&) { return 0; });
+        modProgramEnd::SetProgramEnd(nullptr);
+        QApplication::setApplicationName(name_);
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        forms::UnloadAll();
+    }
+
+    // A new field starts on the canvas with the polygon tool; its boundary here is a rectangle.
+    static void DrawBoundaryAndSave(frmMap& map) {
+        EXPECT_EQ(map.EditType(), 2);
+        EXPECT_EQ(map.LayerMap().LayerNames(), std::vector<std::string>{"blank"});
+        map.show();
+        QApplication::processEvents();
+        map.Button("Rectangle")->trigger();
+        map::MapWidget& mapMain = *map.mapMain;
+        const QPoint from = mapMain.ToPixel({200, 800}).toPoint(), to = mapMain.ToPixel({800, 300}).toPoint();
+        QTest::mousePress(&mapMain, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&mapMain, to);
+        QTest::mouseRelease(&mapMain, Qt::LeftButton, {}, to);
+        map.Button("Save")->trigger();
+    }
+
+    static frmMain* ScenarioWindow() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "frmMain" && top->isVisible()) return static_cast<frmMain*>(top);
+        return nullptr;
+    }
+
+    shelltest::TessarynHome home_;
+    testsupport::MessageRecorder messages_;
+    QString name_;
+    std::vector<std::string> shown_;
+};
+
+TEST_F(NewFieldThroughTheProgram, EditOnNewAddsTheDrawnFieldToTheList) {
+    bool seen = false;
+    QMetaObject::invokeMethod(qApp, [&] {
+        frmMain* window = ScenarioWindow();
+        ASSERT_NE(window, nullptr);
+        seen = true;
+        ASSERT_EQ(window->FieldCombo->currentText(), "<New>");
+        window->EditFieldCommand->click();
+        QApplication::processEvents();
+
+        EXPECT_EQ(window->FieldCombo->count(), 2);
+        EXPECT_EQ(window->FieldCombo->currentIndex(), 1);
+        EXPECT_EQ(window->FieldCombo->currentText(), "North 40");
+        const modWorkspace::WorkspaceState& s = modWorkspace::State();
+        EXPECT_EQ(s.Fields_Count, 1);
+        EXPECT_EQ(s.CurrentField, 0);
+        EXPECT_EQ(s.Fields[0].Size, 40);
+        EXPECT_EQ(s.Fields[0].Shapes.Count(), 1);
+        EXPECT_TRUE(window->EditWeedCommand->isEnabled()) << "a field is chosen";
+        window->close();
+    }, Qt::QueuedConnection);
+
+    EXPECT_EQ(modTessarynMain::Main(*qobject_cast<QApplication*>(QCoreApplication::instance())), 0);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(shown_, (std::vector<std::string>{"frmIntro", "frmSelectDB", "frmField", "frmMap"}));
+    EXPECT_TRUE(messages_.calls().empty()) << messages_.last();
+
+    const gistest::OgrLayer field = gistest::OgrInfo(home_.shape() / "Field_0.shp");
+    EXPECT_EQ(field.featureCount, 1);
+    ASSERT_EQ(field.extent.size(), 4u);
+    EXPECT_NEAR(field.extent[0], 200, 5);
+    EXPECT_NEAR(field.extent[3], 800, 5);
+    EXPECT_NE(field.text.find("NAME (String) = Field_0"), std::string::npos);
+    EXPECT_NE(field.text.find("AREA (Real) = 40.0000"), std::string::npos);
+    EXPECT_NE(testsupport::ReadFile(modINI::WorkspaceIniFile()).find("Name=North 40"), std::string::npos)
+        << "the workspace file keeps the field";
+}
+
+}  // namespace

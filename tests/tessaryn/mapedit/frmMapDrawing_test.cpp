@@ -1,0 +1,478 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <map>
+
+#include "../gis/GisTestSupport.h"
+#include "../shell/TessarynHome.h"
+#include "TestSupport.h"
+#include "platform/forms/forms.h"
+#include "tessaryn/gis/modModel.h"
+#include "tessaryn/mapedit/frmMap.h"
+#include "tessaryn/mapedit/frmSelectUnit.h"
+#include "tessaryn/mapedit/frmSelectWeed.h"
+#include "tessaryn/mapedit/modShapeEdit.h"
+#include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace {
+
+using map::XY;
+
+// One field of 48 ac whose boundary is the rectangle 100..900 by 200..800 (SizeMult 1e-4),
+// saved as Field_0, with a weed map measured in densities (saved without patches) and a unit
+// set with grower tactics, neither drawn yet. Dialogs are answered by the script below; every box is recorded.
+class DrawingTest : public ::testing::Test {
+protected:
+    DrawingTest() {
+        auto& s = modWorkspace::State();
+        s.WeedSpeciesList = {{"(none)", "NOWD", ""}, {"Giant foxtail", "SETFA", ""}, {"Velvetleaf", "ABUTH", ""}};
+        s.WeedSpeciesCount = 3;
+        s.PressureClassList = {{"None", "0", "", 0, 0}, {"Low", "1", "", 1, 1}};
+        s.PressureClassCount = 2;
+        for (const char* name : {"No Control", "Broadleaf post", "Grass post"})
+            s.TacticTable.push_back({int16_t(s.TacticTable.size() + 1), "T", name, false});
+        s.TacticTableCount = 3;
+        s.CurrentScenario.ScenarioTactics = s.TacticTable;
+        s.CurrentScenario.TacticCount = 3;
+        s.CurrentScenario.Tactics = true;
+        ModelRecord model;
+        model.WdUserUnit = "plants/sq yd";
+        s.ModelRows = {model};
+        s.ModelCount = 1;
+
+        EXPECT_TRUE(modWorkspace::AddNewField());
+        Field().Size = 48;
+        Field().SizeMult = 1e-4;
+        Field().Shapes.Add(std::make_shared<map::Rectangle>(100, 800, 900, 200));
+        EXPECT_TRUE(modModel::WritePolygonShapes("Field_0", Field().Shapes, 2));
+        EXPECT_TRUE(modWorkspace::AddWeedMap());
+        Weeds().Density = true;
+        EXPECT_TRUE(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3));
+        EXPECT_TRUE(modWorkspace::AddManagementUnits());
+        Units().UseTactics = true;
+
+        ScenarioListPositions::SetProvider([this] { return lists_; });
+        forms::SetModalHandler([this](QWidget& window) { return Answer(window); });
+    }
+    ~DrawingTest() override {
+        forms::SetModalHandler(nullptr);
+        forms::UnloadAll();
+        ScenarioListPositions::SetProvider(nullptr);
+    }
+
+    static FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
+    static WeedMapRecord& Weeds() { return Field().Weeds[0]; }
+    static UnitSetRecord& Units() { return Field().Units[0]; }
+    static frmMap& Window() { return forms::Form<frmMap>(); }
+    std::filesystem::path Shape(const std::string& name) const { return home_.shape() / name; }
+
+    // The window opened in the edit type as the Edit commands open it, shown at a fixed size.
+    static frmMap& Open(int16_t type, bool notCreated) {
+        frmMap& window = Window();
+        window.setEditType(type, notCreated);
+        window.resize(900, 640);
+        window.show();
+        QApplication::processEvents();
+        return window;
+    }
+
+    // The dialogs as a person answers them: the weed species dialog gets species 1 at `density_`
+    // in row 1, the tactic dialog picks tactic `tactic_`; either is cancelled when asked.
+    int Answer(QWidget& window) {
+        ++shown_[window.objectName().toStdString()];
+        if (auto* weed = dynamic_cast<frmSelectWeed*>(&window)) {
+            if (cancel_) {
+                weed->CancelButton->click();
+                return 0;
+            }
+            weed->WeedCombo[0]->setCurrentIndex(1);
+            weed->DensityText[0]->setText(QString::fromStdString(density_));
+            weed->OKButton->click();
+        } else if (auto* unit = dynamic_cast<frmSelectUnit*>(&window)) {
+            if (cancel_) {
+                unit->CommandCancel->click();
+                return 0;
+            }
+            unit->TacticCombo->setCurrentIndex(unit->TacticCombo->findData(tactic_));
+            unit->CommandOK->click();
+        }
+        return 0;
+    }
+
+    static map::MapWidget& Map() { return *Window().mapMain; }
+    static QPoint At(XY point) { return Map().ToPixel(point).toPoint(); }
+    static XY MapPoint(QPoint pixel) { return Map().ToMap(pixel); }
+    static void Tool(const char* key) { Window().Button(key)->trigger(); }
+    static void Click(XY point) { QTest::mouseClick(&Map(), Qt::LeftButton, {}, At(point)); }
+    static void Drag(XY from, XY to) {
+        QTest::mousePress(&Map(), Qt::LeftButton, {}, At(from));
+        QTest::mouseMove(&Map(), At(to));
+        QTest::mouseRelease(&Map(), Qt::LeftButton, {}, At(to));
+    }
+    static void DrawPolygon(const std::vector<XY>& corners) {
+        for (const XY& corner : corners) Click(corner);
+        QTest::mouseDClick(&Map(), Qt::LeftButton, {}, At(corners.back()));
+    }
+
+    // The values of an attribute in record order, as ogrinfo reports them.
+    std::vector<std::string> Attribute(const std::string& set, const std::string& name) const {
+        const gistest::OgrLayer layer = gistest::OgrInfo(Shape(set + ".shp"));
+        std::vector<std::string> values;
+        const QRegularExpression line(QString("^\\s+%1 \\(\\w+\\) = (.*)$").arg(QString::fromStdString(name)),
+                                      QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+        for (auto match = line.globalMatch(QString::fromStdString(layer.text)); match.hasNext();)
+            values.push_back(match.next().captured(1).trimmed().toStdString());
+        return values;
+    }
+
+    // Drawn patches 1 to n, saved as the weed map's set, each a square of side 100 at x, y.
+    void SavedPatches(const std::vector<XY>& corners) {
+        for (const XY& c : corners) {
+            WeedPatchRecord patch;
+            patch.Weed1 = {1, double(Weeds().WeedPatchesCount), "", 0};
+            const auto square = std::make_shared<map::Rectangle>(c.x, c.y + 100, c.x + 100, c.y);
+            modShapeEdit::AddPatch(Field(), Weeds(), square, patch);
+        }
+        EXPECT_TRUE(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3));
+    }
+
+    shelltest::TessarynHome home_;
+    testsupport::MessageRecorder messages_;
+    ScenarioListPositions lists_{1, 1, 0, 2};
+    std::map<std::string, int> shown_;
+    std::string density_ = "40";
+    int tactic_ = 2;
+    bool cancel_ = false;
+};
+
+TEST_F(DrawingTest, ANewFieldsBoundaryIsDrawnOnTheCanvasAndSaved) {
+    Field().Shapes.Clear();
+    lists_ = {0, 0, 0, 0};
+    frmMap& window = Open(2, true);
+    EXPECT_EQ(window.ToolState(), 5) << "a new field starts with the polygon tool";
+
+    // Degenerate shapes go without a word.
+    Tool("Rectangle");
+    Drag({200, 300}, {200, 700});
+    Tool("Circle");
+    Drag({400, 400}, {400, 400});
+    Tool("Polygon");
+    DrawPolygon({{100, 100}, {600, 600}});
+    EXPECT_EQ(Field().Shapes.Count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Shape("Field_0_Temp.shp")));
+
+    Tool("Rectangle");
+    Drag({100, 800}, {900, 200});
+    ASSERT_EQ(Field().Shapes.Count(), 1);
+    const auto* drawn = dynamic_cast<const map::Rectangle*>(Field().Shapes.Item(1).get());
+    ASSERT_TRUE(drawn);
+    const double pixel = MapPoint({1, 0}).x - MapPoint({0, 0}).x;
+    EXPECT_NEAR(drawn->Left(), 100, pixel);
+    EXPECT_NEAR(drawn->Top(), 800, pixel);
+    EXPECT_NEAR(drawn->Width(), 800, 2 * pixel);
+    EXPECT_NEAR(Field().SizeMult, 48 / (drawn->Width() * drawn->Height()), 1e-12);
+    EXPECT_EQ(gistest::OgrInfo(Shape("Field_0_Temp.shp")).featureCount, 1);
+    EXPECT_EQ(window.FindLayer("Field"), 0) << "shown from its working set";
+    EXPECT_EQ(window.ToolState(), 4) << "one boundary: back to Select";
+    for (const char* key : {"Polygon", "Circle", "Rectangle"}) EXPECT_FALSE(window.Button(key)->isEnabled()) << key;
+
+    Tool("Save");
+    EXPECT_TRUE(window.frmResultOk);
+    QApplication::processEvents();
+    EXPECT_EQ(Attribute("Field_0", "Id"), std::vector<std::string>{"2"});
+    EXPECT_EQ(Attribute("Field_0", "Area"), std::vector<std::string>{"48.0000"});
+    EXPECT_TRUE(messages_.calls().empty());
+}
+
+TEST_F(DrawingTest, PatchesInTheFieldTakeTheirSpeciesAndOthersAreRefused) {
+    lists_.WeedCombo = 0;  // the weed map being created
+    frmMap& window = Open(3, true);
+    Tool("Circle");
+    Drag({300, 500}, {400, 500});
+    ASSERT_EQ(Weeds().Shapes.Count(), 1);
+    EXPECT_EQ(shown_["frmSelectWeed"], 1);
+    EXPECT_EQ(Weeds().WeedPatchesCount, 2);
+    EXPECT_EQ(Weeds().CurrentPatch, 1);
+    EXPECT_EQ(Weeds().Patches[1].Weed1.WeedIndex, 1);
+    EXPECT_EQ(Weeds().Patches[1].Weed1.Value, 40);
+    const auto* circle = dynamic_cast<const map::Ellipse*>(Weeds().Shapes.Item(1).get());
+    ASSERT_TRUE(circle);
+    EXPECT_NEAR(circle->Width(), 200, 2);
+    EXPECT_EQ(circle->Width(), circle->Height()) << "press at the centre, release at the rim";
+    EXPECT_NEAR(Weeds().Patches[1].Area, modWorkspace::ShapeArea(*circle) * 1e-4, 1e-12);
+
+    // Wholly outside the field: refused with its message, nothing asked, nothing changed.
+    Drag({960, 500}, {990, 500});
+    ASSERT_EQ(messages_.calls().size(), 1u);
+    EXPECT_EQ(messages_.last(), "Weed patches must lie in the field. Please redraw");
+    EXPECT_EQ(messages_.calls()[0].title, "Invalid Weed Patch");
+    EXPECT_EQ(messages_.calls()[0].buttons, forms::Buttons::OKCancel);
+    EXPECT_EQ(shown_["frmSelectWeed"], 1);
+    EXPECT_EQ(Weeds().Shapes.Count(), 1);
+
+    // Across the boundary: kept. A cancelled species dialog discards the patch.
+    Tool("Rectangle");
+    Drag({850, 300}, {950, 250});
+    cancel_ = true;
+    Drag({500, 700}, {600, 600});
+    cancel_ = false;
+    EXPECT_EQ(shown_["frmSelectWeed"], 3);
+    EXPECT_EQ(Weeds().Shapes.Count(), 2);
+    EXPECT_EQ(Weeds().WeedPatchesCount, 3);
+    EXPECT_EQ(Weeds().Patches.size(), 3u);
+
+    Tool("Polygon");
+    DrawPolygon({{200, 300}, {260, 300}});
+    EXPECT_EQ(shown_["frmSelectWeed"], 3) << "a two-point polygon is dropped";
+    DrawPolygon({{200, 300}, {260, 300}, {230, 350}});
+    EXPECT_EQ(Weeds().Shapes.Count(), 3);
+    EXPECT_EQ(Weeds().Shapes.Item(3)->Kind(), map::ShapeKind::Polygon);
+
+    EXPECT_EQ(Attribute("Weed_0_0_Temp", "Id"), (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(Attribute("Weed_0_0_Temp", "PatchId"), (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(window.LayerMap().LayerAt(window.FindLayer("Weed")).RecordCount(), 3);
+    EXPECT_EQ(messages_.calls().size(), 1u);
+
+    Tool("Save");
+    EXPECT_TRUE(window.frmResultOk);
+    QApplication::processEvents();
+    EXPECT_EQ(Attribute("Weed_0_0", "PatchId"), (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(Attribute("Weed_0_0", "Name"), (std::vector<std::string>{"Weed_0_0", "Weed_0_0", "Weed_0_0"}));
+}
+
+TEST_F(DrawingTest, AThirtyFirstPatchIsRefusedAndNothingChanges) {
+    std::vector<XY> corners;
+    for (int k = 0; k < 30; ++k) corners.push_back({110.0 + 26 * k, 210});
+    SavedPatches(corners);
+    Open(3, false);
+    const std::string before = testsupport::ReadFile(Shape("Weed_0_0.dbf"));
+    Tool("Rectangle");
+    Drag({400, 600}, {500, 500});
+    ASSERT_EQ(messages_.calls().size(), 1u);
+    EXPECT_EQ(messages_.last(), "A weed map can hold at most 30 weed patches.");
+    EXPECT_EQ(messages_.calls()[0].title, "Invalid Weed Patch");
+    EXPECT_EQ(shown_["frmSelectWeed"], 0);
+    EXPECT_EQ(Weeds().Shapes.Count(), 30);
+    EXPECT_EQ(Weeds().WeedPatchesCount, 31);
+    EXPECT_FALSE(std::filesystem::exists(Shape("Weed_0_0_Temp.dbf")));
+    EXPECT_EQ(testsupport::ReadFile(Shape("Weed_0_0.dbf")), before);
+}
+
+// Patches 1 and 3 overlap at (225, 525).
+TEST_F(DrawingTest, AClickSelectsOneShapeAndDoubleClickEditsIt) {
+    SavedPatches({{150, 450}, {500, 300}, {200, 500}});
+    frmMap& window = Open(3, false);
+    EXPECT_EQ(window.ToolState(), 4);
+    Click({550, 350});
+    EXPECT_EQ(window.SelectedShapeIndex(), 2);
+    EXPECT_TRUE(window.Button("Delete")->isEnabled());
+    Click({225, 525});
+    EXPECT_EQ(window.SelectedShapeIndex(), -1) << "two shapes under the point";
+    EXPECT_FALSE(window.Button("Delete")->isEnabled());
+    Click({160, 460});
+    EXPECT_EQ(window.SelectedShapeIndex(), 1);
+    Click({700, 700});
+    EXPECT_EQ(window.SelectedShapeIndex(), -1) << "no shape under the point";
+
+    // A double-click comes after the press of its first click, which selects.
+    density_ = "75";
+    Click({280, 580});
+    EXPECT_EQ(window.SelectedShapeIndex(), 3);
+    QTest::mouseDClick(&Map(), Qt::LeftButton, {}, At({280, 580}));
+    EXPECT_EQ(shown_["frmSelectWeed"], 1);
+    EXPECT_EQ(Weeds().Patches[3].Weed1.Value, 75);
+    EXPECT_EQ(Weeds().Patches[3].Weed1.Density, "75");
+    EXPECT_EQ(Weeds().Patches[1].Weed1.Value, 1) << "only the selected patch";
+    EXPECT_FALSE(std::filesystem::exists(Shape("Weed_0_0_Temp.shp"))) << "species live in the records only";
+
+    // The whole-field population through the frame's button.
+    window.UniformWeedCommand->click();
+    EXPECT_EQ(shown_["frmSelectWeed"], 2);
+    EXPECT_TRUE(modWorkspace::State().UniformPatchFlag);
+    EXPECT_EQ(Weeds().Patches[0].Weed1.Value, 75);
+}
+
+TEST_F(DrawingTest, DeletingPatchTwoMovesPatchThreeDownInTheRecordsAndTheSets) {
+    SavedPatches({{150, 450}, {500, 300}, {700, 600}});
+    frmMap& window = Open(3, false);
+    const map::ShapePtr third = Weeds().Shapes.Item(3);
+    Click({550, 350});
+    ASSERT_EQ(window.SelectedShapeIndex(), 2);
+    messages_.Queue(forms::Answer::No);
+    QTest::keyClick(&window, Qt::Key_Delete);
+    EXPECT_EQ(Weeds().Shapes.Count(), 3) << "No keeps the shape";
+    ASSERT_EQ(messages_.calls().size(), 1u);
+    EXPECT_EQ(messages_.last(), "Are you sure you want to delete this shape?");
+    EXPECT_EQ(messages_.calls()[0].title, "Delete shape");
+    EXPECT_EQ(messages_.calls()[0].buttons, forms::Buttons::YesNo);
+
+    messages_.Queue(forms::Answer::Yes);
+    QTest::keyClick(&window, Qt::Key_Delete);
+    ASSERT_EQ(Weeds().Shapes.Count(), 2);
+    EXPECT_EQ(Weeds().Shapes.Item(2), third);
+    EXPECT_EQ(Weeds().WeedPatchesCount, 3);
+    EXPECT_EQ(Weeds().Patches[2].Weed1.Value, 3) << "patch 3 is patch 2 now";
+    EXPECT_EQ(window.SelectedShapeIndex(), -1);
+    EXPECT_EQ(Attribute("Weed_0_0_Temp", "Id"), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(Attribute("Weed_0_0_Temp", "PatchId"), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(Attribute("Weed_0_0", "PatchId"), (std::vector<std::string>{"2", "3", "4"})) << "until Save";
+
+    // The toolbar's Delete button does the same; the last shape gone, the polygon tool is back.
+    for (XY inside : {XY{200, 500}, XY{750, 650}}) {
+        Click(inside);
+        messages_.Queue(forms::Answer::Yes);
+        window.Button("Delete")->trigger();
+    }
+    EXPECT_EQ(Weeds().Shapes.Count(), 0);
+    EXPECT_EQ(Weeds().WeedPatchesCount, 1);
+    EXPECT_EQ(window.ToolState(), 5);
+    EXPECT_FALSE(window.Button("Select")->isEnabled());
+
+    Tool("Save");
+    EXPECT_TRUE(window.frmResultOk);
+    QApplication::processEvents();
+    EXPECT_EQ(gistest::DbfRead(Shape("Weed_0_0.dbf")).find("|'Weed_0_0'|"), std::string::npos) << "no record left";
+}
+
+TEST_F(DrawingTest, UnitsTakeTheirGrowerTacticAndMustNotOverlap) {
+    lists_.UnitsCombo = 0;  // the unit set being created
+    frmMap& window = Open(5, true);
+    Tool("Rectangle");
+    Drag({100, 800}, {400, 500});
+    ASSERT_EQ(Units().Shapes.Count(), 1);
+    EXPECT_EQ(shown_["frmSelectUnit"], 1);
+    EXPECT_EQ(Units().Polys[1].TacticId, 2);
+    EXPECT_NEAR(Units().Polys[1].Size, 9, 0.1) << "300 x 300 map units at 1e-4 ac each";
+
+    // Inside the first unit, and across it: refused.
+    Drag({200, 700}, {300, 600});
+    Tool("Circle");
+    Drag({400, 500}, {450, 500});
+    ASSERT_EQ(messages_.calls().size(), 2u);
+    for (const auto& call : messages_.calls()) {
+        EXPECT_EQ(call.text, "Management units cannot overlap. Please redraw");
+        EXPECT_EQ(call.title, "Overlapping Management Units");
+    }
+    Drag({40, 500}, {70, 500});
+    EXPECT_EQ(messages_.last(), "Management units must lie in the field. Please redraw");
+    EXPECT_EQ(messages_.calls().back().title, "Invalid Management Units");
+    EXPECT_EQ(Units().Shapes.Count(), 1);
+    EXPECT_EQ(shown_["frmSelectUnit"], 1);
+
+    // A cancelled tactic keeps the unit without one.
+    cancel_ = true;
+    Drag({700, 400}, {780, 400});
+    cancel_ = false;
+    ASSERT_EQ(Units().Shapes.Count(), 2);
+    EXPECT_EQ(Units().Polys[2].TacticId, 0);
+    EXPECT_EQ(Units().UnitsPolysCount, 3);
+    EXPECT_NEAR(Units().Polys[0].Size, 48 - Units().Polys[1].Size - Units().Polys[2].Size, 1e-9);
+    EXPECT_EQ(Attribute("Unit_0_0_Temp", "MUid"), (std::vector<std::string>{"2", "3"}));
+
+    window.UniformUnitCommand->click();
+    EXPECT_EQ(Units().Polys[0].TacticId, 2);
+    Tool("Select");
+    Click({300, 600});
+    QTest::mouseDClick(&Map(), Qt::LeftButton, {}, At({300, 600}));
+    EXPECT_EQ(shown_["frmSelectUnit"], 4) << "the new unit, unit 0 and the double-clicked unit";
+
+    // Without grower tactics no dialog is shown.
+    Units().UseTactics = false;
+    Tool("Rectangle");
+    Drag({500, 300}, {600, 250});
+    EXPECT_EQ(Units().Shapes.Count(), 3);
+    EXPECT_EQ(shown_["frmSelectUnit"], 4);
+
+    Tool("Save");
+    EXPECT_TRUE(window.frmResultOk);
+    QApplication::processEvents();
+    EXPECT_EQ(Attribute("Unit_0_0", "MUid"), (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(Attribute("Unit_0_0", "Id"), (std::vector<std::string>{"2", "3", "4"}));
+}
+
+TEST_F(DrawingTest, DeletingTheFieldsBoundaryBringsTheDrawingToolsBack) {
+    frmMap& window = Open(2, false);
+    EXPECT_FALSE(window.Button("Rectangle")->isEnabled());
+    Click({500, 500});
+    ASSERT_EQ(window.SelectedShapeIndex(), 1);
+    messages_.Queue(forms::Answer::Yes);
+    window.Button("Delete")->trigger();
+    EXPECT_EQ(Field().Shapes.Count(), 0);
+    EXPECT_EQ(Field().SizeMult, 1.0);
+    EXPECT_EQ(window.ToolState(), 5);
+    for (const char* key : {"Polygon", "Circle", "Rectangle"}) EXPECT_TRUE(window.Button(key)->isEnabled()) << key;
+    EXPECT_FALSE(window.Button("Save")->isEnabled()) << "a field needs its boundary";
+}
+
+TEST_F(DrawingTest, SplitTracksOneLineAndChangesNothing) {
+    Units().Shapes.Add(std::make_shared<map::Rectangle>(100, 800, 400, 500));
+    Units().Polys.resize(2);
+    Units().UnitsPolysCount = 2;
+    EXPECT_TRUE(modModel::WritePolygonShapes("Unit_0_0", Units().Shapes, 5));
+    frmMap& window = Open(5, false);
+    EXPECT_FALSE(window.Button("Split")->isEnabled()) << "nothing selected";
+    Click({200, 600});
+    ASSERT_TRUE(window.Button("Split")->isEnabled());
+    Tool("Split");
+    EXPECT_EQ(messages_.last(), "Draw a line through the selected shape");
+    EXPECT_EQ(messages_.calls().back().title, "Split");
+    EXPECT_EQ(messages_.calls().back().buttons, forms::Buttons::OKCancel);
+    EXPECT_EQ(window.ToolState(), 10);
+    EXPECT_TRUE(window.Button("Split")->isChecked());
+    DrawPolygon({{50, 650}, {450, 650}});
+    EXPECT_EQ(window.ToolState(), 4);
+    EXPECT_EQ(Units().Shapes.Count(), 1);
+    EXPECT_EQ(Units().UnitsPolysCount, 2);
+    EXPECT_FALSE(std::filesystem::exists(Shape("Unit_0_0_Temp.shp")));
+}
+
+TEST_F(DrawingTest, InTheSprayerGridAClickChangesNothing) {
+    EXPECT_TRUE(modWorkspace::AddSprayerGrid());
+    frmMap& window = Open(4, false);
+    window.UpdateTimer->stop();
+    Click({500, 500});
+    QTest::mouseDClick(&Map(), Qt::LeftButton, {}, At({500, 500}));
+    EXPECT_EQ(window.SelectedShapeIndex(), -1);
+    EXPECT_FALSE(Map().IsTracking());
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(messages_.calls().empty()) << messages_.last();
+}
+
+// The map window while a patch is being drawn, and after; saved when SCREENSHOT_DIR names a
+// folder.
+TEST_F(DrawingTest, TheWindowWhileDrawingLooksRight) {
+    SavedPatches({{150, 450}, {500, 300}});
+    frmMap& window = Open(3, false);
+    Click({550, 350});
+    const QImage selected = window.grab().toImage();
+    Tool("Polygon");
+    for (XY corner : {XY{600, 600}, XY{800, 650}, XY{750, 750}}) Click(corner);
+    QTest::mouseMove(&Map(), At({620, 760}));
+    QApplication::processEvents();
+    ASSERT_TRUE(Map().IsTracking());
+    const QImage drawing = window.grab().toImage();
+    // The rubber band runs from the last corner to the cursor.
+    const QPoint mid = (At({750, 750}) + At({620, 760})) / 2;
+    bool band = false;
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QPoint p = window.mapMain->mapTo(&window, mid + QPoint(dx, dy));
+            band |= drawing.pixelColor(p) != selected.pixelColor(p);
+        }
+    EXPECT_TRUE(band);
+    if (const char* folder = std::getenv("SCREENSHOT_DIR")) {
+        EXPECT_TRUE(selected.save(QString("%1/frmMap_selected.png").arg(folder)));
+        EXPECT_TRUE(drawing.save(QString("%1/frmMap_drawing.png").arg(folder)));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Printing from the results window: the print dialog answered through the modal hook with a
+// PDF file, read back with poppler's tools.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "PdfPages.h"
+#include "ResultsWindowFixture.h"
+#include "tessaryn/results/frmResults.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResultsPrintTest : public resultstest::ResultsWindowTest {
+protected:
+    void SetUp() override {
+        OpenAndShow();
+        // The dialog is answered with "Print to File" under pdf_, or cancelled.
+        forms::SetModalHandler([this](QWidget& shown) {
+            auto* dialog = qobject_cast<QPrintDialog*>(&shown);
+            EXPECT_TRUE(dialog);
+            if (!dialog) return 0;
+            ++dialogs_;
+            docName_ = dialog->printer()->docName().toStdString();
+            if (auto* file = dialog->findChild<QLineEdit*>("filename")) proposed_ = file->text().toStdString();
+            if (cancel_) return int(QDialog::Rejected);
+            dialog->printer()->setOutputFileName(QString::fromStdString(pdf_.string()));
+            return int(QDialog::Accepted);
+        });
+    }
+
+    static void Check(QListWidget* list, int item, bool checked) {
+        list->item(item)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    }
+    // Every page has something printed on it.
+    void ExpectInkOnEveryPage(int pages) {
+        for (int page = 1; page <= pages; ++page)
+            EXPECT_GT(pdftest::InkShare(pdftest::Page(pdf_, page)), 0.005) << "page " << page;
+    }
+
+    testsupport::TempDir dir_;
+    fs::path pdf_ = dir_ / "North field.pdf";
+    int dialogs_ = 0;
+    bool cancel_ = false;
+    std::string docName_, proposed_;
+};
+
+TEST_F(ResultsPrintTest, TheThreeTablesAtFirst) {
+    window_->PrintCommand->click();
+    EXPECT_EQ(dialogs_, 1);
+    EXPECT_EQ(docName_, "North field");
+    EXPECT_EQ(fs::path(proposed_).filename(), "North field.pdf") << "Print to File's proposal";
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+    ASSERT_TRUE(fs::exists(pdf_));
+    EXPECT_EQ(pdftest::PageCount(pdf_), 3);
+    ExpectInkOnEveryPage(3);
+    const std::string text = pdftest::Text(pdf_);
+    for (const char* expected : {"Results : Summary", "Results : Management", "Results : Weed Escapes", "Page 3",
+                                 "Tessaryn : Demo corn", "Velvetleaf", "12.50"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_FALSE(fs::exists(dir_ / "North field~new.pdf"));
+    EXPECT_EQ(window_->ResultsTab->currentIndex(), 4) << "the Print tab";
+}
+
+TEST_F(ResultsPrintTest, MapsStrategyByStrategyAfterTheTables) {
+    Check(window_->ListStrategies, 0, true);  // Uniform
+    Check(window_->ListStrategies, 4, true);  // Patch Spraying One Tactic
+    Check(window_->ListMaps, 1, true);        // Net Gain
+    Check(window_->ListMaps, 9, true);        // My Weed Map
+    window_->PrintCommand->click();
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+    ASSERT_EQ(pdftest::PageCount(pdf_), 9);
+    ExpectInkOnEveryPage(9);
+    // Page 4: Uniform's management map, every cell Pre only (colour 1). Page 7: patch
+    // spraying's, with its three tactics.
+    auto has = [](const QImage& page, const QColor& color) {
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixelColor(x, y) == color) return true;
+        return false;
+    };
+    const QImage uniform = pdftest::Page(pdf_, 4);
+    EXPECT_TRUE(has(uniform, Shipped(1)));
+    const QImage patches = pdftest::Page(pdf_, 7);
+    if (const char* folder = std::getenv("SCREENSHOT_DIR")) {
+        EXPECT_TRUE(patches.save(QString::fromLocal8Bit(folder) + "/frmResults_printed_map.png"));
+    }
+    for (int color : {1, 6, 11}) EXPECT_TRUE(has(patches, Shipped(color))) << color;
+    const std::string text = pdftest::Text(pdf_);
+    EXPECT_NE(text.find("Page 9"), std::string::npos);
+    // The selectors stay on the last printed strategy and map.
+    EXPECT_EQ(window_->StrategyMapCombo->currentIndex(), 4);
+    EXPECT_EQ(window_->TypeMapCombo->currentIndex(), 9);
+}
+
+TEST_F(ResultsPrintTest, ThePrintButtonFollowsTheChoices) {
+    frmResults& w = *window_;
+    for (QCheckBox* box : {w.SummaryCheck, w.ManagementCheck, w.WeedEscapesCheck}) box->setChecked(false);
+    EXPECT_FALSE(w.PrintCommand->isEnabled());
+    EXPECT_FALSE(w.ListMaps->isEnabled());
+    Check(w.ListStrategies, 1, true);
+    EXPECT_TRUE(w.ListMaps->isEnabled());
+    EXPECT_TRUE(w.PrintCommand->isEnabled()) << "the management map is checked from the start";
+    Check(w.ListMaps, 0, false);
+    EXPECT_FALSE(w.PrintCommand->isEnabled());
+    w.WeedEscapesCheck->setChecked(true);
+    EXPECT_TRUE(w.PrintCommand->isEnabled());
+
+    // A strategy without maps prints nothing, not even the checked table.
+    w.PrintCommand->click();
+    ASSERT_EQ(boxes_.calls().size(), 1u);
+    EXPECT_EQ(boxes_.calls()[0].text, "Please select maps to print");
+    EXPECT_EQ(boxes_.calls()[0].title, "Select Maps");
+    EXPECT_EQ(boxes_.calls()[0].icon, forms::Icon::Question);
+    EXPECT_EQ(dialogs_, 0);
+    EXPECT_FALSE(fs::exists(pdf_));
+}
+
+TEST_F(ResultsPrintTest, PrintMapPrintsTheShownMapOnPageOne) {
+    ShowMap(4, 0);
+    window_->PrintMapCommand->click();
+    ASSERT_EQ(pdftest::PageCount(pdf_), 1);
+    ExpectInkOnEveryPage(1);
+    EXPECT_NE(pdftest::Text(pdf_).find("Page 1"), std::string::npos);
+    // Again: the pages are counted afresh.
+    window_->PrintCommand->click();
+    ASSERT_EQ(pdftest::PageCount(pdf_), 3);
+    EXPECT_NE(pdftest::Text(pdf_).find("Page 1"), std::string::npos);
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+}
+
+TEST_F(ResultsPrintTest, CancellingPrintsNothingAndAFailureKeepsTheOlderFile) {
+    cancel_ = true;
+    window_->PrintCommand->click();
+    EXPECT_EQ(dialogs_, 1);
+    EXPECT_FALSE(fs::exists(pdf_));
+    EXPECT_TRUE(boxes_.calls().empty());
+
+    // The temporary name is taken by a folder, so the file cannot be written.
+    cancel_ = false;
+    testsupport::WriteFile(pdf_, "older results");
+    fs::create_directory(dir_ / "North field~new.pdf");
+    window_->PrintCommand->click();
+    ASSERT_EQ(boxes_.calls().size(), 1u);
+    EXPECT_EQ(boxes_.calls()[0].text, "There was a problem printing to your printer.");
+    EXPECT_EQ(boxes_.calls()[0].buttons, forms::Buttons::OK);
+    EXPECT_EQ(testsupport::ReadFile(pdf_), "older results");
+    EXPECT_TRUE(fs::is_directory(dir_ / "North field~new.pdf"));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TessarynHome.h"
+#include "TestSupport.h"
+#include "tessaryn/shell/frmMain.h"
+#include "tessaryn/shell/frmOptions.h"
+#include "tessaryn/shell/modINI.h"
+#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace shelltest {
+
+inline modWorkspace::WorkspaceState& S() { return modWorkspace::State(); }
+
+inline QStringList Items(const QComboBox* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+    return items;
+}
+
+// Two fields: North (two weed maps, two sprayer grids, one unit set) and South (one weed map,
+// nothing else); North is current, with its second weed map, first sprayer grid and "<None>".
+inline const char* const kTwoFields =
+    "[Main]\nFields_Count=2\nFields_Selected=0\nSelected_Model=0\n"
+    "[Field_0]\nName=North\nWeeds_Count=2\nWeeds_Selected=1\nSprayers_Count=2\nSprayers_Selected=0\n"
+    "Units_Count=1\nUnits_Selected=-1\n"
+    "[Weed_0_0]\nName=Foxtail\n[Weed_0_1]\nName=Pigweed\n[Sprayer_0_0]\nName=Boom 60\n[Sprayer_0_1]\nName=Boom 30\n"
+    "[Unit_0_0]\nName=Zones\n"
+    "[Field_1]\nName=South\nWeeds_Count=1\nWeeds_Selected=0\n[Weed_1_0]\nName=Lambsquarters\n";
+
+// The tactics dialog as a test plays it: "All" is counted, "Selected..." answered by `answer`.
+class TacticsDouble : public TacticsDialog {
+public:
+    void CheckAllEntries() override { ++checkedAll; }
+    bool ShowModal(frmMain& owner) override {
+        ++shown;
+        return answer ? answer(owner) : false;
+    }
+    int checkedAll = 0;
+    int shown = 0;
+    std::function<bool(frmMain&)> answer;
+};
+
+// The results window as a test plays it: what it was asked, in order; Initialize refuses with
+// `failure` when it is set, ShowModal runs `whileShown` and answers `newScenario`.
+class ResultsDouble : public ResultsWindow {
+public:
+    std::string Initialize() override {
+        calls.push_back("Initialize with " + std::to_string(S().StrategyResultCount) + " strategies");
+        return failure;
+    }
+    bool ShowModal(frmMain& owner) override {
+        calls.push_back("ShowModal");
+        EXPECT_EQ(owner.objectName(), "frmMain");
+        if (whileShown) whileShown();
+        return newScenario;
+    }
+    std::vector<std::string> calls;
+    std::string failure;
+    bool newScenario = false;
+    std::function<void()> whileShown;
+};
+
+// A program folder with the shipped databases; the start-up windows answered with Continue
+// (or not), the program's end counted instead of ending the test.
+class ScenarioWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        modProgramEnd::SetProgramEnd([this] { ++ends; });
+        forms::SetModalHandler([this](QWidget& window) { return Answer(window); });
+    }
+    void TearDown() override {
+        window.reset();
+        forms::SetModalHandler([](QWidget&) { return 0; });
+        forms::SetYieldHook(nullptr);
+        modProgramEnd::SetProgramEnd(nullptr);
+    }
+
+    int Answer(QWidget& shown) {
+        const std::string name = shown.objectName().toStdString();
+        modals.push_back(name);
+        if (name == "frmSelectDB" && modelChoice) shown.findChild<QComboBox*>("PopCombo")->setCurrentIndex(*modelChoice);
+        if (name == "frmIntro" ? introContinues : name == "frmSelectDB" ? choiceContinues : false)
+            shown.findChild<QPushButton*>("OKButton")->click();
+        if (name == "frmOptions" && options) options(static_cast<frmOptions&>(shown));
+        return 0;
+    }
+
+    frmMain& Start() {
+        window = std::make_unique<frmMain>();
+        window->Form_Load();
+        return *window;
+    }
+    // The program run again: a fresh state, as a new process has.
+    frmMain& Restart() {
+        window.reset();
+        modWorkspace::ResetState();
+        modals.clear();
+        return Start();
+    }
+
+    template <class C>
+    C* Find(const char* name) const {
+        C* control = window->findChild<C*>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    QComboBox* List(const char* name) const { return Find<QComboBox>(name); }
+    QLineEdit* Box(const char* name) const { return Find<QLineEdit>(name); }
+    QPushButton* Command(const char* name) const { return Find<QPushButton>(name); }
+    bool Enabled(const char* name) const { return Find<QWidget>(name)->isEnabled(); }
+
+    std::filesystem::path Ini() const { return modINI::WorkspaceIniFile(); }
+    TacticsDouble& InstallTactics() {
+        auto dialog = std::make_unique<TacticsDouble>();
+        TacticsDouble& double_ = *dialog;
+        window->SetTacticsDialog(std::move(dialog));
+        return double_;
+    }
+    ResultsDouble& InstallResults() {
+        auto results = std::make_unique<ResultsDouble>();
+        ResultsDouble& double_ = *results;
+        window->SetResultsWindow(std::move(results));
+        return double_;
+    }
+
+    shelltest::TessarynHome home;
+    testsupport::MessageRecorder recorder;
+    int ends = 0;
+    std::vector<std::string> modals;
+    bool introContinues = true;
+    bool choiceContinues = true;
+    std::optional<int> modelChoice;
+    std::function<void(frmOptions&)> options;
+    std::unique_ptr<frmMain> window;
+};
+
+}  // namespace shelltest

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QPainter>
+#include <QPixmap>
+#include <QTest>
+#include <cstdlib>
+#include <string_view>
+
+#include "ScenarioWindowFixture.h"
+#include "ScenarioWorkspace.h"
+#include "SmallRunResults.h"
+#include "platform/db/db.h"
+#include "platform/forms/EventQueue.h"
+#include "tessaryn/results/frmResults.h"
+#include "tessaryn/shell/frmProgress.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace shelltest;
+using testsupport::ReadFile;
+using testsupport::Sqlite3;
+using testsupport::WriteFile;
+
+// Counts the map window's openings, so a test sees that an Edit did not start.
+class CountingMap : public MapWindow {
+public:
+    MapOutcome setEditType(int16_t, bool) override {
+        ++prepared;
+        return {};
+    }
+    bool ShowModal(frmMain&) override { return false; }
+    int prepared = 0;
+};
+
+// The scenario window over the small workspace of the scenario writer's tests (a field of 24
+// grid cells of 10 ft, its second weed map and a 20 by 30 ft sprayer grid chosen), with the
+// model run and the results window played by the test. The model double writes the small
+// run's result tables into the scenario database, so that reading them back succeeds.
+class EvaluateCommand : public ScenarioWindow {
+protected:
+    void SetUp() override {
+        ScenarioWindow::SetUp();
+        scenariotest::ResetHiddenMap();
+        scenariotest::BuildWorkspace();
+        ASSERT_TRUE(modINI::WriteINI(false).ok);
+        Start();
+        ASSERT_TRUE(Enabled("RunCommand"));
+        ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+        results = &InstallResults();
+        window->SetModelRun([this](modWorkspace::WorkspaceState& state) { return Run(state); });
+        forms::SetYieldHook([this] {
+            if (++yields == cancelAt) S().AbortRun = true;
+        });
+    }
+    void TearDown() override {
+        ScenarioWindow::TearDown();
+        scenariotest::ResetHiddenMap();
+    }
+
+    ModelRunOutcome Run(modWorkspace::WorkspaceState& state) {
+        ++runs;
+        EXPECT_EQ(&state, &S());
+        modelFresh = ReadFile(ModelDb()) == ReadFile(home.data() / "TessarynDemoCorn.mdb");
+        scenarioRows = Sqlite3(ScenarioDb(), "SELECT count(*) FROM UserScenario");
+        if (whileRunning) whileRunning();
+        if (writeResults) {
+            db::Connection connection;
+            connection.Open(ScenarioDb());
+            for (const char* sql : scenariotest::kSmallRunResults)
+                if (!std::string_view(sql).starts_with("INSERT INTO UserScenario")) connection.Execute(sql);
+        }
+        return outcome;
+    }
+
+    void Evaluate() {
+        yields = 0;
+        Command("RunCommand")->click();
+    }
+    fs::path ModelDb() const { return home.data() / "TessarynModel.mdb"; }
+    fs::path ScenarioDb() const { return home.data() / "TessarynScenario.mdb"; }
+    QDialog* Progress() const { return window->findChild<QDialog*>("frmProgress"); }
+    std::vector<std::string> Titles() const {
+        std::vector<std::string> titles;
+        for (const forms::MessageBoxCall& call : recorder.calls()) titles.push_back(call.title);
+        return titles;
+    }
+
+    ResultsDouble* results = nullptr;
+    int runs = 0;
+    int yields = 0;
+    int cancelAt = 0;
+    bool modelFresh = false;
+    std::string scenarioRows;
+    bool writeResults = true;
+    ModelRunOutcome outcome;
+    std::function<void()> whileRunning;
+};
+
+TEST_F(EvaluateCommand, RunsThroughTheScenarioTheModelAndTheResults) {
+    window->show();
+    Box("ScenarioText")->setText("Evaluated");
+    WriteFile(ModelDb(), "left by an earlier run");
+    const std::vector<std::string> controls = {"RunCommand", "EditFieldCommand", "EditWeedCommand", "PopCombo",
+                                               "FieldCombo", "QuitCommand", "CommandOptions", "PriceText"};
+    whileRunning = [&] {
+        ASSERT_NE(Progress(), nullptr);
+        EXPECT_TRUE(Progress()->isVisible());
+        EXPECT_TRUE(Progress()->isEnabled()) << "its Cancel stays usable";
+        EXPECT_EQ(Progress()->parentWidget(), window.get());
+        EXPECT_TRUE(window->Running());
+        EXPECT_TRUE(window->isEnabled());
+        for (const std::string& name : controls) EXPECT_FALSE(Enabled(name.c_str())) << name;
+        if (const char* folder = std::getenv("SCREENSHOT_DIR")) {
+            QPixmap shot = window->grab();
+            QPainter painter(&shot);
+            const QPixmap progress = Progress()->grab();
+            painter.drawPixmap((shot.width() - progress.width()) / 2, (shot.height() - progress.height()) / 2, progress);
+            painter.end();
+            EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) + "/frmMain_running.png"));
+        }
+    };
+    results->whileShown = [&] {
+        EXPECT_FALSE(Progress()->isVisible()) << "hidden before the results window opens";
+        EXPECT_TRUE(window->Running());
+        WriteFile(ModelDb(), "used by the run");
+    };
+    ASSERT_FALSE(Enabled("CommandLast"));
+
+    Evaluate();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(modelFresh) << "the run starts on a fresh copy of the model's database";
+    EXPECT_EQ(scenarioRows, "1\n") << "the scenario was written before the run";
+    EXPECT_EQ(results->calls, (std::vector<std::string>{"Initialize with 2 strategies", "ShowModal"}));
+    EXPECT_EQ(S().LoadedScenario.ScenarioName, "Evaluated");
+    EXPECT_TRUE(ReadFile(ModelDb()) == ReadFile(home.data() / "TessarynDemoCorn.mdb")) << "renewed after the results";
+    EXPECT_NE(ReadFile(Ini()).find("ScenarioName=Evaluated\n"), std::string::npos);
+    EXPECT_EQ(Progress(), nullptr);
+    EXPECT_FALSE(window->Running());
+    for (const std::string& name : controls) EXPECT_TRUE(Enabled(name.c_str())) << name;
+    EXPECT_FALSE(Enabled("CommandLast")) << "only New Scenario enables Last Results";
+
+    results->newScenario = true;
+    Evaluate();
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(Enabled("CommandLast"));
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+}
+
+TEST_F(EvaluateCommand, TheResultsWindowShowsTheRunsResults) {
+    window->SetResultsWindow(std::make_unique<ScenarioResultsWindow>());
+    std::string summary;
+    forms::SetModalHandler([&](QWidget& shown) {
+        modals.push_back(shown.objectName().toStdString());
+        EXPECT_EQ(shown.parentWidget(), window.get());
+        EXPECT_EQ(Progress()->isVisible(), false);
+        summary = shown.findChild<ResultGrid*>("ResultsGrid")->TextMatrix(0, 1);
+        shown.findChild<QPushButton*>("NewCommand")->click();
+        return 0;
+    });
+    ASSERT_FALSE(Enabled("CommandLast"));
+    Evaluate();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(modals.back(), "frmResults");
+    EXPECT_EQ(summary, "Uniform");
+    EXPECT_TRUE(Enabled("CommandLast")) << "New Scenario";
+}
+
+TEST_F(EvaluateCommand, TheGridChecksStopTheRunWithTheirMessage) {
+    // A run that passes the checks is cancelled at once, before the scenario is written.
+    cancelAt = 1;
+    struct Case {
+        const char* name;
+        double width, length;
+        int16_t g;
+        double acres;
+        int32_t maximum;
+        const char* title;  // nullptr: the run starts
+    };
+    const Case cases[] = {
+        {"35 by 75 ft, 10 ft cells", 35, 75, 10, 0.5, 4356, "Sprayer Cell Size Error"},
+        {"35 by 75 ft, 5 ft cells", 35, 75, 5, 0.5, 4356, nullptr},
+        {"sides equal to the cell", 10, 10, 10, 0.5, 4356, nullptr},
+        {"width below the cell", 9.5, 30, 10, 0.5, 4356, "Sprayer Cell Size Error"},
+        {"34.5 rounds to 34", 34.5, 76, 2, 0.1, 4356, nullptr},
+        {"35.5 rounds to 36", 35.5, 76, 2, 0.1, 4356, nullptr},
+        {"35 is odd", 35, 76, 2, 0.1, 4356, "Sprayer Cell Size Error"},
+        {"4356 cells of at most 4356", 20, 30, 10, 10, 4356, nullptr},
+        {"4356 cells of at most 3000", 20, 30, 10, 10, 3000, "Grid Cell Size Error"},
+        {"cell size 0", 20, 30, 0, 0.5, 4356, "Grid Cell Size Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.clear();
+        FieldRecord& field = S().Fields[0];
+        field.Size = c.acres;
+        field.Sprayers[0].CellWidth = c.width;
+        field.Sprayers[0].CellLength = c.length;
+        S().CurrentScenario.GridDivide = c.g;
+        S().CurrentScenario.PatchGridMax = c.maximum;
+        fs::remove(Ini());
+        Evaluate();
+        EXPECT_TRUE(fs::exists(Ini())) << "the workspace is written first";
+        if (c.title) {
+            ASSERT_EQ(recorder.calls().size(), 1u);
+            EXPECT_EQ(recorder.calls()[0].title, c.title);
+            EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
+            EXPECT_EQ(yields, 0) << "no progress window";
+        } else {
+            EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+            EXPECT_EQ(yields, 1);
+        }
+        EXPECT_EQ(runs, 0);
+        EXPECT_FALSE(fs::exists(ScenarioDb()));
+    }
+    EXPECT_EQ(recorder.calls()[0].text, "Grid cell size must be at least 1 ft");
+}
+
+TEST_F(EvaluateCommand, CancelBeforeOrDuringScenarioWritingEndsWithoutAWord) {
+    // Where the yields of a whole run fall: the first is Evaluate's own, the others the writing's.
+    Evaluate();
+    ASSERT_EQ(runs, 1);
+    const int total = yields;
+    ASSERT_GT(total, 100);
+    for (int at : {1, 2, total / 2, total}) {
+        SCOPED_TRACE("cancelled at yield " + std::to_string(at) + " of " + std::to_string(total));
+        cancelAt = at;
+        fs::remove(ScenarioDb());
+        results->calls.clear();
+        Evaluate();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(results->calls.empty());
+        if (at == 1) EXPECT_FALSE(fs::exists(ScenarioDb())) << "a cancel before the writing writes nothing";
+        EXPECT_EQ(Progress(), nullptr);
+        EXPECT_TRUE(Enabled("RunCommand"));
+    }
+    // The next Evaluate clears the cancel and runs through.
+    cancelAt = 0;
+    WriteFile(ModelDb(), "left by the cancelled runs");
+    Evaluate();
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(modelFresh);
+    EXPECT_EQ(results->calls.size(), 2u);
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+}
+
+TEST_F(EvaluateCommand, NothingElseStartsWhileARunIsInProgressAndCancelSkipsTheResults) {
+    window->show();
+    auto map = std::make_unique<CountingMap>();
+    CountingMap& opened = *map;
+    window->SetMapWindow(std::move(map));
+    const int16_t model = S().SelectedModel;
+    whileRunning = [&] {
+        for (const char* edit : {"RunCommand", "EditFieldCommand", "EditWeedCommand", "EditSprayerCommand", "CommandOptions",
+                                 "CommandLast", "QuitCommand"})
+            Command(edit)->click();
+        QTest::keyClick(List("PopCombo"), Qt::Key_Down);
+        QTest::keyClick(List("FieldCombo"), Qt::Key_Up);
+        EXPECT_FALSE(window->close()) << "the window stays while the run is on the stack";
+        EXPECT_TRUE(window->isVisible());
+        Progress()->findChild<QPushButton*>("CancelCommand")->click();
+        EXPECT_TRUE(S().AbortRun);
+    };
+    Evaluate();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(opened.prepared, 0);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(S().SelectedModel, model);
+    EXPECT_EQ(List("PopCombo")->currentIndex(), model);
+    EXPECT_EQ(List("FieldCombo")->currentIndex(), 1);
+    EXPECT_TRUE(modals.size() == 2) << "no window but the start-up's was shown";
+    // Cancelled during the model: the results are not read and nothing is said.
+    EXPECT_TRUE(results->calls.empty());
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_TRUE(Enabled("RunCommand"));
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(EvaluateCommand, UnreadableResultsAreReportedAndLeaveTheModelDatabaseAsTheRunLeftIt) {
+    writeResults = false;
+    whileRunning = [&] { WriteFile(ModelDb(), "as the run left it"); };
+    Evaluate();
+    EXPECT_EQ(runs, 1);
+    ASSERT_FALSE(recorder.calls().empty());
+    const forms::MessageBoxCall& last = recorder.calls().back();
+    EXPECT_EQ(last.text, "Error : Could not open scenario !");
+    EXPECT_EQ(last.title, "Scenario Error");
+    EXPECT_EQ(last.icon, forms::Icon::None);
+    EXPECT_EQ(last.buttons, forms::Buttons::OK);
+    EXPECT_TRUE(results->calls.empty());
+    EXPECT_EQ(ReadFile(ModelDb()), "as the run left it");
+    EXPECT_EQ(Progress(), nullptr);
+
+    // A window that cannot be built: the same message with the reason, and no window.
+    recorder.clear();
+    writeResults = true;
+    results->failure = "The working shapefile Grid cannot be read.";
+    Evaluate();
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Scenario Error"});
+    EXPECT_EQ(recorder.last(), "Error : Could not open scenario !\nThe working shapefile Grid cannot be read.");
+    EXPECT_EQ(results->calls, std::vector<std::string>{"Initialize with 2 strategies"});
+    EXPECT_EQ(ReadFile(ModelDb()), "as the run left it");
+}
+
+TEST_F(EvaluateCommand, AFailedModelRunIsShownAndEndsTheProgramAReportedOneGoesOn) {
+    struct Case {
+        ModelRunOutcome::Kind kind;
+        int ends;
+        size_t shown;
+    };
+    const Case cases[] = {{ModelRunOutcome::Kind::Failed, 1, 0}, {ModelRunOutcome::Kind::Reported, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ends ? "failed" : "reported");
+        recorder.clear();
+        results->calls.clear();
+        ends = 0;
+        outcome = {c.kind, "Error in Subroutine Run Tessaryn\r\nLast strSQL  \r\n"};
+        Evaluate();
+        ASSERT_EQ(recorder.calls().size(), 1u);
+        EXPECT_EQ(recorder.calls()[0].text, outcome.text);
+        EXPECT_EQ(recorder.calls()[0].title, QCoreApplication::applicationName().toStdString()) << "the application's title";
+        EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::None);
+        EXPECT_EQ(ends, c.ends);
+        EXPECT_EQ(results->calls.size(), c.shown);
+    }
+}
+
+TEST_F(EvaluateCommand, AModelDatabaseThatCannotBeRenewedSkipsTheRun) {
+    fs::rename(home.data() / "TessarynDemoCorn.mdb", home.data() / "moved.mdb");
+    Evaluate();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Database Error"}) << "the copy's own message only";
+    EXPECT_NE(recorder.last().find("Could not copy"), std::string::npos) << recorder.last();
+    EXPECT_TRUE(results->calls.empty());
+    EXPECT_EQ(Progress(), nullptr);
+    EXPECT_TRUE(Enabled("RunCommand"));
+}
+
+TEST_F(EvaluateCommand, AScenarioThatCannotBeWrittenIsReported) {
+    fs::remove(home.data() / "TessarynScenarioTemplate.mdb");
+    Evaluate();
+    EXPECT_EQ(runs, 0);
+    ASSERT_GE(recorder.calls().size(), 2u) << "the writer's own report, then Evaluate's";
+    const forms::MessageBoxCall& last = recorder.calls().back();
+    EXPECT_EQ(last.text, "Could not write scenario!");
+    EXPECT_EQ(last.title, "Database Error");
+    EXPECT_EQ(last.icon, forms::Icon::Exclamation);
+    EXPECT_TRUE(results->calls.empty());
+}
+
+}  // namespace
