@@ -4,7 +4,7 @@ records repeated, each copy shifted by a few feet at most, so the field keeps it
 
     make_cleaning_input.py RECORDS OUTPUT [SOURCE]
 
-SOURCE defaults to the corn export in the shared data folder.
+SOURCE defaults to the corn export of tests/data/yield.
 """
 import os
 import random
@@ -18,7 +18,7 @@ def main():
     records, output = int(sys.argv[1]), sys.argv[2]
     here = os.path.dirname(os.path.abspath(__file__))
     source = sys.argv[3] if len(sys.argv) > 3 else os.path.join(
-        here, "..", "..", "shared", "data", "yield", "pacu_2012-basswood.txt")
+        here, "..", "tests", "data", "yield", "pacu_2012-basswood.txt")
     lines = [line.rstrip("\r\n").split(",", 2) for line in open(source, encoding="utf-8") if line.strip()]
     rng = random.Random(7)
     written = 0

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/sheet/sheet.h"
+
 namespace fuzz {
 
 namespace {
@@ -15,16 +17,20 @@ void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 }  // namespace
 
-void Initialize() {
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        qInstallMessageHandler(Quiet);
-        static int argc = 1;
-        static char name[] = "fuzz";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
+void Initialize(bool pictures) {
+    qInstallMessageHandler(Quiet);
+    // A process for every legacy workbook would cost the targets most of their time.
+    sheet::KeepLegacyReader(true);
+    if (pictures) {
+        static QGuiApplication* app = [] {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            static int argc = 1;
+            static char name[] = "fuzz";
+            static char* argv[] = {name, nullptr};
+            return new QGuiApplication(argc, argv);
+        }();
+        (void)app;
+    }
     Folder();
 }
 

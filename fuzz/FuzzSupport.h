@@ -5,11 +5,14 @@
 #include <string_view>
 
 // What every fuzz target shares: a private scratch folder, the input written to a file there
-// (the readers take paths, as the tools call them), and a quiet offscreen application.
+// (the readers take paths, as the tools call them), and, for the picture targets, a quiet
+// offscreen application.
 namespace fuzz {
 
-// Starts the offscreen application once; the readers' number and text helpers use Qt.
-void Initialize();
+// Makes the scratch folder and silences Qt's messages. With `pictures` it also starts the
+// offscreen application that decoding and painting pictures need; the file readers need none, and
+// a process without it is smaller, which keeps the fork of the legacy workbook reader cheap.
+void Initialize(bool pictures = false);
 // A folder of this process, emptied of everything but the given file's folder on each call.
 const std::filesystem::path& Folder();
 // Writes the input under the name given, inside Folder(), and returns its path.

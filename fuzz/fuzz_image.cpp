@@ -4,7 +4,7 @@
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Initialize();
+    fuzz::Initialize(true);
     return 0;
 }
 

@@ -6,7 +6,7 @@
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Initialize();
+    fuzz::Initialize(true);
     return 0;
 }
 

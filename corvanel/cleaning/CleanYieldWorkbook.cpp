@@ -1,6 +1,5 @@
 #include "corvanel/cleaning/CleanYieldWorkbook.h"
 
-#include "corvanel/shell/modExcel.h"
 
 namespace modCleanYieldData {
 namespace {
@@ -46,14 +45,14 @@ void CloseOpenCopies(sheet::Application& app, const std::vector<std::filesystem:
 }
 
 void SaveAs(const sheet::Workbook& book, const std::filesystem::path& path) {
-    Check(book.SaveAs(path, modExcel::ExcelFileFormatCodes::Workbook, false, sheet::xlNoChange),
+    Check(book.SaveAs(path, sheet::xlWorkbookNormal, false, sheet::xlNoChange),
           "The workbook " + path.string() + " cannot be saved.");
 }
 
 }  // namespace
 
-WorkbooksOutcome OpenCleanYieldDataFile(const std::filesystem::path& scratch, std::string_view outputName,
-                                        const ConfirmReplace& confirmReplace) {
+WorkbooksOutcome OpenCleanYieldDataFile(sheet::Application& app, const std::filesystem::path& scratch,
+                                        std::string_view outputName, const ConfirmReplace& confirmReplace) {
     WorkbooksOutcome result;
     result.outputWorkbook = std::filesystem::absolute(CleanYieldOutputWorkbookName(outputName));
     result.cleanYieldWorkbook = std::filesystem::absolute(CleanYieldWorkbookName(outputName));
@@ -64,8 +63,6 @@ WorkbooksOutcome OpenCleanYieldDataFile(const std::filesystem::path& scratch, st
                 throw StepFailed{"The clean yield workbooks were not saved: " + target.string() +
                                  " exists and was kept."};
         const std::filesystem::path cleanFile = std::filesystem::absolute(scratch / kCleanYieldFile);
-        modExcel::StartExcel();
-        sheet::Application& app = *modExcel::ExcelApp;
         CloseOpenCopies(app, {cleanFile, result.outputWorkbook, result.cleanYieldWorkbook});
         const sheet::Workbook book = app.Workbooks().Open(cleanFile);
         if (!book) throw StepFailed{"The clean yield file cannot be opened. " + book.Error()};

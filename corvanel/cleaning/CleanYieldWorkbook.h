@@ -5,9 +5,11 @@
 #include <string_view>
 
 #include "corvanel/cleaning/modCleanYieldData.h"
+#include "platform/sheet/sheet.h"
 
-// The two clean yield workbooks made from the clean yield file in the shared spreadsheet
-// instance: the nine columns under the output name, and longitude, latitude and yield beside it.
+// The two clean yield workbooks made from the clean yield file in the spreadsheet instance the
+// window hands over: the nine columns under the output name, and longitude, latitude and yield
+// beside it.
 namespace modCleanYieldData {
 
 // From this many clean records on no workbook is made; the big-file note says where the clean
@@ -20,10 +22,10 @@ using ConfirmReplace = std::function<bool(const std::filesystem::path& target)>;
 struct WorkbooksOutcome : Outcome {
     std::filesystem::path outputWorkbook, cleanYieldWorkbook;
 };
-// Opens combCleanYieldData.csv of the scratch folder, formats it, saves it as the output
+// Opens combCleanYieldData.csv of the scratch folder in `app`, formats it, saves it as the output
 // workbook, deletes columns C to H and saves the rest as the three-column workbook. Stops at
 // the first step that fails; the instance is left holding the three-column workbook.
-WorkbooksOutcome OpenCleanYieldDataFile(const std::filesystem::path& scratch, std::string_view outputName,
-                                        const ConfirmReplace& confirmReplace);
+WorkbooksOutcome OpenCleanYieldDataFile(sheet::Application& app, const std::filesystem::path& scratch,
+                                        std::string_view outputName, const ConfirmReplace& confirmReplace);
 
 }  // namespace modCleanYieldData

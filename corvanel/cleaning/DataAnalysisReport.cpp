@@ -21,64 +21,61 @@ std::string PhaseLine(std::string_view title, std::string_view label) {
 }  // namespace
 
 std::string DataAnalysisReportText(const ReportInput& in) {
+    const ReportFigures& f = in.figures;
     std::string text;
-    auto line = [&](const std::string& fixed, std::string_view control = {}) {
-        text += fixed;
-        if (!control.empty()) text += in.controlText(control);
-        text += "\r\n";
-    };
+    auto line = [&text](const std::string& fixed, const std::string& value = {}) { text += fixed + value + "\r\n"; };
     const std::string blank39(39, ' ');
     line("DATA ANALYSIS REPORT (" + in.dateTime + ")");
     line(std::string(45, '='));
     line("");
-    line(Parameter("Input data file"), "txtInputFileCYD");
-    line(Parameter("Output data file"), "txtOutputFileCYD");
+    line(Parameter("Input data file"), f.inputFile);
+    line(Parameter("Output data file"), f.outputFile);
     line("");
     if (in.johnDeere)
         line(Parameter("Combine type") + "John Deere");
     else if (in.agLeader)
         line(Parameter("Combine type") + "Ag Leader");
-    line(Parameter("Header Width"), "cmbHeaderWidth");
-    line(Parameter("Crop name"), "cmbCropName");
-    line(Parameter("Moisture content") + SubLabel("Low"), "txtMCLow");
-    line(blank39 + SubLabel("High"), "txtMCHigh");
-    line(Parameter("Min. Yield (raw data file)") + SubLabel("Average"), "txtAverage");
-    line(blank39 + SubLabel("Std. Dev."), "txtStdDev");
-    line(blank39 + SubLabel("Min. Yield"), "txtMinYield");
+    line(Parameter("Header Width"), f.headerWidth);
+    line(Parameter("Crop name"), f.cropName);
+    line(Parameter("Moisture content") + SubLabel("Low"), f.moistureLow);
+    line(blank39 + SubLabel("High"), f.moistureHigh);
+    line(Parameter("Min. Yield (raw data file)") + SubLabel("Average"), f.average);
+    line(blank39 + SubLabel("Std. Dev."), f.stdDev);
+    line(blank39 + SubLabel("Min. Yield"), f.minYield);
     line("");
     line("MIN-MAX LAT-LONG");
     line(std::string(16, '='));
-    line(Parameter("Min latitude"), "txtMinLatPhase05");
-    line(Parameter("Max latitude"), "txtMaxLatPhase05");
-    line(Parameter("Min longitude"), "txtMinLongPhase05");
-    line(Parameter("Max longitude"), "txtMaxLongPhase05");
+    line(Parameter("Min latitude"), f.minLatitude);
+    line(Parameter("Max latitude"), f.maxLatitude);
+    line(Parameter("Min longitude"), f.minLongitude);
+    line(Parameter("Max longitude"), f.maxLongitude);
     line("");
     line("CLEAN YIELD DATA");
     line(std::string(16, '='));
     struct Row {
         const char* title;
         const char* label;
-        const char* control;
+        std::string ReportFigures::*figure;
     };
     static constexpr Row kPhaseRows[] = {
-        {"Phase II (combine head up)", "Head up data", "txtHeadUpCount"},
-        {"", "Head down data", "txtHeadDownCount"},
-        {"Phase III (speed is rapidly changing)", "Num in range", "txtNumInRangePhase2"},
-        {"", "Number High", "txtNumHigh"},
-        {"", "Number Low", "txtNumLow"},
-        {"Phase IV (speed is slow)", "Num in range", "txtNumberInRangePhase3"},
-        {"", "Num slow yield", "txtNumSlowYieldPhase3"},
-        {"Phase V (flow grain past yield monitor low)", "Num in range", "txtNumberInRangePhase4"},
-        {"", "Num low yield", "txtNumberLowYieldPhase4"},
-        {"Phase VI (yield exceeds +-3 standard deviation)", "Num in range", "txtGoodDataPhase5"},
-        {"", "Num low flow", "txtLowFlowPhase5"},
-        {"", "Num high yield", "txtHighFlowPhase5"},
-        {"Phase VII (min-max moisture content)", "Num in range", "txtGoodMC"},
-        {"", "Low MC", "txtLowMC"},
-        {"", "High MC", "txtHighMC"},
-        {"", "Low flow rate", "txtNoLowFlowRate"},
+        {"Phase II (combine head up)", "Head up data", &ReportFigures::headUp},
+        {"", "Head down data", &ReportFigures::headDown},
+        {"Phase III (speed is rapidly changing)", "Num in range", &ReportFigures::speedInRange},
+        {"", "Number High", &ReportFigures::speedHigh},
+        {"", "Number Low", &ReportFigures::speedLow},
+        {"Phase IV (speed is slow)", "Num in range", &ReportFigures::slowInRange},
+        {"", "Num slow yield", &ReportFigures::slow},
+        {"Phase V (flow grain past yield monitor low)", "Num in range", &ReportFigures::flowInRange},
+        {"", "Num low yield", &ReportFigures::lowYield},
+        {"Phase VI (yield exceeds +-3 standard deviation)", "Num in range", &ReportFigures::blockInRange},
+        {"", "Num low flow", &ReportFigures::blockLowFlow},
+        {"", "Num high yield", &ReportFigures::blockHighFlow},
+        {"Phase VII (min-max moisture content)", "Num in range", &ReportFigures::moistureInRange},
+        {"", "Low MC", &ReportFigures::lowMoisture},
+        {"", "High MC", &ReportFigures::highMoisture},
+        {"", "Low flow rate", &ReportFigures::lowFlowRate},
     };
-    for (const Row& row : kPhaseRows) line(PhaseLine(row.title, row.label), row.control);
+    for (const Row& row : kPhaseRows) line(PhaseLine(row.title, row.label), f.*row.figure);
     return text;
 }
 

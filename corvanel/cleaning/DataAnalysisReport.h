@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +11,24 @@ namespace modCleanYieldData {
 
 inline constexpr const char* kReportFile = "txtDataAnalysis.txt";
 
+// The run's parameters and every phase's figures, as the window shows them; a figure no step
+// filled is empty.
+struct ReportFigures {
+    std::string inputFile, outputFile, headerWidth, cropName, moistureLow, moistureHigh;
+    std::string average, stdDev, minYield;                              // phase I
+    std::string minLatitude, maxLatitude, minLongitude, maxLongitude;  // phase VI's extent
+    std::string headUp, headDown;                                       // phase II
+    std::string speedInRange, speedHigh, speedLow;                      // phase III
+    std::string slowInRange, slow;                                      // phase IV
+    std::string flowInRange, lowYield;                                  // phase V
+    std::string blockInRange, blockLowFlow, blockHighFlow;              // phase VI
+    std::string moistureInRange, lowMoisture, highMoisture, lowFlowRate;  // phase VII
+};
+
 struct ReportInput {
     std::string dateTime;  // the moment the report is built, as the system renders it
     bool johnDeere = false, agLeader = false;
-    // The text of the window's control of that name ("txtGoodMC"); empty for a box no step filled.
-    std::function<std::string(std::string_view control)> controlText;
+    ReportFigures figures;
 };
 
 // The report's lines, each ended by CR LF.

@@ -1,5 +1,8 @@
 #include "corvanel/cleaning/ScratchRecordFile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,6 +18,7 @@ namespace ScratchRecordFile {
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
+constexpr size_t kSmallestBlock = 4096;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -137,7 +141,13 @@ int ElevationField(Layout layout) { return FieldCount(layout); }
 LineSource::LineSource(const std::filesystem::path& path) : name_(path.filename().string()) {
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) throw Failure{"The file " + path.string() + " cannot be opened: " + ErrorText(errno) + "."};
-    buffer_.resize(kBlock);
+    // A file smaller than a block is read into a buffer of its size: the many short record files
+    // of a run (and every input of the fuzz targets) then cost no block each.
+    size_t size = kBlock;
+    struct stat status {};
+    if (::fstat(::fileno(file_), &status) == 0 && S_ISREG(status.st_mode))
+        size = std::clamp<size_t>(static_cast<size_t>(status.st_size) + 1, kSmallestBlock, kBlock);
+    buffer_.resize(size);
 }
 
 LineSource::~LineSource() {
@@ -365,7 +375,6 @@ OutputFile::OutputFile(const std::filesystem::path& finalPath, const std::filesy
     file_ = std::fopen(temp_.c_str(), "wb");
     if (!file_)
         throw Failure{"The file " + final_.string() + " cannot be written: " + ErrorText(errno) + "."};
-    buffer_.reserve(kBlock + 4096);
 }
 
 OutputFile::~OutputFile() {
@@ -382,6 +391,7 @@ void OutputFile::Flush() {
     buffer_.clear();
 }
 
+// The buffer grows with what is written, up to a block, so a short file costs no block.
 void OutputFile::Write(std::string_view text) {
     buffer_.append(text);
     if (buffer_.size() >= kBlock) Flush();

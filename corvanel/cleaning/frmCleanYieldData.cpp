@@ -1,7 +1,6 @@
 #include "corvanel/cleaning/frmCleanYieldData.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFormLayout>
@@ -16,6 +15,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <tuple>
 
 #include "corvanel/cleaning/CleanYieldWorkbook.h"
 #include "corvanel/cleaning/DataAnalysisReport.h"
@@ -68,6 +70,8 @@ QPushButton* StepButton(const char* name, const char* caption, const char* tip) 
 
 frmCleanYieldData::frmCleanYieldData() {
     BuildControls();
+    LayOut();
+    ConnectHandlers();
     LoadDefaults();
 }
 
@@ -81,6 +85,13 @@ void frmCleanYieldData::BuildControls() {
     imageBrowseOutputDataFile = Named(new QToolButton, "imageBrowseOutputDataFile");
     imageBrowseOutputDataFile->setText("...");
     imageBrowseOutputDataFile->setToolTip("Browse output file");
+    BuildParameterControls();
+    BuildResultBoxes();
+    BuildStepButtons();
+    BuildStatusBar();
+}
+
+void frmCleanYieldData::BuildParameterControls() {
     cmbCropName = Named(new QComboBox, "cmbCropName");
     cmbCropName->setEditable(true);
     cmbHeaderWidth = Named(new QComboBox, "cmbHeaderWidth");
@@ -90,7 +101,9 @@ void frmCleanYieldData::BuildControls() {
     txtMCLow = Named(new QLineEdit, "txtMCLow");
     txtMCHigh = Named(new QLineEdit, "txtMCHigh");
     chkGenerateReport = Named(new QCheckBox("Generate Report"), "chkGenerateReport");
+}
 
+void frmCleanYieldData::BuildResultBoxes() {
     txtAverage = ResultBox("txtAverage");
     txtStdDev = ResultBox("txtStdDev");
     txtMinYield = ResultBox("txtMinYield");
@@ -116,7 +129,9 @@ void frmCleanYieldData::BuildControls() {
     txtLowMC = ResultBox("txtLowMC");
     txtHighMC = ResultBox("txtHighMC");
     txtNoLowFlowRate = ResultBox("txtNoLowFlowRate");
+}
 
+void frmCleanYieldData::BuildStepButtons() {
     cmdCalMinYieldPhase01 =
         StepButton("cmdCalMinYieldPhase01", "Calculate Minimum Yield", "Calculate minimum yield");
     cmdPhase01CYD = StepButton("cmdPhase01CYD", "Combine head up ", "The combine head is up");
@@ -132,8 +147,14 @@ void frmCleanYieldData::BuildControls() {
         StepButton("cmdOpenCleanYieldDataFile", "Open Clean Yield Data File", "Open clean yield data file");
     cmdRefreshCYD = StepButton("cmdRefreshCYD", "Refresh", "Refresh the form");
     cmdCancelCYD = StepButton("cmdCancelCYD", "Cancel", "Close the form");
+}
 
+void frmCleanYieldData::BuildStatusBar() {
     ProgressBar1 = Named(new QProgressBar, "ProgressBar1");
+    // The bar's row stays reserved while it is hidden, so showing it moves no other control.
+    QSizePolicy keepRow = ProgressBar1->sizePolicy();
+    keepRow.setRetainSizeWhenHidden(true);
+    ProgressBar1->setSizePolicy(keepRow);
     StatusBarCYD = Named(new QStatusBar, "StatusBarCYD");
     statusPanel1_ = Named(new QLabel, "StatusPanel1");
     statusPanel2_ = Named(new QLabel, "StatusPanel2");
@@ -151,17 +172,24 @@ void frmCleanYieldData::BuildControls() {
     auto* clock = new QTimer(this);
     connect(clock, &QTimer::timeout, this, showClock);
     clock->start(1000);
+}
 
-    QLabel* banner = modCleaningForms::Banner("Clean Yield Monitor Data");
+namespace {
 
+QGridLayout* FileRows(const std::array<std::tuple<const char*, QLineEdit*, QToolButton*>, 2>& rows) {
     auto* files = new QGridLayout;
-    files->addWidget(new QLabel("Browse Input Data File   "), 0, 0);
-    files->addWidget(txtInputFileCYD, 0, 1);
-    files->addWidget(imageBrowseRawDataFile, 0, 2);
-    files->addWidget(new QLabel("Browse Output Data File "), 1, 0);
-    files->addWidget(txtOutputFileCYD, 1, 1);
-    files->addWidget(imageBrowseOutputDataFile, 1, 2);
+    for (int row = 0; row < 2; ++row) {
+        const auto& [caption, box, browse] = rows[size_t(row)];
+        files->addWidget(new QLabel(caption), row, 0);
+        files->addWidget(box, row, 1);
+        files->addWidget(browse, row, 2);
+    }
+    return files;
+}
 
+}  // namespace
+
+QGridLayout* frmCleanYieldData::ParameterRows() {
     auto* parameters = new QGridLayout;
     parameters->addWidget(new QLabel("Crop Name"), 0, 0);
     parameters->addWidget(cmbCropName, 0, 1);
@@ -183,7 +211,10 @@ void frmCleanYieldData::BuildControls() {
     parameters->addLayout(moisture, 4, 1, 1, 2);
     parameters->addWidget(chkGenerateReport, 5, 1);
     parameters->setColumnStretch(3, 1);
+    return parameters;
+}
 
+QGridLayout* frmCleanYieldData::ResultFrames() {
     auto* results = new QGridLayout;
     results->addWidget(Frame("Phase-I (cal min yield and remove distance and flow zero record)",
                              {{"Average Yield (bu/acre)", txtAverage},
@@ -219,7 +250,13 @@ void frmCleanYieldData::BuildControls() {
                                                                      {"No. High M.C.", txtHighMC},
                                                                      {"No. Low Flow Rate", txtNoLowFlowRate}}),
                        2, 1);
+    return results;
+}
 
+void frmCleanYieldData::LayOut() {
+    QLabel* banner = modCleaningForms::Banner("Clean Yield Monitor Data");
+    QGridLayout* files = FileRows({{{"Browse Input Data File   ", txtInputFileCYD, imageBrowseRawDataFile},
+                                    {"Browse Output Data File ", txtOutputFileCYD, imageBrowseOutputDataFile}}});
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {cmdCalMinYieldPhase01, cmdPhase01CYD, cmdPhase02CYD, cmdPhase03CYD, cmdPhase04CYD,
                                 cmdPhase05CYD, cmdMinMoistureContent, cmdMakeHeader, cmdOpenCleanYieldDataFile})
@@ -230,8 +267,8 @@ void frmCleanYieldData::BuildControls() {
 
     auto* body = new QGridLayout;
     body->addLayout(files, 0, 0);
-    body->addLayout(parameters, 1, 0);
-    body->addLayout(results, 2, 0);
+    body->addLayout(ParameterRows(), 1, 0);
+    body->addLayout(ResultFrames(), 2, 0);
     body->addLayout(buttons, 0, 1, 3, 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -239,32 +276,35 @@ void frmCleanYieldData::BuildControls() {
     layout->addWidget(banner, 0, Qt::AlignCenter);
     layout->addLayout(body);
     layout->addWidget(StatusBarCYD);
+}
 
+void frmCleanYieldData::ConnectHandlers() {
     steps_ = {
         {cmdCalMinYieldPhase01, 0, true, "Please browse source file, destination file or check the raw input data file. ",
-         [this] { CalculateMinimumYield(); }},
+         [this] { return CalculateMinimumYield(); }},
         {cmdPhase01CYD, 1, false, "Please browse source file and Calculate Minimum Yield before running Phase I.",
-         [this] { RemoveHeadUpRecords(); }},
+         [this] { return RemoveHeadUpRecords(); }},
         {cmdPhase02CYD, 2, false, "Please browse source file and run Phase I before running Phase II.",
-         [this] { RemoveSpeedChangeRecords(); }},
+         [this] { return RemoveSpeedChangeRecords(); }},
         {cmdPhase03CYD, 3, false, "Please browse source file and run Phase I & II before running Phase III.",
-         [this] { RemoveSlowSpeedRecords(); }},
+         [this] { return RemoveSlowSpeedRecords(); }},
         {cmdPhase04CYD, 4, false, "Please browse source file and run Phase I, II & III before running Phase IV.",
-         [this] { RemoveLowFlowRecords(); }},
+         [this] { return RemoveLowFlowRecords(); }},
         {cmdPhase05CYD, 5, false, "Please browse source file and run Phase I, II, III, & IV before running Phase V.",
-         [this] { RemoveYieldOutliers(); }},
+         [this] { return RemoveYieldOutliers(); }},
         {cmdMinMoistureContent, 6, false,
          "Please browse source file and run Phase I, II, III, IV, & V before running Phase VI.",
-         [this] { RemoveMoistureOutliers(); }},
+         [this] { return RemoveMoistureOutliers(); }},
         {cmdMakeHeader, 6, false, "Please browse source file and run Phase I, II, III, IV, & V before calculting yield.",
          [this] {
-             MakeCleanYieldFile();
              // A report of a run whose clean file failed would replace the earlier report.
-             if (!modCommon::ErrorFlag) WriteDataAnalysisReport();
+             if (!MakeCleanYieldFile()) return false;
+             WriteDataAnalysisReport();
+             return true;
          }},
         {cmdOpenCleanYieldDataFile, 8, false,
          "Please browse source file and run all Phases and make header before opening clean yield data file.",
-         [this] { OpenCleanYieldDataFile(); }},
+         [this] { return OpenCleanYieldDataFile(); }},
     };
     for (size_t i = 0; i < steps_.size(); ++i)
         connect(steps_[i].button, &QPushButton::clicked, this, [this, i] { RunStep(i); });
@@ -290,9 +330,8 @@ void frmCleanYieldData::LoadDefaults() {
     cmbCropName->addItems({"Corn", "Soybeans", "Wheat"});
     cmbCropName->setEditText("Corn");
     ProgressBar1->setVisible(false);
-    cyd::HeaderWidth = 0;
-    modCommon::ErrorFlag = false;
-    cyd::NumDataPoints = 0;
+    run_.HeaderWidth = 0;
+    run_.NumDataPoints = 0;
     txtMCLow->setText("6");
     txtMCHigh->setText("35");
     chkGenerateReport->setEnabled(true);
@@ -304,10 +343,12 @@ void frmCleanYieldData::SetStatusText(const QString& text) { statusPanel1_->setT
 
 QString frmCleanYieldData::StatusText() const { return statusPanel1_->text(); }
 
+void frmCleanYieldData::SetTypedHeaderWidth(double feet) {
+    run_.HeaderWidth = feet;
+    cmbHeaderWidth->setEditText(QString::fromStdString(forms::GeneralForm(feet) + " feet head"));
+}
 
 void frmCleanYieldData::RunStep(size_t index) {
-    // A flag left by another tool must not make this step look failed.
-    modCommon::ErrorFlag = false;
     const Step& step = steps_[index];
     bool allowed = !txtInputFileCYD->text().isEmpty() && (!step.needsOutput || !txtOutputFileCYD->text().isEmpty());
     for (int i = 0; i < step.needsDone; ++i) allowed = allowed && !steps_[i].button->isEnabled();
@@ -315,8 +356,7 @@ void frmCleanYieldData::RunStep(size_t index) {
         ErrorMessage(step.refusal);
         return;
     }
-    step.run();
-    if (!modCommon::ErrorFlag) {
+    if (step.run()) {
         step.button->setEnabled(false);
         if (index == 0) {
             // The files, the crop and the width stay as phase I used them until Refresh.
@@ -327,7 +367,6 @@ void frmCleanYieldData::RunStep(size_t index) {
             if (forms::IsLoaded<frmHeaderWidth>()) forms::Form<frmHeaderWidth>().close();
         }
     }
-    modCommon::ErrorFlag = false;
     if (closeAfterStep_) {
         closeAfterStep_ = false;
         close();
@@ -335,32 +374,35 @@ void frmCleanYieldData::RunStep(size_t index) {
 }
 
 void frmCleanYieldData::imageBrowseRawDataFile_Click() {
-    const std::optional<std::string> chosen =
-        forms::GetOpenFileName("Browse file collected from yield monitor.", "Text Files (*.txt)");
+    const std::optional<std::string> chosen = forms::GetOpenFileName(
+        "Browse file collected from yield monitor.", "Text Files (*.txt)", forms::FolderOf(*txtInputFileCYD));
     if (!chosen) return;
+    // A comma-delimited file is no John Deere export: refused before anything is written.
+    if (run_.IsJohnDeere && cyd::LacksTabs(*chosen)) {
+        ErrorMessage(cyd::NoTabMessage(*chosen));
+        return;
+    }
     txtInputFileCYD->setText(Q(*chosen));
     SetStatusText("Opening raw data file");
-    if (cyd::IsJohnDeere) {
+    if (run_.IsJohnDeere) {
         const cyd::ConversionOutcome converted = cyd::ConvertJohnDeereFile(*chosen, modCommon::ScratchFolder());
         if (!converted.ok) {
             ErrorMessage("The John Deere file could not be converted. " + converted.message);
-            modCommon::ErrorFlag = true;
             return;
         }
-        cyd::NumDataPoints = static_cast<double>(converted.records);
-        txtNoOfDataPoints->setText(Count(cyd::NumDataPoints));
-        cyd::JohnDeereCropName = converted.cropName;
-        modCommon::ErrorFlag = false;
+        run_.NumDataPoints = static_cast<double>(converted.records);
+        txtNoOfDataPoints->setText(Count(run_.NumDataPoints));
+        run_.JohnDeereCropName = converted.cropName;
         return;
     }
     SetStatusText("Browsing raw data file and counting number of rows");
-    cyd::NumDataPoints = 0;
-    if (cyd::IsAgLeader) {
+    run_.NumDataPoints = 0;
+    if (run_.IsAgLeader) {
         const cyd::CountOutcome count = cyd::CountRawDataRows(*chosen, cyd::Layout::AgLeader);
-        cyd::NumDataPoints = static_cast<double>(count.records);
+        run_.NumDataPoints = static_cast<double>(count.records);
         if (count.ok) {
-            cyd::YieldMonitorRecord = count.lastRecord;
-            txtNoOfDataPoints->setText(Count(cyd::NumDataPoints));
+            run_.YieldMonitorRecord = count.lastRecord;
+            txtNoOfDataPoints->setText(Count(run_.NumDataPoints));
         } else {
             ErrorMessage("Plese check input data file. " + count.message);
         }
@@ -368,7 +410,6 @@ void frmCleanYieldData::imageBrowseRawDataFile_Click() {
         txtNoOfDataPoints->setText(Count(0));
     }
     SetStatusText("Ready");
-    modCommon::ErrorFlag = false;
 }
 
 void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
@@ -378,7 +419,8 @@ void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
     }
     const std::string proposed = cyd::DefaultOutputName(txtInputFileCYD->text().toStdString());
     const std::optional<std::string> chosen =
-        forms::GetSaveFileName("Select destination file ", "*.xlsx (*.xlsx);;All files(*.*) (*)", proposed, "xlsx");
+        forms::GetSaveFileName("Select destination file ", "*.xlsx (*.xlsx);;All files(*.*) (*)", proposed, "xlsx",
+                               forms::FolderOf(*txtOutputFileCYD));
     const bool firstUse = !outputDialogUsed_;
     outputDialogUsed_ = true;
     if (!chosen) {
@@ -412,7 +454,7 @@ void frmCleanYieldData::cmbHeaderWidth_Click() {
 }
 
 cyd::Layout frmCleanYieldData::RunLayout() const {
-    return cyd::IsJohnDeere ? cyd::Layout::JohnDeere : cyd::Layout::AgLeader;
+    return run_.IsJohnDeere ? cyd::Layout::JohnDeere : cyd::Layout::AgLeader;
 }
 
 cyd::PhaseInput frmCleanYieldData::PhaseInput() {
@@ -428,10 +470,8 @@ void frmCleanYieldData::StartProgress(double expected, const char* status) {
 
 bool frmCleanYieldData::StartPhase(const QLineEdit* countBox, const char* status) {
     const std::optional<double> expected = forms::ReadNumber(*countBox);
-    if (!expected) {
-        PhaseFailed("The count \"" + countBox->text().toStdString() + "\" of the phase before is not a number.");
-        return false;
-    }
+    if (!expected)
+        return PhaseFailed("The count \"" + countBox->text().toStdString() + "\" of the phase before is not a number.");
     StartProgress(*expected, status);
     return true;
 }
@@ -441,37 +481,37 @@ void frmCleanYieldData::EndPhase() {
     SetStatusText("Ready");
 }
 
-void frmCleanYieldData::PhaseFailed(const std::string& cause) {
+bool frmCleanYieldData::PhaseFailed(const std::string& cause) {
+    EndPhase();
     ErrorMessage(std::string(kTrapMessage) + " " + cause);
-    modCommon::ErrorFlag = true;
+    return false;
 }
 
-void frmCleanYieldData::CalculateMinimumYield() {
-    StartProgress(cyd::NumDataPoints, "Calculating minimum yield and removing records if distance or cycle is zero");
-    cyd::HeaderWidth = cyd::HeaderWidthFromText(cmbHeaderWidth->currentText().toStdString(), cyd::HeaderWidth);
+bool frmCleanYieldData::CalculateMinimumYield() {
     if (txtInputFileCYD->text().isEmpty()) {
         forms::MsgBox("Please browse source file", forms::Buttons::OK, forms::Icon::Information, "Message");
-        return;
+        return false;
     }
+    StartProgress(run_.NumDataPoints, "Calculating minimum yield and removing records if distance or cycle is zero");
+    run_.HeaderWidth = cyd::HeaderWidthFromText(cmbHeaderWidth->currentText().toStdString(), run_.HeaderWidth);
     cyd::MinimumYieldInput in;
     in.scratch = modCommon::ScratchFolder();
     in.layout = RunLayout();
-    in.rawInput = cyd::IsJohnDeere ? in.scratch / cyd::kJohnDeereRawFile
+    in.rawInput = run_.IsJohnDeere ? in.scratch / cyd::kJohnDeereRawFile
                                    : std::filesystem::path(txtInputFileCYD->text().toStdString());
     in.cropText = cmbCropName->currentText().toStdString();
-    if (cyd::IsJohnDeere)
-        in.fileCropText = cyd::JohnDeereCropName;
-    else if (cyd::YieldMonitorRecord.size() >= ScratchRecordFile::CropName)
-        in.fileCropText = cyd::YieldMonitorRecord[ScratchRecordFile::CropName - 1];
-    in.headerWidth = cyd::HeaderWidth;
-    in.numDataPoints = cyd::NumDataPoints;
+    if (run_.IsJohnDeere)
+        in.fileCropText = run_.JohnDeereCropName;
+    else if (run_.YieldMonitorRecord.size() >= ScratchRecordFile::CropName)
+        in.fileCropText = run_.YieldMonitorRecord[ScratchRecordFile::CropName - 1];
+    in.headerWidth = run_.HeaderWidth;
+    in.numDataPoints = run_.NumDataPoints;
     in.progress = [this](long long read) { ProgressBar1->setValue(read); };
     const cyd::MinimumYieldOutcome outcome = cyd::CalculateMinimumYield(in);
     EndPhase();
     if (!outcome.ok) {
-        modCommon::ErrorFlag = true;
         ErrorMessage(outcome.message);
-        return;
+        return false;
     }
     runCrop_ = cyd::CropFromText(in.cropText);
     txtAverage->setText(Q(cyd::FigureText(outcome.average)));
@@ -482,19 +522,21 @@ void frmCleanYieldData::CalculateMinimumYield() {
         forms::MsgBox(crop.capMessage);
         txtMinYield->setText(crop.capText);
     }
+    return true;
 }
 
-void frmCleanYieldData::RemoveHeadUpRecords() {
-    StartProgress(cyd::NumDataPoints, "Running Phase II");
+bool frmCleanYieldData::RemoveHeadUpRecords() {
+    StartProgress(run_.NumDataPoints, "Running Phase II");
     const cyd::HeadUpOutcome outcome = cyd::RemoveHeadUpRecords(PhaseInput());
     if (!outcome.ok) return PhaseFailed(outcome.message);
     txtHeadDownCount->setText(Count(static_cast<double>(outcome.headDown)));
-    txtHeadUpCount->setText(Count(cyd::NumDataPoints - static_cast<double>(outcome.headDown)));
+    txtHeadUpCount->setText(Count(run_.NumDataPoints - static_cast<double>(outcome.headDown)));
     EndPhase();
+    return true;
 }
 
-void frmCleanYieldData::RemoveSpeedChangeRecords() {
-    if (!StartPhase(txtHeadDownCount, "Running Phase III")) return;
+bool frmCleanYieldData::RemoveSpeedChangeRecords() {
+    if (!StartPhase(txtHeadDownCount, "Running Phase III")) return false;
     const std::optional<double> tolerance = forms::ReadNumber(*txtMinVelocity);
     if (!tolerance)
         return PhaseFailed("The velocity tolerance \"" + txtMinVelocity->text().toStdString() + "\" is not a number.");
@@ -504,40 +546,41 @@ void frmCleanYieldData::RemoveSpeedChangeRecords() {
     txtNumHigh->setText(Count(static_cast<double>(outcome.slower)));
     txtNumLow->setText(Count(static_cast<double>(outcome.faster)));
     EndPhase();
+    return true;
 }
 
-void frmCleanYieldData::RemoveSlowSpeedRecords() {
-    if (!StartPhase(txtNumInRangePhase2, "Running Phase IV")) return;
+bool frmCleanYieldData::RemoveSlowSpeedRecords() {
+    if (!StartPhase(txtNumInRangePhase2, "Running Phase IV")) return false;
     const cyd::SlowSpeedOutcome outcome = cyd::RemoveSlowSpeedRecords(PhaseInput());
     if (!outcome.ok) return PhaseFailed(outcome.message);
     txtNumberInRangePhase3->setText(Count(static_cast<double>(outcome.inRange)));
     txtNumSlowYieldPhase3->setText(Count(static_cast<double>(outcome.slow)));
     EndPhase();
+    return true;
 }
 
-void frmCleanYieldData::RemoveLowFlowRecords() {
+bool frmCleanYieldData::RemoveLowFlowRecords() {
     const std::optional<double> minimumYield = forms::ReadNumber(*txtMinYield);
     if (!minimumYield || *minimumYield < 0) {
         ErrorMessage("The minimum yield \"" + txtMinYield->text().toStdString() + "\" is not a number of 0 or more.");
-        modCommon::ErrorFlag = true;
-        return;
+        return false;
     }
     if (!runCrop_) {
         ErrorMessage(cyd::UnknownCropMessage(cmbCropName->currentText().toStdString()));
-        modCommon::ErrorFlag = true;
-        return;
+        return false;
     }
-    if (!StartPhase(txtNumberInRangePhase3, "Running Phase V - calculating min flow rate")) return;
+    if (!StartPhase(txtNumberInRangePhase3, "Running Phase V - calculating min flow rate")) return false;
     const cyd::LowFlowOutcome outcome = cyd::RemoveLowFlowRecords(PhaseInput(), *runCrop_, *minimumYield);
     if (!outcome.ok) return PhaseFailed(outcome.message);
     txtNumberInRangePhase4->setText(Count(static_cast<double>(outcome.inRange)));
     txtNumberLowYieldPhase4->setText(Count(static_cast<double>(outcome.low)));
     EndPhase();
+    return true;
 }
 
-void frmCleanYieldData::RemoveYieldOutliers() {
-    if (!StartPhase(txtNumberInRangePhase4, "Running Phase VI")) return;
-    const double blockSize = cyd::BlockSize(cmbHeaderWidth->currentText().toStdString(), cyd::HeaderWidth);
+bool frmCleanYieldData::RemoveYieldOutliers() {
+    if (!StartPhase(txtNumberInRangePhase4, "Running Phase VI")) return false;
+    const double blockSize = cyd::BlockSize(cmbHeaderWidth->currentText().toStdString(), run_.HeaderWidth);
     const cyd::YieldOutliersOutcome outcome = cyd::RemoveYieldOutliers(PhaseInput(), blockSize);
     if (outcome.measured) {
         txtMinLatPhase05->setText(Q(Coordinate(outcome.minLatitude)));
@@ -549,29 +592,28 @@ void frmCleanYieldData::RemoveYieldOutliers() {
     }
     // The field or the block size refused: the message as it stands, the phase ends as usual.
     if (outcome.tooLarge || outcome.refused) {
+        EndPhase();
         forms::MsgBox(outcome.message, forms::Buttons::OK,
                       outcome.tooLarge ? forms::Icon::Information : forms::Icon::Exclamation, "Error Message");
-        modCommon::ErrorFlag = true;
-        EndPhase();
-        return;
+        return false;
     }
     if (!outcome.ok) return PhaseFailed(outcome.message);
     txtGoodDataPhase5->setText(Count(static_cast<double>(outcome.good)));
     txtHighFlowPhase5->setText(Count(static_cast<double>(outcome.high)));
     txtLowFlowPhase5->setText(Count(static_cast<double>(outcome.low)));
     EndPhase();
+    return true;
 }
 
-void frmCleanYieldData::RemoveMoistureOutliers() {
+bool frmCleanYieldData::RemoveMoistureOutliers() {
     const std::optional<double> high = forms::ReadNumber(*txtMCHigh);
     const std::optional<double> low = forms::ReadNumber(*txtMCLow);
     if (!high || !low) {
         ErrorMessage("The moisture content limits must be numbers: Low \"" + txtMCLow->text().toStdString() +
                      "\", High \"" + txtMCHigh->text().toStdString() + "\".");
-        modCommon::ErrorFlag = true;
-        return;
+        return false;
     }
-    if (!StartPhase(txtGoodDataPhase5, "Running Phase VII")) return;
+    if (!StartPhase(txtGoodDataPhase5, "Running Phase VII")) return false;
     const double total = *forms::ReadNumber(*txtGoodDataPhase5);
     const cyd::MoistureOutcome outcome = cyd::RemoveMoistureOutliers(PhaseInput(), *low, *high, total, [this] {
         SetStatusText("Removing unwanted moisture records");
@@ -583,54 +625,85 @@ void frmCleanYieldData::RemoveMoistureOutliers() {
     txtHighMC->setText(Count(static_cast<double>(outcome.highMoisture)));
     txtNoLowFlowRate->setText(Count(static_cast<double>(outcome.lowFlowRate)));
     EndPhase();
+    return true;
 }
 
-void frmCleanYieldData::MakeCleanYieldFile() {
+bool frmCleanYieldData::MakeCleanYieldFile() {
     const std::string crop = runCrop_ ? cyd::ConstantsOf(*runCrop_).name : cmbCropName->currentText().toStdString();
     if (!cyd::CropFromText(crop)) {
         ErrorMessage(cyd::UnknownCropMessage(crop));
-        modCommon::ErrorFlag = true;
-        return;
+        return false;
     }
-    if (!StartPhase(txtGoodDataPhase5, "Calculating yield for each point and make header")) return;
-    const cyd::CleanYieldOutcome outcome = cyd::MakeCleanYieldFile(PhaseInput(), crop, cyd::HeaderWidth);
+    if (!StartPhase(txtGoodDataPhase5, "Calculating yield for each point and make header")) return false;
+    const cyd::CleanYieldOutcome outcome = cyd::MakeCleanYieldFile(PhaseInput(), crop, run_.HeaderWidth);
     if (!outcome.ok) return PhaseFailed(outcome.message);
     EndPhase();
+    return true;
+}
+
+cyd::ReportFigures frmCleanYieldData::ReportFigures() const {
+    auto text = [](const QLineEdit* box) { return box->text().toStdString(); };
+    return {.inputFile = text(txtInputFileCYD),
+            .outputFile = text(txtOutputFileCYD),
+            .headerWidth = cmbHeaderWidth->currentText().toStdString(),
+            .cropName = cmbCropName->currentText().toStdString(),
+            .moistureLow = text(txtMCLow),
+            .moistureHigh = text(txtMCHigh),
+            .average = text(txtAverage),
+            .stdDev = text(txtStdDev),
+            .minYield = text(txtMinYield),
+            .minLatitude = text(txtMinLatPhase05),
+            .maxLatitude = text(txtMaxLatPhase05),
+            .minLongitude = text(txtMinLongPhase05),
+            .maxLongitude = text(txtMaxLongPhase05),
+            .headUp = text(txtHeadUpCount),
+            .headDown = text(txtHeadDownCount),
+            .speedInRange = text(txtNumInRangePhase2),
+            .speedHigh = text(txtNumHigh),
+            .speedLow = text(txtNumLow),
+            .slowInRange = text(txtNumberInRangePhase3),
+            .slow = text(txtNumSlowYieldPhase3),
+            .flowInRange = text(txtNumberInRangePhase4),
+            .lowYield = text(txtNumberLowYieldPhase4),
+            .blockInRange = text(txtGoodDataPhase5),
+            .blockLowFlow = text(txtLowFlowPhase5),
+            .blockHighFlow = text(txtHighFlowPhase5),
+            .moistureInRange = text(txtGoodMC),
+            .lowMoisture = text(txtLowMC),
+            .highMoisture = text(txtHighMC),
+            .lowFlowRate = text(txtNoLowFlowRate)};
 }
 
 void frmCleanYieldData::WriteDataAnalysisReport() {
     cyd::ReportInput in;
     in.dateTime = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
-    in.johnDeere = cyd::IsJohnDeere;
-    in.agLeader = cyd::IsAgLeader;
-    in.controlText = [this](std::string_view name) -> std::string {
-        const QString control = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        if (const auto* combo = findChild<QComboBox*>(control)) return combo->currentText().toStdString();
-        if (const auto* box = findChild<QLineEdit*>(control)) return box->text().toStdString();
-        return {};
-    };
+    in.johnDeere = run_.IsJohnDeere;
+    in.agLeader = run_.IsAgLeader;
+    in.figures = ReportFigures();
     const cyd::Outcome outcome = cyd::WriteDataAnalysisReport(in, modCommon::ScratchFolder(),
                                                               txtOutputFileCYD->text().toStdString(),
                                                               chkGenerateReport->isChecked());
     if (!outcome.ok) ErrorMessage(outcome.message);
 }
 
-void frmCleanYieldData::OpenCleanYieldDataFile() {
+bool frmCleanYieldData::OpenCleanYieldDataFile() {
     const std::optional<double> records = forms::ReadNumber(*txtGoodMC);
     if (records && *records >= cyd::kBigFileRecords) {
-        modCommon::ShowAndCenter<frmMsgBoxBigFile>();
-        return;
+        modCommon::ShowAndCenter<frmMsgBoxBigFile>().lblNoOfRecords->setText(txtGoodMC->text());
+        return true;
     }
+    modExcel::StartExcel();
     const cyd::WorkbooksOutcome outcome = cyd::OpenCleanYieldDataFile(
-        modCommon::ScratchFolder(), txtOutputFileCYD->text().toStdString(), [](const std::filesystem::path& target) {
+        *modExcel::ExcelApp, modCommon::ScratchFolder(), txtOutputFileCYD->text().toStdString(),
+        [](const std::filesystem::path& target) {
             return forms::MsgBox("The file " + target.string() + " exists already. Do you want to replace it?",
                                  forms::Buttons::YesNo, forms::Icon::Question) == forms::Answer::Yes;
         });
     if (!outcome.ok) {
         ErrorMessage(outcome.message);
-        modCommon::ErrorFlag = true;
-        return;
+        return false;
     }
     modExcel::ShowWorkbook(outcome.cleanYieldWorkbook);
     closeAfterStep_ = true;
+    return true;
 }

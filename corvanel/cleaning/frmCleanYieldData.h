@@ -3,10 +3,12 @@
 #include <functional>
 #include <optional>
 
+#include "corvanel/cleaning/DataAnalysisReport.h"
 #include "corvanel/cleaning/modCleanYieldData.h"
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -62,19 +64,35 @@ public:
     void SetStatusText(const QString& text);
     QString StatusText() const;
 
+    // The run's state: the combine chosen, what the browse found, the header width.
+    modCleanYieldData::RunState& Run() { return run_; }
+    const modCleanYieldData::RunState& Run() const { return run_; }
+    // A width typed in the header-width dialog: the run takes it and the box names it.
+    void SetTypedHeaderWidth(double feet);
+
     // The crop phase I ran with; the later steps use it (nothing before phase I succeeded).
     std::optional<modCleanYieldData::Crop> RunCrop() const { return runCrop_; }
 
 private:
+    // A step runs when the steps before it are done; it returns true when it succeeded, which
+    // disables its button.
     struct Step {
         QPushButton* button;
         int needsDone;        // how many of the steps before it must be done
         bool needsOutput;     // the output name too (the first step only)
         const char* refusal;  // the message when it may not run yet
-        std::function<void()> run;
+        std::function<bool()> run;
     };
 
     void BuildControls();
+    void BuildParameterControls();
+    void BuildResultBoxes();
+    void BuildStepButtons();
+    void BuildStatusBar();
+    QGridLayout* ParameterRows();
+    QGridLayout* ResultFrames();
+    void LayOut();
+    void ConnectHandlers();
     void LoadDefaults();
     void RunStep(size_t index);
 
@@ -82,30 +100,32 @@ private:
     void imageBrowseOutputDataFile_Click();
     void cmbHeaderWidth_Click();
 
-    void CalculateMinimumYield();
-    void RemoveHeadUpRecords();
-    void RemoveSpeedChangeRecords();
-    void RemoveSlowSpeedRecords();
-    void RemoveLowFlowRecords();
-    void RemoveYieldOutliers();
-    void RemoveMoistureOutliers();
-    void MakeCleanYieldFile();
+    bool CalculateMinimumYield();
+    bool RemoveHeadUpRecords();
+    bool RemoveSpeedChangeRecords();
+    bool RemoveSlowSpeedRecords();
+    bool RemoveLowFlowRecords();
+    bool RemoveYieldOutliers();
+    bool RemoveMoistureOutliers();
+    bool MakeCleanYieldFile();
     void WriteDataAnalysisReport();
-    void OpenCleanYieldDataFile();
+    bool OpenCleanYieldDataFile();
 
     modCleanYieldData::Layout RunLayout() const;
     modCleanYieldData::PhaseInput PhaseInput();
+    modCleanYieldData::ReportFigures ReportFigures() const;
     // Shows the progress bar for the expected count read from a result box (or given).
     bool StartPhase(const QLineEdit* countBox, const char* status);
     void StartProgress(double expected, const char* status);
     void EndPhase();
-    // The failure of phases II to V: the message names the cause; progress and status stay.
-    void PhaseFailed(const std::string& cause);
+    // The failure of phases II to VII: progress and status reset, the message names the cause.
+    bool PhaseFailed(const std::string& cause);
 
     QLabel* statusPanel1_;
     QLabel* statusPanel2_;
     QLabel* statusPanel3_;
     std::vector<Step> steps_;
+    modCleanYieldData::RunState run_;
     bool outputDialogUsed_ = false;
     bool closeAfterStep_ = false;  // the results are with the user: the window closes
     std::optional<modCleanYieldData::Crop> runCrop_;

@@ -51,16 +51,6 @@ frmCleanYieldDataMed::frmCleanYieldDataMed() {
     layout->addWidget(cmdGoNextCYMD, 3, 1);
     layout->addWidget(cmdCancelCYMD, 3, 2);
 
-    modCleanYieldData::IsAgLeader = false;
-    modCleanYieldData::IsJohnDeere = false;
-    connect(optAgLeader, &QRadioButton::clicked, this, [] {
-        modCleanYieldData::IsAgLeader = true;
-        modCleanYieldData::IsJohnDeere = false;
-    });
-    connect(optJohnDeere, &QRadioButton::clicked, this, [] {
-        modCleanYieldData::IsJohnDeere = true;
-        modCleanYieldData::IsAgLeader = false;
-    });
     connect(cmdGoNextCYMD, &QPushButton::clicked, this, [this] { cmdGoNextCYMD_Click(); });
     connect(cmdCancelCYMD, &QPushButton::clicked, this, [this] {
         if (forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo, forms::Icon::Question,
@@ -74,6 +64,10 @@ void frmCleanYieldDataMed::cmdGoNextCYMD_Click() {
         forms::MsgBox("Please select combine type", forms::Buttons::OK, forms::Icon::Information, "Error Message");
         return;
     }
+    // The combine chosen becomes the cleaning run's; a cleaning window still open takes it too.
+    modCleanYieldData::RunState& run = forms::Form<frmCleanYieldData>().Run();
+    run.IsAgLeader = optAgLeader->isChecked();
+    run.IsJohnDeere = optJohnDeere->isChecked();
     close();
     modCommon::ShowAndCenter<frmCleanYieldData>();
 }

@@ -7,7 +7,6 @@
 #include <QPushButton>
 
 #include "corvanel/cleaning/frmCleanYieldData.h"
-#include "corvanel/cleaning/modCleanYieldData.h"
 #include "corvanel/cleaning/modCleaningForms.h"
 #include "platform/forms/forms.h"
 
@@ -34,9 +33,7 @@ void frmHeaderWidth::btnOK_Click() {
                           forms::Icon::Exclamation, "Error Message");
             return;
         }
-        modCleanYieldData::HeaderWidth = *width;
-        forms::Form<frmCleanYieldData>().cmbHeaderWidth->setEditText(
-            QString::fromStdString(forms::GeneralForm(*width) + " feet head"));
+        forms::Form<frmCleanYieldData>().SetTypedHeaderWidth(*width);
     }
     close();
 }

@@ -1,29 +1,23 @@
 #include "corvanel/cleaning/frmMsgBoxBigFile.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
-#include "corvanel/cleaning/frmCleanYieldData.h"
+#include "corvanel/cleaning/modCleanYieldData.h"
 #include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
 namespace {
 
-// Places are given in twips, 15 to a pixel.
-constexpr int Px(int twips) { return twips / 15; }
-
 template <class C>
-C* Placed(C* control, const char* name, QWidget* parent, int left, int top) {
+C* Bold(C* control, const char* name) {
     control->setObjectName(name);
-    control->setParent(parent);
     QFont font("Verdana");
     font.setPointSizeF(8.25);
     font.setBold(true);
     control->setFont(font);
-    control->adjustSize();
-    control->move(Px(left), Px(top));
     return control;
 }
 
@@ -31,24 +25,31 @@ C* Placed(C* control, const char* name, QWidget* parent, int left, int top) {
 
 frmMsgBoxBigFile::frmMsgBoxBigFile() {
     setWindowTitle("Message - Big File");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     const std::string cleanFile = (modCommon::ScratchFolder() / modCleanYieldData::kCleanYieldFile).string();
-    Label3 = Placed(new QLabel("Your clean yield data file contains  "), "Label3", this, 120, 120);
-    lblNoOfRecords = Placed(new QLabel, "lblNoOfRecords", this, 3600, 120);
+    Label3 = Bold(new QLabel("Your clean yield data file contains  "), "Label3");
+    lblNoOfRecords = Bold(new QLabel, "lblNoOfRecords");
     lblNoOfRecords->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblNoOfRecords->setFixedWidth(Px(5160 - 3600 - 60));
-    Label4 = Placed(new QLabel("records."), "Label4", this, 5160, 120);
-    Label2 = Placed(new QLabel("MS Excel '00 can not handle more than 65,536 records. "), "Label2", this, 120, 480);
-    Label5 = Placed(new QLabel(QString::fromStdString("Your clean yield data file saved in " + cleanFile)), "Label5",
-                    this, 120, 720);
-    Label6 = Placed(new QLabel("Open file in Notepad or any text pad to open your"), "Label6", this, 120, 960);
-    Label7 = Placed(new QLabel("clean yield data file. "), "Label7", this, 120, 1200);
-    cmdOKMBF = Placed(new QPushButton("OK"), "cmdOKMBF", this, 5880, 1080);
+    lblNoOfRecords->setMinimumWidth(lblNoOfRecords->fontMetrics().horizontalAdvance("0000000000"));
+    Label4 = Bold(new QLabel("records."), "Label4");
+    Label2 = Bold(new QLabel("MS Excel '00 can not handle more than 65,536 records. "), "Label2");
+    Label5 = Bold(new QLabel(QString::fromStdString("Your clean yield data file saved in " + cleanFile)), "Label5");
+    Label6 = Bold(new QLabel("Open file in Notepad or any text pad to open your"), "Label6");
+    Label7 = Bold(new QLabel("clean yield data file. "), "Label7");
+    cmdOKMBF = Bold(new QPushButton("OK"), "cmdOKMBF");
     connect(cmdOKMBF, &QPushButton::clicked, this, [this] { close(); });
 
-    lblNoOfRecords->setText(forms::Form<frmCleanYieldData>().txtGoodMC->text());
-    // The scratch folder's path may be longer than the old fixed one: the window widens for it.
-    const int width = std::max(Px(7440), Label5->x() + Label5->width() + Px(120));
-    const int height = std::max(Px(1545), cmdOKMBF->y() + cmdOKMBF->height() + Px(120));
-    setFixedSize(width, height);
+    auto* count = new QHBoxLayout;
+    count->addWidget(Label3);
+    count->addWidget(lblNoOfRecords);
+    count->addWidget(Label4);
+    count->addStretch();
+    auto* layout = new QGridLayout(this);
+    layout->addLayout(count, 0, 0, 1, 2);
+    layout->addWidget(Label2, 1, 0, 1, 2);
+    layout->addWidget(Label5, 2, 0, 1, 2);
+    layout->addWidget(Label6, 3, 0);
+    layout->addWidget(Label7, 4, 0);
+    layout->addWidget(cmdOKMBF, 3, 1, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+    layout->setColumnStretch(0, 1);
 }

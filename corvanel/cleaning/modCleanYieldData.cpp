@@ -1,12 +1,11 @@
 #include "corvanel/cleaning/modCleanYieldData.h"
 
-#include <QString>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <unordered_map>
 
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/shell/modGeodesy.h"
 
 #include "platform/forms/Numbers.h"
 
@@ -46,10 +45,6 @@ private:
     const Progress& progress_;
     long long count_ = 0;
 };
-
-std::string Lower(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
-}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -93,8 +88,8 @@ Result Guarded(Body body) {
 bool IsRunRecordFile(const std::filesystem::path& path, const std::filesystem::path& scratch) {
     static constexpr const char* kRunFiles[] = {
         kJohnDeereRawFile, kYieldFile, kYieldRawFile, kWorkingFile, kNewWorkingFile, kHeadUpFile, kFastFile,
-        kSlowFile, kZeroToOneMphFile, kLowYieldFile, "combHighDataPhase5.csv", "combLowDataPhase5.csv",
-        "combLowMoistureData.csv", "combHighMoistureData.csv", "combLowFlowRate.csv", "combCleanYieldData.csv"};
+        kSlowFile, kZeroToOneMphFile, kLowYieldFile, kHighFlowFile, kLowFlowFile, kLowMoistureFile,
+        kHighMoistureFile, kLowFlowRateFile, kCleanYieldFile};
     if (scratch.empty()) return false;
     std::error_code ec;
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
@@ -192,10 +187,31 @@ void SplitTabLine(std::string_view line, std::array<std::string, 16>& fields) {
 
 }  // namespace
 
+bool LacksTabs(const std::filesystem::path& input) {
+    try {
+        F::LineSource lines(input);
+        bool anyLine = false;
+        std::string_view line;
+        while (lines.Next(line)) {
+            if (line.find('\t') != std::string_view::npos) return false;
+            anyLine = anyLine || !line.empty();
+        }
+        return anyLine;
+    } catch (const Failure&) {
+        return false;  // the conversion names the fault of a file it cannot read
+    }
+}
+
+std::string NoTabMessage(const std::filesystem::path& input) {
+    return "The file " + input.string() +
+           " has no tab in it: a John Deere export is tab-delimited. Choose the John Deere text export.";
+}
+
 ConversionOutcome ConvertJohnDeereFile(const std::filesystem::path& input, const std::filesystem::path& scratch) {
     return Guarded<ConversionOutcome>([&](ConversionOutcome& result) {
         RequireScratch(scratch);
         if (IsRunRecordFile(input, scratch)) throw Failure{RunRecordFileMessage(input)};
+        if (LacksTabs(input)) throw Failure{NoTabMessage(input)};
         // No converted file of an earlier browse may outlive a failed conversion.
         std::error_code ec;
         std::filesystem::remove(scratch / kJohnDeereRawFile, ec);
@@ -245,7 +261,7 @@ MinimumYieldOutcome CalculateMinimumYield(const MinimumYieldInput& in) {
             throw Failure{RunRecordFileMessage(in.rawInput)};
         const CropConstants& constants = ConstantsOf(*crop);
         RecordReader reader(in.rawInput, in.layout);
-        if (Lower(in.cropText) != Lower(in.fileCropText))
+        if (!EqualsNoCase(in.cropText, in.fileCropText))
             throw Failure{"Crop name in raw data file and the crop name in the form did not match."};
         OutputFile yieldFile(in.scratch / kYieldFile);
         OutputFile rawFile(in.scratch / kYieldRawFile);
@@ -485,8 +501,8 @@ void ScreenBlocks(const PhaseInput& in, double blockSize, YieldOutliersOutcome& 
         counter.Finish();
     }
     const double mid = (result.maxLatitude + result.minLatitude) / 2;
-    result.eastWestFeet = (result.maxLongitude - result.minLongitude) * modCommon::FeetPerDegreeLong(mid);
-    result.northSouthFeet = modCommon::FeetPerDegreeLat(mid) * (result.maxLatitude - result.minLatitude);
+    result.eastWestFeet = (result.maxLongitude - result.minLongitude) * modGeodesy::FeetPerDegreeLong(mid);
+    result.northSouthFeet = modGeodesy::FeetPerDegreeLat(mid) * (result.maxLatitude - result.minLatitude);
     result.measured = true;
     if (std::abs(result.eastWestFeet) > kFieldSizeLimit || std::abs(result.northSouthFeet) > kFieldSizeLimit) {
         result.tooLarge = true;

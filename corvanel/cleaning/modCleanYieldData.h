@@ -15,14 +15,17 @@ namespace modCleanYieldData {
 
 using ScratchRecordFile::Layout;
 
-// State of the cleaning tool shared by its two windows and its steps.
-inline bool IsAgLeader = false;
-inline bool IsJohnDeere = false;
-inline std::string JohnDeereCropName;
-inline double NumDataPoints = 0;
-inline double HeaderWidth = 0;  // feet
-// The record read last by the count: the Ag Leader crop check reads its crop name.
-inline std::vector<std::string> YieldMonitorRecord;
+// The state of one cleaning run: the combine chosen, what the browse of the raw file found and the
+// header width. The cleaning window owns it and hands its values to the steps.
+struct RunState {
+    bool IsAgLeader = false;
+    bool IsJohnDeere = false;
+    std::string JohnDeereCropName;  // the crop the converted John Deere file names
+    double NumDataPoints = 0;       // every raw record, dropped ones too
+    double HeaderWidth = 0;         // feet
+    // The record read last by the count: the Ag Leader crop check reads its crop name.
+    std::vector<std::string> YieldMonitorRecord;
+};
 
 // Record files of a run, in the scratch folder.
 inline constexpr const char* kJohnDeereRawFile = "rawDataJohnDeere.csv";
@@ -90,13 +93,19 @@ struct CountOutcome : Outcome {
 // Counts the records of a raw file (Ag Leader: 17 items, John Deere converted: 16).
 CountOutcome CountRawDataRows(const std::filesystem::path& input, Layout layout, const Progress& progress = {});
 
+// True when the file reads, holds a line and has no tab anywhere: a John Deere export is
+// tab-delimited, so such a file (a comma-delimited one chosen by mistake) is refused before
+// anything is written.
+bool LacksTabs(const std::filesystem::path& input);
+std::string NoTabMessage(const std::filesystem::path& input);
+
 struct ConversionOutcome : Outcome {
     long long records = 0;
     std::string cropName;  // field 14 of the first record
 };
 // Turns a tab-separated John Deere text export into the comma-separated rawDataJohnDeere.csv
 // of the scratch folder: 16 fields a line, the source text of each field kept (quoted where it
-// would not read back whole).
+// would not read back whole). A file without tabs is refused first (LacksTabs).
 ConversionOutcome ConvertJohnDeereFile(const std::filesystem::path& input, const std::filesystem::path& scratch);
 
 struct MinimumYieldInput {

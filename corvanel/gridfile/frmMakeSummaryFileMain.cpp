@@ -1,11 +1,15 @@
 #include "corvanel/gridfile/frmMakeSummaryFileMain.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "corvanel/gridfile/frmMakeSummaryFileNo.h"
 #include "corvanel/gridfile/frmMakeSummaryFileYes.h"
@@ -13,21 +17,31 @@
 #include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
-using modGridWindow::Px;
-
 namespace {
 
 // The drawing that explains the wizard: three example point files on a 4 x 4 grid of numbered
 // cells, arrows to the make-grid step, and the resulting grid with one averaged value per cell.
 class GridDrawing : public QWidget {
 public:
-    using QWidget::QWidget;
+    // The question lies over the drawing's lower right part, where the drawing leaves it room.
+    explicit GridDrawing(QLabel* question) : question_(question) {
+        setMinimumSize(kSize);
+        question_->setParent(this);
+        question_->setWordWrap(true);
+    }
 
 protected:
+    void resizeEvent(QResizeEvent*) override {
+        const QPoint at = Origin() + QPoint(296, 272);
+        const int width = std::max(273, std::min(question_->sizeHint().width(), this->width() - at.x()));
+        question_->setGeometry(at.x(), at.y(), width, question_->heightForWidth(width));
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
         p.setRenderHint(QPainter::Antialiasing);
+        p.translate(Origin());
         const int cell = 22;
         auto grid = [&](int x, int y) {
             p.setPen(Qt::gray);
@@ -71,6 +85,13 @@ protected:
         p.drawText(QRect(330, 240, 300, 60), Qt::TextWordWrap,
                    "Legend: green dots yield data, red dots soil test data, blue dots EC data.");
     }
+
+private:
+    // The drawing is made for 649 x 454 pixels and stays centred in a larger place.
+    static constexpr QSize kSize{649, 454};
+    QPoint Origin() const { return QPoint((width() - kSize.width()) / 2, (height() - kSize.height()) / 2); }
+
+    QLabel* question_;
 };
 
 }  // namespace
@@ -78,67 +99,77 @@ protected:
 frmMakeSummaryFileMain::frmMakeSummaryFileMain() {
     setObjectName("frmMakeSummaryFileMain");
     setWindowTitle("Make Grid File");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(Px(9960), Px(8610));
-    setStyleSheet("* { font-family: Verdana; font-size: 8pt; } QLabel { background: palette(base); }");
+    modGridWindow::ApplyGridWindowLook(*this);
+    setStyleSheet(styleSheet() + " QLabel { background: palette(base); }");
 
-    Label2 = new QLabel("Make Grid File", this);
-    Label2->setObjectName("Label2");
-    Label2->setGeometry(Px(2520), Px(120), Px(4815), Px(375));
+    Label2 = forms::Named(new QLabel("Make Grid File"), "Label2");
     Label2->setAlignment(Qt::AlignCenter);
-    Label2->setStyleSheet("font-size: 12pt; font-weight: bold; color: white; background: #808080;");
-
-    auto* drawing = new GridDrawing(this);
-    drawing->setGeometry(Px(120), Px(600), Px(9735), Px(6810));
-
-    Label1 = new QLabel("Do you already have any summary file?", this);
-    Label1->setObjectName("Label1");
-    Label1->setGeometry(Px(4560), Px(4680), Px(4095), Px(495));
+    Label2->setStyleSheet("font-size: 12pt; font-weight: bold; color: white; background: #808080; padding: 2px 60px;");
+    Label1 = forms::Named(new QLabel("Do you already have any summary file?"), "Label1");
     Label1->setStyleSheet("font-weight: bold;");
-    Label1->setWordWrap(true);
+    auto* drawing = new GridDrawing(Label1);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label2, 0, Qt::AlignHCenter);
+    layout->addWidget(drawing, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(FileFormatNotes());
+    bottom->addStretch();
+    bottom->addWidget(ChoiceFrame());
+    auto* buttons = new QVBoxLayout;
+    cmdGoNextMSFM = forms::Named(new QPushButton("Go Next"), "cmdGoNextMSFM");
+    cmdCancelMSF = forms::Named(new QPushButton("Cancel"), "cmdCancelMSF");
+    for (QPushButton* b : {cmdGoNextMSFM, cmdCancelMSF}) {
+        b->setStyleSheet("font-weight: bold;");
+        b->setMinimumWidth(modGridWindow::Px(1575));
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    bottom->addLayout(buttons);
+    layout->addLayout(bottom);
+    resize(modGridWindow::Px(9960), modGridWindow::Px(8610));
+
+    connect(cmdGoNextMSFM, &QPushButton::clicked, this, &frmMakeSummaryFileMain::cmdGoNextMSFM_Click);
+    connect(cmdCancelMSF, &QPushButton::clicked, this, &frmMakeSummaryFileMain::cmdCancelMSF_Click);
+    optNoMSFM->setChecked(true);
+}
+
+// "Input File Format" and "Output File Format" with the formats beside them.
+QGridLayout* frmMakeSummaryFileMain::FileFormatNotes() {
     const struct {
         const char* name;
         const char* text;
-        int left, top;
+        int row, column;
         bool bold;
-    } notes[] = {{"Label55", "Input File Format   : ", 120, 7440, true},
-                 {"Label57", "MS Excel File (*.xls)", 1920, 7440, false},
-                 {"Label56", "Output File Format : ", 120, 7800, true},
-                 {"Label58", "MS Excel File (*.xls)", 1920, 7800, false},
-                 {"Label3", "DBF-IV File (*.dbf)", 1920, 8040, false},
-                 {"Label5", "Comma Delimited (*.csv)", 1920, 8280, false}};
+    } notes[] = {{"Label55", "Input File Format   : ", 0, 0, true},
+                 {"Label57", "MS Excel File (*.xls)", 0, 1, false},
+                 {"Label56", "Output File Format : ", 1, 0, true},
+                 {"Label58", "MS Excel File (*.xls)", 1, 1, false},
+                 {"Label3", "DBF-IV File (*.dbf)", 2, 1, false},
+                 {"Label5", "Comma Delimited (*.csv)", 3, 1, false}};
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(0);
     for (const auto& n : notes) {
-        auto* label = new QLabel(n.text, this);
-        label->setObjectName(n.name);
-        label->setGeometry(Px(n.left), Px(n.top), Px(2800), Px(240));
+        QLabel* label = forms::Named(new QLabel(n.text), n.name);
         if (n.bold) label->setStyleSheet("font-weight: bold;");
+        grid->addWidget(label, n.row, n.column);
     }
+    return grid;
+}
 
-    auto* frame = new QGroupBox("Selection of Making Grid File", this);
-    frame->setGeometry(Px(4920), Px(7440), Px(3135), Px(1095));
-    frame->setStyleSheet("QGroupBox { font-weight: bold; }");
-    optNoMSFM = new QRadioButton("Make grid file from scratch", frame);
-    optNoMSFM->setObjectName("optNoMSFM");
-    optNoMSFM->setGeometry(Px(120), Px(240), Px(2900), Px(300));
-    optYesMSFM = new QRadioButton("Add records with old grid file", frame);
-    optYesMSFM->setObjectName("optYesMSFM");
-    optYesMSFM->setGeometry(Px(120), Px(600), Px(2900), Px(300));
+// The frame with the two roads: a new grid file, or records added to an old one.
+QGroupBox* frmMakeSummaryFileMain::ChoiceFrame() {
+    auto* frame = new QGroupBox("Selection of Making Grid File");
+    auto* column = new QVBoxLayout(frame);
+    optNoMSFM = forms::Named(new QRadioButton("Make grid file from scratch"), "optNoMSFM");
+    optYesMSFM = forms::Named(new QRadioButton("Add records with old grid file"), "optYesMSFM");
     auto* group = new QButtonGroup(this);
-    group->addButton(optNoMSFM);
-    group->addButton(optYesMSFM);
-
-    cmdGoNextMSFM = new QPushButton("Go Next", this);
-    cmdGoNextMSFM->setObjectName("cmdGoNextMSFM");
-    cmdGoNextMSFM->setGeometry(Px(8160), Px(7560), Px(1575), Px(375));
-    cmdCancelMSF = new QPushButton("Cancel", this);
-    cmdCancelMSF->setObjectName("cmdCancelMSF");
-    cmdCancelMSF->setGeometry(Px(8160), Px(8040), Px(1575), Px(375));
-    for (QPushButton* b : {cmdGoNextMSFM, cmdCancelMSF}) b->setStyleSheet("font-weight: bold;");
-    connect(cmdGoNextMSFM, &QPushButton::clicked, this, &frmMakeSummaryFileMain::cmdGoNextMSFM_Click);
-    connect(cmdCancelMSF, &QPushButton::clicked, this, &frmMakeSummaryFileMain::cmdCancelMSF_Click);
-
-    optNoMSFM->setChecked(true);
+    for (QRadioButton* option : {optNoMSFM, optYesMSFM}) {
+        option->setStyleSheet("font-weight: normal;");
+        group->addButton(option);
+        column->addWidget(option);
+    }
+    return frame;
 }
 
 void frmMakeSummaryFileMain::cmdGoNextMSFM_Click() {

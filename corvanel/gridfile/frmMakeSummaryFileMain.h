@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -19,6 +21,8 @@ public:
     QPushButton* cmdCancelMSF;
 
 private:
+    QGridLayout* FileFormatNotes();
+    QGroupBox* ChoiceFrame();
     void cmdGoNextMSFM_Click();
     void cmdCancelMSF_Click();
 };

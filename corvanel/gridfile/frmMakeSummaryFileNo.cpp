@@ -2,8 +2,9 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateTime>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -12,6 +13,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "corvanel/gridfile/modGridWindow.h"
 #include "corvanel/shell/modCommon.h"
@@ -23,117 +25,92 @@ using namespace modGridWindow;
 frmMakeSummaryFileNo::frmMakeSummaryFileNo() {
     setObjectName("frmMakeSummaryFileNo");
     setWindowTitle("Make Grid File - From Scratch");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(Px(9615), Px(9390));
-    setStyleSheet("* { font-family: Verdana; font-size: 8pt; }");
+    ApplyGridWindowLook(*this);
 
-    Label11 = AddLabel(this, "Label11", "Make Grid File", 3120, 120, 3495, 375);
-    Label11->setAlignment(Qt::AlignCenter);
-    Label11->setStyleSheet("font-size: 12pt; font-weight: bold; color: white; background: #808080;");
-    ProgressBarMSFN = new QProgressBar(this);
-    ProgressBarMSFN->setObjectName("ProgressBarMSFN");
-    ProgressBarMSFN->setGeometry(Px(120), Px(120), Px(9375), Px(375));
-    ProgressBarMSFN->hide();
-
-    AddLabel(this, "Label36", "Browse raw data file", 240, 720, 3000);
-    QLabel* note = AddLabel(this, "Label2", "** Columns arrangement must be in longitude, latidue, Z1, Z2, ..., Zn",
-                            240, 960, 7815, 375);
-    note->setStyleSheet("font-weight: bold; color: gray; background: palette(base);");
-    AddLabel(this, "Label3", "Number of ", 8160, 840, 1335);
-    AddLabel(this, "Label4", "Z columns", 8160, 1080, 1335);
-    const char* fileLabels[5] = {"Label1", "Label5", "Label6", "Label7", "Label8"};
-    for (int i = 0; i < 5; ++i) {
-        const int top = 1440 + 600 * i;
-        AddLabel(this, fileLabels[i], "File " + Two(i + 1), 240, top, 700);
-        imgBrowseMSFN[i] = AddPicture(this, "imgBrowse" + Two(i + 1) + "MSFN", QStyle::SP_DirOpenIcon,
-                                      "Browse input file", 960, top - 120);
-        txtInputFileMSFN[i] = AddBox(this, "txtInputFile" + Two(i + 1) + "MSFN", 1680, top, 6375);
-        txtInputFileMSFN[i]->setReadOnly(true);
-        txtZColumnMSFN[i] = AddBox(this, "txtZColumn" + Two(i + 1) + "MSFN", 8160, top, 1335);
+    auto* grid = new QGridLayout;
+    grid->addLayout(TitleWithProgress(Label11, "Label11", ProgressBarMSFN, "ProgressBarMSFN"), 0, 0, 1, 4);
+    grid->addWidget(Label("Label36", "Browse raw data file"), 1, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(Note("Label2", "** Columns arrangement must be in longitude, latidue, Z1, Z2, ..., Zn"), 2, 0, 1, 3,
+                    Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(Label("Label3", "Number of "), 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(Label("Label4", "Z columns"), 2, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    AddInputRows(this, grid, 3, "MSFN", imgBrowseMSFN, txtInputFileMSFN, txtZColumnMSFN);
+    for (int i = 0; i < 5; ++i)
         connect(imgBrowseMSFN[i], &QToolButton::clicked, this, [this, i] { imgBrowse_Click(i + 1); });
-    }
 
-    AddLabel(this, "Label37", "Output Data File ", 120, 4320, 1680);
-    imageBrowseOutputDataFileMGFN = AddPicture(this, "imageBrowseOutputDataFileMGFN", QStyle::SP_DialogSaveButton,
-                                               "Browse output file", 1800, 4200);
-    txtOutputFileMGFN = AddBox(this, "txtOutputFileMGFN", 2520, 4320, 6975);
+    imageBrowseOutputDataFileMGFN =
+        Picture(this, "imageBrowseOutputDataFileMGFN", QStyle::SP_DialogSaveButton, "Browse output file");
+    txtOutputFileMGFN = Box("txtOutputFileMGFN");
+    grid->addWidget(Label("Label37", "Output Data File "), 8, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(imageBrowseOutputDataFileMGFN, 8, 1);
+    grid->addWidget(txtOutputFileMGFN, 8, 2, 1, 2);
     connect(imageBrowseOutputDataFileMGFN, &QToolButton::clicked, this,
             &frmMakeSummaryFileNo::imageBrowseOutputDataFileMGFN_Click);
+    grid->addLayout(BuildCellSettings(), 9, 0, 1, 4);
 
-    AddLabel(this, "Label9", "Length of grid E-W", 120, 4920, 2100);
-    txtLengthOfGridEWMSFN = AddBox(this, "txtLengthOfGridEWMSFN", 2280, 4920, 1695);
-    lblMeterFeet01MSFN = AddLabel(this, "lblMeterFeet01MSFN", "feet", 4080, 4920, 800);
-    AddLabel(this, "Label10", "Length of grid N-S", 120, 5400, 2100);
-    txtLengthOfGridNSMSFN = AddBox(this, "txtLengthOfGridNSMSFN", 2280, 5400, 1695);
-    lblMeterFeet02MSFN = AddLabel(this, "lblMeterFeet02MSFN", "feet", 4080, 5400, 800);
-    for (QLabel* unit : {lblMeterFeet01MSFN, lblMeterFeet02MSFN}) unit->setStyleSheet("background: palette(base);");
-
-    auto* unitFrame = new QGroupBox("Unit", this);
-    unitFrame->setGeometry(Px(5040), Px(4800), Px(1815), Px(975));
-    optFeetMSFN = new QRadioButton("Feet (FPS)  ", unitFrame);
-    optFeetMSFN->setObjectName("optFeetMSFN");
-    optFeetMSFN->setGeometry(Px(120), Px(240), Px(1600), Px(300));
-    optMeterMSFN = new QRadioButton("Meter (MKS)", unitFrame);
-    optMeterMSFN->setObjectName("optMeterMSFN");
-    optMeterMSFN->setGeometry(Px(120), Px(600), Px(1600), Px(300));
-    auto* units = new QButtonGroup(this);
-    units->addButton(optFeetMSFN);
-    units->addButton(optMeterMSFN);
-    connect(optFeetMSFN, &QRadioButton::toggled, this, &frmMakeSummaryFileNo::UnitChanged);
-
-    auto* exportFrame = new QGroupBox("Output File Format", this);
-    exportFrame->setGeometry(Px(6960), Px(4800), Px(2535), Px(975));
-    chkDBFMSFN = new QCheckBox("DBF Format (*.dbf)", exportFrame);
-    chkDBFMSFN->setObjectName("chkDBFMSFN");
-    chkDBFMSFN->setGeometry(Px(120), Px(240), Px(2300), Px(300));
-    chkCSVMSFN = new QCheckBox("CSV Format (*.csv)", exportFrame);
-    chkCSVMSFN->setObjectName("chkCSVMSFN");
-    chkCSVMSFN->setGeometry(Px(120), Px(600), Px(2300), Px(300));
-    for (QGroupBox* frame : {unitFrame, exportFrame}) frame->setStyleSheet("QGroupBox { font-weight: bold; }");
-
-    cmdCalMinMaxLatLongMSFN = AddButton(this, "cmdCalMinMaxLatLongMSFN", "Calculate Min Max Lat Long", 3240, 5880, 3135);
+    cmdCalMinMaxLatLongMSFN = Button("cmdCalMinMaxLatLongMSFN", "Calculate Min Max Lat Long");
     connect(cmdCalMinMaxLatLongMSFN, &QPushButton::clicked, this, &frmMakeSummaryFileNo::cmdCalMinMaxLatLongMSFN_Click);
+    grid->addLayout(Centred({cmdCalMinMaxLatLongMSFN}), 10, 0, 1, 4);
+    GeometryBoxes geometry;
+    grid->addWidget(GeometryFrame("MSFN", geometry), 11, 0, 1, 4);
+    txtMinLongMSFN = geometry.minLong;
+    txtMaxLongMSFN = geometry.maxLong;
+    txtSpacingEWMSFN = geometry.spacingEW;
+    txtMinLatMSFN = geometry.minLat;
+    txtMaxLatMSFN = geometry.maxLat;
+    txtSpacingNSMSFN = geometry.spacingNS;
+    grid->addLayout(ComputeButtons(this, "MSFN", cmdComputeGridMSFN, [this](int n) { cmdComputeGrid_Click(n); }), 12,
+                    0, 1, 4);
 
-    auto* geometry = new QGroupBox("Grid Line Geometry", this);
-    geometry->setGeometry(Px(120), Px(6360), Px(9375), Px(1575));
-    geometry->setStyleSheet("QGroupBox { font-weight: bold; }");
-    const int lefts[3] = {2040, 4440, 6960};
-    const char* heads[3] = {"Minimum", "Maximum", "Spacing"};
-    for (int c = 0; c < 3; ++c) AddLabel(geometry, QString("lblHead%1").arg(c), heads[c], lefts[c], 300, 1500);
-    AddLabel(geometry, "lblXDirection", "X Direction", 240, 600, 1700);
-    AddLabel(geometry, "lblYDirection", "Y Direction", 240, 1080, 1700);
-    txtMinLongMSFN = AddBox(geometry, "txtMinLongMSFN", lefts[0], 600, 2200);
-    txtMaxLongMSFN = AddBox(geometry, "txtMaxLongMSFN", lefts[1], 600, 2200);
-    txtSpacingEWMSFN = AddBox(geometry, "txtSpacingEWMSFN", lefts[2], 600, 2200);
-    txtMinLatMSFN = AddBox(geometry, "txtMinLatMSFN", lefts[0], 1080, 2200);
-    txtMaxLatMSFN = AddBox(geometry, "txtMaxLatMSFN", lefts[1], 1080, 2200);
-    txtSpacingNSMSFN = AddBox(geometry, "txtSpacingNSMSFN", lefts[2], 1080, 2200);
-
-    for (int i = 0; i < 5; ++i) {
-        cmdComputeGridMSFN[i] = AddButton(this, "cmdComputeGrid" + Two(i + 1) + "MSFN",
-                                          "Compute grid file for file " + Two(i + 1), 3200, 8040, 3300);
-        connect(cmdComputeGridMSFN[i], &QPushButton::clicked, this, [this, i] { cmdComputeGrid_Click(i + 1); });
-    }
-    cmdOpenSummaryFileMSFN = AddButton(this, "cmdOpenSummaryFileMSFN", "Open Summary File", 1800, 8520, 2415);
-    cmdRefreshFormMSFN = AddButton(this, "cmdRefreshFormMSFN", "Refresh Form", 4320, 8520, 1815);
-    cmdCancelMSFN = AddButton(this, "cmdCancelMSFN", "Cancel", 6240, 8520, 1575);
+    grid->addLayout(ClosingButtons("MSFN", cmdOpenSummaryFileMSFN, cmdRefreshFormMSFN, cmdCancelMSFN), 13, 0, 1, 4);
     connect(cmdOpenSummaryFileMSFN, &QPushButton::clicked, this, &frmMakeSummaryFileNo::cmdOpenSummaryFileMSFN_Click);
     connect(cmdRefreshFormMSFN, &QPushButton::clicked, this, &frmMakeSummaryFileNo::cmdRefreshFormMSFN_Click);
     connect(cmdCancelMSFN, &QPushButton::clicked, this, &frmMakeSummaryFileNo::cmdCancelMSFN_Click);
-
-    StatusBarMSFN = AddStatusBar(this, "StatusBarMSFN", 9615, 9390, StatusPanel1);
+    StatusBarMSFN = StatusBar("StatusBarMSFN", StatusPanel1);
+    LayOutWithStatusBar(*this, grid, StatusBarMSFN);
+    resize(Px(9615), Px(9390));
 
     optFeetMSFN->setChecked(true);
     chkDBFMSFN->setChecked(false);
     chkCSVMSFN->setChecked(false);
-    for (int i = 1; i < 5; ++i) cmdComputeGridMSFN[i]->hide();
+}
+
+// The cell lengths with their unit text, the unit options and the export boxes.
+QHBoxLayout* frmMakeSummaryFileNo::BuildCellSettings() {
+    txtLengthOfGridEWMSFN = Box("txtLengthOfGridEWMSFN");
+    txtLengthOfGridNSMSFN = Box("txtLengthOfGridNSMSFN");
+    lblMeterFeet01MSFN = Label("lblMeterFeet01MSFN", "feet");
+    lblMeterFeet02MSFN = Label("lblMeterFeet02MSFN", "feet");
+    for (QLabel* unit : {lblMeterFeet01MSFN, lblMeterFeet02MSFN}) unit->setStyleSheet("background: palette(base);");
+    auto* lengths = new QGridLayout;
+    lengths->addWidget(Label("Label9", "Length of grid E-W"), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    lengths->addWidget(txtLengthOfGridEWMSFN, 0, 1);
+    lengths->addWidget(lblMeterFeet01MSFN, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    lengths->addWidget(Label("Label10", "Length of grid N-S"), 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    lengths->addWidget(txtLengthOfGridNSMSFN, 1, 1);
+    lengths->addWidget(lblMeterFeet02MSFN, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+
+    auto* unitFrame = new QGroupBox("Unit");
+    auto* unitColumn = new QVBoxLayout(unitFrame);
+    optFeetMSFN = forms::Named(new QRadioButton("Feet (FPS)  "), "optFeetMSFN");
+    optMeterMSFN = forms::Named(new QRadioButton("Meter (MKS)"), "optMeterMSFN");
+    auto* units = new QButtonGroup(this);
+    for (QRadioButton* option : {optFeetMSFN, optMeterMSFN}) {
+        option->setStyleSheet("font-weight: normal;");
+        units->addButton(option);
+        unitColumn->addWidget(option);
+    }
+    connect(optFeetMSFN, &QRadioButton::toggled, this, &frmMakeSummaryFileNo::UnitChanged);
+
+    auto* row = new QHBoxLayout;
+    row->addLayout(lengths);
+    row->addWidget(unitFrame);
+    row->addWidget(ExportFrame("MSFN", chkDBFMSFN, chkCSVMSFN));
+    return row;
 }
 
 void frmMakeSummaryFileNo::imgBrowse_Click(int n) {
-    const std::string path = modExcel::GetOpenFilename("Excel File,*.xls", n == 4 ? "Browse raw Data File" : "Browse raw data file");
-    const std::string chosen = path == "False" ? std::string() : path;
-    txtInputFileMSFN[n - 1]->setText(QString::fromStdString(chosen));
-    modGridFile::InputFileNames[n] = chosen;
+    BrowseInputFile(txtInputFileMSFN[n - 1], n, n == 4 ? "Browse raw Data File" : "Browse raw data file");
 }
 
 void frmMakeSummaryFileNo::imageBrowseOutputDataFileMGFN_Click() {
@@ -141,8 +118,9 @@ void frmMakeSummaryFileNo::imageBrowseOutputDataFileMGFN_Click() {
         ErrorMessage("Please browse raw data file.");
         return;
     }
-    const auto chosen = forms::GetSaveFileName("Select destination file ", "Excel Workbook (*.xlsx *.xls);;All files(*.*) (*)",
-                                               "MakeGridFile.xlsx", "xlsx");
+    const auto chosen =
+        forms::GetSaveFileName("Select destination file ", "Excel Workbook (*.xlsx *.xls);;All files(*.*) (*)",
+                               "MakeGridFile.xlsx", "xlsx", forms::FolderOf(*txtOutputFileMGFN));
     if (!chosen) return;
     txtOutputFileMGFN->setText(std::filesystem::path(*chosen).is_absolute() ? QString::fromStdString(*chosen) : QString());
 }
@@ -228,23 +206,14 @@ void frmMakeSummaryFileNo::cmdComputeGrid_Click(int n) {
         ErrorMessage("Please press \"Calculate Min Max Lat Long\" before computing the grid file.");
         return;
     }
-    if (txtInputFileMSFN[n - 1]->text().isEmpty()) {
-        ErrorMessage(n == 1 ? "Please browse source file." : "Please browse source data file.");
+    if (!RowFilled(txtInputFileMSFN[n - 1], txtZColumnMSFN[n - 1],
+                   n == 1 ? "Please browse source file." : "Please browse source data file."))
         return;
-    }
-    if (txtZColumnMSFN[n - 1]->text().isEmpty()) {
-        ErrorMessage("Please enter the no of Z clolumns of the file.");
-        return;
-    }
     if (txtSpacingEWMSFN->text().isEmpty() && txtSpacingNSMSFN->text().isEmpty()) {
         ErrorMessage("Please enter the length in EW and NS");
         return;
     }
-    if (n > int(inputs_.size())) {
-        ErrorMessage("File " + Two(n).toStdString() + " was not taken by \"Calculate Min Max Lat Long\": the files "
-                     "must be given in order, each with its number of Z columns.");
-        return;
-    }
+    if (!FileTaken(n, inputs_.size(), "Calculate Min Max Lat Long")) return;
     if (n == 1) {
         modMakeSummaryFileNo::GridBoxes boxes = modMakeSummaryFileNo::ReadGridBoxes(
             Text(txtMinLongMSFN), Text(txtMaxLongMSFN), Text(txtMinLatMSFN), Text(txtMaxLatMSFN),
@@ -268,30 +237,18 @@ void frmMakeSummaryFileNo::cmdComputeGrid_Click(int n) {
     request.csv = chkCSVMSFN->isChecked();
     request.outputName = Text(txtOutputFileMGFN);
     const std::filesystem::path scratch = modCommon::ScratchFolder();
-    modExcel::StartExcel();
-    const auto out = modMakeSummaryFileNo::MakeGridFileForInput(
-        *modExcel::ExcelApp, scratch, request,
-        [this](const std::string& step, long value, long maximum) { Feedback(step, value, maximum); },
-        ReplaceExport);
-    modExcel::ExcelApp->Quit();
-    Feedback("Ready", 0, 0);
-    if (!out.ok) {
-        ErrorMessage(out.message);
-        return;
-    }
+    using Outcome = modMakeSummaryFileNo::GridOutcome;
+    const Outcome out = RunGridStep<Outcome>(
+        ProgressBarMSFN, StatusPanel1, [&](sheet::Application& app, const modGridWorkbook::StepFeedback& feedback) {
+            return modMakeSummaryFileNo::MakeGridFileForInput(app, scratch, request, feedback, ReplaceExport);
+        });
+    if (!out.ok) return;
     if (out.counts.outside > 0 || out.counts.malformed > 0)
         StatusPanel1->setText(QString("Ready (%1 points outside the grid, %2 malformed lines skipped)")
                                   .arg(out.counts.outside)
                                   .arg(out.counts.malformed));
     if (n == 1) firstFileDone_ = true;
-    cmdComputeGridMSFN[n - 1]->hide();
-    if (n < 5) {
-        cmdComputeGridMSFN[n]->move(Px(3200), cmdComputeGridMSFN[n]->y());
-        cmdComputeGridMSFN[n]->show();
-    } else {
-        cmdComputeGridMSFN[0]->hide();
-        cmdComputeGridMSFN[0]->move(Px(3200), cmdComputeGridMSFN[0]->y());
-    }
+    ShowNextComputeButton(cmdComputeGridMSFN, n);
     forms::MsgBox(DoneMessage(n), forms::Buttons::OK, forms::Icon::None, "Making Summary File");
 }
 

@@ -5,6 +5,7 @@
 #include "corvanel/gridfile/modMakeSummaryFileNo.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -50,6 +51,7 @@ public:
     QLabel* StatusPanel1;
 
 private:
+    QHBoxLayout* BuildCellSettings();
     void imgBrowse_Click(int n);
     void imageBrowseOutputDataFileMGFN_Click();
     void UnitChanged();

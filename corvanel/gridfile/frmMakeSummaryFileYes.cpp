@@ -1,7 +1,9 @@
 #include "corvanel/gridfile/frmMakeSummaryFileYes.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -9,6 +11,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "corvanel/gridfile/modGridWindow.h"
 #include "corvanel/shell/modCommon.h"
@@ -17,114 +21,96 @@
 
 using namespace modGridWindow;
 
-namespace {
-
-// Names a control and places it in twips.
-template <class C>
-C* Place(C* control, const QString& name, int left, int top, int width, int height) {
-    control->setObjectName(name);
-    control->setGeometry(Px(left), Px(top), Px(width), Px(height));
-    return control;
-}
-
-QToolButton* Browse(QWidget* parent, const QString& name, int left, int top) {
-    return AddPicture(parent, name, QStyle::SP_DirOpenIcon, "Browse input file", left, top);
-}
-
-constexpr int ComputeLeft = 3960;
-
-}  // namespace
-
 frmMakeSummaryFileYes::frmMakeSummaryFileYes() {
     setObjectName("frmMakeSummaryFileYes");
     setWindowTitle("Make Grid File - Adding records(s) with old grid file");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(Px(11175), Px(8520));
-    setStyleSheet("* { font-family: Verdana; font-size: 8pt; }");
+    ApplyGridWindowLook(*this);
 
-    Label11 = AddLabel(this, "Label11", "Make Grid File", 3960, 120, 3300, 375);
-    Label11->setAlignment(Qt::AlignCenter);
-    Label11->setStyleSheet("font-size: 12pt; font-weight: bold; color: white; background: #808080;");
-    ProgressBarMGFY = Place(new QProgressBar(this), "ProgressBarMGFY", 120, 120, 10935, 375);
-    ProgressBarMGFY->hide();
-
-    AddLabel(this, "Label9", "Browse summary file", 120, 600, 2100);
-    imgInputSummaryFileMGFY = Browse(this, "imgInputSummaryFileMGFY", 2280, 480);
-    txtSummaryFileMGFY = AddBox(this, "txtSummaryFileMGFY", 3120, 600, 7935);
+    auto* grid = new QGridLayout;
+    grid->addLayout(TitleWithProgress(Label11, "Label11", ProgressBarMGFY, "ProgressBarMGFY"), 0, 0, 1, 6);
+    imgInputSummaryFileMGFY = Picture(this, "imgInputSummaryFileMGFY", QStyle::SP_DirOpenIcon, "Browse input file");
+    txtSummaryFileMGFY = Box("txtSummaryFileMGFY");
     txtSummaryFileMGFY->setReadOnly(true);
     connect(imgInputSummaryFileMGFY, &QToolButton::clicked, this, &frmMakeSummaryFileYes::imgInputSummaryFileMGFY_Click);
-    AddLabel(this, "Label10", "** Destination file will be the browsed summary file", 120, 1080, 7000)
-        ->setStyleSheet("font-weight: bold; color: gray; background: palette(base);");
+    auto* summary = new QHBoxLayout;
+    summary->addWidget(Label("Label9", "Browse summary file"), 0, Qt::AlignVCenter);
+    summary->addWidget(imgInputSummaryFileMGFY);
+    summary->addWidget(txtSummaryFileMGFY, 1);
+    grid->addLayout(summary, 1, 0, 1, 6);
+    grid->addWidget(Note("Label10", "** Destination file will be the browsed summary file"), 2, 0, 1, 6, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addLayout(BuildGridSettings(), 3, 0, 1, 6);
+    BuildInputRows(grid, 4);
 
-    auto* geometry = Place(new QGroupBox("Grid Line Geometry", this), "Frame2", 120, 1440, 8400, 1575);
-    const int lefts[3] = {1800, 3960, 6120};
-    const char* heads[3] = {"Minimum", "Maximum", "Spacing"};
-    for (int c = 0; c < 3; ++c) AddLabel(geometry, QString("lblHead%1").arg(c), heads[c], lefts[c], 300, 1400);
-    AddLabel(geometry, "lblXDirection", "X Direction", 120, 600, 1600);
-    AddLabel(geometry, "lblYDirection", "Y Direction", 120, 1080, 1600);
-    txtMinLongMGFY = AddBox(geometry, "txtMinLongMGFY", lefts[0], 600, 2040);
-    txtMaxLongMGFY = AddBox(geometry, "txtMaxLongMGFY", lefts[1], 600, 2040);
-    txtSpacingEWMGFY = AddBox(geometry, "txtSpacingEWMGFY", lefts[2], 600, 2040);
-    txtMinLatMGFY = AddBox(geometry, "txtMinLatMGFY", lefts[0], 1080, 2040);
-    txtMaxLatMGFY = AddBox(geometry, "txtMaxLatMGFY", lefts[1], 1080, 2040);
-    txtSpacingNSMGFY = AddBox(geometry, "txtSpacingNSMGFY", lefts[2], 1080, 2040);
-
-    AddLabel(this, "Label12", "Unit: ", 8640, 1560, 700);
-    lblUnitOutputMGFY = AddLabel(this, "lblUnitOutputMGFY", "", 9360, 1560, 1200);
-    lblUnitOutputMGFY->setStyleSheet("background: palette(base);");
-    auto* exports = Place(new QGroupBox("Output File Format", this), "Frame4", 8640, 2040, 2415, 975);
-    chkDBFMGFY = Place(new QCheckBox("DBF Format (*.dbf)", exports), "chkDBFMGFY", 120, 240, 2200, 300);
-    chkCSVMGFY = Place(new QCheckBox("CSV Format (*.csv)", exports), "chkCSVMGFY", 120, 600, 2200, 300);
-    for (QGroupBox* frame : {geometry, exports}) frame->setStyleSheet("QGroupBox { font-weight: bold; }");
-
-    BuildInputRows();
-
-    cmdRetMinMaxLatLongMGFY = AddButton(this, "cmdRetMinMaxLatLongMGFY", "Retrieve Min Max Lat Long", ComputeLeft, 6720, 3300);
+    cmdRetMinMaxLatLongMGFY = Button("cmdRetMinMaxLatLongMGFY", "Retrieve Min Max Lat Long");
     connect(cmdRetMinMaxLatLongMGFY, &QPushButton::clicked, this, &frmMakeSummaryFileYes::cmdRetMinMaxLatLongMGFY_Click);
-    for (int i = 0; i < 5; ++i) {
-        cmdComputeGridMGFY[i] = AddButton(this, "cmdComputeGrid" + Two(i + 1) + "MGFY",
-                                       "Compute grid file for file " + Two(i + 1), ComputeLeft, 7200, 3300);
-        connect(cmdComputeGridMGFY[i], &QPushButton::clicked, this, [this, i] { cmdComputeGrid_Click(i + 1); });
-    }
-    cmdOpenSummaryFileMGFY = AddButton(this, "cmdOpenSummaryFileMGFY", "Open Summary File", 2640, 7680, 2415);
-    cmdRefreshFormMGFY = AddButton(this, "cmdRefreshFormMGFY", "Refresh Form", 5160, 7680, 1815);
-    cmdCancelMGFY = AddButton(this, "cmdCancelMGFY", "Cancel", 7080, 7680, 1575);
+    grid->addLayout(Centred({cmdRetMinMaxLatLongMGFY}), 11, 0, 1, 6);
+    grid->addLayout(ComputeButtons(this, "MGFY", cmdComputeGridMGFY, [this](int n) { cmdComputeGrid_Click(n); }), 12,
+                    0, 1, 6);
+    grid->addLayout(ClosingButtons("MGFY", cmdOpenSummaryFileMGFY, cmdRefreshFormMGFY, cmdCancelMGFY), 13, 0, 1, 6);
     connect(cmdOpenSummaryFileMGFY, &QPushButton::clicked, this, &frmMakeSummaryFileYes::cmdOpenSummaryFileMGFY_Click);
     connect(cmdRefreshFormMGFY, &QPushButton::clicked, this, &frmMakeSummaryFileYes::cmdRefreshFormMGFY_Click);
     connect(cmdCancelMGFY, &QPushButton::clicked, this, &frmMakeSummaryFileYes::cmdCancelMGFY_Click);
-
-    StatusBarMGFY = AddStatusBar(this, "StatusBarMGFY", 11175, 8520, StatusPanel1);
+    StatusBarMGFY = StatusBar("StatusBarMGFY", StatusPanel1);
+    LayOutWithStatusBar(*this, grid, StatusBarMGFY);
+    resize(Px(11175), Px(8520));
 
     chkDBFMGFY->setChecked(false);
     chkCSVMGFY->setChecked(false);
-    for (int i = 1; i < 5; ++i) cmdComputeGridMGFY[i]->hide();
 }
 
-void frmMakeSummaryFileYes::BuildInputRows() {
-    AddLabel(this, "Label36", "Browse raw data file", 240, 3120, 3000);
-    AddLabel(this, "Label2", "** Columns arrangement must be in longitude, latidue, Z1, Z2, ..., Zn", 120, 3360, 6900)
-        ->setStyleSheet("font-weight: bold; color: gray; background: palette(base);");
+// The old grid file's geometry, its unit and the export boxes.
+QHBoxLayout* frmMakeSummaryFileYes::BuildGridSettings() {
+    GeometryBoxes geometry;
+    QGroupBox* geometryFrame = GeometryFrame("MGFY", geometry);
+    geometryFrame->setObjectName("Frame2");
+    txtMinLongMGFY = geometry.minLong;
+    txtMaxLongMGFY = geometry.maxLong;
+    txtSpacingEWMGFY = geometry.spacingEW;
+    txtMinLatMGFY = geometry.minLat;
+    txtMaxLatMGFY = geometry.maxLat;
+    txtSpacingNSMGFY = geometry.spacingNS;
+    lblUnitOutputMGFY = Label("lblUnitOutputMGFY", "");
+    lblUnitOutputMGFY->setStyleSheet("background: palette(base);");
+    lblUnitOutputMGFY->setMinimumWidth(Px(1200));
+    auto* unit = new QHBoxLayout;
+    unit->addWidget(Label("Label12", "Unit: "));
+    unit->addWidget(lblUnitOutputMGFY, 1);
+    QGroupBox* exports = ExportFrame("MGFY", chkDBFMGFY, chkCSVMGFY);
+    exports->setObjectName("Frame4");
+    auto* side = new QVBoxLayout;
+    side->addLayout(unit);
+    side->addWidget(exports);
+    side->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(geometryFrame, 1);
+    row->addLayout(side);
+    return row;
+}
+
+// The heads and the five input rows from `row` on, each with its out-of-bound and total counts.
+void frmMakeSummaryFileYes::BuildInputRows(QGridLayout* grid, int row) {
+    grid->addWidget(Label("Label36", "Browse raw data file"), row, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(Note("Label2", "** Columns arrangement must be in longitude, latidue, Z1, Z2, ..., Zn"), row + 1, 0,
+                    1, 3, Qt::AlignLeft | Qt::AlignVCenter);
     const struct {
         const char* name;
         const char* text;
-        int left, top, width;  // each head as wide as its column, so that none covers the next
-    } heads[] = {{"Label3", "Number of ", 7200, 3240, 1080}, {"Label4", "Z columns", 7200, 3480, 1080},
-                 {"Label25", "Out of ", 8280, 3240, 1440},   {"Label24", "bound points", 8280, 3480, 1440},
-                 {"Label31", "Total", 9720, 3240, 1335},     {"Label32", "Points", 9720, 3480, 1335}};
-    for (const auto& h : heads) AddLabel(this, h.name, h.text, h.left, h.top, h.width)->setAlignment(Qt::AlignCenter);
-
-    const char* fileLabels[5] = {"Label1", "Label5", "Label6", "Label7", "Label8"};
+        int column;
+    } heads[] = {{"Label3", "Number of ", 3}, {"Label4", "Z columns", 3},  {"Label25", "Out of ", 4},
+                 {"Label24", "bound points", 4}, {"Label31", "Total", 5}, {"Label32", "Points", 5}};
+    for (int h = 0; h < 6; ++h)
+        grid->addWidget(Label(heads[h].name, heads[h].text), row + h % 2, heads[h].column, Qt::AlignCenter);
+    AddInputRows(this, grid, row + 2, "MGFY", imgBrowseMGFY, txtInputFileMGFY, txtZColumnMGFY);
     for (int i = 0; i < 5; ++i) {
-        const int top = 3840 + 600 * i;
         const QString n = Two(i + 1);
-        AddLabel(this, fileLabels[i], "File " + n, 120, top, 700);
-        imgBrowseMGFY[i] = Browse(this, "imgBrowse" + n + "MGFY", 840, top - 120);
-        txtInputFileMGFY[i] = AddBox(this, "txtInputFile" + n + "MGFY", 1560, top, 5500);
-        txtInputFileMGFY[i]->setReadOnly(true);
-        txtZColumnMGFY[i] = AddBox(this, "txtZColumn" + n + "MGFY", 7200, top, 1000);
-        lblOutOfBoundMGFY[i] = AddLabel(this, "lblOutOfBound" + n + "MGFY", "", 8280, top, 1300);
-        lblTotalPointMGFY[i] = AddLabel(this, "lblTotalPoint" + n + "MGFY", "", 9720, top, 1300);
-        for (QLabel* count : {lblOutOfBoundMGFY[i], lblTotalPointMGFY[i]}) count->setAlignment(Qt::AlignRight);
+        lblOutOfBoundMGFY[i] = Label("lblOutOfBound" + n + "MGFY", "");
+        lblTotalPointMGFY[i] = Label("lblTotalPoint" + n + "MGFY", "");
+        for (QLabel* count : {lblOutOfBoundMGFY[i], lblTotalPointMGFY[i]}) {
+            count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            count->setMinimumWidth(Px(1300));
+        }
+        grid->addWidget(lblOutOfBoundMGFY[i], row + 2 + i, 4, Qt::AlignVCenter);
+        grid->addWidget(lblTotalPointMGFY[i], row + 2 + i, 5, Qt::AlignVCenter);
         connect(imgBrowseMGFY[i], &QToolButton::clicked, this, [this, i] { imgBrowse_Click(i + 1); });
     }
 }
@@ -142,7 +128,7 @@ void frmMakeSummaryFileYes::ShowOldGrid(const modMakeSummaryFileYes::OldGrid& gr
 }
 
 void frmMakeSummaryFileYes::imgInputSummaryFileMGFY_Click() {
-    const std::string path = modExcel::GetOpenFilename("Excel File,*.xls", "Browse grid file");
+    const std::string path = modCommon::GetOpenFilename("Excel File,*.xls", "Browse grid file", *txtSummaryFileMGFY);
     txtSummaryFileMGFY->clear();
     if (path == "False") return;
     modExcel::StartExcel();
@@ -156,12 +142,7 @@ void frmMakeSummaryFileYes::imgInputSummaryFileMGFY_Click() {
     ShowOldGrid(out.grid);
 }
 
-void frmMakeSummaryFileYes::imgBrowse_Click(int n) {
-    const std::string path = modExcel::GetOpenFilename("Excel File,*.xls", "Browse raw data file");
-    const std::string chosen = path == "False" ? std::string() : path;
-    txtInputFileMGFY[n - 1]->setText(QString::fromStdString(chosen));
-    modGridFile::InputFileNames[n] = chosen;
-}
+void frmMakeSummaryFileYes::imgBrowse_Click(int n) { BrowseInputFile(txtInputFileMGFY[n - 1], n, "Browse raw data file"); }
 
 void frmMakeSummaryFileYes::Feedback(const std::string& step, long value, long maximum) {
     ShowStep(ProgressBarMGFY, StatusPanel1, step, value, maximum);
@@ -205,23 +186,12 @@ void frmMakeSummaryFileYes::cmdRetMinMaxLatLongMGFY_Click() {
 }
 
 void frmMakeSummaryFileYes::cmdComputeGrid_Click(int n) {
-    if (txtInputFileMGFY[n - 1]->text().isEmpty()) {
-        ErrorMessage("Please browse source file.");
-        return;
-    }
-    if (txtZColumnMGFY[n - 1]->text().isEmpty()) {
-        ErrorMessage("Please enter the no of Z clolumns of the file.");
-        return;
-    }
+    if (!RowFilled(txtInputFileMGFY[n - 1], txtZColumnMGFY[n - 1], "Please browse source file.")) return;
     if (!retrieved_) {
         ErrorMessage("Please press \"Retrieve Min Max Lat Long\" before computing the grid file.");
         return;
     }
-    if (n > int(inputs_.size())) {
-        ErrorMessage("File " + Two(n).toStdString() + " was not taken by \"Retrieve Min Max Lat Long\": the files "
-                     "must be given in order, each with its number of Z columns.");
-        return;
-    }
+    if (!FileTaken(n, inputs_.size(), "Retrieve Min Max Lat Long")) return;
     modMakeSummaryFileYes::AppendRequest request;
     request.gridName = Text(txtSummaryFileMGFY);
     request.inputs = inputs_;
@@ -234,26 +204,17 @@ void frmMakeSummaryFileYes::cmdComputeGrid_Click(int n) {
         ErrorMessage("The scratch folder cannot be created.");
         return;
     }
-    modExcel::StartExcel();
-    const auto out = modMakeSummaryFileYes::AppendGridFileForInput(
-        *modExcel::ExcelApp, scratch, request,
-        [this](const std::string& step, long value, long maximum) { Feedback(step, value, maximum); },
-        ReplaceExport);
-    modExcel::ExcelApp->Quit();
-    Feedback("Ready", 0, 0);
-    if (!out.ok) {
-        ErrorMessage(out.message);
-        return;
-    }
+    using Outcome = modMakeSummaryFileYes::AppendOutcome;
+    const Outcome out = RunGridStep<Outcome>(
+        ProgressBarMGFY, StatusPanel1, [&](sheet::Application& app, const modGridWorkbook::StepFeedback& feedback) {
+            return modMakeSummaryFileYes::AppendGridFileForInput(app, scratch, request, feedback, ReplaceExport);
+        });
+    if (!out.ok) return;
     lblOutOfBoundMGFY[n - 1]->setText(QString::number(out.counts.outside));
     lblTotalPointMGFY[n - 1]->setText(QString::number(out.points));
     if (out.counts.malformed > 0)
         StatusPanel1->setText(QString("Ready (%1 malformed lines skipped)").arg(out.counts.malformed));
-    cmdComputeGridMGFY[n - 1]->hide();
-    if (n < 5) {
-        cmdComputeGridMGFY[n]->move(Px(ComputeLeft), cmdComputeGridMGFY[n]->y());
-        cmdComputeGridMGFY[n]->show();
-    }
+    ShowNextComputeButton(cmdComputeGridMGFY, n);
     forms::MsgBox(DoneMessage(n), forms::Buttons::OK, forms::Icon::None, "Making Summary File");
 }
 

@@ -5,6 +5,8 @@
 #include "corvanel/gridfile/modMakeSummaryFileYes.h"
 
 class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -47,7 +49,8 @@ public:
     QLabel* StatusPanel1;
 
 private:
-    void BuildInputRows();
+    QHBoxLayout* BuildGridSettings();
+    void BuildInputRows(QGridLayout* grid, int row);
     void imgInputSummaryFileMGFY_Click();
     void imgBrowse_Click(int n);
     void cmdRetMinMaxLatLongMGFY_Click();

@@ -1,24 +1,21 @@
 #include "corvanel/gridfile/frmWarning.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include "corvanel/gridfile/frmMakeSummaryFileMain.h"
 #include "corvanel/gridfile/modGridWindow.h"
 #include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
-using modGridWindow::Px;
-
 namespace {
 
-QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,
-                 bool bold, const char* colour = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(Px(left), Px(top), Px(width), Px(height));
-    label->setWordWrap(height > 300);
+QLabel* NamedLabel(const char* name, const QString& text, bool bold, const char* colour = nullptr) {
+    auto* label = forms::Named(new QLabel(text), name);
     QString style = "background: palette(base);";
     if (bold) style += " font-weight: bold;";
     if (colour) style += QString(" color: %1;").arg(colour);
@@ -51,38 +48,53 @@ QString ExampleTable() {
 frmWarning::frmWarning() {
     setObjectName("frmWarning");
     setWindowTitle("Warning Message !!!");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(Px(5430), Px(6210));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setStyleSheet("QWidget#frmWarning { background: palette(window); } * { font-family: Verdana; font-size: 8pt; }");
 
-    auto* picture = new QLabel(this);
-    picture->setGeometry(Px(120), 0, Px(975), Px(885));
-    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(Px(885)));
-    picture->setScaledContents(true);
+    auto* picture = new QLabel;
+    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(modGridWindow::Px(885)));
+    Label1 = NamedLabel("Label1", "Please clean yield data before making grid file.", true);
+    Label1->setWordWrap(true);
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture, 0, Qt::AlignTop);
+    top->addWidget(Label1, 1);
 
-    Label1 = AddLabel(this, "Label1", "Please clean yield data before making grid file.", 1200, 0, 4095, 615, true);
-    AddLabel(this, "Label55", "Input File Format   : ", 120, 960, 2200, 255, true);
-    AddLabel(this, "Label57", "Microsoft Excel Workbook (*.xls)", 2400, 960, 2880, 255, false);
-    AddLabel(this, "Label56", "Output File Format : ", 120, 1320, 2200, 255, true);
-    AddLabel(this, "Label58", "Comma Delimited (*.csv)", 2400, 1320, 2880, 255, false);
-    AddLabel(this, "Label8", "dBASE (*.dbf)", 2400, 1560, 2880, 255, false);
-    AddLabel(this, "Label7", "Microsoft Excel Workbook (*.xls)", 2400, 1800, 2880, 255, false);
-    Label2 = AddLabel(this, "Label2", "EXPECTED INPUT DATA FILE ARRANGEMENT:", 120, 2160, 5160, 255, true);
+    auto* formats = new QGridLayout;
+    formats->setVerticalSpacing(0);
+    formats->addWidget(NamedLabel("Label55", "Input File Format   : ", true), 0, 0);
+    formats->addWidget(NamedLabel("Label57", "Microsoft Excel Workbook (*.xls)", false), 0, 1);
+    formats->addWidget(NamedLabel("Label56", "Output File Format : ", true), 2, 0);
+    formats->addWidget(NamedLabel("Label58", "Comma Delimited (*.csv)", false), 2, 1);
+    formats->addWidget(NamedLabel("Label8", "dBASE (*.dbf)", false), 3, 1);
+    formats->addWidget(NamedLabel("Label7", "Microsoft Excel Workbook (*.xls)", false), 4, 1);
+    formats->setRowMinimumHeight(1, modGridWindow::Px(120));
 
-    auto* table = new QLabel(ExampleTable(), this);
-    table->setObjectName("ExampleTable");
-    table->setGeometry(Px(120), Px(2520), Px(5160), Px(2520));
+    Label2 = NamedLabel("Label2", "EXPECTED INPUT DATA FILE ARRANGEMENT:", true);
+    auto* table = forms::Named(new QLabel(ExampleTable()), "ExampleTable");
     table->setAlignment(Qt::AlignTop);
 
-    Label12 = AddLabel(this, "Label12", "*** NOTE:", 120, 5160, 1500, 255, true, "#000080");
-    Label9 = AddLabel(this, "Label9", "Maximum Z column for one particular file : ", 120, 5400, 4300, 255, true, "#000080");
-    Label11 = AddLabel(this, "Label11", "10", 4440, 5400, 600, 255, true, "#000080");
+    Label12 = NamedLabel("Label12", "*** NOTE:", true, "#000080");
+    Label9 = NamedLabel("Label9", "Maximum Z column for one particular file : ", true, "#000080");
+    Label11 = NamedLabel("Label11", "10", true, "#000080");
+    auto* note = new QHBoxLayout;
+    note->addWidget(Label9);
+    note->addWidget(Label11);
+    note->addStretch();
 
-    cmdOK = new QPushButton("OK", this);
-    cmdOK->setObjectName("cmdOK");
-    cmdOK->setGeometry(Px(2280), Px(5760), Px(1095), Px(375));
+    cmdOK = forms::Named(new QPushButton("OK"), "cmdOK");
     cmdOK->setStyleSheet("font-weight: bold;");
+    cmdOK->setMinimumWidth(modGridWindow::Px(1095));
     connect(cmdOK, &QPushButton::clicked, this, &frmWarning::cmdOK_Click);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(formats);
+    layout->addWidget(Label2);
+    layout->addWidget(table, 1);
+    layout->addWidget(Label12, 0, Qt::AlignLeft);
+    layout->addLayout(note);
+    layout->addWidget(cmdOK, 0, Qt::AlignHCenter);
+    resize(modGridWindow::Px(5430), modGridWindow::Px(6210));
 }
 
 void frmWarning::cmdOK_Click() {

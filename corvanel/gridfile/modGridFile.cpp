@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/shell/modGeodesy.h"
 #include "platform/forms/Numbers.h"
 
 namespace modGridFile {
@@ -66,8 +66,8 @@ GeometryOutcome ComputeGridGeometry(const Extent& extent, double spacingEWFeet, 
     g.spacingEWFeet = spacingEWFeet;
     g.spacingNSFeet = spacingNSFeet;
     g.midLatitude = (extent.maxLat + extent.minLat) / 2;
-    g.feetPerDegreeLong = modCommon::FeetPerDegreeLong(g.midLatitude);
-    g.feetPerDegreeLat = modCommon::FeetPerDegreeLat(g.midLatitude);
+    g.feetPerDegreeLong = modGeodesy::FeetPerDegreeLong(g.midLatitude);
+    g.feetPerDegreeLat = modGeodesy::FeetPerDegreeLat(g.midLatitude);
     // The feet-per-degree polynomial of longitude turns negative beyond about 86 degrees north.
     if (!(g.feetPerDegreeLong > 0) || !std::isfinite(g.feetPerDegreeLong) || !std::isfinite(g.feetPerDegreeLat))
         return refuse("The grid's mid latitude " + forms::GeneralForm(g.midLatitude) +

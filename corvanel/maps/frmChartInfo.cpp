@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,14 +36,29 @@ QLineEdit* NamedEdit(const QString& name, bool rightAligned = false) {
     return edit;
 }
 
+constexpr int kColumnComboCharacters = 18;
+
 QComboBox* ColumnCombo(const char* name, int shown) {
     auto* combo = forms::Named(new QComboBox, name);
     combo->setEditable(true);
-    combo->setMinimumContentsLength(18);
+    combo->setMinimumContentsLength(kColumnComboCharacters);
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         combo->addItem(QStringLiteral("Column %1 : ").arg(QChar(letter)));
     combo->setCurrentIndex(shown);
     return combo;
+}
+
+// A column's name in its combo, the whole text shown from its start: the combo widens for a long
+// name (the window grows with it).
+void ShowColumnName(QComboBox& combo, const QString& text) {
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = true;
+    option.currentText = text;
+    const QSize contents(combo.fontMetrics().horizontalAdvance(text), combo.fontMetrics().height());
+    combo.setMinimumWidth(combo.style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, &combo).width());
+    combo.setEditText(text);
+    combo.lineEdit()->setCursorPosition(0);
 }
 
 std::filesystem::path PathOf(const QLineEdit& box) { return std::filesystem::path(box.text().toStdString()); }
@@ -54,7 +70,32 @@ int ProgressMaximum(double rows) { return static_cast<int>(std::clamp(rows + 1, 
 frmChartInfo::frmChartInfo() {
     setWindowTitle("Chart Information");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QWidget* strip = BuildHeadingStrip();
+    auto* body = new QVBoxLayout;
+    body->addLayout(BuildFileRows());
+    body->addLayout(BuildColumnFrames());
+    body->addWidget(BuildRangeFrame());
+    body->addWidget(BuildGeometryFrame());
+    body->addLayout(BuildButtons());
+    StatusBarCI = forms::Named(new QStatusBar, "StatusBarCI");
+    StatusBarCI->setSizeGripEnabled(false);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(strip);
+    auto* inner = new QWidget;
+    inner->setLayout(body);
+    layout->addWidget(inner);
+    layout->addWidget(StatusBarCI);
+
+    connect(imageBrowseRawDataFileCI, &QToolButton::clicked, this, &frmChartInfo::imageBrowseRawDataFileCI_Click);
+    connect(cmdCreateChartCI, &QPushButton::clicked, this, &frmChartInfo::cmdCreateChartCI_Click);
+    connect(cmdRefreshCI, &QPushButton::clicked, this, &frmChartInfo::cmdRefreshCI_Click);
+    connect(cmdCancelCI, &QPushButton::clicked, this, &frmChartInfo::cmdCancelCI_Click);
+}
+
+QWidget* frmChartInfo::BuildHeadingStrip() {
     auto* strip = new QWidget;
     strip->setAutoFillBackground(true);
     QPalette grey = strip->palette();
@@ -70,7 +111,10 @@ frmChartInfo::frmChartInfo() {
     ProgressBarCI->hide();
     stripLayout->addWidget(lblHeadingCI);
     stripLayout->addWidget(ProgressBarCI, 1);
+    return strip;
+}
 
+QGridLayout* frmChartInfo::BuildFileRows() {
     imageBrowseRawDataFileCI = forms::Named(new QToolButton, "imageBrowseRawDataFileCI");
     imageBrowseRawDataFileCI->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     imageBrowseRawDataFileCI->setToolTip("Browse input file");
@@ -93,7 +137,10 @@ frmChartInfo::frmChartInfo() {
     fileGrid->addWidget(txtTitleXAxisCI, 4, 1, 1, 3);
     fileGrid->addWidget(new QLabel("Title (Y) axis   "), 5, 0);
     fileGrid->addWidget(txtTitleYAxisCI, 5, 1, 1, 3);
+    return fileGrid;
+}
 
+QHBoxLayout* frmChartInfo::BuildColumnFrames() {
     auto* columns = new QGroupBox("Data Columns");
     auto* columnsGrid = new QGridLayout(columns);
     cmbDataColumnXCI = ColumnCombo("cmbDataColumnXCI", 0);
@@ -117,7 +164,10 @@ frmChartInfo::frmChartInfo() {
     auto* frames = new QHBoxLayout;
     frames->addWidget(columns);
     frames->addWidget(chartInfo);
+    return frames;
+}
 
+QGroupBox* frmChartInfo::BuildRangeFrame() {
     auto* ranges = new QGroupBox("Data Range");
     auto* rangesGrid = new QGridLayout(ranges);
     rangesGrid->addWidget(new QLabel("Color"), 0, 0);
@@ -138,7 +188,10 @@ frmChartInfo::frmChartInfo() {
         rangesGrid->addWidget(txtHighDataRangeCI[k], k + 1, 3);
         rangesGrid->addWidget(txtDataRangeCI[k], k + 1, 4);
     }
+    return ranges;
+}
 
+QGroupBox* frmChartInfo::BuildGeometryFrame() {
     auto* geometry = new QGroupBox("Grid Line Geometry");
     auto* geometryGrid = new QGridLayout(geometry);
     txtLowLongDataRangeCI = NamedEdit("txtLowLongDataRangeCI", true);
@@ -158,7 +211,10 @@ frmChartInfo::frmChartInfo() {
     geometryGrid->addWidget(txtHighLongDataRangeCI, 2, 1);
     geometryGrid->addWidget(txtHighLatDataRangeCI, 2, 2);
     geometryGrid->addWidget(txtHighZDataRangeCI, 2, 3);
+    return geometry;
+}
 
+QHBoxLayout* frmChartInfo::BuildButtons() {
     cmdCreateChartCI = forms::Named(new QPushButton("Create Chart"), "cmdCreateChartCI");
     cmdRefreshCI = forms::Named(new QPushButton("Refresh"), "cmdRefreshCI");
     cmdCancelCI = forms::Named(new QPushButton("Cancel"), "cmdCancelCI");
@@ -167,82 +223,54 @@ frmChartInfo::frmChartInfo() {
     buttons->addWidget(cmdCreateChartCI);
     buttons->addWidget(cmdRefreshCI);
     buttons->addWidget(cmdCancelCI);
-
-    StatusBarCI = forms::Named(new QStatusBar, "StatusBarCI");
-    StatusBarCI->setSizeGripEnabled(false);
-
-    auto* body = new QVBoxLayout;
-    body->addLayout(fileGrid);
-    body->addLayout(frames);
-    body->addWidget(ranges);
-    body->addWidget(geometry);
-    body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(strip);
-    auto* inner = new QWidget;
-    inner->setLayout(body);
-    layout->addWidget(inner);
-    layout->addWidget(StatusBarCI);
-
-    connect(imageBrowseRawDataFileCI, &QToolButton::clicked, this, &frmChartInfo::imageBrowseRawDataFileCI_Click);
-    connect(cmdCreateChartCI, &QPushButton::clicked, this, &frmChartInfo::cmdCreateChartCI_Click);
-    connect(cmdRefreshCI, &QPushButton::clicked, this, &frmChartInfo::cmdRefreshCI_Click);
-    connect(cmdCancelCI, &QPushButton::clicked, this, &frmChartInfo::cmdCancelCI_Click);
+    return buttons;
 }
 
 void frmChartInfo::SetStatus(const QString& text) { StatusBarCI->showMessage(text); }
 
-// A failing step names the fault in the status bar, shows the window's one message for bad
-// input and sets the failure flag.
-void frmChartInfo::ReportFailure(const std::string& sentence) {
+// A failing step names the fault in the status bar and shows the window's one message for bad
+// input; it returns false, which the step returns in turn.
+bool frmChartInfo::ReportFailure(const std::string& sentence) {
     SetStatus(QString::fromStdString(sentence));
     forms::MsgBox("Plese check input data file.", forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
-    modCommon::ErrorFlag = true;
+    return false;
 }
 
 void frmChartInfo::imageBrowseRawDataFileCI_Click() {
     forms::ShowForm(*this);
     modCommon::CenterActiveForm(*this);
     const std::optional<std::string> chosen =
-        forms::GetOpenFileName("Browse input data file", "CSV Files (*.csv);;Text Files (*.txt)");
-    if (!chosen) {
-        modCommon::ErrorFlag = false;
-        return;
-    }
+        forms::GetOpenFileName("Browse input data file", "CSV Files (*.csv);;Text Files (*.txt)",
+                               forms::FolderOf(*txtInputFileCI));
+    if (!chosen) return;
     txtInputFileCI->setText(QString::fromStdString(*chosen));
     SetStatus("Ready");
-    CountChartRows();
-    if (!modCommon::ErrorFlag) FindChartExtents();
-    if (!modCommon::ErrorFlag) {
-        MakeChartRanges();
+    const bool read = CountChartRows() && FindChartExtents() && MakeChartRanges();
+    if (read) {
         imageBrowseRawDataFileCI->setEnabled(false);
-    }
-    if (modCommon::ErrorFlag) {
-        forms::MsgBox("Plese check input data file.", forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
-    } else {
         SetStatus("Ready");
+    } else {
+        forms::MsgBox("Plese check input data file.", forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
     }
-    modCommon::ErrorFlag = false;
 }
 
-void frmChartInfo::CountChartRows() {
+bool frmChartInfo::CountChartRows() {
     SetStatus("Browsing raw data file and counting number of rows");
     ChartRowCount = 0;
     const modChart::CountOutcome counted = modChart::CountChartRows(PathOf(*txtInputFileCI));
     if (counted.namesRead) {
-        cmbDataColumnXCI->setEditText("Column A : " + QString::fromStdString(counted.names[0]));
-        cmbDataColumnYCI->setEditText("Column B : " + QString::fromStdString(counted.names[1]));
-        cmbDataColumnZCI->setEditText("Column C : " + QString::fromStdString(counted.names[2]));
+        ShowColumnName(*cmbDataColumnXCI, "Column A : " + QString::fromStdString(counted.names[0]));
+        ShowColumnName(*cmbDataColumnYCI, "Column B : " + QString::fromStdString(counted.names[1]));
+        ShowColumnName(*cmbDataColumnZCI, "Column C : " + QString::fromStdString(counted.names[2]));
     }
     if (!counted.ok) return ReportFailure(counted.message);
     ChartRowCount = double(counted.rows);
     txtNoDataPointsCI->setText(QString::number(counted.rows));
     SetStatus("Ready");
+    return true;
 }
 
-void frmChartInfo::FindChartExtents() {
+bool frmChartInfo::FindChartExtents() {
     ProgressBarCI->setRange(0, ProgressMaximum(ChartRowCount));
     ProgressBarCI->setValue(0);
     ProgressBarCI->show();
@@ -259,9 +287,10 @@ void frmChartInfo::FindChartExtents() {
     txtLowLongDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.xmin, 6)));
     txtHighLongDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.xmax, 6)));
     SetStatus("Ready");
+    return true;
 }
 
-void frmChartInfo::MakeChartRanges() {
+bool frmChartInfo::MakeChartRanges() {
     const std::optional<double> zmin = forms::ReadNumber(*txtLowZDataRangeCI);
     const std::optional<double> zmax = forms::ReadNumber(*txtHighZDataRangeCI);
     if (!zmin || !zmax) return ReportFailure("The Z extents are not numbers.");
@@ -273,12 +302,12 @@ void frmChartInfo::MakeChartRanges() {
         txtDataRangeCI[k]->setText(QString::fromStdString(texts[k].label));
     }
     SetStatus("Ready");
+    return true;
 }
 
 void frmChartInfo::cmdCreateChartCI_Click() {
     if (txtInputFileCI->text().isEmpty() || txtLowDataRangeCI[0]->text().isEmpty()) {
         forms::MsgBox("Please browse source data file", forms::Buttons::OK, forms::Icon::None, "Error!");
-        modCommon::ErrorFlag = false;
         return;
     }
     hide();
@@ -289,11 +318,10 @@ void frmChartInfo::cmdCreateChartCI_Click() {
     chart.lblTitleXAxisCO->setText(txtTitleXAxisCI->text());
     chart.lblTitleYAxisCO->setText(txtTitleYAxisCI->text());
     DrawChart();
-    modCommon::ErrorFlag = false;
 }
 
 // Reads the extents and class bounds as they stand in the boxes and draws the chart with them.
-void frmChartInfo::DrawChart() {
+bool frmChartInfo::DrawChart() {
     modChart::ChartDrawing drawing;
     drawing.input = PathOf(*txtInputFileCI);
     const std::pair<QLineEdit*, double*> numbers[] = {
@@ -311,19 +339,15 @@ void frmChartInfo::DrawChart() {
         *value = *read;
     }
     const modChart::Outcome drawn = forms::Form<frmChartOutput>().DrawChart(drawing, ProgressMaximum(ChartRowCount));
-    if (!drawn.ok) ReportFailure(drawn.message);
+    return drawn.ok || ReportFailure(drawn.message);
 }
 
-void frmChartInfo::cmdRefreshCI_Click() {
-    modCommon::RefreshForm(*this);
-    modCommon::ErrorFlag = false;
-}
+void frmChartInfo::cmdRefreshCI_Click() { modCommon::RefreshForm(*this); }
 
 void frmChartInfo::cmdCancelCI_Click() {
     if (forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo, forms::Icon::Question,
                       "Exit Form") == forms::Answer::Yes)
         forms::UnloadLater(*this);
-    modCommon::ErrorFlag = false;
 }
 
 void frmChartInfo::lblRangeCI_Click(int k) {

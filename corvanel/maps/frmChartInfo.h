@@ -8,6 +8,9 @@
 class ColourSwatch;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -61,10 +64,19 @@ public:
     void lblRangeCI_Click(int k);
 
 private:
+    QWidget* BuildHeadingStrip();
+    QGridLayout* BuildFileRows();
+    QHBoxLayout* BuildColumnFrames();
+    QGroupBox* BuildRangeFrame();
+    QGroupBox* BuildGeometryFrame();
+    QHBoxLayout* BuildButtons();
+
+    // The steps of a browse and of Create Chart: true when the step succeeded, false after it
+    // reported its failure.
     void SetStatus(const QString& text);
-    void ReportFailure(const std::string& sentence);
-    void CountChartRows();
-    void FindChartExtents();
-    void MakeChartRanges();
-    void DrawChart();
+    bool ReportFailure(const std::string& sentence);
+    bool CountChartRows();
+    bool FindChartExtents();
+    bool MakeChartRanges();
+    bool DrawChart();
 };

@@ -52,6 +52,10 @@ frmMakeSDMap::frmMakeSDMap() {
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setStyleSheet("font-size: 12pt; font-weight: bold; color: white; background: #808080; padding: 4px;");
     ProgressBarMSDM = Named(new QProgressBar(this), "ProgressBarMSDM");
+    // The bar's row stays reserved while it is hidden, so showing it moves no other control.
+    QSizePolicy keepRow = ProgressBarMSDM->sizePolicy();
+    keepRow.setRetainSizeWhenHidden(true);
+    ProgressBarMSDM->setSizePolicy(keepRow);
 
     auto* files = new QGridLayout;
     Label36 = Named(new QLabel("Browse input data file   ", this), "Label36");
@@ -174,12 +178,11 @@ std::optional<int> frmMakeSDMap::FilledBoxes(const std::string& emptyBoxMessage)
 }
 
 void frmMakeSDMap::imageBrowseRawDataFileMSDM_Click() {
-    const std::string path = modExcel::GetOpenFilename("Excel Files,*.xls,CSV Files,*.csv", "Browse file");
+    const std::string path = modCommon::GetOpenFilename("Excel Files,*.xls,CSV Files,*.csv", "Browse file", *txtInputFileMSDM);
     if (path == "False") return;
     txtInputFileMSDM->setText(QString::fromStdString(path));
     StatusPanel1->setText("Counting no of records in raw data file");
     StatusPanel1->setText("Ready");
-    modCommon::ErrorFlag = false;
 }
 
 void frmMakeSDMap::imageBrowseOutputDataFileMSDM_Click() {
@@ -188,13 +191,14 @@ void frmMakeSDMap::imageBrowseOutputDataFileMSDM_Click() {
         return;
     }
     const auto chosen = forms::GetSaveFileName("Select destination file ", "Excel Workbook (*.xlsx);;All files(*.*) (*)",
-                                               modSDMap::ProposedOutputName(Text(txtInputFileMSDM)), "xlsx");
+                                               modSDMap::ProposedOutputName(Text(txtInputFileMSDM)), "xlsx",
+                                               forms::FolderOf(*txtOutputFileMSDM));
     if (!chosen) return;
     txtOutputFileMSDM->setText(std::filesystem::path(*chosen).is_absolute() ? QString::fromStdString(*chosen) : QString());
 }
 
 void frmMakeSDMap::cmdMakeStdDevMapMSDM_Click() {
-    modSDMap::StartExcelForSD();
+    modExcel::StartExcelForSD();
     const auto scratch = modSDMap::EnsureSDScratchWorkbook(modExcel::GlobalExcel(), modCommon::ScratchFolder());
     modExcel::QuitExcel();
     if (!scratch.ok) {
@@ -204,7 +208,7 @@ void frmMakeSDMap::cmdMakeStdDevMapMSDM_Click() {
     const auto n = FilledBoxes("Please browse input and output data file and enter number of Z columns");
     if (!n) return;
     forms::ShowForm(*this);
-    modSDMap::StartExcelForSD();
+    modExcel::StartExcelForSD();
     modExcel::ExcelApp->SetScreenUpdating(true);
     const auto out = modSDMap::BuildSDMap(
         *modExcel::ExcelApp, {Text(txtInputFileMSDM), Text(txtOutputFileMSDM), *n, SDMultiple()},
@@ -228,7 +232,6 @@ void frmMakeSDMap::cmdOpenSDDataFile_Click() {
         ErrorMessage(out.message);
         return;
     }
-    modCommon::ErrorFlag = false;
     close();
     modExcel::ShowWorkbook(modSDMap::MapWorkbookPath(output));
 }

@@ -305,7 +305,8 @@ void frmViewer::imgDestinationFile_Click() {
     if (!ImageFileName.empty())
         proposal = QFileInfo(QString::fromStdString(ImageFileName).trimmed()).completeBaseName() + ".csv";
     const std::optional<std::string> chosen = forms::GetSaveFileName(
-        "Select destination file ", "*.csv (*.csv);;All files (*)", proposal.toStdString(), "csv");
+        "Select destination file ", "*.csv (*.csv);;All files (*)", proposal.toStdString(), "csv",
+        forms::FolderOf(*txtDestinationFile));
     if (!chosen) return;
     txtDestinationFile->setText(std::filesystem::path(*chosen).is_absolute() ? QString::fromStdString(*chosen)
                                                                              : QString());
@@ -350,7 +351,8 @@ void frmViewer::cmdMakeDataFile_Click() {
     imageReader::FormatOutcome formatted;
     {
         Hourglass wait;
-        formatted = imageReader::FormatPixelDataInExcel(request.destination);
+        modExcel::StartExcel();
+        formatted = imageReader::FormatPixelDataInExcel(*modExcel::ExcelApp, request.destination);
     }
     if (!formatted.ok) {
         forms::MsgBox(formatted.message, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");

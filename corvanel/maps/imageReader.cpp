@@ -6,7 +6,6 @@
 #include <cmath>
 #include <optional>
 
-#include "corvanel/shell/modExcel.h"
 #include "platform/forms/Numbers.h"
 #include "platform/sheet/sheet.h"
 
@@ -305,11 +304,9 @@ fs::path WorkbookPathFor(const fs::path& pixelFile) {
     return workbook.replace_extension(".xlsx");
 }
 
-FormatOutcome FormatPixelDataInExcel(const fs::path& pixelFile) {
+FormatOutcome FormatPixelDataInExcel(sheet::Application& excel, const fs::path& pixelFile) {
     FormatOutcome outcome;
     outcome.workbook = WorkbookPathFor(pixelFile);
-    modExcel::StartExcel();
-    sheet::Application& excel = modExcel::GlobalExcel();
     // The workbook of an earlier run is only the in-memory copy of a saved file: it gives way.
     const sheet::Workbooks books = excel.Workbooks();
     for (int i = books.Count(); i >= 1; --i) {
@@ -337,7 +334,7 @@ FormatOutcome FormatPixelDataInExcel(const fs::path& pixelFile) {
     all.SetColumnWidth(11.5);
     data.Columns("C:D").SetNumberFormat("0.000000");
     data.Range("A1").Select();
-    const sheet::Status saved = book.SaveAs(outcome.workbook, modExcel::ExcelFileFormatCodes::Workbook,
+    const sheet::Status saved = book.SaveAs(outcome.workbook, sheet::xlWorkbookNormal,
                                             false, sheet::xlNoChange);
     excel.SetScreenUpdating(true);
     if (!saved) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/sheet/sheet.h"
+
 // Georeferencing a bitmap by four control points: loading the picture within the size limits,
 // fitting the bilinear transform in a workbook, writing the pixel data file and formatting it
 // as a workbook beside it.
@@ -103,9 +105,10 @@ struct FormatOutcome {
     std::filesystem::path workbook;
 };
 
-// Opens the pixel data file in the shared spreadsheet instance, formats it (bold header,
-// centred cells, columns 11.5 wide, longitude and latitude shown with 6 decimals) and saves it
-// as a workbook beside it. The text file is left as it is; the workbook stays open.
-FormatOutcome FormatPixelDataInExcel(const std::filesystem::path& pixelFile);
+// Opens the pixel data file in the spreadsheet instance `excel` (the shared one the window
+// started), formats it (bold header, centred cells, columns 11.5 wide, longitude and latitude
+// shown with 6 decimals) and saves it as a workbook beside it. The text file is left as it is;
+// the workbook stays open.
+FormatOutcome FormatPixelDataInExcel(sheet::Application& excel, const std::filesystem::path& pixelFile);
 
 }  // namespace imageReader

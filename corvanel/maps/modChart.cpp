@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/shell/modGeodesy.h"
 #include "platform/forms/Numbers.h"
 
 namespace modChart {
@@ -186,8 +186,8 @@ QPointF ChartView::ToPicture(double x, double y) const {
 std::optional<ChartView> MakeChartView(double xmin, double xmax, double ymin, double ymax, QSize picture) {
     // Feet per degree depend on the distance from the equator, not on the hemisphere.
     const double midLatitude = std::fabs((ymin + ymax) / 2);
-    const double feetX = modCommon::FeetPerDegreeLong(midLatitude);
-    const double feetY = modCommon::FeetPerDegreeLat(midLatitude);
+    const double feetX = modGeodesy::FeetPerDegreeLong(midLatitude);
+    const double feetY = modGeodesy::FeetPerDegreeLat(midLatitude);
     const double groundWidth = (xmax - xmin) * feetX;
     const double groundHeight = (ymax - ymin) * feetY;
     if (!std::isfinite(groundWidth) || !std::isfinite(groundHeight) || feetX <= 0 || feetY <= 0 ||

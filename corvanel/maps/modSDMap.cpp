@@ -6,7 +6,6 @@
 #include <tuple>
 #include <system_error>
 
-#include "corvanel/shell/modExcel.h"
 #include "platform/forms/Numbers.h"
 
 namespace modSDMap {
@@ -177,11 +176,6 @@ std::optional<double> TransformValue(double x, double mean, double sd, double k)
     return v;
 }
 
-void StartExcelForSD() {
-    if (!modExcel::ExcelApp) modExcel::ExcelApp.emplace();
-    modExcel::ExcelApp->SetVisible(true);
-}
-
 Outcome EnsureSDScratchWorkbook(sheet::Application& app, const std::filesystem::path& scratchFolder) {
     const char* const step = "Making the scratch workbook";
     if (scratchFolder.empty()) return Fail(step, "the scratch folder cannot be created.");
@@ -198,7 +192,9 @@ Outcome EnsureSDScratchWorkbook(sheet::Application& app, const std::filesystem::
     return {};
 }
 
-BuildOutcome BuildSDMap(sheet::Application& app, const Request& request, const StepFeedback& feedback) {
+BuildOutcome BuildSDMap(sheet::Application& app, const Request& request, const StepFeedback& given) {
+    // A caller that shows no progress passes an empty callback.
+    const StepFeedback feedback = given ? given : StepFeedback([](const std::string&, long, long) {});
     BuildOutcome out;
     auto fail = [&out](const Outcome& failed) {
         out.ok = false;

@@ -17,7 +17,7 @@ struct Outcome {
     std::string message;  // one sentence naming the step, the file and the fault
 };
 
-// Status text and progress of a step; a maximum of 0 hides the progress bar.
+// Status text and progress of a step; a maximum of 0 hides the progress bar. May be empty.
 using StepFeedback = std::function<void(const std::string& status, long value, long maximum)>;
 
 // The multiples of the standard deviation the window offers, top to bottom.
@@ -40,9 +40,6 @@ std::filesystem::path MapWorkbookPath(const std::filesystem::path& output);
 // Where year value x lands on the band [mean - k sd, mean + k sd] mapped onto [0, 1]; nothing
 // when it falls below the band.
 std::optional<double> TransformValue(double x, double mean, double sd, double k);
-
-// Makes sure the shared instance holds a visible instance; leaves screen updating as it is.
-void StartExcelForSD();
 
 // The scratch workbook "SDMapFile.xlsx" in the scratch folder, with the sheets "SD Mapping" and
 // "Meta Data": made when missing, never read.

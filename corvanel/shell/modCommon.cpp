@@ -6,6 +6,10 @@
 #include <QWidget>
 #include <cstdlib>
 
+#include "corvanel/shell/modExcel.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/TextBoxes.h"
+
 namespace modCommon {
 
 std::filesystem::path ScratchFolder() {
@@ -29,8 +33,13 @@ void CenterActiveForm(QWidget& window) {
                 area.y() + (area.height() - frame.height()) / 2);
 }
 
-double FeetPerDegreeLong(double m) { return (-0.004259076 * m * m - 0.064466533 * m + 37.41101686) / 0.0001; }
-
-double FeetPerDegreeLat(double m) { return (0.0000197671 * m * m + 0.004503764 * m + 36.21978271) / 0.0001; }
+std::string GetOpenFilename(const std::string& filter, const std::string& title, const QLineEdit& box) {
+    // The spreadsheet stand-in links no widgets: its dialog is the windows' file dialog.
+    sheet::SetOpenFileDialog([](const std::string& dialogTitle, const std::string& dialogFilter,
+                                const std::string& folder) {
+        return forms::GetOpenFileName(dialogTitle, dialogFilter, folder);
+    });
+    return modExcel::GetOpenFilename(filter, title, forms::FolderOf(box));
+}
 
 }  // namespace modCommon

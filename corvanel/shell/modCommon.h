@@ -1,16 +1,16 @@
 #pragma once
 #include <filesystem>
+#include <string>
 
 #include "platform/forms/FormRegistry.h"
+
+class QLineEdit;
 
 // State and helpers every Corvanel tool shares.
 namespace modCommon {
 
 // The program's title, which titles its plain message boxes.
 inline constexpr const char* AppTitle = "Corvanel";
-
-// True when the last step of the cleaning tool or of Make Map failed.
-inline bool ErrorFlag = false;
 
 // The working folder: $CORVANEL_SCRATCH when set, else "scratch" in the home folder.
 // Created when missing; an empty path when it cannot be created.
@@ -35,8 +35,9 @@ void RefreshForm(W& window) {
     ShowAndCenter<W>();
 }
 
-// Feet per degree of longitude and of latitude at a mid latitude in degrees.
-double FeetPerDegreeLong(double midLatitude);
-double FeetPerDegreeLat(double midLatitude);
+// The tools' file-open dialog, shown through the spreadsheet's global application object as the
+// tools always called it (filter as description and pattern pairs joined by commas); it opens in
+// the folder of the file `box` names, else in the last folder chosen. The chosen path, or "False".
+std::string GetOpenFilename(const std::string& filter, const std::string& title, const QLineEdit& box);
 
 }  // namespace modCommon

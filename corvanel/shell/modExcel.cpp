@@ -12,6 +12,11 @@ void StartExcel() {
     ExcelApp->SetVisible(true);
 }
 
+void StartExcelForSD() {
+    if (!ExcelApp) ExcelApp.emplace();
+    ExcelApp->SetVisible(true);
+}
+
 void QuitExcel() {
     if (ExcelApp) ExcelApp->Quit();
     ExcelApp.reset();
@@ -29,8 +34,8 @@ sheet::Application& GlobalExcel() {
     return ExcelApp ? *ExcelApp : own;
 }
 
-std::string GetOpenFilename(const std::string& filter, const std::string& title) {
-    return GlobalExcel().GetOpenFilename(filter, title);
+std::string GetOpenFilename(const std::string& filter, const std::string& title, const std::string& folder) {
+    return GlobalExcel().GetOpenFilename(filter, title, folder);
 }
 
 void ShowWorkbook(const std::filesystem::path& path) {

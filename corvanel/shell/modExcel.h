@@ -24,6 +24,8 @@ struct ExcelFileFormatCodes {
 
 // Makes sure ExcelApp holds a visible instance with screen updating on. Cannot fail.
 void StartExcel();
+// Calculate SD's twin of StartExcel: leaves screen updating as it is.
+void StartExcelForSD();
 // Closes the active workbook without saving, quits and empties ExcelApp, ExcelWorkbooks and
 // ExcelSheet. Without an instance or an active workbook it does what remains.
 void CloseWorkbookAndQuitExcel();
@@ -34,9 +36,10 @@ void QuitExcel();
 // one instance kept for the life of the program.
 sheet::Application& GlobalExcel();
 
-// The file-open dialog (filter as description and pattern pairs joined by commas, title);
-// the chosen path, or "False" when the user cancels.
-std::string GetOpenFilename(const std::string& filter, const std::string& title);
+// The file-open dialog of the global application object (filter as description and pattern pairs
+// joined by commas, title, the folder it opens in); the chosen path, or "False" when the user
+// cancels. The windows install the dialog itself (modCommon::GetOpenFilename).
+std::string GetOpenFilename(const std::string& filter, const std::string& title, const std::string& folder = {});
 
 // Leaves a result workbook with the user: saves the pending changes of the open workbook at
 // that path, then hands the file to the user's spreadsheet program; when the desktop cannot

@@ -1,5 +1,7 @@
 #include "platform/forms/Dialogs.h"
 
+#include <filesystem>
+
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -35,6 +37,21 @@ private:
 
 constexpr const char* kResultProperty = "formsModalResult";
 
+std::string& lastFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string StartFolder(const std::string& directory) { return directory.empty() ? lastFolder() : directory; }
+
+std::optional<std::string> Remembered(std::optional<std::string> chosen) {
+    if (chosen && !chosen->empty()) {
+        const std::filesystem::path path(*chosen);
+        if (path.is_absolute()) lastFolder() = path.parent_path().string();
+    }
+    return chosen;
+}
+
 }  // namespace
 
 int ShowModal(QWidget& window) {
@@ -62,28 +79,34 @@ void SetModalHandler(std::function<int(QWidget&)> handler) { modalHandler() = st
 
 std::optional<std::string> GetOpenFileName(const std::string& title, const std::string& filter,
                                            const std::string& directory) {
-    FileDialogCall call{FileDialogCall::Kind::Open, title, filter, {}, {}, directory};
-    if (fileHandler()) return fileHandler()(call);
+    FileDialogCall call{FileDialogCall::Kind::Open, title, filter, {}, {}, StartFolder(directory)};
+    if (fileHandler()) return Remembered(fileHandler()(call));
     const QString chosen = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(title),
-                                                        QString::fromStdString(directory),
+                                                        QString::fromStdString(call.directory),
                                                         QString::fromStdString(filter));
     if (chosen.isEmpty()) return std::nullopt;
-    return chosen.toStdString();
+    return Remembered(chosen.toStdString());
 }
 
 std::optional<std::string> GetSaveFileName(const std::string& title, const std::string& filter,
                                            const std::string& proposedName,
-                                           const std::string& defaultExtension) {
-    FileDialogCall call{FileDialogCall::Kind::Save, title, filter, proposedName, defaultExtension, {}};
-    if (fileHandler()) return fileHandler()(call);
-    QFileDialog dialog(nullptr, QString::fromStdString(title), {}, QString::fromStdString(filter));
+                                           const std::string& defaultExtension, const std::string& directory) {
+    FileDialogCall call{FileDialogCall::Kind::Save, title, filter, proposedName, defaultExtension,
+                        StartFolder(directory)};
+    if (fileHandler()) return Remembered(fileHandler()(call));
+    QFileDialog dialog(nullptr, QString::fromStdString(title), QString::fromStdString(call.directory),
+                       QString::fromStdString(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
     if (!proposedName.empty()) dialog.selectFile(QString::fromStdString(proposedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first().toStdString();
+    return Remembered(dialog.selectedFiles().first().toStdString());
 }
 
 void SetFileDialogHandler(FileDialogHandler handler) { fileHandler() = std::move(handler); }
+
+std::string LastDialogFolder() { return lastFolder(); }
+
+void SetLastDialogFolder(const std::string& folder) { lastFolder() = folder; }
 
 }  // namespace forms

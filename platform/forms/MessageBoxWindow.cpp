@@ -60,6 +60,7 @@ void SetDefaultTestHandlers() {
     SetDefaultTestMessageHandler();
     SetModalHandler([](QWidget&) { return 0; });
     SetFileDialogHandler([](const FileDialogCall&) { return std::optional<std::string>(); });
+    SetLastDialogFolder({});
 }
 
 }  // namespace forms

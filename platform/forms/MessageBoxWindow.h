@@ -7,7 +7,8 @@ namespace forms {
 void InstallMessageBoxes();
 
 // Installs handlers that answer every box and dialog without a person: message boxes with their
-// first button (printed to standard error), modal windows and file dialogs with Cancel.
+// first button (printed to standard error), modal windows and file dialogs with Cancel; the next
+// file dialog opens in the working folder again.
 void SetDefaultTestHandlers();
 
 }  // namespace forms

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QTextEdit>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,11 @@ bool LoadRichText(QTextEdit& box, const std::filesystem::path& file) {
     if (!html) return false;
     box.setHtml(QString::fromStdString(*html));
     return true;
+}
+
+std::string FolderOf(const QLineEdit& box) {
+    const std::filesystem::path path(box.text().trimmed().toStdString());
+    return path.is_absolute() ? path.parent_path().string() : std::string();
 }
 
 }  // namespace forms

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <string>
 
 class QLineEdit;
 class QTextEdit;
@@ -15,5 +16,9 @@ double ReadLeadingNumber(const QLineEdit& box);
 // Shows a rich-text (RTF) file in a rich text box. A file that is missing, unreadable or not
 // rich text leaves the box empty and gives false.
 bool LoadRichText(QTextEdit& box, const std::filesystem::path& file);
+
+// The folder of the file a box names, for a file dialog to open in; empty when the box holds no
+// absolute path.
+std::string FolderOf(const QLineEdit& box);
 
 }  // namespace forms

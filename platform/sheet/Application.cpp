@@ -3,7 +3,6 @@
 #include <cctype>
 #include <system_error>
 
-#include "platform/forms/Dialogs.h"
 #include "platform/sheet/Store.h"
 
 namespace sheet {
@@ -441,7 +440,19 @@ sheet::Range Application::Cells() const { return ActiveSheet().Cells(); }
 sheet::Range Application::Rows(const std::string& address) const { return ActiveSheet().Rows(address); }
 sheet::Range Application::Columns(const std::string& address) const { return ActiveSheet().Columns(address); }
 
-std::string Application::GetOpenFilename(const std::string& filter, const std::string& title) const {
+namespace {
+
+OpenFileDialog& InstalledOpenFileDialog() {
+    static OpenFileDialog dialog;
+    return dialog;
+}
+
+}  // namespace
+
+void SetOpenFileDialog(OpenFileDialog dialog) { InstalledOpenFileDialog() = std::move(dialog); }
+
+std::string Application::GetOpenFilename(const std::string& filter, const std::string& title,
+                                         const std::string& folder) const {
     // "Excel File,*.xls,CSV Files,*.csv" -> "Excel File (*.xlsx *.xls);;CSV Files (*.csv)"
     std::vector<std::string> parts;
     size_t start = 0;
@@ -469,7 +480,8 @@ std::string Application::GetOpenFilename(const std::string& filter, const std::s
         if (!qtFilter.empty()) qtFilter += ";;";
         qtFilter += parts[i] + " (" + patterns + ")";
     }
-    auto chosen = forms::GetOpenFileName(title, qtFilter);
+    const OpenFileDialog& dialog = InstalledOpenFileDialog();
+    const std::optional<std::string> chosen = dialog ? dialog(title, qtFilter, folder) : std::nullopt;
     return chosen ? *chosen : std::string("False");
 }
 

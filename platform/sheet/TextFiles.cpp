@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -54,10 +55,14 @@ Status Commit(const std::filesystem::path& temp, const std::filesystem::path& ta
 
 namespace {
 
-// Characters of a file through a fixed buffer, so large files are never held whole.
+// Characters of a file through a buffer of at most 64 KiB (of the file's size when smaller), so
+// large files are never held whole.
 class CharReader {
 public:
-    explicit CharReader(std::ifstream& in) : in_(in), buffer_(1 << 16) { Fill(); }
+    CharReader(std::ifstream& in, uintmax_t fileSize)
+        : in_(in), buffer_(size_t(std::clamp<uintmax_t>(fileSize + 1, 4096, 1 << 16))) {
+        Fill();
+    }
     int Peek() { return pos_ < size_ ? static_cast<unsigned char>(buffer_[pos_]) : (Fill() ? Peek() : -1); }
     int Next() {
         const int ch = Peek();
@@ -85,7 +90,9 @@ Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Status::Fail("The file " + path.string() + " cannot be opened.");
     const Status notText = Status::Fail("The file " + path.string() + " is not a workbook or a delimited text file.");
-    CharReader reader(in);
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    CharReader reader(in, ec ? uintmax_t(1) << 16 : size);
     if (reader.Buffered().substr(0, 3) == "\xEF\xBB\xBF")  // a UTF-8 byte-order mark
         for (int k = 0; k < 3; ++k) reader.Next();
     const std::string_view start = reader.Buffered();
@@ -156,8 +163,8 @@ Status WriteText(SheetData& s, const std::filesystem::path& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return Status::Fail("the file cannot be created");
     const int32_t lastRow = s.LastRow(), lastCol = s.LastColumn();
+    // The buffer grows with the text up to a block, so a small sheet costs no block.
     std::string buffer;
-    buffer.reserve(1 << 20);
     for (int32_t r = 1; r <= lastRow; ++r) {
         for (int32_t c = 1; c <= lastCol; ++c) {
             if (c > 1) buffer += ',';
@@ -197,6 +204,8 @@ struct DbfField {
 std::vector<std::string> FieldNames(SheetData& s, int32_t columns) {
     std::vector<std::string> names;
     std::set<std::string> taken;
+    // Per name, the first suffix not yet tried: a row of equal names costs no search from _2 each.
+    std::map<std::string, int> nextSuffix;
     auto upper = [](std::string x) {
         for (auto& ch : x) ch = char(std::toupper(static_cast<unsigned char>(ch)));
         return x;
@@ -208,7 +217,8 @@ std::vector<std::string> FieldNames(SheetData& s, int32_t columns) {
         if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) name = "F" + name;
         if (name.size() > 10) name.resize(10);
         std::string unique = name;
-        for (int k = 2; taken.count(upper(unique)); ++k) {
+        int& k = nextSuffix.try_emplace(upper(name), 2).first->second;
+        for (; taken.count(upper(unique)); ++k) {
             const std::string suffix = "_" + std::to_string(k);
             unique = name.substr(0, 10 - suffix.size()) + suffix;
         }
@@ -227,55 +237,50 @@ int DecimalsOf(const std::string& format, double value) {
     return point == std::string::npos ? 0 : int(g.size() - point - 1);
 }
 
-}  // namespace
-
-Status WriteDbf(SheetData& s, const std::filesystem::path& path) {
-    const int32_t lastRow = s.LastRow(), lastCol = s.LastColumn();
-    if (lastCol == 0) return Status::Fail("the sheet is empty");
-    if (lastCol > 255) return Status::Fail("a dBASE table holds at most 255 fields");
-    const auto names = FieldNames(s, lastCol);
-    std::vector<DbfField> fields(static_cast<size_t>(lastCol));
-    for (int32_t c = 1; c <= lastCol; ++c) {
-        DbfField& f = fields[size_t(c - 1)];
-        f.name = names[size_t(c - 1)];
-        bool anyText = false, anyNumber = false;
-        int decimals = 0;
-        double biggest = 0, lowest = 0, highest = 0;
-        for (int32_t r = 2; r <= lastRow; ++r) {
-            const Variant v = s.Get(r, c);
-            if (v.IsNumber()) {
-                anyNumber = true;
-                decimals = std::max(decimals, DecimalsOf(StyleOf(s.StyleAt(r, c)).numberFormat, v.Number()));
-                biggest = std::max(biggest, std::fabs(v.Number()));
-                lowest = std::min(lowest, v.Number());
-                highest = std::max(highest, v.Number());
-            } else if (!v.IsEmpty()) {
-                anyText = true;
-            }
-        }
-        if (anyNumber && !anyText) {
-            char digits[400];
-            const int whole = std::snprintf(digits, sizeof digits, "%.0f", std::floor(biggest)) + 1;  // with the sign
-            f.type = 'N';
-            f.decimals = std::min(decimals, std::max(0, 20 - whole - 1));
-            if (f.decimals > 15) f.decimals = 15;
-            // Rounding to the decimals can add a digit (-9.9996 shows as -10.000).
-            const size_t longest = std::max(forms::FixedForm(lowest, f.decimals).size(),
-                                            forms::FixedForm(highest, f.decimals).size());
-            f.width = std::min(20, std::max(whole + (f.decimals ? f.decimals + 1 : 0), int(longest)));
-        } else {
-            f.type = 'C';
-            int width = 1;
-            for (int32_t r = 2; r <= lastRow; ++r)
-                width = std::max(width, int(CellText(s, r, c).size()));
-            f.width = std::min(width, 254);
+// The field of column c: numeric (with the decimals and width its numbers need) when the column
+// holds numbers and no text, else character as wide as its longest text.
+DbfField FieldOf(SheetData& s, int32_t c, int32_t lastRow, const std::string& name) {
+    DbfField f;
+    f.name = name;
+    bool anyText = false, anyNumber = false;
+    int decimals = 0;
+    double biggest = 0, lowest = 0, highest = 0;
+    for (int32_t r = 2; r <= lastRow; ++r) {
+        const Variant v = s.Get(r, c);
+        if (v.IsNumber()) {
+            anyNumber = true;
+            decimals = std::max(decimals, DecimalsOf(StyleOf(s.StyleAt(r, c)).numberFormat, v.Number()));
+            biggest = std::max(biggest, std::fabs(v.Number()));
+            lowest = std::min(lowest, v.Number());
+            highest = std::max(highest, v.Number());
+        } else if (!v.IsEmpty()) {
+            anyText = true;
         }
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return Status::Fail("the file cannot be created");
+    if (anyNumber && !anyText) {
+        char digits[400];
+        const int whole = std::snprintf(digits, sizeof digits, "%.0f", std::floor(biggest)) + 1;  // with the sign
+        f.type = 'N';
+        f.decimals = std::min(decimals, std::max(0, 20 - whole - 1));
+        if (f.decimals > 15) f.decimals = 15;
+        // Rounding to the decimals can add a digit (-9.9996 shows as -10.000).
+        const size_t longest = std::max(forms::FixedForm(lowest, f.decimals).size(),
+                                        forms::FixedForm(highest, f.decimals).size());
+        f.width = std::min(20, std::max(whole + (f.decimals ? f.decimals + 1 : 0), int(longest)));
+    } else {
+        f.type = 'C';
+        int width = 1;
+        for (int32_t r = 2; r <= lastRow; ++r) width = std::max(width, int(CellText(s, r, c).size()));
+        f.width = std::min(width, 254);
+    }
+    return f;
+}
+
+// The dBASE IV header: the table's date, record count and lengths, one descriptor a field and
+// the header's end mark.
+void WriteDbfHeader(std::ofstream& out, const std::vector<DbfField>& fields, uint32_t records) {
     int recordLength = 1;
     for (const auto& f : fields) recordLength += f.width;
-    const uint32_t records = uint32_t(std::max(0, lastRow - 1));
     const uint16_t headerLength = uint16_t(32 + 32 * fields.size() + 1);
     unsigned char head[32] = {};
     const std::time_t now = std::time(nullptr);
@@ -300,25 +305,45 @@ Status WriteDbf(SheetData& s, const std::filesystem::path& path) {
         out.write(reinterpret_cast<const char*>(d), 32);
     }
     out.put('\x0D');
+}
+
+// Row r as a record: numbers right-aligned in their fixed form ("*" when too wide), texts
+// left-aligned and cut to the field.
+void AppendDbfRecord(std::string& record, SheetData& s, int32_t r, const std::vector<DbfField>& fields) {
+    record.assign(1, ' ');
+    for (int32_t c = 1; c <= int32_t(fields.size()); ++c) {
+        const DbfField& f = fields[size_t(c - 1)];
+        const Variant v = s.Get(r, c);
+        std::string text;
+        if (f.type == 'N') {
+            if (v.IsNumber()) text = forms::FixedForm(v.Number(), f.decimals);
+            if (int(text.size()) > f.width) text.assign(size_t(f.width), '*');
+            record.append(size_t(f.width - int(text.size())), ' ');
+            record += text;
+        } else {
+            text = v.IsEmpty() ? std::string() : CellText(s, r, c);
+            if (int(text.size()) > f.width) text.resize(size_t(f.width));
+            record += text;
+            record.append(size_t(f.width - int(text.size())), ' ');
+        }
+    }
+}
+
+}  // namespace
+
+Status WriteDbf(SheetData& s, const std::filesystem::path& path) {
+    const int32_t lastRow = s.LastRow(), lastCol = s.LastColumn();
+    if (lastCol == 0) return Status::Fail("the sheet is empty");
+    if (lastCol > 255) return Status::Fail("a dBASE table holds at most 255 fields");
+    const auto names = FieldNames(s, lastCol);
+    std::vector<DbfField> fields;
+    for (int32_t c = 1; c <= lastCol; ++c) fields.push_back(FieldOf(s, c, lastRow, names[size_t(c - 1)]));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return Status::Fail("the file cannot be created");
+    WriteDbfHeader(out, fields, uint32_t(std::max(0, lastRow - 1)));
     std::string record;
     for (int32_t r = 2; r <= lastRow; ++r) {
-        record.assign(1, ' ');
-        for (int32_t c = 1; c <= lastCol; ++c) {
-            const DbfField& f = fields[size_t(c - 1)];
-            const Variant v = s.Get(r, c);
-            std::string text;
-            if (f.type == 'N') {
-                if (v.IsNumber()) text = forms::FixedForm(v.Number(), f.decimals);
-                if (int(text.size()) > f.width) text.assign(size_t(f.width), '*');
-                record.append(size_t(f.width - int(text.size())), ' ');
-                record += text;
-            } else {
-                text = v.IsEmpty() ? std::string() : CellText(s, r, c);
-                if (int(text.size()) > f.width) text.resize(size_t(f.width));
-                record += text;
-                record.append(size_t(f.width - int(text.size())), ' ');
-            }
-        }
+        AppendDbfRecord(record, s, r, fields);
         out.write(record.data(), std::streamsize(record.size()));
     }
     out.put('\x1A');

@@ -63,7 +63,13 @@ bool ParseEntry(zip_t* zip, const std::string& name, XmlHandler& handler, bool r
         auto* h = static_cast<XmlHandler*>(ud);
         if (h->text) h->text(s, len);
     });
-    std::vector<char> buffer(1 << 16);
+    // A small entry is read into a buffer of its size, a large one a block at a time.
+    size_t size = 1 << 16;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(zip, name.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+        size = size_t(std::clamp<zip_uint64_t>(stat.size + 1, 4096, size));
+    std::vector<char> buffer(size);
     bool ok = true;
     for (;;) {
         const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
@@ -206,6 +212,197 @@ std::string Resolve(const std::string& target) {
     return "xl/" + target;
 }
 
+// The sheets in workbook order with their relationship ids, and the active tab.
+struct SheetList {
+    std::vector<std::pair<std::string, std::string>> refs;
+    size_t activeTab = 0;
+};
+
+bool ReadSheetList(zip_t* zip, SheetList& list) {
+    XmlHandler wb;
+    wb.start = [&](const char* tag, Attrs a) {
+        if (std::strcmp(tag, "sheet") == 0) {
+            const char* name = Attr(a, "name");
+            const char* rid = nullptr;  // the relationship id, whatever prefix its namespace has
+            for (int i = 0; a[i]; i += 2)
+                if (std::strchr(a[i], ':') && std::strcmp(Local(a[i]), "id") == 0) rid = a[i + 1];
+            if (name && rid) list.refs.emplace_back(name, rid);
+        } else if (std::strcmp(tag, "workbookView") == 0) {
+            if (const char* at = Attr(a, "activeTab")) list.activeTab = size_t(std::atoi(at));
+        }
+    };
+    return ParseEntry(zip, "xl/workbook.xml", wb) && !list.refs.empty();
+}
+
+// The part each relationship id of the workbook names.
+bool ReadRelationships(zip_t* zip, std::map<std::string, std::string>& targets) {
+    XmlHandler rels;
+    rels.start = [&](const char* tag, Attrs a) {
+        if (std::strcmp(tag, "Relationship") == 0) {
+            const char* id = Attr(a, "Id");
+            const char* target = Attr(a, "Target");
+            if (id && target) targets[id] = Resolve(target);
+        }
+    };
+    return ParseEntry(zip, "xl/_rels/workbook.xml.rels", rels);
+}
+
+// The shared strings, phonetic runs left out; a workbook without them has none.
+bool ReadSharedStrings(zip_t* zip, std::vector<std::string>& shared) {
+    XmlHandler ss;
+    bool inSi = false, inT = false, inPhonetic = false;
+    std::string current;
+    ss.start = [&](const char* tag, Attrs) {
+        if (std::strcmp(tag, "si") == 0) { inSi = true; current.clear(); }
+        else if (std::strcmp(tag, "rPh") == 0) inPhonetic = true;
+        else if (inSi && !inPhonetic && std::strcmp(tag, "t") == 0) inT = true;
+    };
+    ss.end = [&](const char* tag) {
+        if (std::strcmp(tag, "si") == 0) { shared.push_back(current); inSi = false; }
+        else if (std::strcmp(tag, "rPh") == 0) inPhonetic = false;
+        else if (std::strcmp(tag, "t") == 0) inT = false;
+    };
+    ss.text = [&](const char* s, int len) { if (inT) current.append(s, size_t(len)); };
+    return ParseEntry(zip, "xl/sharedStrings.xml", ss, false);
+}
+
+// One worksheet part into a sheet: cells with their values and styles, row and column styles,
+// column widths, frozen panes and the selection.
+class SheetReader {
+public:
+    SheetReader(SheetData& sheet, const std::vector<std::string>& shared, const Styles& styles)
+        : s_(sheet), shared_(shared), styles_(styles) {
+        handler_.start = [this](const char* tag, Attrs a) { Start(tag, a); };
+        handler_.text = [this](const char* str, int len) { if (inValue_) text_.append(str, size_t(len)); };
+        handler_.end = [this](const char* tag) { End(tag); };
+    }
+    XmlHandler& handler() { return handler_; }
+
+private:
+    uint16_t StyleId(const char* s) const {
+        if (!s) return 0;
+        const int i = std::atoi(s);
+        return i >= 0 && i < int(styles_.xfs.size()) ? styles_.xfs[size_t(i)] : 0;
+    }
+
+    void Start(const char* tag, Attrs a) {
+        const std::string t = tag;
+        if (t == "row") {
+            StartRow(a);
+        } else if (t == "c") {
+            StartCell(a);
+        } else if (t == "v") {
+            inValue_ = true;
+            hasValue_ = true;
+        } else if (t == "is") {
+            inInline_ = true;
+        } else if (inInline_ && t == "t") {
+            inValue_ = true;
+            hasValue_ = true;
+        } else if (t == "col") {
+            ReadColumns(a);
+        } else if (t == "pane") {
+            ReadPane(a);
+        } else if (t == "selection") {
+            int32_t r, c;
+            if (ParseCellRef(Attr(a, "activeCell"), r, c)) {
+                s_.activeRow = r;
+                s_.activeColumn = c;
+                s_.selection = {Area{r, c, r, c}};
+            }
+        }
+    }
+
+    void StartRow(Attrs a) {
+        if (const char* r = Attr(a, "r")) row_ = std::atoi(r);
+        else ++row_;
+        nextCol_ = 1;
+        const char* custom = Attr(a, "customFormat");
+        if (custom && std::strcmp(custom, "0") != 0 && row_ >= 1 && row_ <= kMaxRows)
+            if (const uint16_t id = StyleId(Attr(a, "s"))) s_.rowStyle[row_] = uint16_t(id + 1);
+    }
+
+    void StartCell(Attrs a) {
+        int32_t r = row_, c = nextCol_;
+        if (const char* ref = Attr(a, "r")) ParseCellRef(ref, r, c);
+        row_ = r;
+        col_ = c;
+        nextCol_ = c + 1;
+        const char* ty = Attr(a, "t");
+        type_ = ty ? ty : "n";
+        cellStyle_ = StyleId(Attr(a, "s"));
+        text_.clear();
+        hasValue_ = false;
+    }
+
+    void ReadColumns(Attrs a) {
+        const char* mn = Attr(a, "min");
+        const char* mx = Attr(a, "max");
+        if (!mn || !mx) return;
+        const int32_t c1 = std::max(1, std::atoi(mn)), c2 = std::min(kMaxColumns, std::atoi(mx));
+        const char* w = Attr(a, "width");
+        const char* custom = Attr(a, "customWidth");
+        const uint16_t id = StyleId(Attr(a, "style"));
+        for (int32_t c = c1; c <= c2 && c2 - c1 < 1024; ++c) {
+            if (w && custom && std::strcmp(custom, "0") != 0) {
+                if (int32_t(s_.columnWidth.size()) < c) s_.columnWidth.resize(size_t(c), 0);
+                // The file holds the width with its cell padding of 5 pixels.
+                const double stored = Decimal(w);
+                s_.columnWidth[size_t(c - 1)] = stored > 1 ? std::round((stored * 7 - 5) / 7 * 100) / 100 : stored;
+            }
+            if (id) {
+                if (int32_t(s_.columnStyle.size()) < c) s_.columnStyle.resize(size_t(c), 0);
+                s_.columnStyle[size_t(c - 1)] = uint16_t(id + 1);
+            }
+        }
+    }
+
+    void ReadPane(Attrs a) {
+        const char* state = Attr(a, "state");
+        if (state && (std::strcmp(state, "frozen") == 0 || std::strcmp(state, "frozenSplit") == 0)) {
+            if (const char* x = Attr(a, "xSplit")) s_.frozenColumns = std::clamp(std::atoi(x), 0, kMaxColumns - 1);
+            if (const char* y = Attr(a, "ySplit")) s_.frozenRows = std::clamp(std::atoi(y), 0, kMaxRows - 1);
+        }
+    }
+
+    void End(const char* tag) {
+        const std::string t = tag;
+        if (t == "v" || t == "t") inValue_ = false;
+        else if (t == "is") inInline_ = false;
+        else if (t == "c") StoreCell();
+    }
+
+    void StoreCell() {
+        if (row_ < 1 || col_ < 1 || row_ > kMaxRows) return;
+        if (col_ > kMaxColumns) return;
+        if (cellStyle_) s_.SetOwnStyle(row_, col_, uint16_t(cellStyle_ + 1));
+        if (!hasValue_) return;
+        if (type_ == "s") {
+            const size_t i = size_t(std::atol(text_.c_str()));
+            if (i < shared_.size() && !shared_[i].empty()) s_.Store(row_, col_, Variant(shared_[i]));
+        } else if (type_ == "str" || type_ == "inlineStr") {
+            if (IsErrorText(text_)) s_.Store(row_, col_, Variant(ErrorFromText(text_)));
+            else if (!text_.empty()) s_.Store(row_, col_, Variant(text_));
+        } else if (type_ == "e") {
+            s_.Store(row_, col_, Variant(ErrorFromText(text_)));
+        } else if (type_ == "b") {
+            s_.Store(row_, col_, Variant(text_ == "1" ? 1.0 : 0.0));
+        } else {
+            double number = 0;
+            if (ParseCellNumber(text_, number)) s_.Store(row_, col_, Variant(number));
+        }
+    }
+
+    SheetData& s_;
+    const std::vector<std::string>& shared_;
+    const Styles& styles_;
+    XmlHandler handler_;
+    int32_t row_ = 0, col_ = 0, nextCol_ = 1;
+    std::string type_, text_;
+    bool inValue_ = false, inInline_ = false, hasValue_ = false;
+    uint16_t cellStyle_ = 0;
+};
+
 }  // namespace
 
 Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
@@ -215,164 +412,24 @@ Result<std::shared_ptr<BookData>> ReadXlsx(const std::filesystem::path& path) {
     if (!zip) return Status::Fail(notBook);
     struct Closer { zip_t* z; ~Closer() { zip_discard(z); } } closer{zip};
 
-    // Sheets in workbook order, with their relationship ids, and the active one.
-    std::vector<std::pair<std::string, std::string>> sheetRefs;
-    size_t activeTab = 0;
-    XmlHandler wb;
-    wb.start = [&](const char* tag, Attrs a) {
-        if (std::strcmp(tag, "sheet") == 0) {
-            const char* name = Attr(a, "name");
-            const char* rid = nullptr;  // the relationship id, whatever prefix its namespace has
-            for (int i = 0; a[i]; i += 2)
-                if (std::strchr(a[i], ':') && std::strcmp(Local(a[i]), "id") == 0) rid = a[i + 1];
-            if (name && rid) sheetRefs.emplace_back(name, rid);
-        } else if (std::strcmp(tag, "workbookView") == 0) {
-            if (const char* at = Attr(a, "activeTab")) activeTab = size_t(std::atoi(at));
-        }
-    };
-    if (!ParseEntry(zip, "xl/workbook.xml", wb) || sheetRefs.empty()) return Status::Fail(notBook);
+    SheetList list;
     std::map<std::string, std::string> targets;
-    XmlHandler rels;
-    rels.start = [&](const char* tag, Attrs a) {
-        if (std::strcmp(tag, "Relationship") == 0) {
-            const char* id = Attr(a, "Id");
-            const char* target = Attr(a, "Target");
-            if (id && target) targets[id] = Resolve(target);
-        }
-    };
-    if (!ParseEntry(zip, "xl/_rels/workbook.xml.rels", rels)) return Status::Fail(notBook);
-
     std::vector<std::string> shared;
-    {
-        XmlHandler ss;
-        bool inSi = false, inT = false, inPhonetic = false;
-        std::string current;
-        ss.start = [&](const char* tag, Attrs) {
-            if (std::strcmp(tag, "si") == 0) { inSi = true; current.clear(); }
-            else if (std::strcmp(tag, "rPh") == 0) inPhonetic = true;
-            else if (inSi && !inPhonetic && std::strcmp(tag, "t") == 0) inT = true;
-        };
-        ss.end = [&](const char* tag) {
-            if (std::strcmp(tag, "si") == 0) { shared.push_back(current); inSi = false; }
-            else if (std::strcmp(tag, "rPh") == 0) inPhonetic = false;
-            else if (std::strcmp(tag, "t") == 0) inT = false;
-        };
-        ss.text = [&](const char* s, int len) { if (inT) current.append(s, size_t(len)); };
-        if (!ParseEntry(zip, "xl/sharedStrings.xml", ss, false)) return Status::Fail(notBook);
-    }
+    if (!ReadSheetList(zip, list) || !ReadRelationships(zip, targets) || !ReadSharedStrings(zip, shared))
+        return Status::Fail(notBook);
     Styles styles;
     ReadStyles(zip, styles);
-    auto styleId = [&](const char* s) -> uint16_t {
-        if (!s) return 0;
-        const int i = std::atoi(s);
-        return i >= 0 && i < int(styles.xfs.size()) ? styles.xfs[size_t(i)] : 0;
-    };
 
     auto book = std::make_shared<BookData>();
-    for (const auto& [name, rid] : sheetRefs) {
+    for (const auto& [name, rid] : list.refs) {
         auto sd = std::make_shared<SheetData>();
         sd->name = name;
-        SheetData& s = *sd;
-        XmlHandler h;
-        int32_t row = 0, col = 0, nextCol = 1;
-        std::string type, text;
-        bool inValue = false, inInline = false, hasValue = false;
-        uint16_t cellStyle = 0;
-        h.start = [&](const char* tag, Attrs a) {
-            const std::string t = tag;
-            if (t == "row") {
-                if (const char* r = Attr(a, "r")) row = std::atoi(r);
-                else ++row;
-                nextCol = 1;
-                const char* custom = Attr(a, "customFormat");
-                if (custom && std::strcmp(custom, "0") != 0 && row >= 1 && row <= kMaxRows)
-                    if (const uint16_t id = styleId(Attr(a, "s"))) s.rowStyle[row] = uint16_t(id + 1);
-            } else if (t == "c") {
-                int32_t r = row, c = nextCol;
-                if (const char* ref = Attr(a, "r")) ParseCellRef(ref, r, c);
-                row = r;
-                col = c;
-                nextCol = c + 1;
-                const char* ty = Attr(a, "t");
-                type = ty ? ty : "n";
-                cellStyle = styleId(Attr(a, "s"));
-                text.clear();
-                hasValue = false;
-            } else if (t == "v") {
-                inValue = true;
-                hasValue = true;
-            } else if (t == "is") {
-                inInline = true;
-            } else if (inInline && t == "t") {
-                inValue = true;
-                hasValue = true;
-            } else if (t == "col") {
-                const char* mn = Attr(a, "min");
-                const char* mx = Attr(a, "max");
-                if (!mn || !mx) return;
-                const int32_t c1 = std::max(1, std::atoi(mn)), c2 = std::min(kMaxColumns, std::atoi(mx));
-                const char* w = Attr(a, "width");
-                const char* custom = Attr(a, "customWidth");
-                const uint16_t id = styleId(Attr(a, "style"));
-                for (int32_t c = c1; c <= c2 && c2 - c1 < 1024; ++c) {
-                    if (w && custom && std::strcmp(custom, "0") != 0) {
-                        if (int32_t(s.columnWidth.size()) < c) s.columnWidth.resize(size_t(c), 0);
-                        // The file holds the width with its cell padding of 5 pixels.
-                        const double stored = Decimal(w);
-                        s.columnWidth[size_t(c - 1)] =
-                            stored > 1 ? std::round((stored * 7 - 5) / 7 * 100) / 100 : stored;
-                    }
-                    if (id) {
-                        if (int32_t(s.columnStyle.size()) < c) s.columnStyle.resize(size_t(c), 0);
-                        s.columnStyle[size_t(c - 1)] = uint16_t(id + 1);
-                    }
-                }
-            } else if (t == "pane") {
-                const char* state = Attr(a, "state");
-                if (state && (std::strcmp(state, "frozen") == 0 || std::strcmp(state, "frozenSplit") == 0)) {
-                    if (const char* x = Attr(a, "xSplit")) s.frozenColumns = std::clamp(std::atoi(x), 0, kMaxColumns - 1);
-                    if (const char* y = Attr(a, "ySplit")) s.frozenRows = std::clamp(std::atoi(y), 0, kMaxRows - 1);
-                }
-            } else if (t == "selection") {
-                int32_t r, c;
-                if (ParseCellRef(Attr(a, "activeCell"), r, c)) {
-                    s.activeRow = r;
-                    s.activeColumn = c;
-                    s.selection = {Area{r, c, r, c}};
-                }
-            }
-        };
-        h.text = [&](const char* str, int len) { if (inValue) text.append(str, size_t(len)); };
-        h.end = [&](const char* tag) {
-            const std::string t = tag;
-            if (t == "v" || t == "t") inValue = false;
-            else if (t == "is") inInline = false;
-            else if (t == "c") {
-                if (row < 1 || col < 1 || row > kMaxRows) return;
-                if (col > kMaxColumns) return;
-                if (cellStyle) s.SetOwnStyle(row, col, uint16_t(cellStyle + 1));
-                if (!hasValue) return;
-                if (type == "s") {
-                    const size_t i = size_t(std::atol(text.c_str()));
-                    if (i < shared.size() && !shared[i].empty()) s.Store(row, col, Variant(shared[i]));
-                } else if (type == "str" || type == "inlineStr") {
-                    if (IsErrorText(text)) s.Store(row, col, Variant(ErrorFromText(text)));
-                    else if (!text.empty()) s.Store(row, col, Variant(text));
-                } else if (type == "e") {
-                    s.Store(row, col, Variant(ErrorFromText(text)));
-                } else if (type == "b") {
-                    s.Store(row, col, Variant(text == "1" ? 1.0 : 0.0));
-                } else {
-                    double number = 0;
-                    if (ParseCellNumber(text, number)) s.Store(row, col, Variant(number));
-                }
-            }
-        };
+        SheetReader reader(*sd, shared, styles);
         auto it = targets.find(rid);
-        if (it == targets.end() || !ParseEntry(zip, it->second, h)) return Status::Fail(notBook);
+        if (it == targets.end() || !ParseEntry(zip, it->second, reader.handler())) return Status::Fail(notBook);
         book->sheets.push_back(sd);
     }
-    book->activeSheet = std::min(activeTab, book->sheets.size() - 1);
+    book->activeSheet = std::min(list.activeTab, book->sheets.size() - 1);
     return book;
 }
 

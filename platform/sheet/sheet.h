@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -323,8 +324,11 @@ public:
     sheet::Range Columns(const std::string& address) const;
 
     // The file-open dialog: filter as description and pattern pairs joined by commas
-    // ("Excel File,*.xls"; a *.xls pattern offers *.xlsx and *.xls), the chosen path or "False".
-    std::string GetOpenFilename(const std::string& filter, const std::string& title) const;
+    // ("Excel File,*.xls"; a *.xls pattern offers *.xlsx and *.xls), opening in `folder` (empty:
+    // the dialog's own choice); the chosen path or "False". The dialog is the one SetOpenFileDialog
+    // installed; without one every call answers "False".
+    std::string GetOpenFilename(const std::string& filter, const std::string& title,
+                                const std::string& folder = {}) const;
 
     bool operator==(const Application& other) const { return app_ == other.app_; }
 
@@ -341,5 +345,18 @@ Result<int> DetectFormat(const std::filesystem::path& path);
 bool OpenWithDesktop(const std::filesystem::path& path);
 // Tests replace the desktop call; nullptr restores it.
 void SetDesktopHandler(std::function<bool(const std::filesystem::path&)> handler);
+
+// Legacy .xls workbooks are read in a child process, one per file, so that a damaged file can
+// harm neither the program nor the reading of the next file. Reading thousands of files a second
+// (the fuzz target; a process costs milliseconds to start) keeps one reading process for file
+// after file instead, started again whenever it fails to answer.
+void KeepLegacyReader(bool keep);
+
+// The dialog behind GetOpenFilename: title, filter in Qt's form ("Excel File (*.xlsx *.xls)") and
+// the folder to open in; the chosen path, or nothing when the user cancels. The stand-in links
+// no widgets, so a program's windows install the dialog; nullptr removes it.
+using OpenFileDialog = std::function<std::optional<std::string>(const std::string& title, const std::string& filter,
+                                                                const std::string& folder)>;
+void SetOpenFileDialog(OpenFileDialog dialog);
 
 }  // namespace sheet

@@ -6,6 +6,7 @@
 #include "platform/forms/Numbers.h"
 #include "tessaryn/model/Database_Actions.h"
 #include "tessaryn/model/SetUp_WeedPopulations.h"
+#include "tessaryn/results/Map_Legends.h"
 
 namespace Decision_Algorithms {
 namespace {
@@ -17,15 +18,16 @@ using Database_Actions::SqlWithValues;
 using Database_Actions::ToSingle;
 
 const char* const kNoControl = "AAAANO";
-// The polygon sets of UserWeedPolygons: the whole field by weed-patch set, and by patch set
-// and management unit.
+// The polygon sets of UserWeedPolygons: the whole field by weed-patch set, by patch set and
+// management unit, and by patch set and sprayer cell.
 const char* const kFieldPolygons = "UX";
 const char* const kUnitPolygons = "MU";
+const char* const kSprayerPolygons = "PA";
 // TacticName and EscapesName of ResOptimalStrategy hold this many characters.
 constexpr qsizetype kNameColumnSize = 250;
 
 LegendBuilder& legendBuilder() {
-    static LegendBuilder builder;
+    static LegendBuilder builder = Map_Legends::MakeMapLegends;
     return builder;
 }
 
@@ -92,6 +94,225 @@ void SetStrategyTactic(DecisionState& d, const std::string& strategy, const std:
     d.Execute("UPDATE ResOptimalCaseTactics SET tacticid = ? WHERE strategyid = ?;", {tacticid, strategy});
 }
 
+// Yields to the event queue; true when Cancel has been pressed.
+bool YieldCancelled(const RunState& run) {
+    forms::DoEventsThrottled();
+    return run.Aborted();
+}
+
+// The closing drops of a work table, which pass over any failure (a table never made).
+void DropIgnoringFailure(RunState& run, db::Connection& connection, const std::string& table) {
+    try {
+        Database_Actions::Execute(run, connection, "DROP TABLE " + QuoteIdentifier(table) + ";");
+    } catch (const db::Error&) {
+    }
+}
+
+bool HasSprayerCells(DecisionState& d) {
+    return d.Query("SELECT COUNT(*) AS Polygons FROM UserWeedPolygons WHERE Strategyid = ?;", {kSprayerPolygons})
+               .GetInt32("Polygons") > 0;
+}
+
+// The decision of each cell covered by several polygons under each candidate tactic: the cell
+// is sprayed as a whole as soon as the tactic beats No Control on one of its weedy polygons,
+// else left untreated as a whole; its weed-free polygons follow it. A cell whose polygons are
+// all weed-free is left untreated. False when the run was cancelled.
+bool DecideMultiPolygonCells(DecisionState& d) {
+    RunState& run = d.run;
+    d.Execute(
+        "UPDATE UserWeedPolygons SET Cell_Type = Cellid WHERE Strategyid = ? AND Cellid IN (SELECT Cellid FROM "
+        "ModelCellMultiPoly);",
+        {kSprayerPolygons});
+    // The polygons of those cells with their weedy flags: the weed-free ones, then the weedy ones.
+    const auto makeWork = [&](const std::string& densities) {
+        d.Execute(
+            "CREATE TABLE ModelWork AS SELECT up.Cellid AS cellid, up.Cell_Type AS cell_type, up.weedpopid AS "
+            "weedpopid, up.WtArea AS Area_CellType, den.Density AS density FROM UserWeedPolygons AS up, "
+            "ModelWeedPopDensity AS den WHERE up.Strategyid = ? AND up.Cellid IN (SELECT Cellid FROM "
+            "ModelCellMultiPoly) AND den.Weedpopid = up.weedpopid AND den.Density " +
+                densities + " ORDER BY up.rowid;",
+            {kSprayerPolygons});
+    };
+    makeWork("= 0");
+    d.Execute(
+        "CREATE TABLE ModelMultiPolyNoWeeds AS SELECT w.cellid AS cellid, w.cell_type AS cell_type, w.weedpopid AS "
+        "weedpopid, w.Area_CellType AS Area_CellType, ? AS Tacticid_Action, tac1.Margin_NoControl * w.Area_CellType "
+        "AS Margin_Action, tac1.tacticid1 AS Tacticid1, tac1.margin1 * w.Area_CellType AS Margin1, "
+        "tac1.Margin_NoControl * w.Area_CellType AS margin_NoControl, w.density AS density "
+        "FROM ModelWork AS w, ModelWeedPopTacticid1 AS tac1 WHERE tac1.weedpopid = w.weedpopid "
+        "ORDER BY w.rowid, tac1.rowid;",
+        {kNoControl});
+    d.Execute("DROP TABLE ModelWork;");
+    forms::DoEventsThrottled();
+    makeWork("> 0");
+    d.Execute(
+        "CREATE TABLE ModelMultiPolyWeeds AS SELECT w.cellid AS cellid, w.cell_type AS cell_type, w.weedpopid AS "
+        "weedpopid, w.Area_CellType AS Area_CellType, tac1.tacticid1 AS Tacticid_Action, tac1.margin1 * "
+        "w.Area_CellType AS Margin_Action, tac1.tacticid1 AS Tacticid1, tac1.margin1 * w.Area_CellType AS Margin1, "
+        "tac1.Margin_NoControl * w.Area_CellType AS margin_NoControl, 1 AS trtpoly, w.density AS density "
+        "FROM ModelWork AS w, ModelWeedPopTacticid1 AS tac1 WHERE tac1.weedpopid = w.weedpopid "
+        "ORDER BY w.rowid, tac1.rowid;");
+    d.Execute("DROP TABLE ModelWork;");
+    if (YieldCancelled(run)) return false;
+
+    d.Execute("UPDATE ModelMultiPolyWeeds SET trtpoly = 0 WHERE NOT Margin1 > margin_NoControl;");
+    d.Execute(
+        "CREATE TABLE ModelTrtPartPoly AS SELECT cell_type, Tacticid1 AS tacticid1, SUM(trtpoly) AS TrtPoly "
+        "FROM ModelMultiPolyWeeds GROUP BY cell_type, Tacticid1 ORDER BY cell_type, Tacticid1;");
+    d.Execute(
+        "CREATE TABLE ModelMultiPolyWeedsTrt AS SELECT multi.cell_type AS cell_Type, SUM(multi.Area_CellType) AS "
+        "Area_CellType, multi.Tacticid_Action AS Tacticid_Action, SUM(multi.Margin_Action) AS Margin_Action, "
+        "multi.Tacticid1 AS Tacticid1, SUM(multi.Margin1) AS Margin1, SUM(multi.margin_NoControl) AS "
+        "Margin_NoControl, 1 AS TrtCell, SUM(multi.density) AS density, part.TrtPoly AS trtpoly "
+        "FROM ModelMultiPolyWeeds AS multi, ModelTrtPartPoly AS part "
+        "WHERE multi.cell_type = part.cell_type AND multi.Tacticid1 = part.tacticid1 "
+        "GROUP BY multi.cell_type, multi.Tacticid_Action, multi.Tacticid1, part.TrtPoly "
+        "ORDER BY multi.cell_type, multi.Tacticid1;");
+    if (YieldCancelled(run)) return false;
+
+    d.Execute(
+        "UPDATE ModelMultiPolyWeedsTrt SET TrtCell = 0, Tacticid_Action = ?, Margin_Action = Margin_NoControl "
+        "WHERE NOT Margin1 > Margin_NoControl;",
+        {kNoControl});
+    d.Execute(
+        "UPDATE ModelMultiPolyWeedsTrt SET TrtCell = 1, Margin_Action = Margin_NoControl, Tacticid_Action = ? "
+        "WHERE Tacticid1 = ?;",
+        {kNoControl, kNoControl});
+    d.Execute(
+        "UPDATE ModelMultiPolyWeedsTrt SET TrtCell = 1, Tacticid_Action = Tacticid1, Margin_Action = Margin1 "
+        "WHERE trtpoly > 0;");
+    d.Execute(
+        "INSERT INTO ModelCellUseTactic (tacticid1, Usetactic) SELECT Tacticid1, SUM(TrtCell) "
+        "FROM ModelMultiPolyWeedsTrt WHERE TrtCell = 1 GROUP BY Tacticid1 ORDER BY Tacticid1;");
+    if (YieldCancelled(run)) return false;
+
+    // The weed-free polygons keep their population id, which tells them apart within a cell.
+    d.Execute(
+        "CREATE TABLE ModelMultiPolyNoWeedsTrt AS SELECT nowds.cell_type AS cell_Type, nowds.weedpopid AS weedpopid, "
+        "nowds.Area_CellType AS Area_CellType, nowds.Tacticid_Action AS Tacticid_Action, nowds.Margin_Action AS "
+        "Margin_Action, nowds.Tacticid1 AS tacticid1, nowds.Margin1 AS Margin1, nowds.margin_NoControl AS "
+        "Margin_NoControl, COALESCE(trt.TrtCell, 0) AS trtCell, nowds.density AS density "
+        "FROM ModelMultiPolyNoWeeds AS nowds LEFT JOIN ModelMultiPolyWeedsTrt AS trt "
+        "ON trt.cell_Type = nowds.cell_type AND trt.Tacticid1 = nowds.Tacticid1 ORDER BY nowds.rowid;");
+    d.Execute(
+        "UPDATE ModelMultiPolyNoWeedsTrt SET Tacticid_Action = tacticid1, Margin_Action = Margin1 "
+        "WHERE trtCell = 1;");
+    return !YieldCancelled(run);
+}
+
+// The decision of the single-polygon cells of each population under each candidate tactic,
+// and the rows of the tactics used anywhere. False when the run was cancelled.
+bool DecideSinglePolygonCells(DecisionState& d) {
+    RunState& run = d.run;
+    d.Execute(
+        "CREATE TABLE ModelSinglePolyTrt AS SELECT up.Cell_Type AS cell_type, up.weedpopid AS weedpopid, "
+        "SUM(up.WtArea) AS Area_CellType, tac1.tacticid_Action AS tacticid_Action, "
+        "SUM(up.WtArea * tac1.Margin_Action) AS margin_Action, tac1.tacticid1 AS tacticid1, "
+        "SUM(up.WtArea * tac1.margin1) AS Margin1, SUM(up.WtArea * tac1.Margin_NoControl) AS Margin_NoControl, "
+        "1 AS trtcell, MIN(tac1.density) AS density FROM UserWeedPolygons AS up, ModelWeedPopTacticid1 AS tac1 "
+        "WHERE up.Strategyid = ? AND up.Cell_Type = 0 AND up.weedpopid = tac1.weedpopid "
+        "GROUP BY up.Cell_Type, up.weedpopid, tac1.tacticid_Action, tac1.tacticid1 "
+        "ORDER BY up.weedpopid, tac1.tacticid1;",
+        {kSprayerPolygons});
+    if (YieldCancelled(run)) return false;
+    d.Execute(
+        "UPDATE ModelSinglePolyTrt SET trtcell = 0, tacticid_Action = ?, margin_Action = Margin_NoControl "
+        "WHERE NOT Margin1 > Margin_NoControl;",
+        {kNoControl});
+    d.Execute("UPDATE ModelSinglePolyTrt SET trtcell = 1 WHERE tacticid1 = ?;", {kNoControl});
+    if (YieldCancelled(run)) return false;
+    d.Execute(
+        "INSERT INTO ModelCellUseTactic (tacticid1, Usetactic) SELECT tacticid1, SUM(trtcell) FROM ModelSinglePolyTrt "
+        "WHERE trtcell = 1 GROUP BY tacticid1 ORDER BY tacticid1;");
+    if (YieldCancelled(run)) return false;
+    d.Execute(
+        "INSERT INTO ModelCalculate (cell_type, weedpopid, Area_celltype, tacticid_Action, margin_Action, tacticid1) "
+        "SELECT cell_type, weedpopid, Area_CellType, tacticid_Action, margin_Action, tacticid1 FROM ModelSinglePolyTrt "
+        "WHERE tacticid1 IN (SELECT tacticid1 FROM ModelCellUseTactic) ORDER BY rowid;");
+    return !YieldCancelled(run);
+}
+
+// Deletes the rows of the pairs that no decided unit uses.
+void PruneUnusedPairs(DecisionState& d, const std::string& table) {
+    d.Execute("DELETE FROM " + table +
+              " WHERE NOT EXISTS (SELECT * FROM ModelCellUseTactic2 AS used WHERE used.tacticid1 = " + table +
+              ".tacticid1 AND used.tacticid2 = " + table + ".Tacticid2);");
+    forms::DoEventsThrottled();
+}
+
+// Each population of the single-polygon cells under each pair (t1, t2), t2 after t1: t2 takes
+// over where it does strictly better than P1's decision for t1.
+void PairSinglePolygonPopulations(DecisionState& d) {
+    // Rows of one population cover the same polygons: the population alone pairs them (their
+    // summed areas might differ in the last bit).
+    d.Execute(
+        "CREATE TABLE ModelSinglePolyTrt2 AS SELECT action1.*, action2.tacticid1 AS Tacticid2, action2.Margin1 AS "
+        "Margin2, action1.cell_type * 0 AS trtCell2, action1.tacticid1 || action2.tacticid1 AS Tactics "
+        "FROM ModelSinglePolyTrt AS action1, ModelSinglePolyTrt AS action2 WHERE action2.weedpopid = "
+        "action1.weedpopid AND action2.tacticid1 > action1.tacticid1 ORDER BY action1.rowid, action2.rowid;");
+    d.Execute(
+        "UPDATE ModelSinglePolyTrt2 SET trtCell2 = 1, tacticid_Action = Tacticid2, margin_Action = Margin2 "
+        "WHERE Margin2 > margin_Action;");
+    d.Execute(
+        "INSERT INTO ModelCellUseTactic2 (tacticid1, tacticid2, tactics, Usetactic) SELECT tacticid1, Tacticid2, "
+        "Tactics, SUM(trtcell) FROM ModelSinglePolyTrt2 WHERE trtcell = 1 GROUP BY tacticid1, Tacticid2, Tactics "
+        "ORDER BY tacticid1, Tacticid2;");
+    forms::DoEventsThrottled();
+}
+
+// Each multi-polygon cell under each pair: t2 takes over where it does strictly better than
+// P1's decision for t1, or where t1 leaves the cell untreated and t2 beats No Control on one of
+// its weedy polygons; the cell's weed-free polygons follow. Then the pairs no unit uses go.
+void PairMultiPolygonCells(DecisionState& d, bool singlePaired) {
+    d.Execute(
+        "CREATE TABLE ModelMultiPolyWeedsTrt2 AS SELECT action1.cell_Type AS cell_type, ? AS weedpopid, "
+        "action1.Area_CellType AS Area_CellType, action1.Tacticid_Action AS Tacticid_Action, action1.Margin_Action "
+        "AS Margin_Action, action1.Tacticid1 AS tacticid1, action1.Margin1 AS margin1, action2.Tacticid1 AS "
+        "Tacticid2, action2.Margin1 AS Margin2, 0 AS TrtCell2, part.TrtPoly AS trtpoly2, action1.Tacticid1 || "
+        "action2.Tacticid1 AS Tactics FROM ModelMultiPolyWeedsTrt AS action1, ModelMultiPolyWeedsTrt AS action2, "
+        "ModelTrtPartPoly AS part WHERE action2.cell_Type = action1.cell_Type AND action2.Tacticid1 > "
+        "action1.Tacticid1 AND part.cell_type = action1.cell_Type AND part.tacticid1 = action2.Tacticid1 "
+        "ORDER BY action1.rowid, action2.rowid;",
+        {"Weeds"});
+    forms::DoEventsThrottled();
+    d.Execute(
+        "UPDATE ModelMultiPolyWeedsTrt2 SET TrtCell2 = 1, Tacticid_Action = Tacticid2, Margin_Action = Margin2 "
+        "WHERE Margin2 > Margin_Action;");
+    d.Execute(
+        "UPDATE ModelMultiPolyWeedsTrt2 SET TrtCell2 = 1, Tacticid_Action = Tacticid2, Margin_Action = Margin2 "
+        "WHERE Tacticid_Action = ? AND trtpoly2 > 0;",
+        {kNoControl});
+    d.Execute(
+        "INSERT INTO ModelCellUseTactic2 (tacticid1, tacticid2, tactics, Usetactic) SELECT tacticid1, Tacticid2, "
+        "Tactics, SUM(TrtCell2) FROM ModelMultiPolyWeedsTrt2 WHERE TrtCell2 = 1 GROUP BY tacticid1, Tacticid2, "
+        "Tactics ORDER BY tacticid1, Tacticid2;");
+    forms::DoEventsThrottled();
+    // A weed-free polygon is paired with its own rows only, so its margin counts once a pair.
+    d.Execute(
+        "CREATE TABLE ModelMultiPolyNoWeedsTactics2 AS SELECT action1.cell_Type AS cell_type, ? AS weedpopid, "
+        "action1.Area_CellType AS Area_CellType, action1.Tacticid_Action AS Tacticid_Action, action1.Margin_Action "
+        "AS Margin_Action, action1.tacticid1 AS tacticid1, action1.Margin1 AS margin1, action2.tacticid1 AS "
+        "Tacticid2, action2.Margin1 AS Margin2, action1.tacticid1 || action2.tacticid1 AS Tactics "
+        "FROM ModelMultiPolyNoWeedsTrt AS action1, ModelMultiPolyNoWeedsTrt AS action2 WHERE action2.cell_Type = "
+        "action1.cell_Type AND action2.weedpopid = action1.weedpopid AND action2.tacticid1 > action1.tacticid1 "
+        "ORDER BY action1.rowid, action2.rowid;",
+        {"NoWeeds"});
+    forms::DoEventsThrottled();
+    if (singlePaired) PruneUnusedPairs(d, "ModelSinglePolyTrt2");
+    PruneUnusedPairs(d, "ModelMultiPolyWeedsTrt2");
+    PruneUnusedPairs(d, "ModelMultiPolyNoWeedsTactics2");
+    // A cell of weed-free polygons alone has no weedy row: it stays untreated under every pair.
+    d.Execute(
+        "CREATE TABLE ModelMultiPolyNoWeedsTrt2 AS SELECT nowds.*, COALESCE(trt.TrtCell2, 0) AS TrtCell2 "
+        "FROM ModelMultiPolyNoWeedsTactics2 AS nowds LEFT JOIN ModelMultiPolyWeedsTrt2 AS trt "
+        "ON trt.cell_type = nowds.cell_type AND trt.tacticid1 = nowds.tacticid1 AND trt.Tacticid2 = nowds.Tacticid2 "
+        "ORDER BY nowds.rowid;");
+    d.Execute(
+        "UPDATE ModelMultiPolyNoWeedsTrt2 SET Tacticid_Action = Tacticid2, Margin_Action = Margin2 "
+        "WHERE TrtCell2 = 1;");
+    forms::DoEventsThrottled();
+}
+
 }  // namespace
 
 long DecisionState::Execute(const std::string& sql, const db::Params& params) {
@@ -106,7 +327,9 @@ db::Recordset DecisionState::Query(const std::string& sql, const db::Params& par
     return DecisionCommand.Open(params);
 }
 
-void SetLegendBuilder(LegendBuilder builder) { legendBuilder() = std::move(builder); }
+void SetLegendBuilder(LegendBuilder builder) {
+    legendBuilder() = builder ? std::move(builder) : LegendBuilder(Map_Legends::MakeMapLegends);
+}
 
 void RunDecisionModel(RunState& run) {
     run.Enter("Decision Model");
@@ -127,7 +350,10 @@ void RunDecisionModel(RunState& run) {
         if (run.DoGrMgt) ApplyGrowerManagement(d);
         if (run.Aborted()) return;
     }
-    if (run.DoPatchSpraying != 0) {
+    // Without "PA" polygons the patch strategies have no sprayer cell to decide; the run goes on.
+    if (run.DoPatchSpraying != 0 && !HasSprayerCells(d)) {
+        run.Warning(" Patch spraying is not possible: the field has no sprayer cells.");
+    } else if (run.DoPatchSpraying != 0) {
         std::string patchOneTactic;
         double patchOneMargin = 0;
         db::Recordset multiCellRs, singleCellRs;
@@ -143,7 +369,7 @@ void RunDecisionModel(RunState& run) {
         if (run.DoUniformPatch != 0) EvaluateUniformPatchTactic(d, patchOneTactic);
         if (run.Aborted()) return;
     }
-    if (legendBuilder()) legendBuilder()(run);
+    legendBuilder()(run);
     run.PressureClasses = db::Recordset();
 }
 
@@ -380,9 +606,205 @@ void EvaluateUniformPatchTactic(DecisionState& d, const std::string& tacticid) {
     if (!run.Aborted()) CalculateStrategyEscapes(d, "UP");
 }
 
-// Patch spraying is not built yet: P1 writes nothing and chooses no tactic, P2 does nothing.
-void OptimizePatchSprayingOne(DecisionState&, std::string&, double&, db::Recordset&, db::Recordset&) {}
+void OptimizePatchSprayingOne(DecisionState& d, std::string& tacticId, double& fieldMargin, db::Recordset& multiCellRs,
+                              db::Recordset& singleCellRs) {
+    RunState& run = d.run;
+    run.Enter("Identify optimal management for Patch Spraying One");
+    run.LastSql = "Patch Spraying One";
+    forms::DoEventsThrottled();
 
-void OptimizePatchSprayingTwo(DecisionState&, db::Recordset&, db::Recordset&, const std::string&, double) {}
+    // A population is weedy (1) when its species densities add up to more than 0.
+    d.Execute(
+        "CREATE TABLE ModelWeedPopDensity AS SELECT weedpopid AS Weedpopid, SUM(density) AS Density "
+        "FROM ModelSpeciesWeedPopulations GROUP BY weedpopid ORDER BY weedpopid;");
+    d.Execute("UPDATE ModelWeedPopDensity SET Density = 1 WHERE Density > 0;");
+    forms::DoEventsThrottled();
+
+    // A tactic none of whose treatments acts on a species of the field is no candidate.
+    Database_Actions::Execute(
+        run, run.ModelConnection,
+        "CREATE TABLE ModelSimulationTacticEfficacy AS SELECT ptt.tacticid AS tacticid1, SUM(eff.efficacy) AS "
+        "SumEfficacy FROM PTacticTreatments AS ptt, PstEff AS eff, SimulationSpeciesFieldModeldb AS sim "
+        "WHERE eff.weedid = sim.weedid AND ptt.trtid = eff.trtid AND ptt.tacticid IN (SELECT TacticId FROM "
+        "SimulationTactics) GROUP BY ptt.tacticid ORDER BY ptt.tacticid;");
+    db::Recordset withoutEfficacy = Database_Actions::Query(
+        run, run.ModelConnection,
+        "SELECT st.TacticId FROM SimulationTactics AS st WHERE st.TacticId <> ? AND NOT EXISTS (SELECT * FROM "
+        "ModelSimulationTacticEfficacy AS eff WHERE eff.tacticid1 = st.TacticId) ORDER BY st.rowid;",
+        {kNoControl});
+    if (YieldCancelled(run)) return;
+
+    // Every population under every candidate tactic, with the No Control margin beside it.
+    d.Execute(
+        "CREATE TABLE ModelWeedPopTacticid1 AS SELECT res.weedpopid AS weedpopid, den.Density AS density, "
+        "res.Tacticid AS tacticid_Action, res.Margin AS Margin_Action, res.Tacticid AS tacticid1, "
+        "res.Margin AS margin1, resno.Margin AS Margin_NoControl "
+        "FROM ResTacticWeedPop AS res, ResTacticWeedPop AS resno, ModelWeedPopDensity AS den "
+        "WHERE den.Weedpopid = res.weedpopid AND resno.weedpopid = res.weedpopid AND resno.Tacticid = ? "
+        "ORDER BY res.rowid;",
+        {kNoControl});
+    for (; !withoutEfficacy.IsEOF(); withoutEfficacy.MoveNext())
+        d.Execute("DELETE FROM ModelWeedPopTacticid1 WHERE tacticid1 = ?;", {withoutEfficacy.Field("TacticId")});
+    if (YieldCancelled(run)) return;
+
+    d.Execute("UPDATE UserWeedPolygons SET Cell_Type = 0;");
+    const std::string multiCells = "SELECT Cellid, COUNT(*) AS NumPolygons FROM UserWeedPolygons WHERE Strategyid = ? "
+                                   "GROUP BY Cellid HAVING COUNT(*) > 1 ORDER BY Cellid";
+    d.Execute("CREATE TABLE ModelCellMultiPoly AS " + multiCells + ";", {kSprayerPolygons});
+    multiCellRs = d.Query(multiCells + ";", {kSprayerPolygons});
+    if (YieldCancelled(run)) return;
+
+    d.Execute(
+        "CREATE TABLE ModelCellOnePoly AS SELECT Cell_Type AS Cell_type, weedpopid, SUM(WtArea) AS Area_CellType "
+        "FROM UserWeedPolygons WHERE Strategyid = ? AND Cellid NOT IN (SELECT Cellid FROM ModelCellMultiPoly) "
+        "GROUP BY Cell_Type, weedpopid ORDER BY Cell_Type, weedpopid;",
+        {kSprayerPolygons});
+    singleCellRs = d.Query("SELECT Cell_type FROM ModelCellOnePoly ORDER BY rowid;");
+    if (YieldCancelled(run)) return;
+
+    const bool multi = multiCellRs.RecordCount() > 0;
+    const bool single = singleCellRs.RecordCount() > 0;
+    if (multi && !DecideMultiPolygonCells(d)) return;
+    if (single && !DecideSinglePolygonCells(d)) return;
+    if (multi) {
+        const std::string insert =
+            "INSERT INTO ModelCalculate (cell_type, weedpopid, Area_celltype, tacticid_Action, margin_Action, "
+            "tacticid1) SELECT cell_Type, ?, Area_CellType, Tacticid_Action, Margin_Action, tacticid1 FROM ";
+        const std::string used = " WHERE tacticid1 IN (SELECT tacticid1 FROM ModelCellUseTactic) ORDER BY rowid;";
+        d.Execute(insert + "ModelMultiPolyWeedsTrt" + used, {"Weeds"});
+        d.Execute(insert + "ModelMultiPolyNoWeedsTrt" + used, {"No_Weeds"});
+    }
+
+    // The field margin each used tactic gives as the one carried; the best, then the smaller id.
+    // Margins are compared to four decimals, as the field margin is kept, so that sums of equal
+    // margins taken in another order tie.
+    db::Recordset ranked = d.Query(
+        "SELECT tacticid1, SUM(margin_Action) AS Fld_Margin FROM ModelCalculate GROUP BY tacticid1 "
+        "ORDER BY ROUND(Fld_Margin, 4) DESC, tacticid1;");
+    tacticId = ranked.GetText("tacticid1");
+    fieldMargin = ranked.GetDouble("Fld_Margin");
+    if (YieldCancelled(run)) return;
+
+    if (multi) {
+        d.Execute(
+            "CREATE TABLE ModelPolyActions AS SELECT cell_type, tacticid_Action FROM ModelCalculate "
+            "WHERE cell_type > 0 AND tacticid1 = RTRIM(?) GROUP BY cell_type, tacticid_Action ORDER BY cell_type;",
+            {tacticId});
+        d.Execute(
+            "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, tacticid, cell_Type, per_fld) "
+            "SELECT ?, up.weedpopid, pa.tacticid_Action, pa.cell_type, up.WtArea / ? "
+            "FROM UserWeedPolygons AS up, ModelPolyActions AS pa "
+            "WHERE up.Strategyid = ? AND up.Cell_Type = pa.cell_type ORDER BY up.rowid;",
+            {"P1", FieldArea(d), kSprayerPolygons});
+    }
+    if (single)
+        d.Execute(
+            "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, tacticid, cell_Type, per_fld) "
+            "SELECT ?, weedpopid, tacticid_Action, cell_type, Area_CellType / ? FROM ModelSinglePolyTrt "
+            "WHERE tacticid1 = RTRIM(?) ORDER BY rowid;",
+            {"P1", FieldArea(d), tacticId});
+
+    if (YieldCancelled(run)) return;
+    CalculateStrategyEconomics(d, "P1");
+    if (YieldCancelled(run)) return;
+    CalculateStrategyEscapes(d, "P1");
+    if (run.Aborted()) return;
+
+    run.CurrentRoutine = "Patch One Spraying";
+    if (run.Debug != 0) return;
+    for (const char* table : {"ModelCellMultiPoly", "ModelCellOnePoly", "ModelWeedPopTacticid1"})
+        DropIgnoringFailure(run, run.ScenarioConnection, table);
+    DropIgnoringFailure(run, run.ModelConnection, "ModelSimulationTacticEfficacy");
+    for (const char* table : {"ModelWeedPopDensity", "ModelMultiPolyWeeds", "ModelMultiPolyNoWeeds",
+                              "ModelPolyActions", "ModelCalculate", "ModelCellUseTactic"})
+        DropIgnoringFailure(run, run.ScenarioConnection, table);
+}
+
+void OptimizePatchSprayingTwo(DecisionState& d, db::Recordset& multiCellRs, db::Recordset& singleCellRs,
+                              const std::string&, double patchOneFieldMargin) {
+    RunState& run = d.run;
+    run.Enter("Patch Spraying Two");
+    run.LastSql = "Patch Spraying 2";
+    const bool multi = multiCellRs.RecordCount() > 0;
+    const bool single = singleCellRs.RecordCount() > 0;
+
+    if (single) PairSinglePolygonPopulations(d);
+    if (multi) PairMultiPolygonCells(d, single);
+
+    const std::string insert =
+        "INSERT INTO ModelCalculate2 (cell_type, weedpopid, Area_celltype, tacticid_Action, margin_Action, tacticid1, "
+        "tacticid2, tactics) SELECT cell_type, weedpopid, Area_CellType, Tacticid_Action, Margin_Action, tacticid1, "
+        "Tacticid2, Tactics FROM ";
+    if (multi) {
+        d.Execute(insert + "ModelMultiPolyWeedsTrt2 ORDER BY rowid;");
+        forms::DoEventsThrottled();
+        d.Execute(insert + "ModelMultiPolyNoWeedsTrt2 ORDER BY rowid;");
+        forms::DoEventsThrottled();
+    }
+    if (single) d.Execute(insert + "ModelSinglePolyTrt2 ORDER BY rowid;");
+    forms::DoEventsThrottled();
+
+    // A pair is its two tactics; its joined ids break ties between equal field margins (to four
+    // decimals, as P1's).
+    db::Recordset ranked = d.Query(
+        "SELECT tacticid1, tacticid2, tactics, SUM(margin_Action) AS Fld_Margin FROM ModelCalculate2 "
+        "GROUP BY tacticid1, tacticid2, tactics ORDER BY ROUND(Fld_Margin, 4) DESC, tactics, tacticid1;");
+    forms::DoEventsThrottled();
+
+    d.Execute("CREATE TABLE ModelP1Tactics AS SELECT * FROM ResOptimalCaseTactics WHERE strategyid = ? ORDER BY rowid;",
+              {"P1"});
+    // The pair must beat P1's margin as the run keeps it, to four decimals; no pair at all (no
+    // two candidate tactics) repeats P1 too.
+    if (!ranked.IsEOF() && forms::RoundHalfEven(ranked.GetDouble("Fld_Margin"), 4) > patchOneFieldMargin) {
+        const db::Value t1 = ranked.Field("tacticid1"), t2 = ranked.Field("tacticid2");
+        const std::string insertPair =
+            "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, tacticid, cell_Type, muid, per_fld) ";
+        if (single) {
+            d.Execute(insertPair +
+                          "SELECT ?, p1.weedpopid, calc.tacticid_Action, p1.cell_Type, p1.muid, p1.per_fld "
+                          "FROM ModelP1Tactics AS p1, ModelCalculate2 AS calc WHERE p1.cell_Type = 0 AND "
+                          "calc.cell_type = 0 AND calc.weedpopid = p1.weedpopid AND calc.tacticid1 = ? AND "
+                          "calc.tacticid2 = ? ORDER BY p1.rowid;",
+                      {"P2", t1, t2});
+            forms::DoEventsThrottled();
+        }
+        if (multi) {
+            d.Execute(
+                "CREATE TABLE ModelPolyActions2 AS SELECT cell_type, tacticid_Action FROM ModelCalculate2 "
+                "WHERE cell_type > 0 AND tacticid1 = ? AND tacticid2 = ? GROUP BY cell_type, tacticid_Action "
+                "ORDER BY cell_type;",
+                {t1, t2});
+            d.Execute(insertPair +
+                          "SELECT ?, p1.weedpopid, pa.tacticid_Action, p1.cell_Type, p1.muid, p1.per_fld "
+                          "FROM ModelP1Tactics AS p1, ModelPolyActions2 AS pa WHERE p1.cell_Type = pa.cell_type "
+                          "ORDER BY p1.rowid;",
+                      {"P2"});
+            forms::DoEventsThrottled();
+        }
+    } else {
+        d.Execute(
+            "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, tacticid, cell_Type, per_fld) "
+            "SELECT ?, weedpopid, tacticid, cell_Type, per_fld FROM ModelP1Tactics ORDER BY rowid;",
+            {"P2"});
+        forms::DoEventsThrottled();
+    }
+
+    if (run.Aborted()) return;
+    CalculateStrategyEconomics(d, "P2");
+    if (run.Aborted()) return;
+    CalculateStrategyEscapes(d, "P2");
+    if (run.Aborted()) return;
+    forms::DoEventsThrottled();
+
+    run.CurrentRoutine = "Patch Two Spraying";
+    multiCellRs.Close();
+    singleCellRs.Close();
+    if (run.Debug != 0) return;
+    for (const char* table : {"ModelSinglePolyTrt2", "ModelMultiPolyWeedsTrt2", "ModelMultiPolyNoWeedsTactics2",
+                              "ModelMultiPolyNoWeedsTrt2", "ModelCellUseTactic2", "ModelCalculate2", "ModelP1Tactics",
+                              "ModelPolyActions2", "ModelSinglePolyTrt", "ModelMultiPolyWeedsTrt",
+                              "ModelMultiPolyNoWeedsTrt", "ModelTrtPartPoly"})
+        DropIgnoringFailure(run, run.ScenarioConnection, table);
+}
 
 }  // namespace Decision_Algorithms

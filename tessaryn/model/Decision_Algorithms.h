@@ -14,8 +14,9 @@ namespace Decision_Algorithms {
 
 using SetUp_ScenarioAndTactics::RunState;
 
-// The legend builder that ends the decision step, on the run's open connections. None is
-// installed by default; the program installs the real one.
+// The legend builder that ends the decision step, on the run's open connections: the real one
+// (Map_Legends::MakeMapLegends) unless another is installed; installing an empty one puts the
+// real one back.
 using LegendBuilder = std::function<void(RunState& run)>;
 void SetLegendBuilder(LegendBuilder builder);
 
@@ -58,11 +59,18 @@ void OptimizeManagementUnits(DecisionState& d);
 void ApplyGrowerManagement(DecisionState& d);
 void EvaluateUniformPatchTactic(DecisionState& d, const std::string& tacticid);
 
-// Patch spraying with one tactic: its P1 rows, the tactic and its field margin, and the record
-// sets of the multi-polygon and single-polygon sprayer cells, which P2 takes on.
+// Patch spraying with one tactic over the "PA" polygons (needs at least one): each sprayer cell
+// covered by several polygons is sprayed or left untreated as a whole, the single-polygon cells
+// of one weed population alike. Writes the P1 rows, Cell_Type of every polygon, the P1
+// economics and escapes; gives the tactic and its field margin, and the record sets of the
+// multi-polygon cells and of the single-polygon populations. Its work tables of the cell
+// decisions stay for P2; the others go unless Debug.
 void OptimizePatchSprayingOne(DecisionState& d, std::string& tacticId, double& fieldMargin, db::Recordset& multiCellRs,
                               db::Recordset& singleCellRs);
-// Patch spraying with two tactics, after P1.
+// Patch spraying with two tactics, after P1: for each pair of candidate tactics the second takes
+// over where it does better than P1's decision for the first; the best pair is kept when its
+// field margin beats P1's, else P2 repeats P1. Closes the two record sets and drops the work
+// tables of both unless Debug.
 void OptimizePatchSprayingTwo(DecisionState& d, db::Recordset& multiCellRs, db::Recordset& singleCellRs,
                               const std::string& patchOneTactic, double patchOneFieldMargin);
 

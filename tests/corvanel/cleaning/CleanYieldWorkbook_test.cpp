@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "corvanel/shell/modExcel.h"
 
 using namespace modCleanYieldData;
 using testsupport::ReadFile;
@@ -32,15 +31,16 @@ print(all(ws.cell(1, c).font.b for c in range(1, ws.max_column + 1)),
 class Workbooks : public ::testing::Test {
 protected:
     void SetUp() override { WriteFile(scratch / kCleanYieldFile, kCleanFile); }
-    void TearDown() override { modExcel::QuitExcel(); }
+    void TearDown() override { app.Quit(); }
 
     WorkbooksOutcome Open(const std::string& output, bool replace = true) {
-        return OpenCleanYieldDataFile(scratch.path(), output, [this, replace](const std::filesystem::path& target) {
+        return OpenCleanYieldDataFile(app, scratch.path(), output, [this, replace](const std::filesystem::path& target) {
             asked.push_back(target);
             return replace;
         });
     }
 
+    sheet::Application app;
     TempDir scratch, out;
     std::vector<std::filesystem::path> asked;
 };
@@ -68,8 +68,7 @@ TEST_F(Workbooks, SavesTheFormattedNineColumnsAndTheThreeColumnWorkbook) {
               "['0.000000', '0.000000', '0.00']\n"
               "True {'center'}\n");
     // The instance holds the three-column workbook for the user.
-    ASSERT_TRUE(modExcel::ExcelApp);
-    EXPECT_EQ(modExcel::ExcelApp->ActiveWorkbook().FullName(), result.cleanYieldWorkbook);
+    EXPECT_EQ(app.ActiveWorkbook().FullName(), result.cleanYieldWorkbook);
     EXPECT_EQ(ReadFile(scratch / kCleanYieldFile), kCleanFile);
 }
 
@@ -96,9 +95,8 @@ TEST_F(Workbooks, AsksBeforeReplacingAndKeepsATargetTheUserKeeps) {
 
 TEST_F(Workbooks, AMissingCleanFileStopsBeforeAnyWorkbookIsSaved) {
     std::filesystem::remove(scratch / kCleanYieldFile);
-    // Another workbook active in the shared instance must not be saved in its place.
-    modExcel::StartExcel();
-    modExcel::ExcelApp->Workbooks().Add();
+    // Another workbook active in the instance must not be saved in its place.
+    app.Workbooks().Add();
     const WorkbooksOutcome result = Open((out / "field.csv").string());
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message, "The clean yield file cannot be opened. The file " +

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "TestSupport.h"
 
@@ -13,35 +12,44 @@ using testsupport::WriteFile;
 
 namespace {
 
-ReportInput Input(const std::map<std::string, std::string>& texts, bool johnDeere, bool agLeader) {
+ReportInput Input(const ReportFigures& figures, bool johnDeere, bool agLeader) {
     ReportInput in;
     in.dateTime = "12/12/2026 09:24";
     in.johnDeere = johnDeere;
     in.agLeader = agLeader;
-    in.controlText = [texts](std::string_view name) {
-        const auto found = texts.find(std::string(name));
-        return found == texts.end() ? std::string() : found->second;
-    };
+    in.figures = figures;
     return in;
 }
 
-const std::map<std::string, std::string> kRun = {
-    {"txtInputFileCYD", "/data/field.txt"}, {"txtOutputFileCYD", "/data/field.csv"},
-    {"cmbHeaderWidth", "20 feet head"},     {"cmbCropName", "Corn"},
-    {"txtMCLow", "6"},                      {"txtMCHigh", "35"},
-    {"txtAverage", "151.23"},               {"txtStdDev", "40.5"},
-    {"txtMinYield", "29.73"},               {"txtMinLatPhase05", "41.535"},
-    {"txtMaxLatPhase05", "41.541223"},      {"txtMinLongPhase05", "-93.281"},
-    {"txtMaxLongPhase05", "-93.27"},        {"txtHeadUpCount", "0"},
-    {"txtHeadDownCount", "300"},            {"txtNumInRangePhase2", "250"},
-    {"txtNumHigh", "30"},                   {"txtNumLow", "19"},
-    {"txtNumberInRangePhase3", "249"},      {"txtNumSlowYieldPhase3", "1"},
-    {"txtNumberInRangePhase4", "240"},      {"txtNumberLowYieldPhase4", "9"},
-    {"txtGoodDataPhase5", "230"},           {"txtLowFlowPhase5", "2"},
-    {"txtHighFlowPhase5", "5"},             {"txtGoodMC", "229"},
-    {"txtLowMC", "0"},                      {"txtHighMC", "0"},
-    {"txtNoLowFlowRate", "1"},
-};
+const ReportFigures kRun{.inputFile = "/data/field.txt",
+                         .outputFile = "/data/field.csv",
+                         .headerWidth = "20 feet head",
+                         .cropName = "Corn",
+                         .moistureLow = "6",
+                         .moistureHigh = "35",
+                         .average = "151.23",
+                         .stdDev = "40.5",
+                         .minYield = "29.73",
+                         .minLatitude = "41.535",
+                         .maxLatitude = "41.541223",
+                         .minLongitude = "-93.281",
+                         .maxLongitude = "-93.27",
+                         .headUp = "0",
+                         .headDown = "300",
+                         .speedInRange = "250",
+                         .speedHigh = "30",
+                         .speedLow = "19",
+                         .slowInRange = "249",
+                         .slow = "1",
+                         .flowInRange = "240",
+                         .lowYield = "9",
+                         .blockInRange = "230",
+                         .blockLowFlow = "2",
+                         .blockHighFlow = "5",
+                         .moistureInRange = "229",
+                         .lowMoisture = "0",
+                         .highMoisture = "0",
+                         .lowFlowRate = "1"};
 
 // The report of kRun as the user reads it, line for line.
 const char* const kExpected =
@@ -98,7 +106,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 TEST(DataAnalysisReport, LaysOutEveryFigureInItsColumn) {
     EXPECT_EQ(DataAnalysisReportText(Input(kRun, false, true)), kExpected);
     // Labels end where the values start: column 39, 53 or 69.
-    const std::vector<std::string> lines = SplitLines(DataAnalysisReportText(Input({}, false, true)));
+    const std::vector<std::string> lines = SplitLines(DataAnalysisReportText(Input(ReportFigures{}, false, true)));
     ASSERT_EQ(lines.size(), 40u);
     for (int i : {3, 4, 7, 8, 17, 18, 19, 20}) EXPECT_EQ(lines[i].size(), 39u) << lines[i];
     for (int i = 9; i <= 13; ++i) EXPECT_EQ(lines[i].size(), 53u) << lines[i];
@@ -131,7 +139,9 @@ TEST(DataAnalysisReport, WritesTheScratchCopyAndTheCopyBesideTheOutputWhenAsked)
         // The text ends with its own CR LF and one more.
         EXPECT_EQ(ReadFile(scratch / kReportFile), std::string(kExpected) + "\r\n");
         EXPECT_EQ(std::filesystem::exists(out / "field.dat"), copy);
-        if (copy) EXPECT_EQ(ReadFile(out / "field.dat"), std::string(kExpected) + "\r\n");
+        if (copy) {
+            EXPECT_EQ(ReadFile(out / "field.dat"), std::string(kExpected) + "\r\n");
+        }
     }
 }
 

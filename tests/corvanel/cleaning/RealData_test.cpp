@@ -15,7 +15,7 @@ using testsupport::TempDir;
 
 namespace {
 
-const std::filesystem::path kYield = std::filesystem::path(SHARED_DATA_DIR) / "yield";
+const std::filesystem::path kYield = std::filesystem::path(TEST_DATA_DIR) / "yield";
 
 // Phases I to V done again in Python from the raw export, with the formulas in the same order:
 // prints the counts each phase should show.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,9 +13,11 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <deque>
+#include <functional>
 
 #include "CleaningWindowTest.h"
 #include "TestSupport.h"
+#include "WindowChecks.h"
 #include "corvanel/cleaning/frmCleanYieldDataMed.h"
 #include "corvanel/cleaning/DataAnalysisReport.h"
 #include "corvanel/cleaning/frmHeaderWidth.h"
@@ -52,23 +55,20 @@ TEST_F(CleaningWindow, ChoiceWindowNeedsACombineAndKeepsTheLastChoice) {
 
     choice.optAgLeader->click();
     choice.optJohnDeere->click();
-    EXPECT_TRUE(IsJohnDeere);
-    EXPECT_FALSE(IsAgLeader);
     choice.cmdGoNextCYMD->click();
     FlushDeletes();
     EXPECT_FALSE(forms::IsLoaded<frmCleanYieldDataMed>());
     ASSERT_TRUE(forms::IsLoaded<frmCleanYieldData>());
     EXPECT_TRUE(forms::Form<frmCleanYieldData>().isVisible());
+    EXPECT_TRUE(forms::Form<frmCleanYieldData>().Run().IsJohnDeere);
+    EXPECT_FALSE(forms::Form<frmCleanYieldData>().Run().IsAgLeader);
 }
 
 TEST_F(CleaningWindow, LoadsItsDefaults) {
-    modCommon::ErrorFlag = true;
-    HeaderWidth = 7;
-    NumDataPoints = 12;
     frmCleanYieldData& w = Open();
-    EXPECT_FALSE(modCommon::ErrorFlag);
-    EXPECT_EQ(HeaderWidth, 0);
-    EXPECT_EQ(NumDataPoints, 0);
+    EXPECT_EQ(w.Run().HeaderWidth, 0);
+    EXPECT_EQ(w.Run().NumDataPoints, 0);
+    EXPECT_TRUE(w.Run().IsAgLeader);
     EXPECT_EQ(Text(w.txtMinVelocity), "0.15");
     EXPECT_EQ(Text(w.txtMCLow), "6");
     EXPECT_EQ(Text(w.txtMCHigh), "35");
@@ -138,7 +138,7 @@ TEST_F(CleaningWindow, RunsPhasesOneToFiveOnARealCornExport) {
         EXPECT_FALSE(w.ProgressBar1->isVisible());
     }
     EXPECT_EQ(Texts(), std::vector<std::string>{}) << "no message on the way";
-    EXPECT_EQ(HeaderWidth, 20);
+    EXPECT_EQ(w.Run().HeaderWidth, 20);
     EXPECT_FALSE(w.imageBrowseRawDataFile->isEnabled());
     EXPECT_FALSE(w.imageBrowseOutputDataFile->isEnabled());
     EXPECT_FALSE(w.cmbCropName->isEnabled());
@@ -229,7 +229,6 @@ TEST_F(CleaningWindow, PhaseOneFailuresAreReportedAndLeaveTheStepOpen) {
         EXPECT_EQ(messages.calls()[0].title, "Error Message");
         EXPECT_TRUE(w.cmdCalMinYieldPhase01->isEnabled());
         EXPECT_TRUE(w.cmbCropName->isEnabled());
-        EXPECT_FALSE(modCommon::ErrorFlag);
         EXPECT_EQ(w.StatusText(), "Ready");
         EXPECT_FALSE(std::filesystem::exists(scratch / kYieldFile));
         w.close();
@@ -273,14 +272,14 @@ TEST_F(CleaningWindow, HeaderWidthDialogTakesOnlyAWidthAboveZero) {
     FlushDeletes();
     EXPECT_FALSE(forms::IsLoaded<frmHeaderWidth>());
     EXPECT_EQ(w.cmbHeaderWidth->currentText(), "22.5 feet head");
-    EXPECT_EQ(HeaderWidth, 22.5);
+    EXPECT_EQ(w.Run().HeaderWidth, 22.5);
 
     w.cmbHeaderWidth->setCurrentIndex(3);
     emit w.cmbHeaderWidth->activated(3);
     forms::Form<frmHeaderWidth>().CancelButton->click();
     FlushDeletes();
     EXPECT_EQ(w.cmbHeaderWidth->currentText(), "Others");
-    EXPECT_EQ(HeaderWidth, 22.5);
+    EXPECT_EQ(w.Run().HeaderWidth, 22.5);
 }
 
 TEST_F(CleaningWindow, OutputDialogProposesANameAndRefusesOneItsDerivedFilesWouldOverwrite) {
@@ -332,13 +331,12 @@ TEST_F(CleaningWindow, FailedPhaseStaysOpenAndItsSuccessorWaits) {
     EXPECT_EQ(messages.last().rfind("Close input output data file(s) before running the program. The file ", 0), 0u)
         << messages.last();
     EXPECT_TRUE(w.cmdPhase01CYD->isEnabled());
-    EXPECT_EQ(w.StatusText(), "Running Phase II");
+    EXPECT_EQ(w.StatusText(), "Ready") << "a failed step resets the status as a finished one does";
+    EXPECT_FALSE(w.ProgressBar1->isVisible());
     w.cmdPhase02CYD->click();
     EXPECT_EQ(messages.last(), "Please browse source file and run Phase I before running Phase II.");
 
-    // A flag left true by another tool does not hold back a step that succeeds.
     WriteFile(scratch / kYieldFile, yields);
-    modCommon::ErrorFlag = true;
     w.cmdPhase01CYD->click();
     EXPECT_FALSE(w.cmdPhase01CYD->isEnabled());
     EXPECT_EQ(w.StatusText(), "Ready");
@@ -372,7 +370,7 @@ TEST_F(CleaningWindow, JohnDeereExportIsConvertedAndCleaned) {
     ChooseFiles(w, kData / "sample1_tab_first200.txt");
     EXPECT_EQ(Text(w.txtNoOfDataPoints), "200");
     EXPECT_EQ(w.StatusText(), "Opening raw data file");
-    EXPECT_EQ(JohnDeereCropName, "Soybeans");
+    EXPECT_EQ(w.Run().JohnDeereCropName, "Soybeans");
     EXPECT_TRUE(std::filesystem::exists(scratch / kJohnDeereRawFile));
 
     w.cmbCropName->setEditText("Soybeans");
@@ -389,7 +387,7 @@ TEST_F(CleaningWindow, JohnDeereExportIsConvertedAndCleaned) {
         button->click();
     FlushDeletes();
     EXPECT_FALSE(forms::IsLoaded<frmHeaderWidth>());
-    EXPECT_EQ(HeaderWidth, 24);
+    EXPECT_EQ(w.Run().HeaderWidth, 24);
     EXPECT_EQ(Texts(), std::vector<std::string>{"The minimum yield of soybean is very high. Recommended 10 bu/acre."});
     EXPECT_EQ(Text(w.txtMinYield), "10");
     EXPECT_FALSE(w.cmdPhase04CYD->isEnabled());
@@ -409,7 +407,6 @@ TEST_F(CleaningWindow, JohnDeereConversionFailureIsReported) {
     EXPECT_EQ(messages.last(), "The John Deere file could not be converted. The file " +
                                    (scratch / "missing.txt").string() +
                                    " cannot be opened: No such file or directory.");
-    EXPECT_TRUE(modCommon::ErrorFlag);
     EXPECT_FALSE(std::filesystem::exists(scratch / kJohnDeereRawFile)) << "phase I must not read a stale copy";
 }
 
@@ -425,13 +422,12 @@ TEST_F(CleaningWindow, BrowsingABrokenExportReportsItAndKeepsTheOldCount) {
     EXPECT_EQ(Text(w.txtNoOfDataPoints), "300");
     EXPECT_EQ(Text(w.txtInputFileCYD), (scratch / "broken.txt").string());
     EXPECT_EQ(w.StatusText(), "Ready");
-    EXPECT_FALSE(modCommon::ErrorFlag);
 
     w.SetStatusText("Ready for the cancel");
     answers = {std::nullopt};
     w.imageBrowseRawDataFile->click();
     EXPECT_EQ(Text(w.txtInputFileCYD), (scratch / "broken.txt").string());
-    EXPECT_EQ(NumDataPoints, 300);
+    EXPECT_EQ(w.Run().NumDataPoints, 300);
     EXPECT_EQ(w.StatusText(), "Ready for the cancel");
 }
 
@@ -442,9 +438,9 @@ TEST_F(CleaningWindow, RefreshStartsOverWithTheCombineChoice) {
     FlushDeletes();
     EXPECT_FALSE(forms::IsLoaded<frmCleanYieldData>());
     ASSERT_TRUE(forms::IsLoaded<frmCleanYieldDataMed>());
-    EXPECT_FALSE(IsJohnDeere);
     EXPECT_FALSE(forms::Form<frmCleanYieldDataMed>().optJohnDeere->isChecked());
     frmCleanYieldData& fresh = Open();
+    EXPECT_FALSE(fresh.Run().IsJohnDeere);
     EXPECT_EQ(Text(fresh.txtInputFileCYD), "");
 
     messages.Queue(forms::Answer::Yes);
@@ -676,4 +672,124 @@ TEST_F(CleaningWindow, WholeRunStaysInTheCLocaleUnderADecimalCommaLocale) {
                         {(scratch / "field_3col.xlsx").string()}),
               "-93.277146 41.537136\n");
     EXPECT_NE(ReadFile(scratch / kReportFile).find("Low         - 6.5\r\n"), std::string::npos);
+}
+
+TEST_F(CleaningWindow, EachFailingStepReportsOnceThroughItsResultAndResetsTheProgress) {
+    struct Case {
+        const char* step;
+        size_t index;                      // the step that fails, after the steps before it succeeded
+        std::function<void(frmCleanYieldData&)> breakIt;
+    };
+    auto remove = [this](const char* file) {
+        return [this, file](frmCleanYieldData&) { std::filesystem::remove(scratch / file); };
+    };
+    const std::vector<Case> cases = {
+        {"phase I: a crop of none of the three", 0, [](frmCleanYieldData& w) { w.cmbCropName->setEditText("Rye"); }},
+        {"phase II: the yield file gone", 1, remove(kYieldFile)},
+        {"phase III: a tolerance that is no number", 2, [](frmCleanYieldData& w) { w.txtMinVelocity->setText("abc"); }},
+        {"phase IV: the working file gone", 3, remove(kWorkingFile)},
+        {"phase V: a minimum yield that is no number", 4, [](frmCleanYieldData& w) { w.txtMinYield->setText("x"); }},
+        {"phase VI: the working file gone", 5, remove(kWorkingFile)},
+        {"phase VII: a limit that is no number", 6, [](frmCleanYieldData& w) { w.txtMCHigh->setText("high"); }},
+        {"Make Header: the working file gone", 7, remove(kWorkingFile)},
+        {"workbooks: the clean yield file gone", 8, remove(kCleanYieldFile)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        HookDesktop();
+        frmCleanYieldData& w = Open();
+        ChooseFiles(w, kData / "basswood_first300.txt");
+        w.cmbHeaderWidth->setEditText("20 feet head");
+        const std::vector<QPushButton*> steps = {w.cmdCalMinYieldPhase01, w.cmdPhase01CYD, w.cmdPhase02CYD,
+                                                 w.cmdPhase03CYD,         w.cmdPhase04CYD, w.cmdPhase05CYD,
+                                                 w.cmdMinMoistureContent, w.cmdMakeHeader, w.cmdOpenCleanYieldDataFile};
+        for (size_t before = 0; before < c.index; ++before) steps[before]->click();
+        ASSERT_EQ(Texts(), std::vector<std::string>{});
+        c.breakIt(w);
+        steps[c.index]->click();
+        FlushDeletes();
+        ASSERT_TRUE(forms::IsLoaded<frmCleanYieldData>()) << "a failed step leaves the window open";
+        ASSERT_EQ(messages.calls().size(), 1u) << messages.last();
+        EXPECT_EQ(messages.calls()[0].title, "Error Message");
+        EXPECT_TRUE(steps[c.index]->isEnabled());
+        EXPECT_FALSE(w.ProgressBar1->isVisible());
+        EXPECT_EQ(w.StatusText(), "Ready");
+        // The step after it waits (Make Header needs phases I to VI only, not the moisture phase).
+        if (c.index + 1 < steps.size() && steps[c.index] != w.cmdMinMoistureContent) {
+            steps[c.index + 1]->click();
+            EXPECT_NE(messages.last().find("Please browse source file"), std::string::npos) << messages.last();
+        }
+        w.close();
+        FlushDeletes();
+        messages.clear();
+        std::filesystem::remove(scratch / "field.xlsx");
+    }
+}
+
+TEST_F(CleaningWindow, TheProgressBarTakesItsReservedRowAndMovesNoButton) {
+    frmCleanYieldData& w = Open();
+    QApplication::processEvents();
+    const QRect firstButton = w.cmdCalMinYieldPhase01->geometry();
+    const QRect lastButton = w.cmdCancelCYD->geometry();
+    const QSize window = w.size();
+    w.ProgressBar1->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.ProgressBar1->isVisible());
+    EXPECT_EQ(w.cmdCalMinYieldPhase01->geometry(), firstButton);
+    EXPECT_EQ(w.cmdCancelCYD->geometry(), lastButton);
+    EXPECT_EQ(w.size(), window);
+    EXPECT_LT(w.ProgressBar1->geometry().bottom(), firstButton.top());
+}
+
+TEST_F(CleaningWindow, AJohnDeereBrowseRefusesAFileWithoutTabsBeforeWritingAnything) {
+    frmCleanYieldData& w = Open(true);
+    ChooseFiles(w, kData / "sample1_tab_first200.txt");
+    ASSERT_EQ(Text(w.txtNoOfDataPoints), "200");
+    const std::string converted = ReadFile(scratch / kJohnDeereRawFile);
+    const std::filesystem::path comma = kData / "basswood_first300.txt";
+    answers = {comma.string()};
+    w.imageBrowseRawDataFile->click();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The file " + comma.string() +
+                                                " has no tab in it: a John Deere export is tab-delimited. Choose the "
+                                                "John Deere text export."});
+    EXPECT_EQ(messages.calls()[0].title, "Error Message");
+    EXPECT_EQ(Text(w.txtInputFileCYD), (kData / "sample1_tab_first200.txt").string()) << "the earlier choice stays";
+    EXPECT_EQ(Text(w.txtNoOfDataPoints), "200");
+    EXPECT_EQ(w.Run().JohnDeereCropName, "Soybeans");
+    EXPECT_EQ(ReadFile(scratch / kJohnDeereRawFile), converted) << "the earlier conversion stays";
+
+    // The run goes on with the earlier export.
+    w.cmbCropName->setEditText("Soybeans");
+    w.cmbHeaderWidth->setEditText("20 feet head");
+    messages.clear();
+    w.cmdCalMinYieldPhase01->click();
+    EXPECT_FALSE(w.cmdCalMinYieldPhase01->isEnabled()) << messages.last();
+}
+
+TEST_F(CleaningWindow, FileDialogsOpenInTheFolderOfTheirBoxElseTheLastFolderChosen) {
+    forms::SetLastDialogFolder({});
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, kData / "basswood_first300.txt");
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].directory, "") << "nothing chosen yet: the working folder";
+    EXPECT_EQ(dialogs[1].directory, kData.string()) << "the output box is empty: the folder chosen last";
+    answers = {std::nullopt, std::nullopt};
+    w.imageBrowseOutputDataFile->click();
+    w.imageBrowseRawDataFile->click();
+    ASSERT_EQ(dialogs.size(), 4u);
+    EXPECT_EQ(dialogs[2].directory, scratch.path().string()) << "the folder of the output file in its box";
+    EXPECT_EQ(dialogs[3].directory, kData.string()) << "the folder of the raw file in its box";
+}
+
+TEST_F(CleaningWindow, BigFileNoteResizesAndShowsItsWholeTexts) {
+    frmMsgBoxBigFile& note = forms::Form<frmMsgBoxBigFile>();
+    note.lblNoOfRecords->setText("1234567");
+    const testsupport::SizeCheck check = testsupport::CheckSizes(note);
+    EXPECT_TRUE(check.resizable);
+    EXPECT_EQ(check.cutAtStart, std::vector<std::string>{});
+    EXPECT_EQ(check.cutSmallest, std::vector<std::string>{});
+    EXPECT_EQ(check.cutLarger, std::vector<std::string>{});
+    const testsupport::SizeCheck cleaning = testsupport::CheckSizes(Open());
+    EXPECT_EQ(cleaning.cutAtStart, std::vector<std::string>{});
+    EXPECT_EQ(cleaning.cutSmallest, std::vector<std::string>{});
 }

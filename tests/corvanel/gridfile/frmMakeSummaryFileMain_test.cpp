@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "TestSupport.h"
+#include "WindowChecks.h"
 #include "corvanel/gridfile/frmMakeSummaryFileMain.h"
 #include "corvanel/gridfile/frmMakeSummaryFileNo.h"
 #include "corvanel/gridfile/frmMakeSummaryFileYes.h"
@@ -69,4 +72,37 @@ TEST(GridWizardEntry, CancelAnsweredNoKeepsTheChooserAndItsChoice) {
     chooser.findChild<QPushButton*>("cmdCancelMSF")->click();  // answered Yes
     FlushDeletes();
     EXPECT_FALSE(forms::IsLoaded<frmMakeSummaryFileMain>());
+}
+
+TEST(GridWizardEntry, EveryWindowOfTheWizardResizesAndShowsItsWholeTexts) {
+    Unloader unload;
+    const std::pair<const char*, QWidget*> windows[] = {
+        {"frmWarning", &forms::Form<frmWarning>()},
+        {"frmMakeSummaryFileMain", &forms::Form<frmMakeSummaryFileMain>()},
+        {"frmMakeSummaryFileNo", &forms::Form<frmMakeSummaryFileNo>()},
+        {"frmMakeSummaryFileYes", &forms::Form<frmMakeSummaryFileYes>()},
+    };
+    for (const auto& [name, window] : windows) {
+        SCOPED_TRACE(name);
+        const testsupport::SizeCheck check = testsupport::CheckSizes(*window);
+        EXPECT_TRUE(check.resizable);
+        EXPECT_EQ(check.cutAtStart, std::vector<std::string>{});
+        EXPECT_EQ(check.cutSmallest, std::vector<std::string>{});
+        EXPECT_EQ(check.cutLarger, std::vector<std::string>{});
+    }
+}
+
+TEST(GridWizardEntry, TheQuestionLiesOverTheDrawingAtEverySize) {
+    Unloader unload;
+    auto& chooser = forms::Form<frmMakeSummaryFileMain>();
+    forms::ShowForm(chooser);
+    QLabel* question = chooser.findChild<QLabel*>("Label1");
+    ASSERT_NE(question, nullptr);
+    for (const QSize size : {chooser.size(), QSize(1, 1), chooser.size() + QSize(400, 300)}) {
+        chooser.resize(size);
+        QApplication::processEvents();
+        const QWidget* drawing = question->parentWidget();
+        EXPECT_TRUE(drawing->rect().contains(question->geometry())) << size.width() << "x" << size.height();
+        EXPECT_GE(question->height(), question->heightForWidth(question->width()));
+    }
 }

@@ -113,7 +113,7 @@ TEST(ExtentStep, InputWithoutLongitudesIsNamedAndNothingIsWritten) {
 // the grid of one input file has its formats.
 TEST(GridFromScratch, CornFieldCountsAddUpToThePointsInsideTheExtent) {
     testsupport::TempDir dir;
-    const std::string dbf = std::string(SHARED_DATA_DIR) + "/yield/pacu_2012-basswood.dbf";
+    const std::string dbf = std::string(TEST_DATA_DIR) + "/yield/pacu_2012-basswood.dbf";
     const std::string inside = testsupport::RunPython(R"(
 import sys, openpyxl, dbfread
 wb = openpyxl.Workbook()

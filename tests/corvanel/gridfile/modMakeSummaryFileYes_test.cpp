@@ -5,7 +5,7 @@
 #include "OldGridFixture.h"
 #include "TestSupport.h"
 #include "corvanel/gridfile/modMakeSummaryFileYes.h"
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/shell/modGeodesy.h"
 #include "platform/forms/Numbers.h"
 
 using namespace modMakeSummaryFileYes;
@@ -249,7 +249,7 @@ TEST(AppendGridFileForInput, AFailingStepLeavesTheGridFileAsItWas) {
 // lies nearest to node 33; scaling by the whole count (33 spacings) would give 32.
 TEST(AppendBinning, PutsAPointInTheCellTheFromScratchBinningGivesIt) {
     testsupport::TempDir dir;
-    const double width = 1000 / modCommon::FeetPerDegreeLong(40);
+    const double width = 1000 / modGeodesy::FeetPerDegreeLong(40);
     const gridtest::GridBounds bounds{"-96", modGridFile::FullPrecision(-96 + width), "39.999", "40.001"};
     const std::string point = modGridFile::FullPrecision(-96 + 0.95 * width) + ";40;7";
     gridtest::WriteWorkbook(dir / "point.xlsx", "Longitude;Latitude;Z|" + point);
@@ -275,7 +275,7 @@ print([(r[0], r[8]) for r in ws.iter_rows(min_row=2, values_only=True) if r[8] i
 // grid file once more: the new columns hold the same counts and means in the same rows.
 TEST(AppendBinning, TheSamePointsAppendedGiveTheCountsAndMeansOfTheFromScratchGrid) {
     testsupport::TempDir dir;
-    const std::string dbf = std::string(SHARED_DATA_DIR) + "/yield/pacu_2012-basswood.dbf";
+    const std::string dbf = std::string(TEST_DATA_DIR) + "/yield/pacu_2012-basswood.dbf";
     testsupport::RunPython(R"(
 import sys, openpyxl, dbfread
 wb = openpyxl.Workbook()

@@ -30,7 +30,6 @@ protected:
             return chosenPath;
         });
         modChart::SelectedRangeIndex = 0;
-        modCommon::ErrorFlag = false;
     }
     void TearDown() override {
         forms::UnloadAll();

@@ -4,7 +4,6 @@
 #include "TestSupport.h"
 #include "corvanel/maps/imageReader.h"
 #include "corvanel/maps/modSDMap.h"
-#include "corvanel/shell/modExcel.h"
 #include "modSDMap_fixture.h"
 
 using testsupport::ReadFile;
@@ -67,8 +66,9 @@ TEST(MapWriterFaults, PixelWorkbookFailureKeepsTheTextFileAndTheEarlierWorkbook)
         WriteFile(dir / "field.xlsx", "the user's earlier workbook");
         testsupport::OpenToOthers(dir.path());
         testsupport::ExpectFailureLeavesFiles(dir.path(), fault.limits, "field.xlsx", [&] {
-            const imageReader::FormatOutcome formatted = imageReader::FormatPixelDataInExcel(dir / "field.csv");
-            modExcel::CloseWorkbookAndQuitExcel();
+            sheet::Application excel;
+            const imageReader::FormatOutcome formatted = imageReader::FormatPixelDataInExcel(excel, dir / "field.csv");
+            excel.Quit();
             return StepOutcome{formatted.ok, formatted.message};
         });
     }
@@ -77,8 +77,9 @@ TEST(MapWriterFaults, PixelWorkbookFailureKeepsTheTextFileAndTheEarlierWorkbook)
 TEST(MapWriterFaults, PixelWorkbookOfARemovedTextFileIsReported) {
     TempDir dir;
     WriteFile(dir / "field.xlsx", "the user's earlier workbook");
-    const imageReader::FormatOutcome formatted = imageReader::FormatPixelDataInExcel(dir / "field.csv");
-    modExcel::CloseWorkbookAndQuitExcel();
+    sheet::Application excel;
+    const imageReader::FormatOutcome formatted = imageReader::FormatPixelDataInExcel(excel, dir / "field.csv");
+    excel.Quit();
     EXPECT_FALSE(formatted.ok);
     EXPECT_NE(formatted.message.find("field.csv"), std::string::npos) << formatted.message;
     EXPECT_EQ(ReadFile(dir / "field.xlsx"), "the user's earlier workbook");

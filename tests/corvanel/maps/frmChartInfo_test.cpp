@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QToolButton>
 
 #include "ChartWindowTest.h"
+#include "WindowChecks.h"
 
 namespace {
 
@@ -53,7 +55,6 @@ TEST_F(ChartInfoWindow, BrowseFillsCountExtentsClassesAndLabels) {
     EXPECT_NE(dialogCalls[0].filter.find("*.csv"), std::string::npos);
     EXPECT_NE(dialogCalls[0].filter.find("*.txt"), std::string::npos);
     EXPECT_TRUE(messages->calls().empty());
-    EXPECT_FALSE(modCommon::ErrorFlag);
     frmChartInfo& info = Info();
     EXPECT_TRUE(info.isVisible());
     EXPECT_EQ(Text("txtInputFileCI"), kFivePoints.string());
@@ -105,6 +106,23 @@ TEST_F(ChartInfoWindow, WorkedExampleBoundsShownToTwoDecimalsInAnyLocale) {
     }
 }
 
+TEST_F(ChartInfoWindow, ColumnCombosShowTheirWholeNamesFromTheStart) {
+    TempDir dir;
+    WriteFile(dir / "field_3col.csv",
+              "Longitude,Latitude,Yield_Bu/Ac15.5 of the whole season\n-93.2,41.5,150.25\n-93.21,41.51,120.5\n");
+    Browse(dir / "field_3col.csv");
+    ASSERT_TRUE(messages->calls().empty()) << messages->last();
+    frmChartInfo& info = Info();
+    QApplication::processEvents();
+    EXPECT_EQ(info.cmbDataColumnZCI->currentText(), "Column C : Yield_Bu/Ac15.5 of the whole season");
+    for (QComboBox* combo : {info.cmbDataColumnXCI, info.cmbDataColumnYCI, info.cmbDataColumnZCI}) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0) << "the text is shown from its start";
+        EXPECT_GE(combo->lineEdit()->width(), combo->fontMetrics().horizontalAdvance(combo->currentText()));
+    }
+    EXPECT_EQ(testsupport::CutTexts(info), std::vector<std::string>{});
+}
+
 TEST_F(ChartInfoWindow, CancelledBrowseChangesNothing) {
     chosenPath.reset();
     Info().imageBrowseRawDataFileCI->click();
@@ -112,7 +130,6 @@ TEST_F(ChartInfoWindow, CancelledBrowseChangesNothing) {
     EXPECT_TRUE(messages->calls().empty());
     EXPECT_TRUE(Text("txtInputFileCI").empty());
     EXPECT_TRUE(Info().imageBrowseRawDataFileCI->isEnabled());
-    EXPECT_FALSE(modCommon::ErrorFlag);
 }
 
 TEST_F(ChartInfoWindow, BadFileIsReportedTwiceAndLeavesBrowseOpen) {
@@ -142,7 +159,6 @@ TEST_F(ChartInfoWindow, BadFileIsReportedTwiceAndLeavesBrowseOpen) {
         }
         EXPECT_EQ(Info().StatusBarCI->currentMessage().toStdString(), c.status);
         EXPECT_TRUE(Info().imageBrowseRawDataFileCI->isEnabled());
-        EXPECT_FALSE(modCommon::ErrorFlag);
 
         messages->clear();
         Browse(dir / "good.csv");

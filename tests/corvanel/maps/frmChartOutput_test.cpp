@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ChartWindowTest.h"
+#include "corvanel/shell/modGeodesy.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
 // The five-point file spans 0.04 degrees each way around 93.5 W, 41.5 N; the Y extent fills the
 // 600-pixel picture and the X extent is narrower by the ratio of feet per degree.
 struct FivePointView {
-    double feetX = modCommon::FeetPerDegreeLong(41.5), feetY = modCommon::FeetPerDegreeLat(41.5);
+    double feetX = modGeodesy::FeetPerDegreeLong(41.5), feetY = modGeodesy::FeetPerDegreeLat(41.5);
     double halfWidth = 300 * feetX / feetY;
     double radius = 600.0 / 50;
 };
@@ -46,7 +47,6 @@ struct FivePointView {
 TEST_F(ChartWindow, CreateChartDrawsEachPointAsAnOutlineInItsClassColourNorthUp) {
     CreateChart(kFivePoints);
     EXPECT_TRUE(messages->calls().empty()) << messages->last();
-    EXPECT_FALSE(modCommon::ErrorFlag);
     ASSERT_TRUE(forms::IsLoaded<frmChartOutput>());
     frmChartOutput& chart = Chart();
     EXPECT_TRUE(chart.isVisible());
@@ -127,7 +127,6 @@ TEST_F(ChartWindow, ABoxWithoutANumberFailsTheDrawingOnly) {
         Info().cmdCreateChartCI->click();
         ASSERT_EQ(MessageTexts(), std::vector<std::string>{"Plese check input data file."});
         EXPECT_EQ(messages->calls()[0].title, "Error Message");
-        EXPECT_FALSE(modCommon::ErrorFlag);
         ASSERT_TRUE(forms::IsLoaded<frmChartOutput>());
         EXPECT_TRUE(Chart().isVisible());
         EXPECT_EQ(Chart().lblChartTitleCO->text(), "Corn 2012");
@@ -145,7 +144,6 @@ TEST_F(ChartWindow, InputGoneAtCreateChartIsReported) {
     messages->clear();
     Info().cmdCreateChartCI->click();
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Plese check input data file."});
-    EXPECT_FALSE(modCommon::ErrorFlag);
     EXPECT_TRUE(Chart().ProgressBarCO->isHidden());
 }
 
@@ -170,7 +168,7 @@ TEST_F(ChartWindow, LegendColoursAreCopiedOnlyWhenTheChartLoads) {
 // The three columns of the real corn field (longitude, latitude, dry yield in bu/ac computed from
 // the monitor's flow, interval, distance, swath and moisture) as a point file with one header line.
 void WriteCornPointFile(const std::filesystem::path& target) {
-    std::ifstream in(std::filesystem::path(SHARED_DATA_DIR) / "yield" / "pacu_2012-basswood.txt");
+    std::ifstream in(std::filesystem::path(TEST_DATA_DIR) / "yield" / "pacu_2012-basswood.txt");
     ASSERT_TRUE(in);
     std::ofstream out(target);
     out << "Longitude,Latitude,Yield\n";

@@ -145,7 +145,6 @@ const sdmaptest::Grid kThreeYears{
 class SDMapWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        modCommon::ErrorFlag = false;
         forms::SetFileDialogHandler([this](const forms::FileDialogCall& call) -> std::optional<std::string> {
             dialogs.push_back(call);
             if (answers.empty()) return std::nullopt;
@@ -166,7 +165,6 @@ protected:
         forms::UnloadAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         modExcel::QuitExcel();
-        modCommon::ErrorFlag = false;
     }
 
     void Fill(const fs::path& input, const fs::path& output, const QString& zColumns) {
@@ -195,11 +193,9 @@ TEST_F(SDMapWindow, LoadsWithThreeDeviationsChosenAndNoProgress) {
     EXPECT_EQ(window->optSD0_5MSDM->text(), "0.5 (z = 0.3085, P = 38.3%)");
 }
 
-TEST_F(SDMapWindow, InputBrowseFillsTheBoxAndClearsTheFlagOnlyWhenAFileIsChosen) {
-    modCommon::ErrorFlag = true;
+TEST_F(SDMapWindow, InputBrowseFillsTheBoxOnlyWhenAFileIsChosen) {
     window->imageBrowseRawDataFileMSDM->click();
     EXPECT_TRUE(window->txtInputFileMSDM->text().isEmpty());
-    EXPECT_TRUE(modCommon::ErrorFlag);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, "Browse file");
     EXPECT_NE(dialogs[0].filter.find("*.csv"), std::string::npos);
@@ -207,7 +203,6 @@ TEST_F(SDMapWindow, InputBrowseFillsTheBoxAndClearsTheFlagOnlyWhenAFileIsChosen)
     answers.push_back("/fields/north grid.xlsx");
     window->imageBrowseRawDataFileMSDM->click();
     EXPECT_EQ(window->txtInputFileMSDM->text(), "/fields/north grid.xlsx");
-    EXPECT_FALSE(modCommon::ErrorFlag);
     EXPECT_EQ(window->StatusPanel1->text(), "Ready");
 }
 
@@ -320,11 +315,9 @@ void MakeMap(frmMakeSDMap* window, const fs::path& input, const fs::path& output
 // Open SD Mapping: the formatted map handed to the desktop, the window gone.
 void OpenMap(frmMakeSDMap* window, const fs::path& written, const std::vector<fs::path>& shown,
              const testsupport::MessageRecorder& messages) {
-    modCommon::ErrorFlag = true;
     window->cmdOpenSDDataFile->click();
     EXPECT_TRUE(messages.calls().empty()) << messages.last();
     EXPECT_EQ(shown, std::vector<fs::path>{written});
-    EXPECT_FALSE(modCommon::ErrorFlag);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(forms::IsLoaded<frmMakeSDMap>());
     EXPECT_EQ(testsupport::RunPython(kCheckFormats, {written.string(), "12", "16"}), "True center ['0.00']\n");

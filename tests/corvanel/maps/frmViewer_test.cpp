@@ -246,19 +246,22 @@ TEST_F(frmViewerWindow, ScrollBarsOnlyForAPictureLargerThanTheViewingArea) {
 
 TEST_F(frmViewerWindow, MakeDataFileNeedsADestinationAndFourPoints) {
     MessageRecorder messages;
+    TempDir dir;
+    const std::filesystem::path destination = dir / "never-written.csv";
     frmViewer w;
     auto* make = Find<QPushButton>(w, "cmdMakeDataFile");
     make->click();
     ASSERT_EQ(messages.calls().size(), 1u);
     EXPECT_EQ(messages.calls()[0].text, "Select destination file before making the data file");
     EXPECT_EQ(messages.calls()[0].icon, forms::Icon::None);
-    Find<QLineEdit>(w, "txtDestinationFile")->setText("/tmp/never-written.csv");
+    Find<QLineEdit>(w, "txtDestinationFile")->setText(QString::fromStdString(destination.string()));
     for (int i = 0; i < 3; ++i) Enter(w, "40", "-96");
     make->click();
     ASSERT_EQ(messages.calls().size(), 2u);
     EXPECT_EQ(messages.calls()[1].text, "Please select locations");
     EXPECT_EQ(messages.calls()[1].title, "Error Message");
-    EXPECT_FALSE(std::filesystem::exists("/tmp/never-written.csv"));
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST_F(frmViewerWindow, FourClickedPointsMakeThePixelFileAndItsWorkbook) {

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "TestSupport.h"
-#include "corvanel/shell/modExcel.h"
 #include "imageReaderBitmaps.h"
 #include "imageReaderSolve.h"
 
@@ -287,7 +286,8 @@ TEST(imageReaderWorkbook, FormattedWorkbookBesideTheTextFile) {
     t.latitude = {40.5, 0, 0.0001, 0};
     ASSERT_TRUE(WritePixelDataFile(dir / "plot.csv", picture, Box{0, 1, 2, 2}, t).ok);
     const std::string text = ReadFile(dir / "plot.csv");
-    const FormatOutcome out = FormatPixelDataInExcel(dir / "plot.csv");
+    sheet::Application excel;
+    const FormatOutcome out = FormatPixelDataInExcel(excel, dir / "plot.csv");
     ASSERT_TRUE(out.ok) << out.message;
     EXPECT_EQ(out.workbook, dir / "plot.xlsx");
     EXPECT_EQ(ReadFile(dir / "plot.csv"), text);
@@ -309,10 +309,10 @@ print(ws.column_dimensions['A'].width == ws.column_dimensions['G'].width, 11.5 <
               "True True\n");
 
     // Made again over the same names, as after the user moves a point, while the first
-    // workbook is still open in the shared instance.
+    // workbook is still open in the instance.
     picture.fill(qRgb(90, 80, 70));
     ASSERT_TRUE(WritePixelDataFile(dir / "plot.csv", picture, Box{0, 1, 2, 2}, t).ok);
-    const FormatOutcome again = FormatPixelDataInExcel(dir / "plot.csv");
+    const FormatOutcome again = FormatPixelDataInExcel(excel, dir / "plot.csv");
     ASSERT_TRUE(again.ok) << again.message;
     EXPECT_EQ(testsupport::RunPython(R"(
 import sys, openpyxl
@@ -320,7 +320,7 @@ ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
 print(','.join(repr(c.value) for c in ws[2]))
 )", {again.workbook.string()}),
               "0,2,-96.12345679,40.5002,70,80,90\n");
-    modExcel::QuitExcel();
+    excel.Quit();
 }
 
 TEST(imageReaderWorkbook, SheetRowLimitDecidesWhetherAWorkbookIsMade) {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "TestSupport.h"
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/shell/modGeodesy.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ TEST(ChartRanges, ClassOfAValue) {
 }
 
 TEST(ChartView, EqualGroundDistanceNorthUpAndCentred) {
-    const double feetX = modCommon::FeetPerDegreeLong(41.5), feetY = modCommon::FeetPerDegreeLat(41.5);
+    const double feetX = modGeodesy::FeetPerDegreeLong(41.5), feetY = modGeodesy::FeetPerDegreeLat(41.5);
     const auto view = modChart::MakeChartView(-93.52, -93.48, 41.48, 41.52, QSize(600, 600));
     ASSERT_TRUE(view);
     EXPECT_NEAR(view->pixelsPerDegreeX / view->pixelsPerDegreeY, feetX / feetY, 1e-12);
@@ -241,7 +241,7 @@ TEST_F(ChartDrawingTest, DrawsOutlinesInTheClassColour) {
     ASSERT_TRUE(drawn.ok) << drawn.message;
     EXPECT_EQ(calls, 1);
     // The view of a square extent fills the picture; the radius is a fiftieth of the Y extent.
-    const double feetX = modCommon::FeetPerDegreeLong(0.5), feetY = modCommon::FeetPerDegreeLat(0.5);
+    const double feetX = modGeodesy::FeetPerDegreeLong(0.5), feetY = modGeodesy::FeetPerDegreeLat(0.5);
     const double ppd = 600 / std::max(feetX, feetY) * feetY;
     const double radius = ppd / 50;
     // Along the row through the centre: blank inside, the class colour on the outline at the radius.

@@ -312,6 +312,21 @@ TEST_F(SDMapBuild, ReportsEveryStepInOrder) {
     EXPECT_EQ(steps, expected);
 }
 
+TEST_F(SDMapBuild, AnEmptyProgressCallbackIsAllowedAndGivesTheSameMap) {
+    sdmaptest::WriteGrid(input, kTwoYears);
+    const fs::path quiet = dir / "quiet_SDMap.xlsx";
+    const auto shown = Build(2, 3.0, output);
+    const auto out = modSDMap::BuildSDMap(app, {input, quiet, 2, 3.0}, {});
+    ASSERT_TRUE(shown.ok) << shown.message;
+    ASSERT_TRUE(out.ok) << out.message;
+    EXPECT_EQ(out.yearMean, shown.yearMean);
+    EXPECT_EQ(out.yearSD, shown.yearSD);
+    const sheet::Worksheet a = Saved(output), b = Saved(quiet);
+    for (int32_t row = 1; row <= 7; ++row)
+        for (int32_t column = 9; column <= 14; ++column)
+            EXPECT_EQ(CellOf(a, row, column), CellOf(b, row, column)) << row << "," << column;
+}
+
 TEST(SDMapScratch, MadeOnceWithItsTwoSheets) {
     testsupport::TempDir dir;
     sheet::Application app;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 
@@ -48,4 +49,28 @@ TEST(ScratchFolder, DefaultsToScratchInTheHomeFolder) {
     testsupport::ScopedEnv scratchEnv("CORVANEL_SCRATCH", "");
     EXPECT_EQ(modCommon::ScratchFolder(), home / "scratch");
     EXPECT_TRUE(std::filesystem::is_directory(home / "scratch"));
+}
+
+TEST(GetOpenFilename, ShowsTheWindowsDialogInTheBoxsFolderAndAnswersFalseOnCancel) {
+    std::vector<forms::FileDialogCall> calls;
+    std::optional<std::string> answer;
+    forms::SetFileDialogHandler([&](const forms::FileDialogCall& call) {
+        calls.push_back(call);
+        return answer;
+    });
+    QLineEdit box;
+    EXPECT_EQ(modCommon::GetOpenFilename("Excel File,*.xls", "Browse grid file", box), "False");
+    answer = "/data/field.xlsx";
+    box.setText("/fields/north/grid.xlsx");
+    EXPECT_EQ(modCommon::GetOpenFilename("CSV Files,*.csv,Text Files,*.txt", "Browse input data file", box),
+              "/data/field.xlsx");
+    box.clear();
+    modCommon::GetOpenFilename("Excel File,*.xls", "Browse raw data file", box);
+    forms::SetDefaultTestHandlers();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].title, "Browse grid file");
+    EXPECT_EQ(calls[0].filter, "Excel File (*.xlsx *.xls)");
+    EXPECT_EQ(calls[1].filter, "CSV Files (*.csv);;Text Files (*.txt)");
+    EXPECT_EQ(calls[1].directory, "/fields/north");
+    EXPECT_EQ(calls[2].directory, "/data") << "an empty box: the folder chosen last";
 }

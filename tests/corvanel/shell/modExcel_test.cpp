@@ -12,7 +12,6 @@ struct ExcelReset {
     ~ExcelReset() {
         QuitExcel();
         sheet::SetDesktopHandler(nullptr);
-        forms::SetFileDialogHandler(nullptr);
     }
 };
 
@@ -65,23 +64,6 @@ TEST(modExcel, CloseWorkbookAndQuitExcelDropsTheActiveWorkbooksChanges) {
     CloseWorkbookAndQuitExcel();  // nothing held: nothing to do, no failure
     QuitExcel();
     EXPECT_FALSE(ExcelApp);
-}
-
-TEST(modExcel, GetOpenFilenameOffersTheFilterAndAnswersFalseOnCancel) {
-    ExcelReset reset;
-    std::vector<forms::FileDialogCall> calls;
-    std::optional<std::string> answer;
-    forms::SetFileDialogHandler([&](const forms::FileDialogCall& call) {
-        calls.push_back(call);
-        return answer;
-    });
-    EXPECT_EQ(GetOpenFilename("Excel File,*.xls", "Browse grid file"), "False");
-    answer = "/data/field.xlsx";
-    EXPECT_EQ(GetOpenFilename("CSV Files,*.csv,Text Files,*.txt", "Browse input data file"), "/data/field.xlsx");
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].title, "Browse grid file");
-    EXPECT_EQ(calls[0].filter, "Excel File (*.xlsx *.xls)");
-    EXPECT_EQ(calls[1].filter, "CSV Files (*.csv);;Text Files (*.txt)");
 }
 
 TEST(modExcel, ShowWorkbookSavesPendingChangesThenHandsTheFileOver) {

@@ -76,6 +76,29 @@ TEST_F(Dialogs, FileDialogHooksReceiveTheCallAndAnswerOrCancel) {
     EXPECT_EQ(calls[2].defaultExtension, "xlsx");
 }
 
+TEST_F(Dialogs, FileDialogsOpenInTheGivenFolderElseTheLastFolderChosen) {
+    forms::SetLastDialogFolder({});
+    std::vector<forms::FileDialogCall> calls;
+    std::vector<std::optional<std::string>> answers{"/data/fields/field7.txt", std::nullopt, "grid.xlsx",
+                                                    "/out/grid.xlsx", "/data/x.txt", "/data/y.txt"};
+    forms::SetFileDialogHandler([&](const forms::FileDialogCall& call) {
+        calls.push_back(call);
+        return answers[calls.size() - 1];
+    });
+    forms::GetOpenFileName("Open", "Text Files (*.txt)");                 // nothing chosen before
+    forms::GetOpenFileName("Open", "Text Files (*.txt)");                 // cancelled: folder kept
+    forms::GetSaveFileName("Save As", "Workbooks (*.xlsx)", "grid", "xlsx");  // no folder in the answer
+    forms::GetSaveFileName("Save As", "Workbooks (*.xlsx)", "grid", "xlsx");
+    forms::GetOpenFileName("Open", "Text Files (*.txt)");
+    forms::GetOpenFileName("Open", "Text Files (*.txt)", "/boxes");       // the box's own folder first
+    ASSERT_EQ(calls.size(), 6u);
+    const char* const expected[] = {"", "/data/fields", "/data/fields", "/data/fields", "/out", "/boxes"};
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].directory, expected[i]) << "call " << i;
+    EXPECT_EQ(forms::LastDialogFolder(), "/data");
+    forms::SetDefaultTestHandlers();
+    EXPECT_EQ(forms::LastDialogFolder(), "");
+}
+
 TEST_F(Dialogs, MessageBoxWithoutTitleCarriesTheApplicationName) {
     testsupport::MessageRecorder recorder;
     const QString old = QCoreApplication::applicationName();

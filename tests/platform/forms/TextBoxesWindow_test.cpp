@@ -22,3 +22,19 @@ TEST(TextBoxes, ReadNumberStaysInTheCLocaleUnderADecimalCommaLocale) {
     box.setText("0.5");
     EXPECT_EQ(forms::ReadNumber(box), 0.5);
 }
+
+TEST(TextBoxes, FolderOfNamesTheFolderOfAnAbsolutePathOnly) {
+    struct Case { const char* text; const char* folder; };
+    const Case cases[] = {
+        {"/data/fields/field7.txt", "/data/fields"},
+        {"  /data/grid.xlsx ", "/data"},
+        {"field7.txt", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QLineEdit box;
+        box.setText(c.text);
+        EXPECT_EQ(forms::FolderOf(box), c.folder);
+    }
+}

@@ -172,6 +172,28 @@ TEST(SheetFiles, CommaDelimitedOpenTypesFieldsAndSavesBackAsText) {
               ",,,\r\n-0.5,,Soy,\r\n");
 }
 
+TEST(SheetFiles, DbaseFieldNamesStayUniqueOverAFullRowOfEqualHeaders) {
+    TempDir dir;
+    Application app;
+    Workbook book = app.Workbooks().Add();
+    Worksheet sheet = book.Sheets(1);
+    // 255 fields: empty headers, names that differ in case only, and names cut to ten letters.
+    const std::vector<std::string> heads = {"", "", "yield", "Yield", "YIELD", "Yield_Bu/Ac15.5", "Yield_Bu/Ac13", ""};
+    for (int32_t c = 1; c <= 255; ++c) {
+        const std::string& head = heads[size_t(c - 1) % heads.size()];
+        if (!head.empty()) sheet.Cells(1, c).SetValue(head);
+        sheet.Cells(2, c).SetValue(c);
+    }
+    ASSERT_TRUE(book.SaveAs(dir / "wide.dbf", xlDBF4, false));
+    const std::string out = RunPython(R"(
+import sys, dbfread
+names = [f.name for f in dbfread.DBF(sys.argv[1]).fields]
+print(len(names), len({n.upper() for n in names}), names[:9], names[-3:])
+)", {(dir / "wide.dbf").string()});
+    EXPECT_EQ(out, "255 255 ['F', 'F_2', 'yield', 'Yield_2', 'YIELD_3', 'Yield_Bu_A', 'Yield_Bu_2', 'F_3', 'F_4'] "
+                   "['YIELD_96', 'Yield_B_63', 'Yield_B_64']\n");
+}
+
 TEST(SheetFiles, DbaseSaveOfTheActiveSheetReadsBackInDbfread) {
     TempDir dir;
     Application app;

@@ -28,7 +28,7 @@ constexpr double kPi = 3.14159265358979;
 
 // The harvested points of the corn field, longitude and latitude.
 std::vector<XY> HarvestPoints() {
-    std::ifstream in(fs::path(SHARED_DATA_DIR) / "yield" / "pacu_2012-basswood.txt");
+    std::ifstream in(fs::path(TEST_DATA_DIR) / "yield" / "pacu_2012-basswood.txt");
     std::vector<XY> points;
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);

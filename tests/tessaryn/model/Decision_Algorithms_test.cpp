@@ -1,10 +1,8 @@
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "ModelRunTest.h"
-#include "tessaryn/model/Database_Actions.h"
-#include "tessaryn/model/Decision_Algorithms.h"
-#include "tessaryn/model/Simulation_Model.h"
+#include "DecisionTest.h"
 #include "tessaryn/shell/modScenario.h"
 #include "tessaryn/shell/modWorkspace.h"
 
@@ -13,104 +11,6 @@
 
 using Kind = ModelRunOutcome::Kind;
 using Decision_Algorithms::DecisionState;
-
-namespace {
-
-// One case written straight into ResTacticWeedPop and ModelResTacticWeedPopDen: margin and
-// costs per acre, yield loss, escaped density and load, and the survivors of species A and B.
-struct CaseRow {
-    std::string tactic, weedpopid, name;
-    double margin, totalCost, herbCost, herbAI, loss, density, load, a, b;
-};
-
-// Population X ("2") covers 0.6 of the field, Y ("3") 0.4. No Control has 300 / 400 per acre,
-// T1 420 / 390, T2 380 / 410. The loads are A + 2 B, the densities A + B.
-std::vector<CaseRow> HandCases() {
-    return {
-        {"AAAANO", "2", "No Control", 300, 0, 0, 0, 25, 12, 14, 10, 2},
-        {"AAAANO", "3", "No Control", 400, 0, 0, 0, 1, 1.5, 2, 1, 0.5},
-        {"T1", "2", "Neil's broadleaf", 420, 20, 15, 0.5, 5, 3, 5, 1, 2},
-        {"T1", "3", "Neil's broadleaf", 390, 20, 15, 0.5, 0, 0.5, 1, 0, 0.5},
-        {"T2", "2", "Grass", 380, 30, 25, 1, 10, 5, 6, 4, 1},
-        {"T2", "3", "Grass", 410, 30, 25, 1, 0, 0.5, 0.5, 0.5, 0},
-    };
-}
-
-CaseRow& Find(std::vector<CaseRow>& cases, const std::string& tactic, const std::string& weedpopid) {
-    for (CaseRow& c : cases)
-        if (c.tactic == tactic && c.weedpopid == weedpopid) return c;
-    throw std::out_of_range(tactic + " on " + weedpopid);
-}
-
-// X in two UX polygons of different areas (0.4 and 0.2), Y in one (0.4). Unit 1 holds X 0.5 and
-// Y 0.05, unit 2 X 0.1 and Y 0.35; the grower sprays T2 on unit 1 and T1 on unit 2.
-modelfixture::Scenario HandField() {
-    modelfixture::Scenario s = modelfixture::SmallScenario();
-    s.Polygons = {{"UX", 1, 0.4, 1, 1, {2}}, {"UX", 2, 0.4, 1, 1, {3}},  {"UX", 3, 0.2, 1, 1, {2}},
-                  {"MU", 1, 0.5, 1, 1, {2}}, {"MU", 2, 0.05, 1, 1, {3}}, {"MU", 3, 0.1, 2, 1, {2}},
-                  {"MU", 4, 0.35, 2, 1, {3}}};
-    s.GrowerMgt = {{1, "T2"}, {2, "T1"}};
-    return s;
-}
-
-const char* const kStrategies =
-    "SELECT Id, strategyid, TacticName, Margin, TotalCost, HerbCost, HerbAI, PercentYieldLoss, PercentNotTrt, "
-    "ROUND(NetGain, 9), EscapesDensity, EscapesCload, Escapes, EscapesName FROM ResOptimalStrategy ORDER BY Id";
-const char* const kCaseTactics =
-    "SELECT strategyid, weedpopid, tacticid, per_fld, muid, cell_Type FROM ResOptimalCaseTactics ORDER BY rowid";
-
-}  // namespace
-
-// The procedures of the decision step on a scenario database holding the hand-made cases, with
-// the run state the earlier steps would leave: species A (ci 1) and B (ci 2), the tactics No
-// Control, T1 and T2, the populations X and Y, pressure classes None up to a load of 0, Low 5,
-// Mod 15, High 40.
-class Decisions : public ModelRunTest {
-protected:
-    void Prepare(const modelfixture::Scenario& field, const std::vector<CaseRow>& cases, const char* measure = "D",
-                 int hasMgtUnits = -1) {
-        run.Release();
-        fixture.WriteScenario(field);
-        Database_Actions::MakeConnection(run, fixture.ScenarioDatabase(), run.ScenarioConnection);
-        run.ScenarioRecord = db::Recordset({"WeedMeasure", "HasMgtUnits"}, {{measure, hasMgtUnits}});
-        run.DoGrMgt = true;
-        run.FieldSpecies = db::Recordset({"weedid", "weedname", "weednameabb", "ci"},
-                                         {{"A", "Species A", "Aa", 1.0}, {"B", "Species B", "Bb", 2.0}});
-        run.SpeciesIds = {"A", "B"};
-        run.SimulationTacticList = db::Recordset({"TacticId"}, {{"AAAANO"}, {"T1"}, {"T2"}});
-        run.WeedPopulationList = db::Recordset({"weedpopid"}, {{"2"}, {"3"}});
-        run.PressureClasses = db::Recordset(
-            {"pressureid", "pressureAbb", "Cload", "HighClassValue"},
-            {{0, "None", 0.0, 0.0}, {1, "Low", 3.0, 5.0}, {2, "Mod", 10.0, 15.0}, {3, "High", 25.0, 40.0}});
-        Simulation_Model::SetUpResultTables(run);
-        for (const CaseRow& c : cases) {
-            run.ScenarioConnection.Execute(
-                "INSERT INTO ResTacticWeedPop (Tacticid, weedpopid, TacticName, Margin, TotalCost, HerbCost, HerbAI, "
-                "PercentYieldLoss, Escapes, EscapesCload, EscapesName, EscapesDensity, A, B) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'x', ?, ?, ?)",
-                {c.tactic, c.weedpopid, c.name, c.margin, c.totalCost, c.herbCost, c.herbAI, c.loss, c.density, c.load,
-                 c.density, c.a, c.b});
-            run.ScenarioConnection.Execute(
-                "UPDATE ModelResTacticWeedPopDen SET A = ?, B = ? WHERE tacticid = ? AND weedpopid = ?",
-                {c.a, c.b, c.tactic, c.weedpopid});
-        }
-    }
-
-    // The strategies that run without a flag: escape columns, field area, UN and UL.
-    void UniformAndUltimate(DecisionState& d) {
-        Decision_Algorithms::SetUpStrategyEscapeColumns(d);
-        Decision_Algorithms::CalculateFieldArea(d);
-        Decision_Algorithms::OptimizeUniformStrategy(d);
-        Decision_Algorithms::OptimizeUltimateStrategy(d);
-    }
-
-    std::string Codes() {
-        return Scenario(
-            "SELECT group_concat(strategyid, ' ') FROM (SELECT strategyid FROM ResOptimalStrategy ORDER BY Id)");
-    }
-
-    SetUp_ScenarioAndTactics::RunState run{workspace};
-};
 
 TEST_F(Decisions, EachStrategyOnAFieldWorkedByHand) {
     Prepare(HandField(), HandCases());
@@ -174,8 +74,7 @@ TEST_F(Decisions, EqualMarginsGoToTheSmallerTacticId) {
 }
 
 TEST_F(Decisions, DriverRunsTheStrategiesTheScenarioAndSetupAllow) {
-    const char* const twoTacticsWarning =
-        " Patch spraying with two tactics is not possible with your choice of herbicides.";
+    const char* const noSprayerCells = " Patch spraying is not possible: the field has no sprayer cells.";
     struct Case {
         const char* name;
         int hasMgtUnits;
@@ -189,8 +88,9 @@ TEST_F(Decisions, DriverRunsTheStrategiesTheScenarioAndSetupAllow) {
         {"units with grower tactics", -1, true, 0, 3, "UN UL MU GR", {}},
         {"grower management turned off by the run", -1, false, 0, 3, "UN UL MU", {}},
         {"no units, whatever DoGrMgt says", 0, true, 0, 3, "UN UL", {}},
-        {"patch spraying with two tactics besides No Control", 0, true, -1, 3, "UN UL", {}},
-        {"patch spraying with one tactic besides No Control", 0, true, -1, 2, "UN UL", {twoTacticsWarning}},
+        // The field has no "PA" polygons: no patch-spraying strategy, and the run goes on.
+        {"patch spraying without sprayer cells", 0, true, -1, 3, "UN UL", {noSprayerCells}},
+        {"patch spraying without sprayer cells and one tactic", 0, true, -1, 2, "UN UL", {noSprayerCells}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +99,7 @@ TEST_F(Decisions, DriverRunsTheStrategiesTheScenarioAndSetupAllow) {
         Prepare(HandField(), HandCases(), "D", c.hasMgtUnits);
         run.DoGrMgt = c.doGrMgt;
         run.DoPatchSpraying = c.doPatchSpraying;
-        run.DoUniformPatch = 0;
+        run.DoUniformPatch = -1;
         std::vector<std::vector<db::Value>> tactics = {{"AAAANO"}, {"T1"}, {"T2"}};
         tactics.resize(c.tactics);
         run.SimulationTacticList = db::Recordset({"TacticId"}, tactics);
@@ -403,7 +303,14 @@ TEST_F(Decisions, CancelInTheEconomicsRunsNoLaterStrategy) {
 // Whole runs of the fixture's scenario through the decision step.
 class DecisionRun : public ModelRunTest {};
 
-TEST_F(DecisionRun, OneResultRowPerStrategyInRunOrderWithoutNulls) {
+TEST_F(DecisionRun, EveryStrategyInRunOrderAndTheTablesTheShellReads) {
+    // The scenario database's tables and views beyond the template's (an index of the result
+    // tables aside), the working model database's beyond the shipped model's.
+    const auto added = [](const std::filesystem::path& database, const std::filesystem::path& original) {
+        return modelfixture::ReadBack(database, "ATTACH '" + original.string() +
+                                                    "' AS original; SELECT type, name FROM main.sqlite_master WHERE "
+                                                    "type IN ('table', 'view') AND name NOT IN (SELECT name FROM original.sqlite_master) ORDER BY name;");
+    };
     for (bool pressure : {false, true}) {
         SCOPED_TRACE(pressure ? "pressure" : "density");
         legendCalls.clear();
@@ -412,40 +319,42 @@ TEST_F(DecisionRun, OneResultRowPerStrategyInRunOrderWithoutNulls) {
         ModelRunOutcome outcome = Run();
         ASSERT_EQ(outcome.kind, Kind::Ok) << outcome.text;
         ExpectReleased();
-        EXPECT_EQ(Scenario("SELECT Id, strategyid FROM ResOptimalStrategy ORDER BY Id"), "1|UN\n2|UL\n3|MU\n4|GR\n");
-        EXPECT_EQ(legendCalls, std::vector<std::string>{"UN UL MU GR"});
-        EXPECT_EQ(Scenario("SELECT COUNT(*) FROM ResOptimalStrategy WHERE TacticName IS NULL OR EscapesName IS NULL "
-                           "OR TotalCost IS NULL OR HerbCost IS NULL OR HerbAI IS NULL OR PercentYieldLoss IS NULL "
-                           "OR PercentNotTrt IS NULL OR NetGain IS NULL OR Escapes IS NULL OR EscapesDensity IS NULL "
-                           "OR EscapesCload IS NULL"),
-                  "0\n");
-        EXPECT_EQ(Scenario("SELECT strategyid, COUNT(*) FROM ResOptimalStrategyTactics WHERE tacticid IS NULL "
-                           "OR tacticname IS NULL OR PctArea IS NULL"),
-                  "|0\n");
+        EXPECT_TRUE(warnings.empty());
+        EXPECT_EQ(Scenario("SELECT Id, strategyid FROM ResOptimalStrategy ORDER BY Id"),
+                  "1|UN\n2|UL\n3|MU\n4|GR\n5|P1\n6|P2\n7|UP\n");
+        EXPECT_EQ(legendCalls, std::vector<std::string>{"UN UL MU GR P1 P2 UP"});
+        EXPECT_EQ(modelfixture::ResultTableFaults(fixture.ScenarioDatabase()), "");
         // Each strategy's tactics cover the field (GR too: every unit has a grower tactic).
         EXPECT_EQ(
             Scenario("SELECT strategyid, ROUND(SUM(PctArea), 9) FROM ResOptimalStrategyTactics GROUP BY strategyid "
                      "ORDER BY MIN(rowid)"),
-            "UN|100.0\nUL|100.0\nMU|100.0\nGR|100.0\n");
+            "UN|100.0\nUL|100.0\nMU|100.0\nGR|100.0\nP1|100.0\nP2|100.0\nUP|100.0\n");
         EXPECT_EQ(Scenario("SELECT name FROM pragma_table_info('ResOptimalStrategyEsc')"), "strategyid\nBRG\nRSB\n");
-        EXPECT_EQ(Scenario("SELECT strategyid FROM ResOptimalStrategyEsc WHERE BRG IS NOT NULL AND RSB IS NOT NULL"),
-                  "UN\nUL\nMU\nGR\n");
-        EXPECT_EQ(Scenario("SELECT COUNT(*) FROM ResOptimalCaseTactics WHERE weedpopid IS NULL OR tacticid IS NULL "
-                           "OR muid IS NULL OR cell_Type IS NULL"),
-                  "0\n");
-        EXPECT_EQ(Scenario("SELECT COUNT(*) FROM UserWeedPolygons WHERE Strategyid = 'PA' AND Cell_Type IS NULL"),
-                  "0\n");
+        EXPECT_EQ(Scenario("SELECT group_concat(strategyid, ' ') FROM ResOptimalStrategyEsc"), "UN UL MU GR P1 P2 UP\n");
+        EXPECT_EQ(Scenario("SELECT COUNT(*) FROM ResOptimalCaseTactics WHERE tacticid IS NULL"), "0\n");
         EXPECT_EQ(Scenario("SELECT COUNT(*) FROM ResTacticWeedPop WHERE NetGain IS NULL"), "0\n");
-        // Each strategy chooses among more places than the one before it can do no worse.
-        EXPECT_EQ(
-            Scenario(
-                "SELECT ROUND(NetGain, 6) = 0, (SELECT NetGain FROM ResOptimalStrategy WHERE strategyid = 'UL') >= "
-                "(SELECT NetGain FROM ResOptimalStrategy WHERE strategyid = 'MU'), (SELECT NetGain FROM "
-                "ResOptimalStrategy WHERE strategyid = 'MU') >= NetGain FROM ResOptimalStrategy WHERE strategyid = "
-                "'UN'"),
-            "1|1|1\n");
-        // Without Debug no work table or view of the decision step is left.
-        EXPECT_EQ(Scenario("SELECT name FROM sqlite_master WHERE type = 'view' OR name LIKE 'ModelMU%'"), "");
+        // The sprayer cells 1, 4 and 5 hold two populations each: their polygons carry the cell.
+        EXPECT_EQ(Scenario("SELECT Strategyid, Polygonid, Cell_Type FROM UserWeedPolygons WHERE Cell_Type <> 0"),
+                  "PA|1|1\nPA|2|1\nPA|5|4\nPA|6|4\nPA|7|5\nPA|8|5\n");
+        EXPECT_EQ(Scenario("SELECT strategyid, group_concat(cell_Type, ' ') FROM ResOptimalCaseTactics WHERE "
+                           "strategyid IN ('P1', 'P2') GROUP BY strategyid ORDER BY strategyid"),
+                  "P1|1 1 4 4 5 5 0 0\nP2|0 0 1 1 4 4 5 5\n");
+        // No strategy does better than the best tactic on every population; two tactics do no
+        // worse than one; the uniform strategies carry the same margin with the same tactic.
+        EXPECT_EQ(Scenario("SELECT (SELECT Margin FROM ResOptimalStrategy WHERE strategyid = 'UL') >= MAX(Margin), "
+                           "(SELECT Margin FROM ResOptimalStrategy WHERE strategyid = 'P2') >= "
+                           "(SELECT Margin FROM ResOptimalStrategy WHERE strategyid = 'P1'), "
+                           "ROUND((SELECT NetGain FROM ResOptimalStrategy WHERE strategyid = 'UN'), 6) = 0 "
+                           "FROM ResOptimalStrategy"),
+                  "1|1|1\n");
+        EXPECT_EQ(Scenario("SELECT COUNT(DISTINCT tacticid) FROM ResOptimalCaseTactics WHERE strategyid = 'UP'"),
+                  "1\n");
+        // Without Debug the run leaves no work table or view; the legend double leaves the
+        // builder's table alone.
+        EXPECT_EQ(added(fixture.ScenarioDatabase(), fixture.ScenarioTemplate()), "");
+        EXPECT_EQ(Scenario("SELECT name FROM sqlite_master WHERE name LIKE 'Model%' ORDER BY name"), "ModelLegends\n");
+        EXPECT_EQ(added(fixture.ModelDatabase(), fixture.DataFolder() / "TessarynDemoCorn.mdb"),
+                  "table|SimulationSpeciesFieldModeldb\n");
 
         // The shell's readers of these tables take every row.
         modWorkspace::WorkspaceState& shell = modWorkspace::State();
@@ -457,27 +366,47 @@ TEST_F(DecisionRun, OneResultRowPerStrategyInRunOrderWithoutNulls) {
         EXPECT_TRUE(modScenario::Load_OptimalStrategyEsc());
         EXPECT_TRUE(modScenario::Load_PatchCellId());
         shell.ScenarioDbConnection.reset();
-        EXPECT_EQ(shell.StrategyResultCount, 4);
+        EXPECT_EQ(shell.StrategyResultCount, 7);
         EXPECT_EQ(shell.ScenarioWeedIdCount, 2);
+        EXPECT_EQ(modScenario::GetPatchCellType(4, "1,2,3"), 4);
         EXPECT_TRUE(messages.calls().empty());
         modWorkspace::ResetState();
     }
 }
 
 TEST_F(DecisionRun, AFailureKeepsTheStrategiesWrittenBefore) {
-    // Management units without MU polygons: the list of units is empty.
-    std::vector<modelfixture::Polygon> polygons;
-    for (const modelfixture::Polygon& p : scenario.Polygons)
-        if (p.Strategyid != "MU") polygons.push_back(p);
-    scenario.Polygons = polygons;
-    fixture.WriteScenario(scenario);
-    ModelRunOutcome outcome = Run();
-    EXPECT_EQ(KindName(outcome.kind), KindName(Kind::Failed));
-    EXPECT_EQ(outcome.text.substr(0, outcome.text.find("Last strSQL")), "Error in Subroutine Management Units\r\n");
-    EXPECT_NE(outcome.text.find("\r\nNumber 3021\r\n"), std::string::npos) << outcome.text;
-    ExpectReleased();
-    EXPECT_EQ(
-        Scenario("SELECT group_concat(strategyid, ' ') FROM (SELECT strategyid FROM ResOptimalStrategy ORDER BY Id)"),
-        "UN UL\n");
-    EXPECT_TRUE(legendCalls.empty());
+    struct Case {
+        const char* name;
+        std::function<void(DecisionRun&)> change;  // after the scenario is written
+        const char* routine;
+        const char* number;
+        const char* strategies;  // the rows left in ResOptimalStrategy
+    };
+    const Case cases[] = {
+        // Management units without MU polygons: the list of units is empty.
+        {"no unit polygons",
+         [](DecisionRun& t) { t.ChangeScenario("DELETE FROM UserWeedPolygons WHERE Strategyid = 'MU'"); },
+         "Management Units", "3021", "UN UL"},
+        // P1's table of the scenario template is missing.
+        {"a patch-spraying table missing",
+         [](DecisionRun& t) { t.ChangeScenario("DROP TABLE ModelCellUseTactic"); },
+         "Identify optimal management for Patch Spraying One", "-2147217900", "UN UL MU GR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.RenewModelDatabase();
+        fixture.WriteScenario(scenario);
+        c.change(*this);
+        ModelRunOutcome outcome = Run();
+        EXPECT_EQ(KindName(outcome.kind), KindName(Kind::Failed));
+        EXPECT_EQ(outcome.text.substr(0, outcome.text.find("Last strSQL")),
+                  std::string("Error in Subroutine ") + c.routine + "\r\n");
+        EXPECT_NE(outcome.text.find(std::string("\r\nNumber ") + c.number + "\r\n"), std::string::npos)
+            << outcome.text;
+        ExpectReleased();
+        EXPECT_EQ(Scenario("SELECT group_concat(strategyid, ' ') FROM (SELECT strategyid FROM ResOptimalStrategy "
+                           "ORDER BY Id)"),
+                  std::string(c.strategies) + "\n");
+        EXPECT_TRUE(legendCalls.empty());
+    }
 }

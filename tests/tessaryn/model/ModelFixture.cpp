@@ -91,7 +91,6 @@ ModelFixture::ModelFixture(const fs::path& builtData, std::string model) : built
         if (entry.path().extension() == ".mdb") fs::copy_file(entry.path(), DataFolder() / entry.path().filename());
     if (const char* home = std::getenv("TESSARYN_HOME")) oldHome_ = home;
     setenv("TESSARYN_HOME", folder_.c_str(), 1);
-    UseFixtureSetup();
     RenewModelDatabase();
 }
 
@@ -106,12 +105,7 @@ ModelFixture::~ModelFixture() {
 
 void ModelFixture::RenewModelDatabase() { db::CopyDatabase(DataFolder() / (model_ + ".mdb"), ModelDatabase()); }
 
-void ModelFixture::RestoreGeneralDatabase() {
-    db::CopyDatabase(builtData_ / "TessarynGeneral.mdb", GeneralDatabase());
-    UseFixtureSetup();
-}
-
-void ModelFixture::UseFixtureSetup() { SetSetup("DoPatchSpraying", 0); }
+void ModelFixture::RestoreGeneralDatabase() { db::CopyDatabase(builtData_ / "TessarynGeneral.mdb", GeneralDatabase()); }
 
 void ModelFixture::WriteScenario(const Scenario& scenario, const fs::path& target) {
     const fs::path database = target.empty() ? ScenarioDatabase() : target;
@@ -164,6 +158,46 @@ std::string ReadBack(const fs::path& database, const std::string& sql) {
     while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     if (pclose(pipe) != 0) throw std::runtime_error(command + " failed: " + output);
     return output;
+}
+
+
+std::string ResultTableFaults(const fs::path& scenarioDatabase) {
+    // The species columns of ResOptimalStrategyEsc are added by the run: each is tested in turn.
+    std::string escapeNulls;
+    const std::string columns =
+        ReadBack(scenarioDatabase, "SELECT name FROM pragma_table_info('ResOptimalStrategyEsc') ORDER BY cid;");
+    for (size_t start = 0; start < columns.size();) {
+        const size_t end = columns.find('\n', start);
+        const std::string column = columns.substr(start, end - start);
+        escapeNulls += (escapeNulls.empty() ? "" : " OR ") + Database_Actions::QuoteIdentifier(column) + " IS NULL";
+        start = end + 1;
+    }
+    const std::string rules[][2] = {
+        {"Weedpopid not its patch list",
+         "SELECT COUNT(*) FROM UserWeedPolygons AS up WHERE up.Weedpopid IS NOT (SELECT group_concat(Patchid, ',') "
+         "FROM (SELECT pp.Patchid FROM UserWeedPolygonPatches AS pp WHERE pp.Strategyid = up.Strategyid AND "
+         "pp.Polygonid = up.Polygonid ORDER BY pp.Patchid))"},
+        {"PA polygon without Cell_Type",
+         "SELECT COUNT(*) FROM UserWeedPolygons WHERE Strategyid = 'PA' AND typeof(Cell_Type) <> 'integer'"},
+        {"ResOptimalStrategy Null",
+         "SELECT COUNT(*) FROM ResOptimalStrategy WHERE strategyid IS NULL OR TacticName IS NULL OR EscapesName IS NULL "
+         "OR TotalCost IS NULL OR HerbCost IS NULL OR HerbAI IS NULL OR PercentYieldLoss IS NULL OR PercentNotTrt IS NULL "
+         "OR NetGain IS NULL OR Escapes IS NULL OR EscapesDensity IS NULL OR EscapesCload IS NULL"},
+        {"ResOptimalStrategyTactics Null",
+         "SELECT COUNT(*) FROM ResOptimalStrategyTactics WHERE strategyid IS NULL OR tacticid IS NULL OR "
+         "tacticname IS NULL OR PctArea IS NULL"},
+        {"ResOptimalStrategyEsc Null", "SELECT COUNT(*) FROM ResOptimalStrategyEsc WHERE " + escapeNulls},
+        {"ResOptimalCaseTactics without strategy, population or whole numbers",
+         "SELECT COUNT(*) FROM ResOptimalCaseTactics WHERE strategyid IS NULL OR weedpopid IS NULL OR "
+         "typeof(muid) <> 'integer' OR typeof(cell_Type) <> 'integer' OR muid NOT BETWEEN -32768 AND 32767 OR "
+         "cell_Type NOT BETWEEN -32768 AND 32767"},
+    };
+    std::string faults;
+    for (const auto& [rule, sql] : rules) {
+        const std::string count = ReadBack(scenarioDatabase, sql + ";");
+        if (count != "0\n") faults += rule + ": " + count;
+    }
+    return faults;
 }
 
 }  // namespace modelfixture

@@ -77,8 +77,7 @@ public:
     // Copies the model's shipped database over the working model database (db::CopyDatabase),
     // as the shell does before every run.
     void RenewModelDatabase();
-    // Puts the built general database back (after a test changed its Setup row), with the
-    // fixture's Setup values.
+    // Puts the built general database back (after a test changed its Setup row).
     void RestoreGeneralDatabase();
     // Copies the scenario template to the target (the scenario database when empty) and writes
     // the scenario's user tables into it.
@@ -89,10 +88,6 @@ public:
     static void Execute(const std::filesystem::path& database, const std::string& sql, const db::Params& params = {});
 
 private:
-    // The fixture's runs leave the patch-spraying strategies out (DoPatchSpraying 0); a test
-    // turns them on with SetSetup.
-    void UseFixtureSetup();
-
     std::filesystem::path builtData_;
     std::filesystem::path folder_;
     std::string model_;
@@ -102,5 +97,13 @@ private:
 // Runs the sqlite3 shell read-only on a database and returns its output: one line per row,
 // fields joined by "|", Null as an empty field. Throws std::runtime_error when the shell fails.
 std::string ReadBack(const std::filesystem::path& database, const std::string& sql);
+
+// What the shell's result readers rely on after a model run, checked in a scenario database
+// with the sqlite3 shell: each UserWeedPolygons Weedpopid is its patch numbers ascending joined
+// by ","; every "PA" polygon has a Cell_Type; ResOptimalStrategy, ResOptimalStrategyTactics and
+// ResOptimalStrategyEsc hold no Null; every ResOptimalCaseTactics row has its strategy, its
+// population and whole numbers of the 16-bit range in MUid and Cell_Type. Returns one line per
+// broken rule with the number of rows breaking it; "" when all hold.
+std::string ResultTableFaults(const std::filesystem::path& scenarioDatabase);
 
 }  // namespace modelfixture

@@ -6,6 +6,7 @@
 #include "ModelFixture.h"
 #include "TestSupport.h"
 #include "tessaryn/model/Database_Actions.h"
+#include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/results/Map_Legends.h"
 #include "tessaryn/shell/modScenario.h"
 #include "tessaryn/shell/modWorkspace.h"
@@ -247,25 +248,39 @@ TEST_F(MakeMapLegends, PressureSpeciesMapsTakeTheCloadClassesColouredOnce) {
     EXPECT_EQ(Scenario("SELECT name FROM pragma_table_info('ResOptimalCaseLegend');"), kColumns);
 }
 
-// The shell's readers of the legend tables take what the builder wrote (the other result
-// tables come from the strategies).
+// The shell's result loader reads the fixture run back whole: the legend tables the builder
+// wrote, and strategy rows written by the test in place of the strategies' economics.
 TEST_F(MakeMapLegends, TheResultLoaderReadsTheLegendTablesBack) {
     Write();
     ASSERT_EQ(Build(), "");
+    for (const char* sql : {
+             "ALTER TABLE ResOptimalStrategyEsc ADD BRG DECIMAL(10,2)",
+             "ALTER TABLE ResOptimalStrategyEsc ADD RSB DECIMAL(10,2)",
+             "INSERT INTO ResOptimalStrategy (strategyid, TacticName, Margin, TotalCost, HerbCost, HerbAI, "
+             "PercentYieldLoss, PercentNotTrt, NetGain, EscapesDensity, EscapesCload, Escapes, EscapesName) "
+             "SELECT opt.strategyid, group_concat(DISTINCT res.TacticName), SUM(res.Margin * opt.per_fld), "
+             "SUM(res.TotalCost * opt.per_fld), SUM(res.HerbCost * opt.per_fld), SUM(res.HerbAI * opt.per_fld), "
+             "SUM(res.PercentYieldLoss * opt.per_fld), 0, 0, 0, 0, 0, 'No weeds' FROM ResOptimalCaseTactics AS opt "
+             "JOIN ResTacticWeedPop AS res ON res.weedpopid = opt.weedpopid AND res.Tacticid = opt.tacticid "
+             "GROUP BY opt.strategyid ORDER BY MIN(opt.rowid)",
+             "INSERT INTO ResOptimalStrategyTactics (strategyid, tacticid, tacticname, PctArea) "
+             "SELECT opt.strategyid, opt.tacticid, res.TacticName, SUM(opt.per_fld) * 100 FROM ResOptimalCaseTactics "
+             "AS opt JOIN ResTacticWeedPop AS res ON res.weedpopid = opt.weedpopid AND res.Tacticid = opt.tacticid "
+             "GROUP BY opt.strategyid, opt.tacticid",
+             "INSERT INTO ResOptimalStrategyEsc SELECT strategyid, 0, 0 FROM ResOptimalStrategy ORDER BY Id",
+         })
+        ChangeScenario(sql);
     modWorkspace::ResetState();
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    s.ScenarioDbConnection = std::make_shared<db::Connection>();
-    s.ScenarioDbConnection->Open(fixture.ScenarioDatabase());
-    EXPECT_TRUE(modScenario::Load_OptimalCaseLegend());
-    EXPECT_TRUE(modScenario::Load_Legends());
-    EXPECT_TRUE(modScenario::Load_LegendColors());
-    s.ScenarioDbConnection.reset();
+    EXPECT_TRUE(modScenario::LoadScenarioResults());
     EXPECT_TRUE(messages.calls().empty()) << messages.last();
 
+    EXPECT_EQ(s.StrategyResultCount, 3) << "UN, UL and GR: MU's one pair has no case";
     EXPECT_EQ(s.SpeciesMapNames, (std::vector<std::string>{"BRG", "RSB"}));
     EXPECT_EQ(s.WeedIdCount, 2);
     ASSERT_EQ(s.CaseLegendCount, 10);
     EXPECT_EQ(s.LegendCount, std::stoi(Scenario("SELECT COUNT(*) FROM Legends;")));
+    EXPECT_EQ(s.LegendColorCount, std::stoi(Scenario("SELECT COUNT(*) FROM LegendColors;")));
     int found = 0;
     for (const auto& row : s.CaseLegendRows) {
         if (row.WeedPopId != "1,3" || row.TacticId != "GRPOST") continue;
@@ -312,41 +327,50 @@ TEST_F(MakeMapLegends, NumbersStayInTheDatabaseFormUnderADecimalComma) {
     EXPECT_EQ(Misclassed("HerbAI", false), "");
 }
 
-// The fixture scenario run through the simulation (the decision step is not built yet), its
-// cases chosen by hand as the uniform and ultimate strategies would: every case classed.
-TEST_F(MakeMapLegends, ClassesTheSimulatedCasesOfTheFixtureScenario) {
+// The demo scenario run whole, the legend builder in its place at the end of the decision
+// step: the result loader reads every table back, with every class the results window reads.
+TEST_F(MakeMapLegends, TheDemoScenarioRunsWholeAndLoads) {
+    Decision_Algorithms::SetLegendBuilder(nullptr);
     for (bool pressure : {false, true}) {
         SCOPED_TRACE(pressure ? "pressure" : "density");
         fixture.RenewModelDatabase();
         fixture.WriteScenario(modelfixture::SmallScenario(pressure));
         const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace);
         ASSERT_EQ(outcome.kind, ModelRunOutcome::Kind::Ok) << outcome.text;
-        ChangeScenario(
-            "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, tacticid, per_fld) "
-            "SELECT 'UN', weedpopid, Tacticid, 0.2 FROM ResTacticWeedPop WHERE Tacticid = 'BLPOST'");
-        ChangeScenario(
-            "UPDATE ResTacticWeedPop SET NetGain = Margin - (SELECT u.Margin FROM ResTacticWeedPop AS u "
-            "WHERE u.weedpopid = ResTacticWeedPop.weedpopid AND u.Tacticid = 'BLPOST')");
-        ChangeScenario(
-            "INSERT INTO ResOptimalCaseTactics (strategyid, weedpopid, tacticid, per_fld) "
-            "SELECT 'UL', r.weedpopid, MIN(r.Tacticid), 0.2 FROM ResTacticWeedPop AS r WHERE r.Margin = "
-            "(SELECT MAX(b.Margin) FROM ResTacticWeedPop AS b WHERE b.weedpopid = r.weedpopid) "
-            "GROUP BY r.weedpopid");
-        ASSERT_EQ(Build(), "");
+        EXPECT_FALSE(db::IsHeldOpen(fixture.ScenarioDatabase()));
 
+        EXPECT_EQ(Scenario("SELECT group_concat(strategyid, ' ') FROM (SELECT strategyid FROM ResOptimalStrategy "
+                           "ORDER BY Id);"),
+                  "UN UL MU GR P1 P2 UP\n");
+        EXPECT_EQ(modelfixture::ResultTableFaults(fixture.ScenarioDatabase()), "");
         EXPECT_EQ(Scenario("SELECT name FROM pragma_table_info('ResOptimalCaseLegend');"), kColumns);
-        EXPECT_NE(Scenario("SELECT COUNT(*) FROM ResOptimalCaseLegend;"), "0\n");
         EXPECT_EQ(NullClasses(), "0\n");
         for (const char* map : kNumericMaps)
-            if (!pressure || (std::string(map) != "BRG" && std::string(map) != "RSB"))
+            if (!pressure || (std::string(map) != "BRG" && std::string(map) != "RSB")) {
                 EXPECT_EQ(Misclassed(map, false), "") << map;
+            }
         if (pressure) EXPECT_EQ(PressureMismatches(), "0\n");
         for (const char* map : {"TacticName", "EscapesName", "WeedMap"}) EXPECT_EQ(Misclassed(map, true), "") << map;
-        EXPECT_EQ(
-            Scenario(
-                "SELECT COUNT(*) FROM ResOptimalCaseData AS d JOIN ResTacticWeedPop AS n ON "
-                "n.weedpopid = d.weedpopid AND n.Tacticid = 'AAAANO' WHERE d.WeedMap IS NOT RTRIM(n.EscapesName);"),
-            "0\n");
+        EXPECT_EQ(Scenario("SELECT COUNT(*) FROM Legends WHERE Id IS NULL OR map IS NULL OR classid IS NULL OR "
+                           "class_Lower IS NULL OR Class_Upper IS NULL OR Class_Label IS NULL OR Class_Value IS NULL "
+                           "OR Class_LegColorNo IS NULL;"),
+                  "0\n");
+        // Every case some strategy chose has its classes.
+        EXPECT_EQ(Scenario("SELECT COUNT(*) FROM ResOptimalCaseTactics AS opt WHERE NOT EXISTS (SELECT * FROM "
+                           "ResOptimalCaseLegend AS l WHERE l.tacticid = opt.tacticid AND l.weedpopid = opt.weedpopid);"),
+                  "0\n");
+        EXPECT_EQ(Scenario("SELECT name FROM sqlite_master WHERE name = 'ModelLegends';"), "");
+
+        modWorkspace::ResetState();
+        modWorkspace::WorkspaceState& s = modWorkspace::State();
+        EXPECT_TRUE(modScenario::LoadScenarioResults());
+        EXPECT_TRUE(messages.calls().empty()) << messages.last();
+        EXPECT_EQ(s.StrategyResultCount, 7);
+        EXPECT_EQ(s.WeedIdCount, 2);
+        EXPECT_EQ(s.ScenarioWeedIdCount, 2);
+        EXPECT_EQ(s.CaseLegendCount, std::stoi(Scenario("SELECT COUNT(*) FROM ResOptimalCaseLegend;")));
+        EXPECT_EQ(s.PatchCellCount, 8);
+        modWorkspace::ResetState();
     }
 }
 

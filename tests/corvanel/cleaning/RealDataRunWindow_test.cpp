@@ -17,7 +17,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-const std::filesystem::path kYield = std::filesystem::path(SHARED_DATA_DIR) / "yield";
+const std::filesystem::path kYield = std::filesystem::path(TEST_DATA_DIR) / "yield";
 
 // Phases VI and VII and the clean yield file done again from the working file phase V left,
 // then compared with the clean file the program wrote. Prints the phase counts, the clean
