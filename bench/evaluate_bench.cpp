@@ -32,9 +32,7 @@
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/results/frmResults.h"
-#include "tessaryn/results/modResultMap.h"
 #include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modProgramFolder.h"
 #include "tessaryn/shell/modScenario.h"
 #include "tessaryn/shell/modWorkspace.h"
 
