@@ -50,10 +50,10 @@ inline double Scatter(int i, int salt) {
     return v - std::floor(v);
 }
 
-inline ShapeCollection Patches(const map::Bounds& b) {
+inline ShapeCollection Patches(const map::Bounds& b, int count = 30) {
     ShapeCollection patches;
     const double w = b.maxX - b.minX, h = b.maxY - b.minY;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < count; ++i) {
         const double cx = b.minX + w * (0.15 + 0.7 * Scatter(i, 1)), cy = b.minY + h * (0.15 + 0.7 * Scatter(i, 2));
         const double size = std::sqrt(w * h) * (0.04 + 0.08 * Scatter(i, 3));
         switch (i % 3) {
@@ -108,11 +108,13 @@ inline std::string MakeProgramFolder(const char* prefix) {
 }
 
 // A workspace of one field of the given number of grid cells of 10 ft (acres x 43560 / 100),
-// its weed map and unit set (in the records and written under the names given), with the
-// scenario's grid cell size. The current field is the first.
+// its weed map of `patches` patches and its unit set (in the records and written under the
+// names given), with the scenario's grid cell size. The current field is the first. With
+// `reset` false the state's model and scenario stay and only the workspace starts afresh.
 inline bool WriteWorkspace(double cells, int unitRows, int unitColumns, const std::string& fieldSet,
-                           const std::string& weedSet, const std::string& unitSet) {
-    modWorkspace::ResetState();
+                           const std::string& weedSet, const std::string& unitSet, int patches = 30,
+                           bool reset = true) {
+    if (reset) modWorkspace::ResetState();
     auto& state = modWorkspace::State();
     modWorkspace::AddNewField();
     modWorkspace::AddWeedMap();
@@ -126,7 +128,7 @@ inline bool WriteWorkspace(double cells, int unitRows, int unitColumns, const st
         std::make_shared<map::Polygon>(std::vector<std::vector<XY>>{FieldRing(field.Size * 43560)});
     field.Shapes.Add(boundary);
     WeedMapRecord& weeds = field.Weeds[0];
-    weeds.Shapes = Patches(boundary->Extent());
+    weeds.Shapes = Patches(boundary->Extent(), patches);
     weeds.WeedPatchesCount = static_cast<int16_t>(weeds.Shapes.Count() + 1);
     weeds.Patches.resize(static_cast<size_t>(weeds.WeedPatchesCount));
     UnitSetRecord& units = field.Units[0];
@@ -137,5 +139,18 @@ inline bool WriteWorkspace(double cells, int unitRows, int unitColumns, const st
            modModel::WritePolygonShapes(weedSet, weeds.Shapes, modModel::EditTypeWeedMap) &&
            modModel::WritePolygonShapes(unitSet, units.Shapes, modModel::EditTypeUnitSet);
 }
+
+// Tactics the model benchmarks add to the demo corn model, from its feasible treatments, with
+// their days after planting: 8 tactics besides No Control (without the tolerant-hybrid post).
+inline const char* const kAddedTactics[] = {
+    "INSERT INTO PTactic (Id, tacticid, tactic) VALUES (7, 'BLGR', 'Broadleaf and grass post')",
+    "INSERT INTO PTactic (Id, tacticid, tactic) VALUES (8, 'PREGR', 'Pre then grass post')",
+    "INSERT INTO PTactic (Id, tacticid, tactic) VALUES (9, 'PPIBL', 'Incorporated then broadleaf post')",
+    "INSERT INTO PTactic (Id, tacticid, tactic) VALUES (10, 'PRE3', 'Pre then both posts')",
+    "INSERT INTO PTacticTreatments VALUES ('BLGR', 'TBL1', 21), ('BLGR', 'TGR1', 21)",
+    "INSERT INTO PTacticTreatments VALUES ('PREGR', 'TPRE1', 2), ('PREGR', 'TGR1', 28)",
+    "INSERT INTO PTacticTreatments VALUES ('PPIBL', 'TPPI1', 1), ('PPIBL', 'TBL1', 21)",
+    "INSERT INTO PTacticTreatments VALUES ('PRE3', 'TPRE1', 2), ('PRE3', 'TBL1', 21), ('PRE3', 'TGR1', 28)",
+};
 
 }  // namespace benchworkspace

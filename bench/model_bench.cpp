@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWorkspace.h"
 #include "ModelFixture.h"
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
@@ -36,18 +37,6 @@ constexpr int kUnits = 3;
 constexpr double kGridCellAcres = 100.0 / 43560;  // 10 ft x 10 ft
 
 const char* const kSpecies[] = {"RSB", "BRG", "TMV", "CSG"};
-
-// Tactics besides the demo model's, from its feasible treatments, with their days after planting.
-const char* const kAddedTactics[] = {
-    "INSERT INTO PTactic (Id, tacticid, tactic) VALUES (7, 'BLGR', 'Broadleaf and grass post')",
-    "INSERT INTO PTactic (Id, tacticid, tactic) VALUES (8, 'PREGR', 'Pre then grass post')",
-    "INSERT INTO PTactic (Id, tacticid, tactic) VALUES (9, 'PPIBL', 'Incorporated then broadleaf post')",
-    "INSERT INTO PTactic (Id, tacticid, tactic) VALUES (10, 'PRE3', 'Pre then both posts')",
-    "INSERT INTO PTacticTreatments VALUES ('BLGR', 'TBL1', 21), ('BLGR', 'TGR1', 21)",
-    "INSERT INTO PTacticTreatments VALUES ('PREGR', 'TPRE1', 2), ('PREGR', 'TGR1', 28)",
-    "INSERT INTO PTacticTreatments VALUES ('PPIBL', 'TPPI1', 1), ('PPIBL', 'TBL1', 21)",
-    "INSERT INTO PTacticTreatments VALUES ('PRE3', 'TPRE1', 2), ('PRE3', 'TBL1', 21), ('PRE3', 'TGR1', 28)",
-};
 
 // Population i: the field alone ("1") for i 0, the field and patch i + 1 otherwise.
 std::vector<int> Patches(int population) {
@@ -112,7 +101,8 @@ int main(int argc, char** argv) {
 
     const Clock::time_point setUp = Clock::now();
     modelfixture::ModelFixture fixture(TESSARYN_DATA_DIR);
-    for (const char* sql : kAddedTactics) modelfixture::ModelFixture::Execute(fixture.ModelDatabase(), sql);
+    for (const char* sql : benchworkspace::kAddedTactics)
+        modelfixture::ModelFixture::Execute(fixture.ModelDatabase(), sql);
     const modelfixture::Scenario field = LargeField();
     fixture.WriteScenario(field);
     std::printf("set-up (%zu polygons): %.3f s\n", field.Polygons.size(), Seconds(setUp));

@@ -61,10 +61,11 @@ inline void SetModel() {
     scenario.GridDivide = 10;
 }
 
-// Builds the workspace and writes its sets to Shape as the map window saves them.
-inline void BuildWorkspace() {
+// Adds the field, its weed maps, sprayer grid and unit set to the workspace and writes their
+// sets to Shape as the map window saves them. Species 1 and 2 and tactics 0 to 2 must be on
+// the model's lists.
+inline void AddFieldAndSets() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    SetModel();
     ASSERT_TRUE(modWorkspace::AddNewField());
     FieldRecord& field = s.Fields[0];
     field.Size = 2400.0 / 43560;
@@ -107,6 +108,12 @@ inline void BuildWorkspace() {
     units.Polys = {{2400.0 / 43560 - 0.02, 2}, {0.01, 0}, {0.01, 1}};
     units.UnitsPolysCount = 3;
     ASSERT_TRUE(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, modModel::EditTypeUnitSet));
+}
+
+// The model's lists of SetModel, and the workspace on them.
+inline void BuildWorkspace() {
+    SetModel();
+    AddFieldAndSets();
 }
 
 // Puts the hidden map and the list positions back as the program starts with them.

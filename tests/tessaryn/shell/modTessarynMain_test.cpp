@@ -5,14 +5,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QPushButton>
+#include <QTabWidget>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <set>
+#include <sstream>
 
 #include "ScenarioWorkspace.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
+#include "platform/map/MapWidget.h"
 #include "tessaryn/mapedit/frmMap.h"
+#include "tessaryn/results/frmResults.h"
 #include "tessaryn/shell/frmMain.h"
+#include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modINI.h"
 #include "tessaryn/shell/modProgramEnd.h"
 
@@ -42,6 +51,9 @@ protected:
         modProgramEnd::SetProgramEnd(nullptr);
         QApplication::setApplicationName(name);
         QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        // Each test starts the program afresh: the windows its run loaded go with it.
+        forms::UnloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     static QApplication& App() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
@@ -88,7 +100,7 @@ TEST_F(Startup, EndsWhenTheModelChoiceIsLeftWithoutContinue) {
     EXPECT_FALSE(std::filesystem::exists(modINI::WorkspaceIniFile()));
 }
 
-TEST_F(Startup, EvaluateRunsTheModelAndEditOpensTheMapWindow) {
+TEST_F(Startup, EvaluateWithoutATacticShowsTheModelsRefusalAndEditOpensTheMapWindow) {
     // No tactic chosen and no unit set to choose one: the model refuses to run, an expected
     // failure that is shown and ends the program.
     scenariotest::BuildWorkspace();
@@ -135,5 +147,195 @@ TEST_F(Startup, EvaluateRunsTheModelAndEditOpensTheMapWindow) {
     EXPECT_EQ(shown, (std::vector<std::string>{"frmIntro", "frmSelectDB", "frmMap"}));
     EXPECT_EQ(recorder.calls().size(), 1u);
 }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The demo corn model as the program selects it, and the small workspace of the scenario tests
+// on its lists: the whole field with redstem broadleaf and bristle grass, two weed patches, a
+// 20 by 30 ft sprayer grid over 24 grid cells of 10 ft and, with units, two management units
+// with grower tactics. In pressure mode the species carry pressure classes. Written to the
+// workspace file, which the program reads at its start.
+void WriteDemoWorkspace(bool density, bool units) {
+    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    modDatabase::SelectModel(0);
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    ASSERT_EQ(s.WeedSpeciesList[1].WeedId, "RSB");
+    ASSERT_EQ(s.WeedSpeciesList[2].WeedId, "BRG");
+    s.CurrentScenario.GridDivide = 10;
+    s.CurrentScenario.PatchGridMax = 4356;
+    s.CurrentScenario.ScenarioName = "Demo end to end";
+    scenariotest::AddFieldAndSets();
+    FieldRecord& field = s.Fields[0];
+    if (!density) {
+        WeedMapRecord& weeds = field.Weeds[1];
+        weeds.Density = false;
+        for (auto [slot, pressure] : {std::pair{&weeds.Patches[0].Weed1, 3}, {&weeds.Patches[0].Weed6, 1},
+                                      {&weeds.Patches[2].Weed1, 2}, {&weeds.Patches[2].Weed3, 1}}) {
+            slot->Pressure = static_cast<int16_t>(pressure);
+            slot->Value = pressure;
+        }
+    }
+    if (!units) {
+        field.Units.clear();
+        field.Units_Count = 0;
+        field.Units_Selected = -1;
+    }
+    ASSERT_TRUE(modINI::WriteINI(false).ok);
+    modWorkspace::ResetState();
+}
+
+// Evaluate on the demo model, the whole program as it runs: the scenario written from the
+// workspace, the real model with its legend step, the results read back and shown in the real
+// results window, and the working model database renewed once the window has closed.
+class EvaluateDemoScenario : public Startup, public ::testing::WithParamInterface<bool> {
+protected:
+    std::filesystem::path Scenario() const { return home.data() / "TessarynScenario.mdb"; }
+    std::string Query(const std::string& sql) const { return testsupport::Sqlite3(Scenario(), sql); }
+
+    // The colours of a map's classes as the run stored them; a colour number without a colour
+    // is white.
+    std::set<QRgb> ClassColors(const std::string& map) const {
+        std::set<QRgb> colors;
+        for (const std::string& line :
+             Lines(Query("SELECT COALESCE(c.Red, 255) || ' ' || COALESCE(c.Green, 255) || ' ' || COALESCE(c.Blue, 255) "
+                         "FROM Legends AS l LEFT JOIN LegendColors AS c ON c.LegNo = l.Class_LegColorNo "
+                         "WHERE l.map = '" + map + "'"))) {
+            int red = 0, green = 0, blue = 0;
+            std::istringstream(line) >> red >> green >> blue;
+            colors.insert(qRgb(red, green, blue));
+        }
+        return colors;
+    }
+
+    // A point in each grid cell of the map shown, which must be in one of the map's class
+    // colours; the points keep clear of the outlines of the patches, units and sprayer cells.
+    void ExpectCellsInClassColors(frmResults& results, const std::string& map) const {
+        const std::set<QRgb> colors = ClassColors(map);
+        ASSERT_FALSE(colors.empty()) << map;
+        const QImage image = results.MapResults->Image();
+        for (double x = 3; x < 60; x += 10)
+            for (double y = 3; y < 40; y += 10) {
+                const QPointF pixel =
+                    results.MapResults->ToPixel({x, y}) - results.MapResults->contentsRect().topLeft();
+                EXPECT_TRUE(colors.count(image.pixel(pixel.toPoint()) | 0xFF000000u))
+                    << map << " at " << x << ", " << y << ": " << QColor(image.pixel(pixel.toPoint())).name().toStdString();
+            }
+    }
+
+    void CheckTables(frmResults& results, const std::vector<std::string>& strategies) const {
+        const ResultGrid& summary = *results.findChild<ResultGrid*>("ResultsGrid");
+        ASSERT_EQ(summary.Cols(), static_cast<int>(strategies.size()) + 1);
+        const std::vector<std::string> netGains =
+            Lines(Query("SELECT printf('%.2f', NetGain) FROM ResOptimalStrategy ORDER BY Id"));
+        ASSERT_EQ(netGains.size(), strategies.size());
+        for (size_t k = 0; k < strategies.size(); ++k) {
+            SCOPED_TRACE(strategies[k]);
+            const int col = static_cast<int>(k) + 1;
+            EXPECT_EQ(summary.TextMatrix(0, col), strategies[k]);
+            EXPECT_EQ(Trimmed(summary.TextMatrix(1, col)), netGains[k]);
+            for (int row = 2; row <= 6; ++row) EXPECT_NE(Trimmed(summary.TextMatrix(row, col)), "") << row;
+
+            // Each strategy shares the field among its tactics.
+            const ResultGrid& management = *results.findChild<ResultGrid*>("StrategiesGrid");
+            double share = 0;
+            for (int row = 1; row < management.Rows(); ++row)
+                share += std::atof(management.TextMatrix(row, col).c_str());
+            EXPECT_NEAR(share, 100, 0.05);
+        }
+
+        const ResultGrid& weeds = *results.findChild<ResultGrid*>("WeedGrid");
+        ASSERT_EQ(weeds.Rows(), 3);
+        EXPECT_EQ((std::set<std::string>{weeds.TextMatrix(1, 0), weeds.TextMatrix(2, 0)}),
+                  (std::set<std::string>{"Redstem broadleaf", "Bristle grass"}));
+        const bool density = GetParam();
+        EXPECT_EQ(weeds.TextMatrix(0, 0), density ? "Density\r\n(plants/sq yd)" : "Pressure");
+        const std::set<std::string> classes = {"No Weeds", "Low", "Moderate", "High", "Very High"};
+        for (int row = 1; row <= 2; ++row) {
+            const std::string escapes = Trimmed(weeds.TextMatrix(row, 1));
+            if (density)
+                EXPECT_TRUE(forms::ParseNumber(escapes).has_value()) << escapes;
+            else
+                EXPECT_TRUE(classes.count(escapes)) << escapes;
+        }
+    }
+};
+
+TEST_P(EvaluateDemoScenario, ShowsTheModelsResultsInTheResultsWindowAndRenewsTheModelDatabase) {
+    const bool density = GetParam();
+    WriteDemoWorkspace(density, density);
+    std::vector<std::string> strategies = {"Uniform", "Ultimate", "Management Units", "Grower",
+                                           "Patch Spraying One Tactic", "Patch Spraying Two Tactics",
+                                           "Uniform Patch Tactic"};
+    if (!density) strategies.erase(strategies.begin() + 2, strategies.begin() + 4);
+    frmMain* window = nullptr;
+    bool checked = false;
+    answer = [&](QWidget& shown) {
+        ASSERT_EQ(shown.objectName(), "frmResults");
+        auto& results = static_cast<frmResults&>(shown);
+        EXPECT_EQ(results.parentWidget(), window);
+        EXPECT_EQ(modWorkspace::State().LoadedScenario.ScenarioName, "Demo end to end");
+        CheckTables(results, strategies);
+
+        results.resize(900, 640);
+        results.show();
+        results.ResultsTab->setCurrentIndex(3);
+        QApplication::processEvents();
+        ASSERT_EQ(results.StrategyMapCombo->count(), static_cast<int>(strategies.size()));
+        for (int k = 0; k < results.StrategyMapCombo->count(); ++k) {
+            SCOPED_TRACE(results.StrategyMapCombo->itemText(k).toStdString());
+            results.StrategyMapCombo->setCurrentIndex(k);
+            results.TypeMapCombo->setCurrentIndex(0);
+            QApplication::processEvents();
+            ExpectCellsInClassColors(results, "TacticName");
+            results.TypeMapCombo->setCurrentIndex(1);
+            QApplication::processEvents();
+            ExpectCellsInClassColors(results, "NetGain");
+        }
+        if (const char* folder = std::getenv("SCREENSHOT_DIR")) {
+            const QString name = QString::fromLocal8Bit(folder) + "/frmResults_demo_" + (density ? "density" : "pressure");
+            results.StrategyMapCombo->setCurrentIndex(results.StrategyMapCombo->count() - 3);
+            results.TypeMapCombo->setCurrentIndex(0);
+            QApplication::processEvents();
+            EXPECT_TRUE(results.grab().save(name + "_maps.png"));
+            results.ResultsTab->setCurrentIndex(0);
+            QApplication::processEvents();
+            EXPECT_TRUE(results.grab().save(name + "_summary.png"));
+        }
+        checked = true;
+        results.NewCommand->click();
+    };
+    QMetaObject::invokeMethod(qApp, [&] {
+        window = ShownScenarioWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->RunCommand->isEnabled());
+        EXPECT_FALSE(window->CommandLast->isEnabled());
+        window->RunCommand->click();
+        EXPECT_TRUE(window->CommandLast->isEnabled()) << "left with New Scenario";
+        EXPECT_TRUE(window->RunCommand->isEnabled());
+        window->close();
+    }, Qt::QueuedConnection);
+
+    EXPECT_EQ(modTessarynMain::Main(App()), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(shown, (std::vector<std::string>{"frmIntro", "frmSelectDB", "frmResults"}));
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(Query("SELECT WeedMeasure FROM UserScenario"), density ? "D\n" : "P\n");
+    EXPECT_TRUE(testsupport::ReadFile(home.data() / "TessarynModel.mdb") ==
+                testsupport::ReadFile(home.data() / "TessarynDemoCorn.mdb"))
+        << "the working model database renewed after the results";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EvaluateDemoScenario, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Density" : "Pressure"; });
 
 }  // namespace

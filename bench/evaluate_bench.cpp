@@ -1,0 +1,243 @@
+// The whole evaluation as the Evaluate button runs it, engine side, on the model benchmark's
+// field: 32,767 grid cells of 10 ft in sprayer cells of 20 x 20 ft (four grid cells), 19 weed
+// patches of the demo model's four species, 3 management units with grower tactics, 8 tactics
+// besides No Control (four added to the demo model's database).
+//
+//   evaluate_bench [setup|run] [DIR]
+//
+// "setup" lays out the program folder (the built databases, the workspace's sets) and selects
+// the model as the program's start does; "run" (the default) then runs, in the order of the
+// Evaluate handler: SaveScenario, the renewal of the working model database, RunTessaryn with
+// its legend step, LoadScenarioResults, the results window's Initialize (its six layers, the
+// colours of the first map, the tables), then for patch spraying with one tactic
+// ComputeCellColors and one drawing of the map (offscreen, 1200 x 900 pixels). It prints each
+// step's seconds and share. DIR (a fresh folder under /tmp when not given) is left in place.
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QTabWidget>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BenchWorkspace.h"
+#include "platform/db/db.h"
+#include "platform/map/MapWidget.h"
+#include "tessaryn/gis/modGrids.h"
+#include "tessaryn/gis/modModel.h"
+#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
+#include "tessaryn/results/frmResults.h"
+#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/shell/modScenario.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+#ifndef TESSARYN_DATA_DIR
+#define TESSARYN_DATA_DIR "tessaryn/data"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using benchworkspace::Seconds;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kCells = 32767;
+constexpr int kPatches = 19;
+constexpr int kSprayerSide = 20;  // ft: four grid cells
+constexpr int16_t kSpeciesCount = 4;
+constexpr int kRaggedPoints = 120;  // RSB, BRG, TMV, CSG: positions 1 to 4 of the species list
+
+// The program folder's data: the built databases but the working ones, the demo corn model
+// with the added tactics.
+bool LayOutProgramFolder(const fs::path& dir) {
+    fs::create_directories(dir / "data");
+    for (const auto& entry : fs::directory_iterator(TESSARYN_DATA_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".mdb" && name != "TessarynModel.mdb" && name != "TessarynScenario.mdb")
+            fs::copy_file(entry.path(), dir / "data" / name, fs::copy_options::overwrite_existing);
+    }
+    db::Connection model;
+    model.Open(dir / "data" / "TessarynDemoCorn.mdb");
+    for (const char* sql : benchworkspace::kAddedTactics) model.Execute(sql);
+    return true;
+}
+
+// Star-shaped patches whose ragged outlines cross many sprayer cells, so that many sprayer
+// cells hold two weed populations.
+ShapeCollection RaggedPatches(const map::Bounds& b) {
+    ShapeCollection patches;
+    const double w = b.maxX - b.minX, h = b.maxY - b.minY;
+    for (int i = 0; i < kPatches; ++i) {
+        const double cx = b.minX + w * (0.15 + 0.7 * benchworkspace::Scatter(i, 1));
+        const double cy = b.minY + h * (0.15 + 0.7 * benchworkspace::Scatter(i, 2));
+        const double size = std::sqrt(w * h) * (0.06 + 0.1 * benchworkspace::Scatter(i, 3));
+        std::vector<map::XY> ring;
+        for (int k = 0; k < kRaggedPoints; ++k) {
+            const double t = -2 * benchworkspace::kPi * k / kRaggedPoints;
+            const double r = size * (k % 2 ? 0.45 : 1.0);
+            ring.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+        }
+        patches.Add(std::make_shared<map::Polygon>(std::vector<std::vector<map::XY>>{ring}));
+    }
+    return patches;
+}
+
+// The model chosen as at the program's start, then the workspace: each patch holds one
+// species, every other one a second, densities from sparse to dense; each unit and the field
+// outside them has a grower tactic. Every tactic but the tolerant-hybrid post is chosen.
+bool BuildWorkspace(bool ragged) {
+    modWorkspace::ResetState();
+    if (!modDatabase::OpenGeneralDatabase()) return false;
+    modDatabase::SelectModel(0);
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    ScenarioParams& scenario = s.CurrentScenario;
+    scenario.GridDivide = 10;
+    scenario.PatchGridMax = static_cast<int32_t>(kCells);
+    scenario.ScenarioName = "Evaluate bench";
+    scenario.Tactics = false;
+    int16_t hybridPost = -1;
+    for (size_t t = 0; t < scenario.ScenarioTactics.size(); ++t)
+        if (scenario.ScenarioTactics[t].TacticId == "HRPOST") {
+            scenario.ScenarioTactics[t].Selected = false;
+            hybridPost = static_cast<int16_t>(t);
+        }
+    if (hybridPost < 0 || s.TacticTableCount != 10) {
+        std::fprintf(stderr, "the demo model's tactics are not as expected (%d)\n", s.TacticTableCount);
+        return false;
+    }
+
+    if (!benchworkspace::WriteWorkspace(kCells, 1, 3, "Field_0", "Weed_0_0", "Unit_0_0", kPatches, false)) return false;
+    FieldRecord& field = s.Fields[0];
+    WeedMapRecord& weeds = field.Weeds[0];
+    weeds.Density = true;
+    if (ragged) {
+        weeds.Shapes = RaggedPatches(field.Shapes.Item(1)->Extent());
+        if (!modModel::WritePolygonShapes("Weed_0_0", weeds.Shapes, modModel::EditTypeWeedMap)) return false;
+    }
+    for (int patch = 1; patch <= kPatches; ++patch) {
+        WeedPatchRecord& p = weeds.Patches[static_cast<size_t>(patch)];
+        p.Weed1 = {int16_t(1 + patch % kSpeciesCount), 1.0 + (patch * 7) % 60, "", 0};
+        if (patch % 2 == 0) p.Weed2 = {int16_t(1 + (patch + 1) % kSpeciesCount), 2.0 + (patch * 3) % 25, "", 0};
+    }
+    UnitSetRecord& units = field.Units[0];
+    units.UseTactics = true;
+    const int16_t growerTactics[] = {1, 1, 2, 3};  // BLPOST outside the units and in unit 1, GRPOST, PREBL
+    for (size_t u = 0; u < units.Polys.size(); ++u) units.Polys[u].TacticId = growerTactics[u % 4];
+
+    if (!modWorkspace::AddSprayerGrid()) return false;
+    SprayerGridRecord& sprayer = field.Sprayers[0];
+    sprayer.CellWidth = kSprayerSide;
+    sprayer.CellLength = kSprayerSide;
+    const map::Bounds b = field.Shapes.Item(1)->Extent();
+    return modGrids::WriteSprayerGrid("Sprayer_0_0", kSprayerSide, kSprayerSide, 0,
+                                      map::Rectangle(b.minX, b.maxY, b.maxX, b.minY));
+}
+
+struct Steps {
+    std::vector<std::pair<std::string, double>> seconds;
+    Clock::time_point start = Clock::now();
+    void Done(const std::string& step) {
+        seconds.emplace_back(step, Seconds(start));
+        start = Clock::now();
+    }
+    void Print() const {
+        double total = 0;
+        for (const auto& [step, s] : seconds) total += s;
+        for (const auto& [step, s] : seconds) std::printf("%-58s %7.3f s %5.1f %%\n", step.c_str(), s, 100 * s / total);
+        std::printf("%-58s %7.3f s\n", "the whole evaluation", total);
+    }
+};
+
+long Count(const std::string& sql) {
+    db::Connection c;
+    c.Open(modScenario::ScenarioDatabasePath());
+    return c.OpenRecordset(sql).Field(0).AsInt32();
+}
+
+bool Run() {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    Steps steps;
+    if (!modScenario::SaveScenario()) return false;
+    steps.Done("SaveScenario (model grid, intersection, user tables)");
+    if (!modDatabase::OpenModelDatabase()) return false;
+    steps.Done("working model database renewed");
+    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(s);
+    if (outcome.kind != ModelRunOutcome::Kind::Ok) {
+        std::fprintf(stderr, "%s\n", outcome.text.c_str());
+        return false;
+    }
+    steps.Done("RunTessaryn with the legend step");
+    if (!modScenario::LoadScenarioResults()) return false;
+    steps.Done("LoadScenarioResults");
+
+    frmResults window;
+    window.resize(1200, 900);
+    if (const std::string failure = window.Initialize(); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return false;
+    }
+    steps.Done("results window Initialize (layers, first map, tables)");
+    window.ResultsTab->setCurrentIndex(3);
+    window.show();
+    QApplication::processEvents();
+    steps.start = Clock::now();
+    window.StrategyMapCombo->setCurrentIndex(window.StrategyMapCombo->findText("Patch Spraying One Tactic"));
+    steps.Done("ComputeCellColors, patch spraying with one tactic");
+    const QImage image = window.MapResults->Image();
+    steps.Done("one drawing of the map");
+    steps.Print();
+
+    std::printf("grid cells coloured %zu, image %dx%d; polygons UX %ld, MU %ld, PA %ld; sprayer cells %ld; "
+                "cases %ld; case tactics %d; legend classes %d\n",
+                window.ShownColors().Colors.size(), image.width(), image.height(),
+                Count("SELECT count(*) FROM UserWeedPolygons WHERE Strategyid = 'UX'"),
+                Count("SELECT count(*) FROM UserWeedPolygons WHERE Strategyid = 'MU'"),
+                Count("SELECT count(*) FROM UserWeedPolygons WHERE Strategyid = 'PA'"),
+                Count("SELECT count(DISTINCT CellId) FROM UserWeedPolygons WHERE Strategyid = 'PA'"),
+                Count("SELECT count(*) FROM ResTacticWeedPop"), s.CaseTacticCount, s.LegendCount);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const std::string mode = argc > 1 ? argv[1] : "run";
+    bool ragged = false;
+    std::string dir;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "ragged")
+            ragged = true;
+        else
+            dir = fs::absolute(argv[i]).string();
+    }
+    if (mode != "run" && mode != "setup") {
+        std::fprintf(stderr, "usage: %s [setup|run] [ragged] [DIR]\n", argv[0]);
+        return 2;
+    }
+    if (dir.empty()) {
+        dir = benchworkspace::MakeProgramFolder("evaluate_bench");
+        if (dir.empty()) return 1;
+    } else {
+        fs::create_directories(dir);
+        setenv("TESSARYN_HOME", dir.c_str(), 1);
+    }
+    benchworkspace::PrintMessages();
+    SetUp_ScenarioAndTactics::SetWarningHook([](const std::string& text) { std::printf("warning: %s\n", text.c_str()); });
+    try {
+        const Clock::time_point setUp = Clock::now();
+        if (!LayOutProgramFolder(dir) || !BuildWorkspace(ragged)) return 1;
+        std::printf("set-up in %s: %.3f s\n", dir.c_str(), Seconds(setUp));
+        if (mode == "setup") return 0;
+        return Run() ? 0 : 1;
+    } catch (const db::Error& e) {
+        std::fprintf(stderr, "%s\n", e.description().c_str());
+        return 1;
+    }
+}
