@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/forms/MessageBox.h"
 #include "platform/sheet/sheet.h"
 
 namespace fuzz {
@@ -32,6 +33,11 @@ void Initialize(bool pictures) {
         (void)app;
     }
     Folder();
+}
+
+void InitializeTessaryn() {
+    setenv("TESSARYN_HOME", Folder().c_str(), 1);
+    forms::SetMessageHandler([](const forms::MessageBoxCall& call) { return forms::FirstAnswer(call.buttons); });
 }
 
 const std::filesystem::path& Folder() {

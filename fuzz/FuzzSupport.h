@@ -13,6 +13,9 @@ namespace fuzz {
 // offscreen application that decoding and painting pictures need; the file readers need none, and
 // a process without it is smaller, which keeps the fork of the legacy workbook reader cheap.
 void Initialize(bool pictures = false);
+// For Tessaryn's targets, after Initialize: Folder() becomes the program folder (TESSARYN_HOME)
+// and every message box is answered with its first button, unseen.
+void InitializeTessaryn();
 // A folder of this process, emptied of everything but the given file's folder on each call.
 const std::filesystem::path& Folder();
 // Writes the input under the name given, inside Folder(), and returns its path.

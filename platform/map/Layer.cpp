@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/map/Geos.h"
 
@@ -199,6 +200,69 @@ SAHooks ReadingHooks() {
     return hooks;
 }
 
+// The first bytes of a file (fewer when it is shorter) and its size.
+struct Head {
+    std::string bytes;
+    int64_t size = 0;
+};
+
+std::optional<Head> ReadHead(const fs::path& path, size_t length) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    Head head;
+    head.bytes.resize(length);
+    const ssize_t n = ::fstat(fd, &info) == 0 ? ::pread(fd, head.bytes.data(), length, 0) : -1;
+    ::close(fd);
+    if (n < 0) return std::nullopt;
+    head.bytes.resize(static_cast<size_t>(n));
+    head.size = info.st_size;
+    return head;
+}
+
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+}
+
+uint32_t LittleEndian(const std::string& bytes, size_t at, size_t width) {
+    uint32_t v = 0;
+    for (size_t i = width; i-- > 0;) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+}
+
+// Header counts that do not fit the file would have shapelib, or the layer after it, allocate
+// room for records that are not there; such a set is refused before either reads it. A header
+// too short to hold the counts is left to shapelib, which refuses it.
+std::optional<std::string> CheckDbfHeader(const fs::path& path) {
+    const auto head = ReadHead(path, 12);
+    if (!head || head->bytes.size() < 12) return std::nullopt;
+    const int64_t records = static_cast<int32_t>(LittleEndian(head->bytes, 4, 4));
+    const int64_t headerLength = LittleEndian(head->bytes, 8, 2), recordLength = LittleEndian(head->bytes, 10, 2);
+    if (records > kRecordLimit)
+        return "The attribute table " + path.string() + " holds " + std::to_string(records) +
+               " records, more than the " + std::to_string(kRecordLimit) + " a layer may hold.";
+    if (records < 0 || headerLength + records * recordLength > head->size)
+        return "The attribute table " + path.string() + " is damaged: its header gives " + std::to_string(records) +
+               " records, more than the file holds.";
+    return std::nullopt;
+}
+
+// The .shp and .shx headers give their file's length in 16-bit words; the index holds 8 bytes
+// per record after its 100-byte header.
+std::optional<std::string> CheckShapeHeader(const fs::path& path, bool index) {
+    const auto head = ReadHead(path, 28);
+    if (!head || head->bytes.size() < 28) return std::nullopt;
+    const int64_t length = int64_t(BigEndian32(head->bytes, 24)) * 2;
+    const std::string what = (index ? "The shapefile index " : "The shapefile ") + path.string();
+    if (length > head->size) return what + " is damaged: its header gives a length beyond the end of the file.";
+    if (index && (length - 100) / 8 > kRecordLimit)
+        return what + " holds " + std::to_string((length - 100) / 8) + " records, more than the " +
+               std::to_string(kRecordLimit) + " a layer may hold.";
+    return std::nullopt;
+}
+
 struct DbfCloser {
     void operator()(DBFInfo* h) const { DBFClose(h); }
 };
@@ -252,6 +316,14 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
     const std::string base = basePath.string();
     if (!shpPath && !dbfPath) return {nullptr, "The shapefile set " + base + " was not found."};
     if (!dbfPath) return {nullptr, "The shapefile set " + base + " has no attribute table " + base + ".dbf."};
+
+    if (auto refused = CheckDbfHeader(*dbfPath)) return {nullptr, *refused};
+    if (shpPath) {
+        if (auto refused = CheckShapeHeader(*shpPath, false)) return {nullptr, *refused};
+        const fs::path shxBase = fs::path(*shpPath).replace_extension();
+        if (const auto shxPath = Existing(shxBase, ".shx", ".SHX"))
+            if (auto refused = CheckShapeHeader(*shxPath, true)) return {nullptr, *refused};
+    }
 
     auto data = std::make_shared<LayerData>();
     SAHooks hooks = ReadingHooks();

@@ -11,6 +11,10 @@
 
 namespace map {
 
+// The most records a shapefile set or a dBASE table may hold; a header asking for more is refused
+// before anything is read.
+constexpr int kRecordLimit = 10'000'000;
+
 // A field value of a record: Null, a number, a text, a boolean, or the record's shape.
 using Value = std::variant<std::monostate, double, std::string, bool, ShapePtr>;
 inline bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }

@@ -1,0 +1,47 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+
+#include "platform/db/db.h"
+#include "tessaryn/gis/modReferenceTables.h"
+#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/shell/modScenario.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace fuzz {
+
+// Copies the database to the three names of the program folder's data (TESSARYN_HOME) and reads
+// it with the readers of each: the general database's lists, the working model database's
+// reference lists, and a scenario database's results.
+inline void RunDatabase(const std::filesystem::path& input) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(modDatabase::GeneralDatabasePath().parent_path(), ec);
+    for (const fs::path& name :
+         {modDatabase::GeneralDatabasePath(), modDatabase::ModelDatabasePath(), modScenario::ScenarioDatabasePath()})
+        fs::copy_file(input, name, fs::copy_options::overwrite_existing, ec);
+
+    modWorkspace::ResetState();
+    modDatabase::OpenGeneralDatabase();
+
+    // As the model database is opened once the chosen model's file has been copied over it.
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    try {
+        s.ModelDbConnection = std::make_shared<db::Connection>();
+        s.ModelDbConnection->Open(modDatabase::ModelDatabasePath());
+        modDatabase::Load_Crops();
+        modDatabase::Load_CropHybrids();
+        modDatabase::Load_SoilTextures();
+        modReferenceTables::LoadWeedSpecies();
+        modReferenceTables::LoadPressureClasses();
+        modReferenceTables::LoadDecisionTypes();
+        modReferenceTables::LoadTactics();
+    } catch (const db::Error&) {
+    }
+    s.ModelDbConnection.reset();
+
+    modScenario::LoadScenarioResults();
+    modWorkspace::ResetState();
+}
+
+}  // namespace fuzz

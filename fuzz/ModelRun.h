@@ -1,0 +1,51 @@
+#pragma once
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "ModelFixture.h"
+#include "platform/db/db.h"
+#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
+#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/shell/modScenario.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace fuzz {
+
+// Thrown by the program's ending while a model run is fuzzed, caught by RunModel.
+struct ProgramEnded {};
+
+// Runs the model on the fixture's program folder with the bytes as the working model database
+// and a fresh copy of the scenario database, acting on the outcome as Evaluate does: a failure
+// ends the program (here: unwinds back), a run that went through has its results read. Returns
+// what broke the run's promises, "" when none: no database file stays held open.
+inline std::string RunModel(const modelfixture::ModelFixture& fixture, const std::filesystem::path& scenario,
+                            std::string_view modelDatabase) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::copy_file(scenario, fixture.ScenarioDatabase(), fs::copy_options::overwrite_existing, ec);
+    fs::remove(fs::path(fixture.ModelDatabase()).concat("-journal"), ec);
+    fs::remove(fs::path(fixture.ScenarioDatabase()).concat("-journal"), ec);
+    std::ofstream(fixture.ModelDatabase(), std::ios::binary | std::ios::trunc)
+        .write(modelDatabase.data(), static_cast<std::streamsize>(modelDatabase.size()));
+
+    struct EndingReplaced {
+        EndingReplaced() { modProgramEnd::SetProgramEnd([] { throw ProgramEnded{}; }); }
+        ~EndingReplaced() { modProgramEnd::SetProgramEnd(nullptr); }
+    } replaced;
+    modWorkspace::ResetState();
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    try {
+        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(s);
+        if (outcome.kind == ModelRunOutcome::Kind::Failed) modProgramEnd::EndProgram();
+        if (outcome.kind == ModelRunOutcome::Kind::Ok && !s.AbortRun) modScenario::LoadScenarioResults();
+    } catch (const ProgramEnded&) {
+    }
+    modWorkspace::ResetState();
+    for (const fs::path& file : {fixture.ModelDatabase(), fixture.ScenarioDatabase(), fixture.GeneralDatabase()})
+        if (db::IsHeldOpen(file)) return file.string() + " is held open after the run.";
+    return {};
+}
+
+}  // namespace fuzz

@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/profile/IniDocument.h"
+#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/shell/modINI.h"
+#include "tessaryn/shell/modWorkspace.h"
+
+namespace fuzz {
+
+// Reads the workspace file of the program folder (TESSARYN_HOME) as the program starts: through
+// the profile reader, then ReadINI on the state `start` (the lists the program has read from its
+// databases by then), the window choosing a model as the scenario window does. When that
+// succeeds, writes it back (keeping the old file as ".bak"), reads what was written and writes
+// it again. Returns what went wrong with that round trip: "" when the two writes are
+// byte-identical or the first read failed.
+inline std::string RunWorkspaceFile(const modWorkspace::WorkspaceState& start) {
+    const auto file = modINI::WorkspaceIniFile();
+    profile::IniDocument document;
+    if (document.Load(file).ok) {
+        for (const std::string& section : document.SectionNames())
+            for (const std::string& key : document.KeyNames(section)) (void)document.GetInt(section, key, 0);
+        (void)document.Text();
+    }
+    int16_t shownModel = start.SelectedModel;
+    const modINI::ReadINIWindow window{[&](int16_t model) {
+                                           if (model == shownModel) return;
+                                           shownModel = model;
+                                           modDatabase::SelectModel(model);
+                                       },
+                                       [](int) {}, [] {}};
+    auto readFresh = [&] {
+        modWorkspace::State() = start;
+        shownModel = start.SelectedModel;
+        modINI::ClearData();
+        return modINI::ReadINI(window);
+    };
+    auto contents = [&] {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    if (!readFresh().ok) return {};
+    if (const modINI::Outcome written = modINI::WriteINI(true); !written.ok) return {};
+    const std::string first = contents();
+    if (const modINI::Outcome read = readFresh(); !read.ok) return "The written workspace file does not read back: " + read.message;
+    if (const modINI::Outcome written = modINI::WriteINI(false); !written.ok)
+        return "The workspace read back does not write: " + written.message;
+    if (contents() != first) return "The workspace file written twice differs.";
+    return {};
+}
+
+}  // namespace fuzz
