@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ModelFixture.h"
+#include "tests/tessaryn/model/ModelFixture.h"
 #include "platform/db/db.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/shell/modProgramEnd.h"

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -20,11 +22,20 @@ namespace fuzz {
 inline std::string RunWorkspaceFile(const modWorkspace::WorkspaceState& start) {
     const auto file = modINI::WorkspaceIniFile();
     profile::IniDocument document;
-    if (document.Load(file).ok) {
-        for (const std::string& section : document.SectionNames())
-            for (const std::string& key : document.KeyNames(section)) (void)document.GetInt(section, key, 0);
-        (void)document.Text();
-    }
+    if (!document.Load(file).ok) return {};
+    // A few bytes can ask for 32,767 fields (each read, written and read again): fuzzing keeps to
+    // workspaces of up to a few thousand records so that it stays fast; the limit on what
+    // ReadINI accepts is tested on its own.
+    int64_t records = 0;
+    for (const std::string& section : document.SectionNames())
+        for (const std::string& key : document.KeyNames(section)) {
+            const int32_t value = document.GetInt(section, key, 0);
+            std::string folded = key;
+            for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (folded.ends_with("count")) records += std::max(value, 0);
+        }
+    (void)document.Text();
+    if (records > 1000) return {};
     int16_t shownModel = start.SelectedModel;
     const modINI::ReadINIWindow window{[&](int16_t model) {
                                            if (model == shownModel) return;

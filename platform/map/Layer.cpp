@@ -249,17 +249,19 @@ std::optional<std::string> CheckDbfHeader(const fs::path& path) {
     return std::nullopt;
 }
 
-// The .shp and .shx headers give their file's length in 16-bit words; the index holds 8 bytes
-// per record after its 100-byte header.
-std::optional<std::string> CheckShapeHeader(const fs::path& path, bool index) {
+// The index gives its file's length in 16-bit words in its header, and holds 8 bytes per record
+// after its 100-byte header: shapelib sizes its tables from that length. (A record beyond the
+// end of the .shp is refused by shapelib, which checks large records against the file's size.)
+std::optional<std::string> CheckIndexHeader(const fs::path& path) {
     const auto head = ReadHead(path, 28);
     if (!head || head->bytes.size() < 28) return std::nullopt;
     const int64_t length = int64_t(BigEndian32(head->bytes, 24)) * 2;
-    const std::string what = (index ? "The shapefile index " : "The shapefile ") + path.string();
-    if (length > head->size) return what + " is damaged: its header gives a length beyond the end of the file.";
-    if (index && (length - 100) / 8 > kRecordLimit)
-        return what + " holds " + std::to_string((length - 100) / 8) + " records, more than the " +
-               std::to_string(kRecordLimit) + " a layer may hold.";
+    if (length > head->size)
+        return "The shapefile index " + path.string() + " is damaged: its header gives a length of " +
+               std::to_string(length) + " bytes, more than the file holds.";
+    if ((length - 100) / 8 > kRecordLimit)
+        return "The shapefile index " + path.string() + " holds " + std::to_string((length - 100) / 8) +
+               " records, more than the " + std::to_string(kRecordLimit) + " a layer may hold.";
     return std::nullopt;
 }
 
@@ -318,12 +320,9 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
     if (!dbfPath) return {nullptr, "The shapefile set " + base + " has no attribute table " + base + ".dbf."};
 
     if (auto refused = CheckDbfHeader(*dbfPath)) return {nullptr, *refused};
-    if (shpPath) {
-        if (auto refused = CheckShapeHeader(*shpPath, false)) return {nullptr, *refused};
-        const fs::path shxBase = fs::path(*shpPath).replace_extension();
-        if (const auto shxPath = Existing(shxBase, ".shx", ".SHX"))
-            if (auto refused = CheckShapeHeader(*shxPath, true)) return {nullptr, *refused};
-    }
+    if (shpPath)
+        if (const auto shxPath = Existing(fs::path(*shpPath).replace_extension(), ".shx", ".SHX"))
+            if (auto refused = CheckIndexHeader(*shxPath)) return {nullptr, *refused};
 
     auto data = std::make_shared<LayerData>();
     SAHooks hooks = ReadingHooks();

@@ -274,13 +274,9 @@ bool CDBaseRecordSet::OpenFile(const std::string& fileName, bool failOnInvalidFi
         return refuse(path + " is " + std::to_string(info.st_size) + " bytes long; its header gives " +
                       std::to_string(expected) + ".");
     if (headerLength < 65 || recordLength < 1) return refuse(path + " has no valid dBASE header.");
-    // Counts that do not fit the file are refused before anything is sized from them.
     if (recordCount > map::kRecordLimit)
         return refuse(path + " holds " + std::to_string(recordCount) + " records, more than the " +
                       std::to_string(map::kRecordLimit) + " a table may hold.");
-    if (recordCount < 0 || int64_t(recordLength) * recordCount + headerLength > info.st_size)
-        return refuse(path + " is damaged: its header gives " + std::to_string(recordCount) +
-                      " records, more than the file holds.");
     const int count = (headerLength - 33) / 32;
     std::string descriptors(static_cast<size_t>(count) * 32, '\0');
     if (::pread(fd_, descriptors.data(), descriptors.size(), 32) != static_cast<ssize_t>(descriptors.size()))
@@ -297,6 +293,11 @@ bool CDBaseRecordSet::OpenFile(const std::string& fileName, bool failOnInvalidFi
         offset += fields[i].length;
     }
     if (offset > recordLength) return refuse("The fields of " + path + " do not fit its record length.");
+    // Whatever the size check asked, the records the header counts must lie in the file.
+    if (recordCount < 0 || int64_t(recordLength) * recordCount + headerLength > info.st_size)
+        return refuse(path + " is damaged: its header gives " + std::to_string(recordCount) + " records of " +
+                      std::to_string(recordLength) + " bytes, more than its " + std::to_string(info.st_size) +
+                      " bytes hold.");
     version_ = static_cast<uint8_t>(header[0]);
     year_ = static_cast<uint8_t>(header[1]);
     month_ = static_cast<uint8_t>(header[2]);

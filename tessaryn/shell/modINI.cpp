@@ -180,8 +180,14 @@ public:
     bool Boolean(const std::string& section, const std::string& key, bool fallback) {
         return ini_.GetSettingBoolean(section, key, fallback);
     }
+    // A text is kept as the file can give it back once written: a value cut at a NUL loses the
+    // blanks and tabs it then ends with (a line's end loses them when read), and a lone carriage
+    // return, which no line can hold once written, makes the file a damaged one.
     std::string Text(const std::string& section, const std::string& key, const std::string& fallback) {
-        return ini_.GetSettingStr(section, key, fallback);
+        std::string text = ini_.GetSettingStr(section, key, fallback);
+        if (text.find('\r') != std::string::npos) throw Fault(section + " " + key + " holds a line break.");
+        text.erase(text.find_last_not_of(" \t") + 1);
+        return text;
     }
 
     // A stored list choice must name an entry of its list (or one of its sentinels, from `lowest`).
@@ -321,7 +327,9 @@ void ReadField(Reader& in, int i) {
     for (int j = 0; j < sprayerCount; ++j) ReadSprayerGrid(in, field, i, j);
     for (int j = 0; j < unitCount; ++j) ReadUnitSet(in, field, i, j);
 
-    modScenarioControls::SelectUnitTactics();
+    // Marks go on and never off, and the fields read before have marked theirs: this field's
+    // units are the ones left (a scan of every field per field would be quadratic).
+    modScenarioControls::SelectUnitTactics(field);
     field.Weeds_Selected = in.Choice(section, "Weeds_Selected", -1, -1, field.Weeds_Count);
     field.Sprayers_Selected = in.Choice(section, "Sprayers_Selected", -1, -1, field.Sprayers_Count);
     field.Units_Selected = in.Choice(section, "Units_Selected", -2, -2, field.Units_Count);

@@ -3,6 +3,8 @@
 // What the scenario window's lists and commands stand for, apart from the widgets: the entries
 // that stand for no element, the tactics its management units use, and what enables its
 // commands.
+struct FieldRecord;
+
 namespace modScenarioControls {
 
 // Position 0 of the field, weed map, sprayer grid and unit set lists; position 1 of the unit set
@@ -16,6 +18,8 @@ constexpr const char* DefaultScenarioName = "My Scenario";
 // part outside the drawn units included) of every unit set of every field, chosen or not. A
 // tactic index outside ScenarioTactics marks nothing and stays as it is; no mark is cleared.
 void SelectUnitTactics();
+// The same for the unit sets of one field.
+void SelectUnitTactics(const FieldRecord& field);
 
 // The pre-emergence and pre-plant cost boxes apply: the chosen model's population type is "S".
 bool PreCostsApply();

@@ -11,20 +11,29 @@ namespace {
 constexpr double kPi = 3.14159265358979;
 constexpr int kMaxCount = std::numeric_limits<int16_t>::max();
 
-// The first of base, "base 1", "base 2", ... that no name of the first `count` records bears;
-// a name that matches starts the scan again from the first record.
+// The first of base, "base 1", "base 2", ... that no name of the first `count` records bears.
 template <typename Record>
 std::string UniqueName(const std::string& base, const std::vector<Record>& records, int count) {
-    std::string candidate = base;
-    int n = 1;
+    // One pass marks the numbers taken (of `scanned` names, one of the first scanned + 1 numbers
+    // is free), so a workspace read record by record costs no rescan per name.
     const int scanned = std::min<int>(count, static_cast<int>(records.size()));
+    std::vector<char> taken(static_cast<size_t>(scanned) + 2, 0);
     for (int i = 0; i < scanned; ++i) {
-        if (records[i].Name == candidate) {
-            candidate = base + " " + std::to_string(n++);
-            i = -1;
+        const std::string& name = records[i].Name;
+        if (name == base) {
+            taken[0] = 1;
+        } else if (name.size() > base.size() + 1 && name.size() <= base.size() + 6 && name.starts_with(base) &&
+                   name[base.size()] == ' ') {
+            const std::string suffix = name.substr(base.size() + 1);
+            if (suffix.find_first_not_of("0123456789") != std::string::npos || suffix[0] == '0') continue;
+            const size_t n = std::stoul(suffix);
+            if (n < taken.size()) taken[n] = 1;
         }
     }
-    return candidate;
+    if (!taken[0]) return base;
+    size_t n = 1;
+    while (taken[n]) ++n;
+    return base + " " + std::to_string(n);
 }
 
 // Appends a record under a unique name and returns its index through `selected`.

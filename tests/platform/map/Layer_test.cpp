@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 
 #include "MapFixtures.h"
 #include "TestSupport.h"
@@ -158,6 +159,59 @@ TEST(Layer, EmptySetsLoadEmptyAndBrokenSetsFailWithTheirName) {
             EXPECT_NE(loaded.message.find(c.failure), std::string::npos) << loaded.message;
             EXPECT_NE(loaded.message.find((dir / c.set).string()), std::string::npos) << loaded.message;
         }
+    }
+}
+
+TEST(Layer, HeaderCountsThatDoNotFitTheFilesAreRefusedBeforeTheSetIsRead) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    // Patches bytes of a file in place; the index's length is in 16-bit words, big-endian.
+    auto patch = [](const fs::path& file, size_t at, const std::string& bytes) {
+        std::string text = testsupport::ReadFile(file);
+        text.replace(at, bytes.size(), bytes);
+        testsupport::WriteFile(file, text);
+    };
+    auto littleLong = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto bigLong = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::vector<Field> fields = {{"Id", FTInteger, 8, 0}};
+    const std::vector<Record> two = {{{Square(0, 0, 1)}, {"1"}}, {{Square(2, 0, 1)}, {"2"}}};
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"table counting a record more than it holds", [&](const fs::path& b) { patch(fs::path(b).concat(".dbf"), 4, littleLong(3)); },
+         "The attribute table " + (dir / "set.dbf").string() + " is damaged: its header gives 3 records"},
+        {"table of a negative count", [&](const fs::path& b) { patch(fs::path(b).concat(".dbf"), 4, littleLong(0x80000000)); },
+         "its header gives -2147483648 records"},
+        {"table beyond the limit, its records all there (sparse)",
+         [&](const fs::path& b) {
+             const fs::path dbf = fs::path(b).concat(".dbf");
+             patch(dbf, 4, littleLong(10'000'001));
+             fs::resize_file(dbf, 65 + 9 * 10'000'001LL + 1);
+         },
+         "holds 10000001 records, more than the 10000000 a layer may hold"},
+        {"index longer in its header than on disk", [&](const fs::path& b) { patch(fs::path(b).concat(".shx"), 24, bigLong(0x7FFFFFFF)); },
+         "The shapefile index " + (dir / "set.shx").string() + " is damaged: its header gives a length of 4294967294 bytes"},
+        {"index beyond the limit, its records all there (sparse)",
+         [&](const fs::path& b) {
+             const fs::path shx = fs::path(b).concat(".shx");
+             const uint32_t bytes = 100 + 8 * 10'000'001;
+             fs::resize_file(shx, bytes);
+             patch(shx, 24, bigLong(bytes / 2));
+         },
+         "holds 10000001 records, more than the 10000000 a layer may hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        mapfixtures::WriteSet(dir / "set", fields, two);
+        c.damage(dir / "set");
+        const auto loaded = map::Layer::Load(dir / "set");
+        EXPECT_FALSE(loaded.layer);
+        EXPECT_NE(loaded.message.find(c.refusal), std::string::npos) << loaded.message;
     }
 }
 

@@ -597,6 +597,50 @@ TEST(CDBaseRecordSet, DamagedTablesAreRefused) {
     EXPECT_FALSE(table.OpenFile("", false));
 }
 
+// The record count a header gives, written over bytes 4 to 7.
+std::string WithCount(std::string table, uint32_t count) {
+    for (int i = 0; i < 4; ++i) table[4 + i] = static_cast<char>(count >> (8 * i));
+    return table;
+}
+
+TEST(CDBaseRecordSet, HeaderCountsThatDoNotFitTheFileAreRefusedWhateverTheSizeCheck) {
+    testsupport::TempDir dir;
+    const std::string sound = HandTable({{"ID", 'N', 3, 0}}, {"   1", "   2"});
+    const struct {
+        const char* what;
+        std::string bytes;
+        int64_t sparseSize;  // grown to this size without writing, when not 0
+        std::string refusal;
+    } cases[] = {
+        {"one record more than the file holds", WithCount(sound, 3), 0, "gives 3 records of 4 bytes, more than its 74 bytes hold"},
+        {"a negative count", WithCount(sound, 0xFFFFFFFF), 0, "gives -1 records"},
+        {"the largest count", WithCount(sound, 0x7FFFFFFF), 0, "holds 2147483647 records, more than the 10000000"},
+        // Records that are all there (a file of 40 MB, sparse) but more than a table may hold.
+        {"one record beyond the limit", WithCount(sound, 10'000'001), 66 + 4 * 10'000'001LL, "holds 10000001 records"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::WriteFile(dir / "big.dbf", c.bytes);
+        if (c.sparseSize) std::filesystem::resize_file(dir / "big.dbf", c.sparseSize);
+        for (const bool checkSize : {true, false}) {
+            CDBaseRecordSet table;
+            EXPECT_FALSE(table.OpenFile((dir / "big").string(), checkSize));
+            if (!checkSize || c.sparseSize) EXPECT_NE(table.LastError().find(c.refusal), std::string::npos) << table.LastError();
+            EXPECT_NE(table.LastError().find((dir / "big.dbf").string()), std::string::npos) << table.LastError();
+            EXPECT_EQ(table.FieldCount(), -1) << "no definition taken over";
+        }
+    }
+    // At the limit the records are read; a table that ends without its end mark still fits.
+    testsupport::WriteFile(dir / "limit.dbf", WithCount(sound, 10'000'000));
+    std::filesystem::resize_file(dir / "limit.dbf", 66 + 4 * 10'000'000LL);
+    CDBaseRecordSet table;
+    ASSERT_TRUE(table.OpenFile((dir / "limit").string(), false)) << table.LastError();
+    EXPECT_EQ(table.RecordCount(), 10'000'000);
+    EXPECT_EQ(table.FieldValue("id"), Value{int32_t{1}});
+    ASSERT_TRUE(table.MoveTo(9'999'999));
+    EXPECT_EQ(table.RecordAsString(), "") << "the sparse part reads as NUL bytes";
+}
+
 // Takes write permission away from a file for the life of the object: its mode for an ordinary
 // user, the immutable attribute for the superuser (whom the mode does not stop).
 class ScopedReadOnly {
