@@ -23,8 +23,9 @@ extern "C" const char* __asan_default_options() { return "quarantine_size_mb=1:m
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Initialize();
     fuzz::InitializeTessaryn();
-    // The fixture's program folder lies in the temporary folder: memory, not the disk.
-    if (std::filesystem::exists("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
+    // The fixture makes its program folder in the temporary folder: this process's folder,
+    // in memory.
+    setenv("TMPDIR", fuzz::Folder().c_str(), 1);
     fixture = std::make_unique<modelfixture::ModelFixture>(TESSARYN_DATA_DIR);
     scenario = fixture->DataFolder() / "FuzzScenario.mdb";
     fixture->WriteScenario(modelfixture::SmallScenario(), scenario);
