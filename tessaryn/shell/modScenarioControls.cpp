@@ -8,23 +8,21 @@
 
 namespace modScenarioControls {
 
-void SelectUnitTactics() {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
-    for (size_t i = 0; i < modWorkspace::CountedEntries(s.Fields, s.Fields_Count); ++i) SelectUnitTactics(s.Fields[i]);
-}
+namespace {
 
-void SelectUnitTactics(const FieldRecord& field) {
+void MarkSelected(const std::vector<int16_t>& used) {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     std::vector<TacticRecord>& tactics = s.CurrentScenario.ScenarioTactics;
     const size_t known = modWorkspace::CountedEntries(tactics, s.CurrentScenario.TacticCount);
-    for (size_t j = 0; j < modWorkspace::CountedEntries(field.Units, field.Units_Count); ++j) {
-        const UnitSetRecord& set = field.Units[j];
-        for (size_t k = 0; k < modWorkspace::CountedEntries(set.Polys, set.UnitsPolysCount); ++k) {
-            const int16_t tactic = set.Polys[k].TacticId;
-            if (tactic >= 0 && static_cast<size_t>(tactic) < known) tactics[static_cast<size_t>(tactic)].Selected = true;
-        }
-    }
+    for (const int16_t tactic : used)
+        if (tactic >= 0 && static_cast<size_t>(tactic) < known) tactics[static_cast<size_t>(tactic)].Selected = true;
 }
+
+}  // namespace
+
+void SelectUnitTactics() { MarkSelected(modWorkspace::UnitTactics(modWorkspace::State())); }
+
+void SelectUnitTactics(const FieldRecord& field) { MarkSelected(modWorkspace::UnitTactics(field)); }
 
 bool PreCostsApply() {
     const modWorkspace::WorkspaceState& s = modWorkspace::State();

@@ -111,6 +111,33 @@ TEST_F(Workspace, AfterClearingTheFirstFieldTakesTheBlankElement) {
     EXPECT_EQ(State().Fields[1].Name, "Field 1");
 }
 
+TEST_F(Workspace, ANewFieldTakesTheFirstDefaultNameNoCountedFieldBears) {
+    const struct {
+        std::vector<std::string> names;
+        std::string expected;
+    } cases[] = {
+        {{}, "Field"},
+        {{"North"}, "Field"},
+        {{"Field"}, "Field 1"},
+        {{"Field 1", "Field"}, "Field 2"},
+        {{"Field 2", "Field", "Field 1"}, "Field 3"},
+        {{"Field", "Field 2"}, "Field 1"},
+        // Only the names the adder would give count: no leading zero, blank or sign.
+        {{"Field", "Field 01", "Field +1", "Field  1", "field 1", "Field 1x"}, "Field 1"},
+        {{"Field", "Field 1", "Field 99999999999999999999"}, "Field 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        modWorkspace::ResetState();
+        for (const std::string& name : c.names) {
+            ASSERT_TRUE(AddNewField());
+            State().Fields[static_cast<size_t>(State().CurrentField)].Name = name;
+        }
+        ASSERT_TRUE(AddNewField());
+        EXPECT_EQ(State().Fields.back().Name, c.expected);
+    }
+}
+
 TEST_F(Workspace, NewEntitiesOfAFieldHoldTheirDefaultsAndAreChosen) {
     ASSERT_TRUE(AddNewField());
     ASSERT_TRUE(AddWeedMap());
