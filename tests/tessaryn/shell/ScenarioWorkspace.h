@@ -128,7 +128,7 @@ inline void ResetHiddenMap() {
 // The demo corn model as the program selects it, and the small workspace of the scenario tests
 // on its lists: the whole field with redstem broadleaf and bristle grass, two weed patches, a
 // 20 by 30 ft sprayer grid over 24 grid cells of 10 ft and, with units, two management units
-// with grower tactics. In pressure mode the species carry pressure classes. Written to the
+// with grower tactics. In pressure mode its species carry pressure classes. Written to the
 // workspace file, which the program reads at its start.
 inline void WriteDemoWorkspace(bool density, bool units) {
     ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
