@@ -47,8 +47,10 @@ Answer fromQt(int button) {
 }
 
 Answer ShowBox(const MessageBoxCall& call) {
-    QMessageBox box(toQt(call.icon), QString::fromStdString(call.title), QString::fromStdString(call.text),
-                    toQt(call.buttons), QApplication::activeWindow());
+    // Messages kept in their Windows form end lines with CR LF; the box breaks the line once.
+    const QString text = QString::fromStdString(call.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(toQt(call.icon), QString::fromStdString(call.title), text, toQt(call.buttons),
+                    QApplication::activeWindow());
     return fromQt(box.exec());
 }
 

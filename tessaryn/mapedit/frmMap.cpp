@@ -672,8 +672,10 @@ void frmMap::UpdateToolbar() {
 
 bool frmMap::SaveChange(const std::string& suffix) {
     SelectedShapes.reset();
+    saving_ = true;
     BeginBusy();
     const SaveOutcome outcome = SaveEdited(suffix);
+    saving_ = false;
     if (!outcome.ok && !outcome.message.empty()) ShowSaveChangeError(outcome.message);
     map_.Refresh();
     UpdateToolbar();
@@ -766,6 +768,11 @@ void frmMap::RestartUpdateTimer(int milliseconds) {
 
 // The corrections re-arm the timer through the boxes' changes; the final stop cancels that.
 void frmMap::UpdateTimer_Timer() {
+    if (saving_) {
+        // A save yields while it writes; saving again inside it would write the same set twice.
+        UpdateTimer->start();
+        return;
+    }
     CheckSprayerInputs();
     SaveChange("_Temp");
     UpdateTimer->stop();

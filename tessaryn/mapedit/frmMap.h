@@ -203,4 +203,6 @@ private:
     std::optional<map::RecordSet> SelectedShapes;
     int SelectedIndex = -1;
     int32_t MinRowLength_ = 0;
+    // A save is writing: the update timer, firing while the writers yield, waits for it.
+    bool saving_ = false;
 };

@@ -39,17 +39,10 @@ std::vector<int16_t> ProtectGrowerTactics(std::vector<bool>& checked, const modW
     if (checked.empty()) return rechecked;
     checked[0] = true;
     if (checked.size() != static_cast<size_t>(std::max<int16_t>(state.TacticTableCount, 0))) return rechecked;
-    for (size_t f = 0; f < modWorkspace::CountedEntries(state.Fields, state.Fields_Count); ++f) {
-        const FieldRecord& field = state.Fields[f];
-        for (size_t u = 0; u < modWorkspace::CountedEntries(field.Units, field.Units_Count); ++u) {
-            const UnitSetRecord& units = field.Units[u];
-            for (size_t p = 0; p < modWorkspace::CountedEntries(units.Polys, units.UnitsPolysCount); ++p) {
-                const int16_t t = units.Polys[p].TacticId;
-                if (t < 0 || static_cast<size_t>(t) >= checked.size() || checked[static_cast<size_t>(t)]) continue;
-                checked[static_cast<size_t>(t)] = true;
-                rechecked.push_back(t);
-            }
-        }
+    for (const int16_t t : modWorkspace::UnitTactics(state)) {
+        if (t < 0 || static_cast<size_t>(t) >= checked.size() || checked[static_cast<size_t>(t)]) continue;
+        checked[static_cast<size_t>(t)] = true;
+        rechecked.push_back(t);
     }
     return rechecked;
 }

@@ -106,7 +106,7 @@ void RunSteps(RunState& run) {
 void SetWarningHook(WarningHook hook) { warningHook() = std::move(hook); }
 
 RunState::RunState(modWorkspace::WorkspaceState& workspace)
-    : Workspace(workspace), DataFolder(modProgramFolder::ProgramFolder() / "data"), warning_(warningHook()) {}
+    : Workspace(workspace), DataFolder(modProgramFolder::DataFolder()), warning_(warningHook()) {}
 
 RunState::~RunState() { Release(); }
 

@@ -33,7 +33,8 @@ constexpr uint32_t Rgb(uint32_t red, uint32_t green, uint32_t blue) { return red
 ScenarioListPositions ScenarioListPositions::FromSelections() {
     const modWorkspace::WorkspaceState& s = modWorkspace::State();
     ScenarioListPositions positions;
-    positions.FieldCombo = s.CurrentField + 1;
+    // An empty workspace keeps CurrentField 0 with no field behind it: the list shows "<New>".
+    positions.FieldCombo = s.CurrentField >= 0 && s.CurrentField < s.Fields_Count ? s.CurrentField + 1 : 0;
     if (const FieldRecord* field = modWorkspace::CurrentFieldRecord()) {
         positions.WeedCombo = field->Weeds_Selected + 1;
         positions.SprayerCombo = field->Sprayers_Selected + 1;

@@ -12,16 +12,8 @@ void SelectUnitTactics() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     std::vector<TacticRecord>& tactics = s.CurrentScenario.ScenarioTactics;
     const size_t known = modWorkspace::CountedEntries(tactics, s.CurrentScenario.TacticCount);
-    for (size_t i = 0; i < modWorkspace::CountedEntries(s.Fields, s.Fields_Count); ++i) {
-        const FieldRecord& field = s.Fields[i];
-        for (size_t j = 0; j < modWorkspace::CountedEntries(field.Units, field.Units_Count); ++j) {
-            const UnitSetRecord& set = field.Units[j];
-            for (size_t k = 0; k < modWorkspace::CountedEntries(set.Polys, set.UnitsPolysCount); ++k) {
-                const int16_t tactic = set.Polys[k].TacticId;
-                if (tactic >= 0 && static_cast<size_t>(tactic) < known) tactics[static_cast<size_t>(tactic)].Selected = true;
-            }
-        }
-    }
+    for (const int16_t tactic : modWorkspace::UnitTactics(s))
+        if (tactic >= 0 && static_cast<size_t>(tactic) < known) tactics[static_cast<size_t>(tactic)].Selected = true;
 }
 
 bool PreCostsApply() {

@@ -49,6 +49,19 @@ WorkspaceState& State() {
 
 void ResetState() { State() = WorkspaceState(); }
 
+std::vector<int16_t> UnitTactics(const WorkspaceState& state) {
+    std::vector<int16_t> tactics;
+    for (size_t f = 0; f < CountedEntries(state.Fields, state.Fields_Count); ++f) {
+        const FieldRecord& field = state.Fields[f];
+        for (size_t u = 0; u < CountedEntries(field.Units, field.Units_Count); ++u) {
+            const UnitSetRecord& units = field.Units[u];
+            for (size_t p = 0; p < CountedEntries(units.Polys, units.UnitsPolysCount); ++p)
+                tactics.push_back(units.Polys[p].TacticId);
+        }
+    }
+    return tactics;
+}
+
 FieldRecord* CurrentFieldRecord() {
     WorkspaceState& s = State();
     if (s.CurrentField < 0 || s.CurrentField >= s.Fields_Count) return nullptr;

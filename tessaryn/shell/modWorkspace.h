@@ -110,6 +110,9 @@ size_t CountedEntries(const std::vector<Record>& list, Count count) {
     return count <= 0 ? 0 : std::min(list.size(), static_cast<size_t>(count));
 }
 
+// The tactic of every counted unit polygon of every counted unit set of every counted field.
+std::vector<int16_t> UnitTactics(const WorkspaceState& state);
+
 // The one state of the program.
 WorkspaceState& State();
 // Puts the state back as it is at start-up.

@@ -252,6 +252,18 @@ TEST_F(MapSaveTest, SaveRightAfterAChangeWritesCellsWhoseAreaMatchesTheirSize) {
     }
 }
 
+// The grid's update timer running out while a save yields (a slow disk) waits for the save
+// instead of saving inside it: one write, one message.
+TEST_F(MapSaveTest, TheUpdateTimerFiringDuringASaveWaitsForIt) {
+    frmMap& window = Window();
+    window.setEditType(4, false);
+    window.WidthMask->clear();
+    window.UpdateTimer->start(0);
+    EXPECT_FALSE(window.SaveChange("_Temp"));
+    EXPECT_EQ(messages_.calls().size(), 1u);
+    EXPECT_TRUE(window.UpdateTimer->isActive()) << "the timer's save comes after";
+}
+
 TEST_F(MapSaveTest, AFailedSaveChangeIsReportedOnceAndLeavesTheOldLayerRemoved) {
     const std::string final = SetBytes("Sprayer_0_0");
     frmMap& window = Window();

@@ -349,7 +349,9 @@ TEST_F(MakeMapLegends, TheDemoScenarioRunsWholeAndLoads) {
             if (!pressure || (std::string(map) != "BRG" && std::string(map) != "RSB")) {
                 EXPECT_EQ(Misclassed(map, false), "") << map;
             }
-        if (pressure) EXPECT_EQ(PressureMismatches(), "0\n");
+        if (pressure) {
+            EXPECT_EQ(PressureMismatches(), "0\n");
+        }
         for (const char* map : {"TacticName", "EscapesName", "WeedMap"}) EXPECT_EQ(Misclassed(map, true), "") << map;
         EXPECT_EQ(Scenario("SELECT COUNT(*) FROM Legends WHERE Id IS NULL OR map IS NULL OR classid IS NULL OR "
                            "class_Lower IS NULL OR Class_Upper IS NULL OR Class_Label IS NULL OR Class_Value IS NULL "

@@ -90,6 +90,10 @@ TEST_F(HiddenMapTest, TheListPositionsFollowTheStoredSelectionsUntilTheWindowGiv
                                     c.expected.UnitsCombo}))
             << c.currentField << " " << c.weeds << " " << c.sprayers << " " << c.units;
     }
+    // An empty workspace: CurrentField stays 0 with no field counted, so no field is chosen.
+    s.Fields_Count = 0;
+    s.CurrentField = 0;
+    EXPECT_EQ(ScenarioListPositions::Current().FieldCombo, 0);
 
     ScenarioListPositions::SetProvider([] { return ScenarioListPositions{3, 4, 5, 6}; });
     EXPECT_EQ(ScenarioListPositions::Current().UnitsCombo, 6);
