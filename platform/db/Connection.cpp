@@ -73,6 +73,22 @@ Value ColumnValue(sqlite3_stmt* stmt, int column) {
     }
 }
 
+// After a failed write the engine no longer trusts its cache and leaves the file's journal
+// for the next opener to roll back. The file's last connection in this program rolls it back
+// at once, by opening the file and reading it, so that no journal outlives the failure.
+void RollBackLeftJournal(const fs::path& path) {
+    fs::path journal = path;
+    journal += "-journal";
+    std::error_code ec;
+    if (!fs::exists(journal, ec)) return;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) == SQLITE_OK &&
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) == SQLITE_OK)
+        sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(handle);
+}
+
 }  // namespace
 
 Connection::~Connection() { Close(); }
@@ -116,7 +132,10 @@ void Connection::Close() {
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
     auto it = OpenFiles().find(Key(path_));
-    if (it != OpenFiles().end() && --it->second <= 0) OpenFiles().erase(it);
+    if (it != OpenFiles().end() && --it->second <= 0) {
+        OpenFiles().erase(it);
+        RollBackLeftJournal(path_);
+    }
     path_.clear();
 }
 

@@ -26,6 +26,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void Open(const std::filesystem::path& path);
+    // The file's last connection in this program also rolls back a journal that a failed
+    // write left beside it.
     void Close();
     bool IsOpen() const { return handle_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }

@@ -52,17 +52,19 @@ void CommitIgnoringFailure(db::Connection& connection, bool& inTransaction) {
 
 // Runs one step in its transactions. Whatever the step throws becomes the failure of the run:
 // the model's own failures as they are, any other error as the report of the step's labels.
+// A commit that fails (a full disk) is the step's failure too, so the run never goes on as if
+// the step's rows were there.
 template <typename Step>
 void RunStep(RunState& run, Step step) {
     run.BeginStep();
     try {
         step();
+        run.EndStep();
     } catch (const ModelFailure&) {
         throw;
     } catch (...) {
         throw ModelFailure(ReportCurrentError(run));
     }
-    run.EndStep();
 }
 
 void RunSteps(RunState& run) {

@@ -47,10 +47,14 @@ void frmResults::Print(const std::function<bool(modResultPrint::PrintJob&)>& pag
     if (forms::ShowModal(dialog) != QDialog::Accepted) return;
 
     // A PDF file is written under a temporary name and renamed once complete, so a failed
-    // print leaves an older file of that name as it was.
+    // print leaves an older file of that name as it was. The program's own folders are refused.
     std::optional<fs::path> target, temporary;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         target = fs::path(printer.outputFileName().toStdString());
+        if (const std::string refusal = modResultPrint::RefusePrintFile(*target); !refusal.empty()) {
+            forms::MsgBox(refusal, forms::Buttons::OK, forms::Icon::Exclamation);
+            return;
+        }
         temporary = modResultPrint::TemporaryPdfName(*target);
         printer.setOutputFileName(QString::fromStdString(temporary->string()));
     }
@@ -61,8 +65,12 @@ void frmResults::Print(const std::function<bool(modResultPrint::PrintJob&)>& pag
     }
     std::error_code error;
     if (ok && target) {
-        fs::rename(*temporary, *target, error);
-        ok = !error;
+        // The PDF writer reports no failed write: a file cut short is the failure.
+        ok = modResultPrint::IsWholePdf(*temporary);
+        if (ok) {
+            fs::rename(*temporary, *target, error);
+            ok = !error;
+        }
     }
     if (!ok) {
         if (temporary && fs::is_regular_file(*temporary, error)) fs::remove(*temporary, error);

@@ -7,8 +7,11 @@
 #include <QPagedPaintDevice>
 #include <QPen>
 #include <cmath>
+#include <fstream>
+#include <system_error>
 
 #include "platform/forms/Numbers.h"
+#include "tessaryn/shell/modProgramFolder.h"
 
 namespace modResultPrint {
 
@@ -51,6 +54,50 @@ std::filesystem::path TemporaryPdfName(const std::filesystem::path& target) {
     std::filesystem::path name = target;
     name.replace_filename(target.stem().string() + "~new.pdf");
     return name;
+}
+
+bool IsWholePdf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size <= 0) return false;
+    const std::streamoff tailSize = std::min<std::streamoff>(size, 1024);
+    std::string tail(static_cast<size_t>(tailSize), '\0');
+    in.seekg(size - tailSize);
+    if (!in.read(tail.data(), tailSize)) return false;
+    const size_t end = tail.find_last_not_of(" \r\n");
+    if (end == std::string::npos || end < 4 || tail.compare(end - 4, 5, "%%EOF") != 0) return false;
+    const size_t startxref = tail.rfind("startxref");
+    if (startxref == std::string::npos) return false;
+    std::streamoff offset = 0;
+    size_t digits = 0;
+    for (size_t i = startxref + 9; i + 4 < end; ++i) {
+        if (tail[i] >= '0' && tail[i] <= '9' && offset < size) {
+            offset = offset * 10 + (tail[i] - '0');
+            ++digits;
+        } else if (tail[i] != ' ' && tail[i] != '\r' && tail[i] != '\n') {
+            return false;
+        }
+    }
+    if (digits == 0 || offset + 4 > size) return false;
+    std::string xref(4, '\0');
+    in.seekg(offset);
+    return in.read(xref.data(), 4) && xref == "xref";
+}
+
+std::string RefusePrintFile(const std::filesystem::path& target) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path file = fs::weakly_canonical(fs::absolute(target, error), error);
+    for (const fs::path& folder : {modProgramFolder::DataFolder(), modProgramFolder::ShapeFolder()}) {
+        if (folder.empty()) continue;
+        const fs::path own = fs::weakly_canonical(folder, error);
+        if (error) continue;
+        const fs::path relative = file.lexically_relative(own);
+        if (relative.empty() || *relative.begin() == "..") continue;
+        return "Could not print to " + target.string() + ": it lies in " + folder.string() +
+               ", where Tessaryn keeps its databases and layers. Please choose a file in another folder.";
+    }
+    return {};
 }
 
 PrintJob::PrintJob(QPagedPaintDevice& device, PageTexts texts) : device_(device), texts_(std::move(texts)) {}

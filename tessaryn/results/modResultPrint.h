@@ -43,6 +43,16 @@ CellLines SplitCellText(const QString& text, double width, const std::function<d
 // so that a printer keeps writing PDF.
 std::filesystem::path TemporaryPdfName(const std::filesystem::path& target);
 
+// Whether a PDF file was written to its end: it ends with the "%%EOF" marker after a
+// "startxref" offset that points at its cross-reference table. The PDF writer reports no failed
+// write, so a disk that filled up halfway shows only as a file cut short.
+bool IsWholePdf(const std::filesystem::path& file);
+
+// The refusal of a print file in the program's data or Shape folder, where a PDF would take the
+// place of a database, a layer set or the workspace file; "" when the file lies elsewhere. The
+// refusal names the file as the user gave it.
+std::string RefusePrintFile(const std::filesystem::path& target);
+
 // One print document. Each Print... starts a page, with a page break before every page but the
 // first, and draws the page frame. Every step returns false when the device refuses it.
 class PrintJob {

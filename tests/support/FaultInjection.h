@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -49,6 +51,11 @@ inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<St
     int fds[2];
     if (::pipe(fds) != 0) return {};
     std::fflush(nullptr);
+    // Only this thread lives on in the child: Qt's thread pools (the painter's among them) must
+    // hold no thread at the fork, or the child waits for work that no thread will do.
+    QThreadPool::globalInstance()->waitForDone();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        for (QThreadPool* pool : app->findChildren<QThreadPool*>()) pool->waitForDone();
     const pid_t pid = ::fork();
     if (pid < 0) return {};
     if (pid == 0) {

@@ -103,3 +103,42 @@ TEST(CopyDatabaseFaults, AFailedCopyKeepsTheJournalOfTheTargetsUnfinishedTransac
         EXPECT_FALSE(fs::exists(journal));
     }
 }
+
+// A write that a full disk refuses half way through a transaction: the engine no longer trusts
+// its cache and leaves the journal for the next opener. Once the connection closes the journal
+// is gone, rolled back, and the file holds what was committed, whether the program then tried
+// to commit (as the model run's steps do) or rolled back.
+TEST(ConnectionFaults, AWriteThatFailsOnAFullDiskLeavesNoJournalOnceClosed) {
+    for (const bool tryCommit : {true, false}) {
+        SCOPED_TRACE(tryCommit ? "commit tried after the failure" : "rolled back after the failure");
+        testsupport::TempDir dir;
+        const fs::path path = dir / "Scenario.mdb";
+        MakeDatabase(path, "committed");
+        const testsupport::ChildLimits limits{fs::file_size(path), false};
+
+        const testsupport::ChildOutcome outcome = testsupport::RunInChild(limits, [&] {
+            db::Connection c;
+            c.Open(path);
+            // A cache of two pages makes the statement write to the file as it goes.
+            c.Execute("PRAGMA cache_size = 2");
+            c.Execute("BEGIN");
+            std::string error;
+            try {
+                c.Execute("INSERT INTO t SELECT id + 400, a FROM t");
+            } catch (const db::Error& e) {
+                error = e.description();
+            }
+            try {
+                c.Execute(tryCommit ? "COMMIT" : "ROLLBACK");
+            } catch (const db::Error&) {
+            }
+            c.Close();
+            return StepOutcome{error.empty(), error};
+        });
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.step.ok);
+        EXPECT_NE(outcome.step.message.find("INSERT INTO t"), std::string::npos) << outcome.step.message;
+        testsupport::ExpectSoundDatabase(path);
+        EXPECT_EQ(testsupport::Sqlite3(path, "SELECT count(*) FROM t"), "400\n");
+    }
+}

@@ -9,6 +9,8 @@
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/shell/modINI.h"
 #include "tessaryn/shell/modWorkspace.h"
 
 // A small workspace to evaluate, in map units of one foot: field 0, a rectangle from (0.5, 0.5)
@@ -121,6 +123,40 @@ inline void ResetHiddenMap() {
     ScenarioListPositions::SetProvider(nullptr);
     HiddenMap::Install(nullptr);
     HiddenMap::InUse().RemoveAllLayers();
+}
+
+// The demo corn model as the program selects it, and the small workspace of the scenario tests
+// on its lists: the whole field with redstem broadleaf and bristle grass, two weed patches, a
+// 20 by 30 ft sprayer grid over 24 grid cells of 10 ft and, with units, two management units
+// with grower tactics. In pressure mode its species carry pressure classes. Written to the
+// workspace file, which the program reads at its start.
+inline void WriteDemoWorkspace(bool density, bool units) {
+    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    modDatabase::SelectModel(0);
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    ASSERT_EQ(s.WeedSpeciesList[1].WeedId, "RSB");
+    ASSERT_EQ(s.WeedSpeciesList[2].WeedId, "BRG");
+    s.CurrentScenario.GridDivide = 10;
+    s.CurrentScenario.PatchGridMax = 4356;
+    s.CurrentScenario.ScenarioName = "Demo end to end";
+    scenariotest::AddFieldAndSets();
+    FieldRecord& field = s.Fields[0];
+    if (!density) {
+        WeedMapRecord& weeds = field.Weeds[1];
+        weeds.Density = false;
+        for (auto [slot, pressure] : {std::pair{&weeds.Patches[0].Weed1, 3}, {&weeds.Patches[0].Weed6, 1},
+                                      {&weeds.Patches[2].Weed1, 2}, {&weeds.Patches[2].Weed3, 1}}) {
+            slot->Pressure = static_cast<int16_t>(pressure);
+            slot->Value = pressure;
+        }
+    }
+    if (!units) {
+        field.Units.clear();
+        field.Units_Count = 0;
+        field.Units_Selected = -1;
+    }
+    ASSERT_TRUE(modINI::WriteINI(false).ok);
+    modWorkspace::ResetState();
 }
 
 }  // namespace scenariotest

@@ -160,40 +160,6 @@ std::string Trimmed(const std::string& text) {
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-// The demo corn model as the program selects it, and the small workspace of the scenario tests
-// on its lists: the whole field with redstem broadleaf and bristle grass, two weed patches, a
-// 20 by 30 ft sprayer grid over 24 grid cells of 10 ft and, with units, two management units
-// with grower tactics. In pressure mode the species carry pressure classes. Written to the
-// workspace file, which the program reads at its start.
-void WriteDemoWorkspace(bool density, bool units) {
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
-    modDatabase::SelectModel(0);
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    ASSERT_EQ(s.WeedSpeciesList[1].WeedId, "RSB");
-    ASSERT_EQ(s.WeedSpeciesList[2].WeedId, "BRG");
-    s.CurrentScenario.GridDivide = 10;
-    s.CurrentScenario.PatchGridMax = 4356;
-    s.CurrentScenario.ScenarioName = "Demo end to end";
-    scenariotest::AddFieldAndSets();
-    FieldRecord& field = s.Fields[0];
-    if (!density) {
-        WeedMapRecord& weeds = field.Weeds[1];
-        weeds.Density = false;
-        for (auto [slot, pressure] : {std::pair{&weeds.Patches[0].Weed1, 3}, {&weeds.Patches[0].Weed6, 1},
-                                      {&weeds.Patches[2].Weed1, 2}, {&weeds.Patches[2].Weed3, 1}}) {
-            slot->Pressure = static_cast<int16_t>(pressure);
-            slot->Value = pressure;
-        }
-    }
-    if (!units) {
-        field.Units.clear();
-        field.Units_Count = 0;
-        field.Units_Selected = -1;
-    }
-    ASSERT_TRUE(modINI::WriteINI(false).ok);
-    modWorkspace::ResetState();
-}
-
 // Evaluate on the demo model, the whole program as it runs: the scenario written from the
 // workspace, the real model with its legend step, the results read back and shown in the real
 // results window, and the working model database renewed once the window has closed.
@@ -272,7 +238,7 @@ protected:
 
 TEST_P(EvaluateDemoScenario, ShowsTheModelsResultsInTheResultsWindowAndRenewsTheModelDatabase) {
     const bool density = GetParam();
-    WriteDemoWorkspace(density, density);
+    scenariotest::WriteDemoWorkspace(density, density);
     std::vector<std::string> strategies = {"Uniform", "Ultimate", "Management Units", "Grower",
                                            "Patch Spraying One Tactic", "Patch Spraying Two Tactics",
                                            "Uniform Patch Tactic"};
