@@ -4,14 +4,18 @@
 // unprivileged user (folder permissions then hold). The child hands its outcome back through a
 // pipe; the parent then checks what the step left on disk.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -47,6 +51,33 @@ struct ChildOutcome {
     StepOutcome step;
 };
 
+// Whether every other thread of this process is asleep. A thread that runs at the fork may hold a
+// lock of the allocator, which then stays held in the child for ever.
+inline bool OtherThreadsAsleep() {
+    const std::string self = std::to_string(::gettid());
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        if (task.path().filename() == self) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;  // the thread has ended
+        const size_t name = line.rfind(')');
+        const char state = name != std::string::npos && name + 2 < line.size() ? line[name + 2] : 'R';
+        if (state != 'S' && state != 'Z' && state != 'X') return false;
+    }
+    return true;
+}
+
+// Waits, up to ten seconds, until the other threads (the painter's thread pool among them, which
+// no public call can empty) have been asleep for two looks in a row.
+inline void WaitForSleepingThreads() {
+    int asleep = 0;
+    for (int look = 0; look < 1000 && asleep < 2; ++look) {
+        asleep = OtherThreadsAsleep() ? asleep + 1 : 0;
+        if (asleep < 2) ::usleep(10000);
+    }
+}
+
 inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<StepOutcome()>& step) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
@@ -56,6 +87,7 @@ inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<St
     QThreadPool::globalInstance()->waitForDone();
     if (QCoreApplication* app = QCoreApplication::instance())
         for (QThreadPool* pool : app->findChildren<QThreadPool*>()) pool->waitForDone();
+    WaitForSleepingThreads();
     const pid_t pid = ::fork();
     if (pid < 0) return {};
     if (pid == 0) {
@@ -80,12 +112,29 @@ inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<St
         ::_exit(0);
     }
     ::close(fds[1]);
+    // A child that hangs fails its test after five minutes instead of stopping the whole run.
     std::string report;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    bool hung = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{fds[0], POLLIN, 0};
+        const int polled = left.count() > 0 ? ::poll(&ready, 1, int(left.count())) : 0;
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) {
+            hung = true;
+            break;
+        }
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        report.append(buffer, size_t(n));
+    }
     ::close(fds[0]);
+    if (hung) ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    EXPECT_FALSE(hung) << "the child did not finish within five minutes";
     ChildOutcome outcome;
     outcome.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !report.empty() && report[0] != 'X';
     if (outcome.finished) outcome.step = {report[0] == '1', report.substr(1)};

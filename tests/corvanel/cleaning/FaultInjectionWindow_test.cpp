@@ -97,9 +97,10 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
                 EXPECT_NE(outcome.step.message.find(scratch.string()), std::string::npos) << outcome.step.message;
                 EXPECT_NE(outcome.step.message.find(fault.cause), std::string::npos) << outcome.step.message;
             }
-            if (step > 0 && step < 5)
+            if (step > 0 && step < 5) {
                 EXPECT_EQ(outcome.step.message.rfind("Close input output data file(s) before running the program.", 0),
                           0u);
+            }
             EXPECT_EQ(Snapshot(root.path()), files) << "no half-written file, no file changed";
             w.close();
             FlushDeletes();

@@ -81,7 +81,9 @@ TEST_F(MapWindowFaults, ASaveThatCannotBeWrittenShowsTheWritersErrorAndKeepsTheS
                 const size_t boxes = std::count(outcome.step.message.begin(), outcome.step.message.end(), '\n') -
                                      std::count(told.begin(), told.end(), '\n');
                 EXPECT_EQ(boxes, working ? 2u : 1u) << "the writer's box alone: " << outcome.step.message;
-                if (working) EXPECT_NE(outcome.step.message.find("window: usable\n"), std::string::npos);
+                if (working) {
+                    EXPECT_NE(outcome.step.message.find("window: usable\n"), std::string::npos);
+                }
                 EXPECT_EQ(testsupport::Changed(before, Snapshot(home_.shape())), std::vector<std::string>{});
                 forms::UnloadAll();
             }
