@@ -269,12 +269,14 @@ void frmCleanYieldData::LayOut() {
     body->addLayout(files, 0, 0);
     body->addLayout(ParameterRows(), 1, 0);
     body->addLayout(ResultFrames(), 2, 0);
-    body->addLayout(buttons, 0, 1, 3, 1);
+    // Room beyond the frames' own gathers under them; Refresh and Cancel stay at the bottom.
+    body->addLayout(buttons, 0, 1, 4, 1);
+    body->setRowStretch(3, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ProgressBar1);
     layout->addWidget(banner, 0, Qt::AlignCenter);
-    layout->addLayout(body);
+    layout->addLayout(body, 1);
     layout->addWidget(StatusBarCYD);
 }
 

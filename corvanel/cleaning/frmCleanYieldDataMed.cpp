@@ -41,6 +41,7 @@ frmCleanYieldDataMed::frmCleanYieldDataMed() {
     notes->addWidget(new QLabel("Output File Format : "), 1, 0);
     notes->addWidget(new QLabel("Comma Delimited (*.csv)"), 1, 1);
     notes->addWidget(new QLabel("Excel File (*.xls)"), 2, 1);
+    notes->setColumnStretch(2, 1);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(picture1, 0, 0);
@@ -50,6 +51,8 @@ frmCleanYieldDataMed::frmCleanYieldDataMed() {
     layout->addLayout(notes, 2, 0, 1, 3);
     layout->addWidget(cmdGoNextCYMD, 3, 1);
     layout->addWidget(cmdCancelCYMD, 3, 2);
+    // A taller window keeps the rows together; the room goes below them.
+    layout->setRowStretch(4, 1);
 
     connect(cmdGoNextCYMD, &QPushButton::clicked, this, [this] { cmdGoNextCYMD_Click(); });
     connect(cmdCancelCYMD, &QPushButton::clicked, this, [this] {

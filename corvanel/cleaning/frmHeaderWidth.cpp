@@ -21,6 +21,7 @@ frmHeaderWidth::frmHeaderWidth() {
     layout->addWidget(txtHeaderWidth, 1, 0, 1, 2);
     layout->addWidget(btnOK, 2, 0);
     layout->addWidget(CancelButton, 2, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { close(); });
 }

@@ -52,4 +52,6 @@ frmMsgBoxBigFile::frmMsgBoxBigFile() {
     layout->addWidget(Label7, 4, 0);
     layout->addWidget(cmdOKMBF, 3, 1, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
     layout->setColumnStretch(0, 1);
+    // A taller window keeps the lines together; the room goes below them.
+    layout->setRowStretch(5, 1);
 }

@@ -90,11 +90,13 @@ frmWarning::frmWarning() {
     layout->addLayout(top);
     layout->addLayout(formats);
     layout->addWidget(Label2);
-    layout->addWidget(table, 1);
+    layout->addWidget(table);
     layout->addWidget(Label12, 0, Qt::AlignLeft);
     layout->addLayout(note);
     layout->addWidget(cmdOK, 0, Qt::AlignHCenter);
-    resize(modGridWindow::Px(5430), modGridWindow::Px(6210));
+    layout->addStretch();
+    // The old width; the height is what the texts need, so no gap opens above the note.
+    resize(modGridWindow::Px(5430), sizeHint().height());
 }
 
 void frmWarning::cmdOK_Click() {

@@ -136,6 +136,13 @@ void frmViewer::BuildBrowser(QGridLayout* grid) {
         if (item) filFiles_Click();
     });
 
+    // The folder and file views keep a width of their own, and a long mount point does not widen
+    // the volume list, so the fixed window fits a 1280-pixel screen.
+    const int viewWidth = fontMetrics().horizontalAdvance(QString(30, 'x'));
+    dirDirectories->setFixedWidth(viewWidth);
+    filFiles->setFixedWidth(viewWidth);
+    drvDrives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    drvDrives->setMinimumContentsLength(12);
     browser->addWidget(drvDrives, 0, 0);
     browser->addWidget(dirDirectories, 1, 0);
     browser->addWidget(cboPatterns, 2, 0);
