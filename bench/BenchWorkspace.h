@@ -21,16 +21,6 @@ namespace benchworkspace {
 using map::XY;
 constexpr double kPi = 3.14159265358979;
 
-inline double RingArea(const std::vector<XY>& ring) {
-    double twice = 0;
-    for (size_t i = 0; i < ring.size(); ++i) {
-        const XY& a = ring[i];
-        const XY& b = ring[(i + 1) % ring.size()];
-        twice += a.x * b.y - b.x * a.y;
-    }
-    return std::fabs(twice) / 2;
-}
-
 // An irregular boundary of 240 points, wider than high, of exactly the given square feet.
 inline std::vector<XY> FieldRing(double squareFeet) {
     std::vector<XY> ring;
@@ -39,7 +29,7 @@ inline std::vector<XY> FieldRing(double squareFeet) {
         const double r = 1 + 0.08 * std::sin(3 * t) + 0.05 * std::cos(7 * t) + 0.01 * std::sin(29 * t);
         ring.push_back({1.4 * r * std::cos(t), r * std::sin(t)});
     }
-    const double scale = std::sqrt(squareFeet / RingArea(ring));
+    const double scale = std::sqrt(squareFeet / std::fabs(map::SignedArea(ring)));
     for (XY& p : ring) p = {p.x * scale, p.y * scale};
     return ring;
 }

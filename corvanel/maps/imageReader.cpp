@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/forms/Numbers.h"
+#include "platform/forms/SaveFiles.h"
 #include "platform/sheet/sheet.h"
 
 namespace imageReader {
@@ -255,7 +256,7 @@ WriteOutcome WritePixelDataFile(const fs::path& destination, const QImage& pictu
         }
     }
     if (written) written = file.write(buffer.data(), qint64(buffer.size())) == qint64(buffer.size());
-    if (!written || !file.commit()) {
+    if (!written || !forms::CommitWhole(file)) {
         file.cancelWriting();
         outcome.lines = 0;
         outcome.message = "The destination " + destination.string() +

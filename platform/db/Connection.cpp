@@ -73,6 +73,15 @@ Value ColumnValue(sqlite3_stmt* stmt, int column) {
     }
 }
 
+// Every file may come from outside (copied, carried between machines, edited): the engine's
+// guards for untrusted files hold before its schema is read. Defensive mode keeps statements
+// from corrupting the file on purpose, and an untrusted schema may call no function with side
+// effects.
+bool Harden(sqlite3* handle) {
+    return sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) == SQLITE_OK &&
+           sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) == SQLITE_OK;
+}
+
 // After a failed write the engine no longer trusts its cache and leaves the file's journal
 // for the next opener to roll back. The file's last connection in this program rolls it back
 // at once, by opening the file and reading it, so that no journal outlives the failure.
@@ -82,9 +91,7 @@ void RollBackLeftJournal(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(journal, ec)) return;
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) == SQLITE_OK &&
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) == SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK && Harden(handle))
         sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
     sqlite3_close_v2(handle);
 }
@@ -107,13 +114,8 @@ void Connection::Open(const fs::path& path) {
     handle_ = handle;
     path_ = path;
     try {
-        // Every file may come from outside (copied, carried between machines, edited): the
-        // engine's guards for untrusted files hold before its schema is read. Defensive mode
-        // keeps statements from corrupting the file on purpose, an untrusted schema may call no
-        // function with side effects, and every cell's size is checked as it is read.
-        if (sqlite3_db_config(handle_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
-            sqlite3_db_config(handle_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
-            Fail(handle_, {});
+        // Every cell's size is checked as it is read, too.
+        if (!Harden(handle_)) Fail(handle_, {});
         Execute("PRAGMA cell_size_check=ON");
         // Reading the mode also proves that the file is a database; rollback journal always.
         Execute("PRAGMA journal_mode=DELETE");

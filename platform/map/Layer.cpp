@@ -300,11 +300,13 @@ int LayerData::FieldIndex(const std::string& name) const {
 RecordSet::RecordSet(std::shared_ptr<const LayerData> data, std::vector<int> records)
     : data_(std::move(data)), records_(std::move(records)) {}
 
+const ShapePtr& RecordSet::ShapeAt(int record) const { return data_->shapes[record]; }
+
 Value RecordSet::FieldValue(const std::string& name) const {
     if (AtEnd()) return {};
     const int record = records_[position_];
     if (SameText(name, "Shape")) {
-        const ShapePtr& shape = data_->shapes[record];
+        const ShapePtr& shape = ShapeAt(record);
         return shape ? Value(shape) : Value();
     }
     const int field = data_->FieldIndex(name);

@@ -41,6 +41,8 @@ public:
     int RecordNumber() const { return AtEnd() ? -1 : records_[position_]; }
 
     const std::vector<int>& Records() const { return records_; }
+    // The shape of a record of the layer (a number from Records()); null for a record without one.
+    const ShapePtr& ShapeAt(int record) const;
     const std::shared_ptr<const LayerData>& Data() const { return data_; }
 
 private:

@@ -247,8 +247,10 @@ void MapWidget::FinishTracking(std::vector<XY> points) {
 
 void MapWidget::DrawRubberBand(QPainter& painter) const {
     if (!tracking_.started) return;
+    // One view transform for every point: the extent walks all layers.
+    const QTransform toPixel = ViewTransform(Extent(), QRectF(contentsRect()));
     std::vector<QPointF> pixels;
-    for (const XY& p : tracking_.points) pixels.push_back(ToPixel(p));
+    for (const XY& p : tracking_.points) pixels.push_back(toPixel.map(QPointF(p.x, p.y)));
     const QPointF cursor = tracking_.cursor;
     painter.save();
     painter.setClipRect(contentsRect());

@@ -157,11 +157,8 @@ void DrawShape(QPainter& painter, const Shape& shape, const Symbol& symbol) {
 
 void DrawRecords(QPainter& painter, const RecordSet& records, const Symbol& symbol) {
     SymbolPainter symbolPainter(painter, symbol);
-    RecordSet cursor = records;
-    for (cursor.MoveFirst(); !cursor.AtEnd(); cursor.MoveNext()) {
-        const Value shape = cursor.FieldValue("Shape");
-        if (const auto* held = std::get_if<ShapePtr>(&shape); held && *held) symbolPainter.Draw(**held);
-    }
+    for (const int record : records.Records())
+        if (const ShapePtr& shape = records.ShapeAt(record)) symbolPainter.Draw(*shape);
 }
 
 void DrawText(QPainter& painter, const std::string& text, XY at, const TextSymbol& symbol) {

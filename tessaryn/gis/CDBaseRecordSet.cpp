@@ -16,6 +16,7 @@
 
 #include "platform/forms/EventQueue.h"
 #include "platform/forms/Numbers.h"
+#include "platform/forms/SaveFiles.h"
 #include "platform/map/Layer.h"
 
 namespace {
@@ -721,7 +722,6 @@ bool CDBaseRecordSet::SaveAsHTML(const std::string& fileName, bool skipDeletedRe
     }
     html += "</table></body></html>\r\n";
     ok = ok && file.write(html.data(), static_cast<qint64>(html.size())) == static_cast<qint64>(html.size());
-    // Qt's commit drops the failure of the last flush of its buffer, so it is flushed first.
-    if (!ok || !file.flush() || !file.commit()) return Fail("Could not write " + fileName + ".");
+    if (!ok || !forms::CommitWhole(file)) return Fail("Could not write " + fileName + ".");
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/forms/SaveFiles.h"
 #include "tessaryn/gis/BitTools.h"
 
 namespace ShapeFileTools {
@@ -109,10 +110,8 @@ Outcome WritePolygonShapefile(const std::string& BaseName, std::vector<PolygonRe
         written = Write(shx, entry) && Write(shp, record);
     }
     if (!written) return Fail("Could not write " + shpName + " and " + shxName + ".");
-    // Qt's commit drops the failure of the last flush of its buffer (a full disk would leave a
-    // cut file in place), so the buffer is flushed and checked first.
-    if (!shx.flush() || !shx.commit()) return Fail("Could not write " + shxName + ".");
-    if (!shp.flush() || !shp.commit()) return Fail("Could not write " + shpName + ".");
+    if (!forms::CommitWhole(shx)) return Fail("Could not write " + shxName + ".");
+    if (!forms::CommitWhole(shp)) return Fail("Could not write " + shpName + ".");
     return {};
 }
 

@@ -520,9 +520,6 @@ MapOutcome frmMap::LoadLayers() {
     mapMain->SetMousePointer(MapWidget::MousePointer::Arrow);
     RemoveAllLayers();
 
-    const ScenarioListPositions lists = ScenarioListPositions::Current();
-    const int f = modWorkspace::State().CurrentField;
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
     const bool editing = EditType_ >= HiddenMap::EditTypeField && EditType_ <= HiddenMap::EditTypeUnitSet;
     MapOutcome outcome;
     std::string missing;
@@ -540,15 +537,8 @@ MapOutcome frmMap::LoadLayers() {
         return true;
     };
 
-    bool going = lists.FieldCombo <= 0 ? load(CanvasLayer, CanvasLayer.lName) : load(FieldLayer, FieldFileName(f));
-    if (going && lists.FieldCombo > 0 && field) {
-        if (EditType_ > HiddenMap::EditTypeField && lists.WeedCombo > 0)
-            going = load(WeedLayer, WeedFileName(f, field->Weeds_Selected));
-        if (going && EditType_ > HiddenMap::EditTypeSprayerGrid && lists.UnitsCombo > 1)
-            going = load(UnitLayer, UnitFileName(f, field->Units_Selected));
-        if (going && EditType_ > HiddenMap::EditTypeWeedMap && lists.SprayerCombo > 0)
-            load(SprayerLayer, SprayerFileName(f, field->Sprayers_Selected));
-    }
+    for (const modMapLayers::LayerToLoad& next : modMapLayers::LayersToLoad(EditType_))
+        if (!load(next.layer, next.fname)) break;
     map_.Refresh();
     if (!missing.empty()) forms::MsgBox(missing, forms::Buttons::OK, forms::Icon::Exclamation, "Map");
     return outcome;

@@ -38,13 +38,6 @@ bool ChosenMapGivesDensities() {
     return weeds && weeds->Density;
 }
 
-std::string DensityUnit() {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
-    const size_t model = static_cast<size_t>(s.SelectedModel);
-    if (s.SelectedModel < 0 || model >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount)) return {};
-    return modDatabase::DisplayText(s.ModelRows[model].WdUserUnit);
-}
-
 }  // namespace
 
 frmSelectWeed::frmSelectWeed(QWidget* owner)
@@ -121,7 +114,7 @@ void frmSelectWeed::Form_Load() {
     FillingRows = true;
     frmResult = false;
     DensityMode_ = ChosenMapGivesDensities();
-    WeedTypeLabel->setText(DensityMode_ ? QString::fromStdString("Density (" + DensityUnit() + ")") : "Pressure");
+    WeedTypeLabel->setText(DensityMode_ ? QString::fromStdString("Density (" + modDatabase::DensityUnit() + ")") : "Pressure");
     for (size_t n = 0; n < WeedCombo.size(); ++n) {
         DensityText[n]->setVisible(DensityMode_);
         PressureCombo[n]->setVisible(!DensityMode_);

@@ -27,11 +27,15 @@ bool PatchAccepted(const WeedPatchRecord& patch, bool uniform) {
 int ShownPosition(int stored, int count) { return stored >= 0 && stored < count ? stored : 0; }
 
 std::vector<SpeciesEntry*> SpeciesRows(WeedPatchRecord& patch) {
-    return {&patch.Weed1, &patch.Weed2, &patch.Weed3, &patch.Weed4, &patch.Weed5, &patch.Weed6};
+    std::vector<SpeciesEntry*> rows;
+    for (SpeciesEntry WeedPatchRecord::*slot : SpeciesSlots) rows.push_back(&(patch.*slot));
+    return rows;
 }
 
 std::vector<const SpeciesEntry*> SpeciesRows(const WeedPatchRecord& patch) {
-    return {&patch.Weed1, &patch.Weed2, &patch.Weed3, &patch.Weed4, &patch.Weed5, &patch.Weed6};
+    std::vector<const SpeciesEntry*> rows;
+    for (SpeciesEntry WeedPatchRecord::*slot : SpeciesSlots) rows.push_back(&(patch.*slot));
+    return rows;
 }
 
 std::vector<int16_t> ProtectGrowerTactics(std::vector<bool>& checked, const modWorkspace::WorkspaceState& state) {

@@ -7,25 +7,6 @@
 #include "tessaryn/shell/modWorkspace.h"
 
 namespace modMapEdit {
-namespace {
-
-template <class Record>
-Record* Chosen(std::vector<Record>& list, int16_t count, int16_t selected) {
-    if (selected < 0 || static_cast<size_t>(selected) >= modWorkspace::CountedEntries(list, count)) return nullptr;
-    return &list[static_cast<size_t>(selected)];
-}
-
-std::string Numbered(std::string_view stem, std::initializer_list<int> numbers, std::string_view suffix) {
-    std::string name(stem);
-    const char* separator = "";
-    for (int n : numbers) {
-        name += separator + std::to_string(n);
-        separator = "_";
-    }
-    return name += suffix;
-}
-
-}  // namespace
 
 map::Symbol LayerSymbol(int16_t SymbolType, int16_t Style, int16_t Size, uint32_t Color) {
     map::Symbol symbol;
@@ -37,11 +18,6 @@ map::Symbol LayerSymbol(int16_t SymbolType, int16_t Style, int16_t Size, uint32_
     symbol.OutlineColor = 0;
     return symbol;
 }
-
-std::string FieldFileName(int f, std::string_view suffix) { return Numbered("Field_", {f}, suffix); }
-std::string WeedFileName(int f, int w, std::string_view suffix) { return Numbered("Weed_", {f, w}, suffix); }
-std::string SprayerFileName(int f, int s, std::string_view suffix) { return Numbered("Sprayer_", {f, s}, suffix); }
-std::string UnitFileName(int f, int u, std::string_view suffix) { return Numbered("Unit_", {f, u}, suffix); }
 
 std::shared_ptr<map::Layer> MakeCanvas() {
     auto square = std::make_shared<map::Polygon>(
@@ -62,14 +38,16 @@ map::LayerOutcome LoadLayerFile(const std::string& fname) {
 }
 
 WeedMapRecord* SelectedWeedMap(FieldRecord& field) {
-    return Chosen(field.Weeds, field.Weeds_Count, field.Weeds_Selected);
+    return modWorkspace::CountedEntry(field.Weeds, field.Weeds_Count, field.Weeds_Selected);
 }
 
 SprayerGridRecord* SelectedSprayerGrid(FieldRecord& field) {
-    return Chosen(field.Sprayers, field.Sprayers_Count, field.Sprayers_Selected);
+    return modWorkspace::CountedEntry(field.Sprayers, field.Sprayers_Count, field.Sprayers_Selected);
 }
 
-UnitSetRecord* SelectedUnitSet(FieldRecord& field) { return Chosen(field.Units, field.Units_Count, field.Units_Selected); }
+UnitSetRecord* SelectedUnitSet(FieldRecord& field) {
+    return modWorkspace::CountedEntry(field.Units, field.Units_Count, field.Units_Selected);
+}
 
 WeedMapRecord* CurrentWeedMap() {
     FieldRecord* field = modWorkspace::CurrentFieldRecord();

@@ -6,6 +6,7 @@
 
 #include "platform/map/Layer.h"
 #include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/modMapLayers.h"
 #include "tessaryn/shell/WorkspaceRecords.h"
 
 // What the map window computes without a widget: the layers it loads with their names, files
@@ -20,37 +21,22 @@ constexpr int16_t ToolCircle = 6;
 constexpr int16_t ToolRectangle = 7;
 constexpr int16_t ToolSplit = 10;
 
-// A colour 0x00BBGGRR from its parts.
-constexpr uint32_t RGB(int red, int green, int blue) {
-    return static_cast<uint32_t>(red) | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16;
-}
-
-// How a layer is loaded: its tag, name and symbol; its file name comes from the entity.
-struct LayerPosition {
-    int16_t Position;
-    const char* lName;
-    int16_t SymbolType;
-    int16_t Style;
-    int16_t Size;  // the outline's width
-    uint32_t Color;
-    bool Visible;
-};
-inline constexpr LayerPosition CanvasLayer{1, "blank", 1, 1, 0, RGB(255, 255, 255), true};
-inline constexpr LayerPosition FieldLayer{2, "Field", 2, 8, 3, RGB(0, 128, 0), true};
-inline constexpr LayerPosition WeedLayer{3, "Weed", 2, 8, 2, RGB(0, 128, 0), true};
-inline constexpr LayerPosition SprayerLayer{4, "Sprayer", 2, 1, 2, RGB(0, 0, 0), false};
-inline constexpr LayerPosition UnitLayer{5, "Unit", 2, 6, 2, RGB(0, 64, 128), true};
-inline constexpr LayerPosition GridLayer{10, "Grid", 2, 8, 2, RGB(0, 255, 0), true};
+// The drawn layers, their symbols and files, as every map shows them.
+using modMapLayers::CanvasLayer;
+using modMapLayers::FieldLayer;
+using modMapLayers::GridLayer;
+using modMapLayers::LayerPosition;
+using modMapLayers::RGB;
+using modMapLayers::SprayerLayer;
+using modMapLayers::UnitLayer;
+using modMapLayers::WeedLayer;
+using modMapLayers::FieldFileName;
+using modMapLayers::SprayerFileName;
+using modMapLayers::UnitFileName;
+using modMapLayers::WeedFileName;
 
 // The symbol of a layer: a fill always gets a black outline.
 map::Symbol LayerSymbol(int16_t SymbolType, int16_t Style, int16_t Size, uint32_t Color);
-
-// The file names of the current field f's layers, w, s and u its chosen weed map, sprayer
-// grid and unit set; the working files carry the suffix "_Temp".
-std::string FieldFileName(int f, std::string_view suffix = {});
-std::string WeedFileName(int f, int w, std::string_view suffix = {});
-std::string SprayerFileName(int f, int s, std::string_view suffix = {});
-std::string UnitFileName(int f, int u, std::string_view suffix = {});
 
 // The canvas shown when no field is chosen, as the program ships it: one square of 1,000 map
 // units a side with the record Id 1, Name "blank".

@@ -137,6 +137,13 @@ long Execute(RunState& run, db::Connection& connection, const std::string& sql, 
     return connection.Execute(sql, params);
 }
 
+void DropIgnoringFailure(RunState& run, db::Connection& connection, const std::string& table) {
+    try {
+        Execute(run, connection, "DROP TABLE " + QuoteIdentifier(table) + ";");
+    } catch (const db::Error&) {
+    }
+}
+
 db::Recordset Query(RunState& run, db::Connection& connection, const std::string& sql, const db::Params& params) {
     run.LastSql = SqlWithValues(sql, params);
     return connection.OpenRecordset(sql, params);

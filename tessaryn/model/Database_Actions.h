@@ -68,6 +68,8 @@ db::Recordset FilterField(RunState& run, db::Connection& connection, const std::
 
 // Runs one statement with its values bound, after copying it into LastSql.
 long Execute(RunState& run, db::Connection& connection, const std::string& sql, const db::Params& params = {});
+// Drops a work table at the end of a step, passing over any failure (a table never made).
+void DropIgnoringFailure(RunState& run, db::Connection& connection, const std::string& table);
 // Opens the rows of one query, after copying it into LastSql.
 db::Recordset Query(RunState& run, db::Connection& connection, const std::string& sql, const db::Params& params = {});
 // All rows of a table in table order (rowid order); CurrentTable names it and LastSql reads

@@ -7,17 +7,19 @@
 #include "tessaryn/model/Database_Actions.h"
 #include "tessaryn/model/SetUp_WeedPopulations.h"
 #include "tessaryn/results/Map_Legends.h"
+#include "tessaryn/shell/modDatabase.h"
 
 namespace Decision_Algorithms {
 namespace {
 
 using Database_Actions::DecimalValue;
+using Database_Actions::DropIgnoringFailure;
 using Database_Actions::QuoteIdentifier;
 using Database_Actions::SingleValue;
 using Database_Actions::SqlWithValues;
 using Database_Actions::ToSingle;
+using SetUp_ScenarioAndTactics::kNoControl;
 
-const char* const kNoControl = "AAAANO";
 // The polygon sets of UserWeedPolygons: the whole field by weed-patch set, by patch set and
 // management unit, and by patch set and sprayer cell.
 const char* const kFieldPolygons = "UX";
@@ -40,7 +42,7 @@ void CreateView(DecisionState& d, const std::string& name, const std::string& se
 // The field area as the statements take it, the double of its 7-significant-digit text.
 db::Value FieldArea(const DecisionState& d) { return SingleValue(d.FieldArea); }
 
-std::string TextOrEmpty(const db::Value& value) { return value.IsNull() ? std::string() : value.AsText(); }
+using modDatabase::DisplayText;
 
 std::string TrimBlanks(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -98,14 +100,6 @@ void SetStrategyTactic(DecisionState& d, const std::string& strategy, const std:
 bool YieldCancelled(const RunState& run) {
     forms::DoEventsThrottled();
     return run.Aborted();
-}
-
-// The closing drops of a work table, which pass over any failure (a table never made).
-void DropIgnoringFailure(RunState& run, db::Connection& connection, const std::string& table) {
-    try {
-        Database_Actions::Execute(run, connection, "DROP TABLE " + QuoteIdentifier(table) + ";");
-    } catch (const db::Error&) {
-    }
 }
 
 bool HasSprayerCells(DecisionState& d) {
@@ -410,7 +404,7 @@ void CalculateStrategyEconomics(DecisionState& d, const std::string& strategy) {
     std::string list;
     for (; !names.IsEOF(); names.MoveNext()) {
         forms::DoEventsThrottled();
-        list += TextOrEmpty(names.Field("TacticName")) + "/";
+        list += DisplayText(names.Field("TacticName")) + "/";
     }
     const std::string tacticNames = FinishedList(list);
 
@@ -472,7 +466,7 @@ void CalculateStrategyEscapes(DecisionState& d, const std::string& strategy) {
             d.Query("SELECT COUNT(*) AS countPop, SUM(per_fld * " + column + ") AS Escapes FROM ViewMgtCasesEsc;");
         const double escapes = sum.GetDouble("Escapes");
         const std::string update = "UPDATE ResOptimalStrategyEsc SET " + column + " = ? WHERE strategyid = ?;";
-        const std::string abbreviation = TextOrEmpty(species.Field("WeedNameabb"));
+        const std::string abbreviation = DisplayText(species.Field("WeedNameabb"));
         if (pressure) {
             // A species whose escaped load is in class 0 is not named.
             const float load = ToSingle(escapes * species.GetDouble("ci"));
@@ -571,13 +565,8 @@ void OptimizeManagementUnits(DecisionState& d) {
         run.CurrentRoutine = "Back to Management Units";
         d.Execute("DROP VIEW ViewMUPolygons;");
     }
-    if (run.Debug == 0) {
-        try {
-            d.Execute("DROP TABLE ModelMUPolyTactics;");
-        } catch (const db::Error&) {
-            // The one statement of the step whose failure does not end the run.
-        }
-    }
+    // The one statement of the step whose failure does not end the run.
+    if (run.Debug == 0) DropIgnoringFailure(run, run.ScenarioConnection, "ModelMUPolyTactics");
 }
 
 void ApplyGrowerManagement(DecisionState& d) {

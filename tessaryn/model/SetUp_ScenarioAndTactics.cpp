@@ -19,7 +19,6 @@ using namespace Database_Actions;
 const char* const kGeneralFile = "TessarynGeneral.mdb";
 const char* const kModelFile = "TessarynModel.mdb";
 const char* const kScenarioFile = "TessarynScenario.mdb";
-const char* const kNoControl = "AAAANO";
 
 // The tables the weed-population and simulation steps leave in the scenario database.
 const char* const kTemporaryTables[] = {"ModelResTacticWeedPopDen", "ModelSpeciesField", "ModelSpeciesPatchDensity",
@@ -165,12 +164,7 @@ void RunState::Release() noexcept {
 void DropTemporaryTables(RunState& run) {
     try {
         run.BeginStep();
-        for (const char* table : kTemporaryTables) {
-            try {
-                Execute(run, run.ScenarioConnection, std::string("DROP TABLE ") + QuoteIdentifier(table) + ";");
-            } catch (const db::Error&) {
-            }
-        }
+        for (const char* table : kTemporaryTables) DropIgnoringFailure(run, run.ScenarioConnection, table);
         run.EndStep();
     } catch (const db::Error&) {
     }

@@ -13,6 +13,9 @@
 // read, the crop calendar, the treatment costs and the simulated and grower tactics.
 namespace SetUp_ScenarioAndTactics {
 
+// The tactic id of No Control, the first PTactic row: no treatment at all.
+inline constexpr const char* kNoControl = "AAAANO";
+
 // Shows a warning of the run (the run goes on after it). The windows install one; without it a
 // warning is a message box with the application's title and an OK button.
 using WarningHook = std::function<void(const std::string& text)>;

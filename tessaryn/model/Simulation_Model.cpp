@@ -4,6 +4,7 @@
 #include "platform/forms/Numbers.h"
 #include "tessaryn/model/Database_Actions.h"
 #include "tessaryn/model/SetUp_WeedPopulations.h"
+#include "tessaryn/shell/modDatabase.h"
 
 namespace Simulation_Model {
 namespace {
@@ -19,7 +20,7 @@ double PatternNumber(double value, const char* pattern) {
 }
 
 // The text of a field the old statements spliced in: Null gave an empty text.
-std::string TextOrEmpty(const db::Value& value) { return value.IsNull() ? std::string() : value.AsText(); }
+using modDatabase::DisplayText;
 
 }  // namespace
 
@@ -90,7 +91,7 @@ void SimulateSeason(RunState& run, db::Recordset& events, PopulationSpecies& pop
     run.Enter(" Simulate the Season");
     for (; !events.IsEOF(); events.MoveNext()) {
         forms::DoEventsThrottled();
-        const std::string event = TextOrEmpty(events.Field("Event"));
+        const std::string event = DisplayText(events.Field("Event"));
         if (event == "PLANTG")
             PlantCrop(run, population);
         else if (event == "POSTH" || event == "POSTB")
@@ -119,7 +120,7 @@ void ApplyPostemergenceControl(RunState& run, const db::Recordset& events, Popul
     for (SpeciesState& species : population) {
         if (efficacies.RecordCount() == 0) break;
         for (efficacies.MoveFirst(); !efficacies.IsEOF(); efficacies.MoveNext())
-            if (TextOrEmpty(efficacies.Field("weedid")) == species.weedid) break;
+            if (DisplayText(efficacies.Field("weedid")) == species.weedid) break;
         if (efficacies.IsEOF()) continue;
         const double plants = species.Weeds.AsDouble("Weeds");
         species.Weeds = SingleValue(ToSingle(plants - plants * efficacies.GetDouble("efficacy")));
@@ -131,7 +132,7 @@ float CalculateYieldLoss(RunState& run, float load) {
     run.Enter(" Calculate Yield Loss");
     const db::Recordset& crop = run.CropBiology;
     float loss = 100;
-    if (TextOrEmpty(crop.Field("yltype")) == "LINEA") {
+    if (DisplayText(crop.Field("yltype")) == "LINEA") {
         loss = ToSingle((crop.GetDouble("ylpar1") + crop.GetDouble("ylpar2") * load) * 100);
         const double largest = crop.GetDouble("maxyl");
         if (loss > largest) loss = ToSingle(largest);
@@ -178,7 +179,7 @@ void WriteSimulationResults(RunState& run, const PopulationSpecies& population, 
         load += speciesLoad;
         total += plants;
         if (plants > 0)
-            names += TextOrEmpty(species.WeedNameabb) + " " +
+            names += DisplayText(species.WeedNameabb) + " " +
                      (pressure ? SetUp_WeedPopulations::CloadToPressureName(run, speciesLoad)
                                : forms::PatternForm(plants, "####0.##")) +
                      "/";
@@ -205,7 +206,7 @@ void WriteSimulationResults(RunState& run, const PopulationSpecies& population, 
             "UPDATE ResTacticWeedPop SET TacticName = ?, Margin = ?, TotalCost = ?, HerbCost = ?, HerbAi = ?, "
             "PercentYieldLoss = ?, Escapes = ?, EscapesCload = ?, EscapesName = ?, EscapesDensity = ? "
             "WHERE tacticid = ? AND weedpopid = ?;",
-            {TextOrEmpty(tactic.Field("TacticName")), SingleValue(margin), totalCost, tactic.GetDouble("HerbCost"),
+            {DisplayText(tactic.Field("TacticName")), SingleValue(margin), totalCost, tactic.GetDouble("HerbCost"),
              tactic.GetDouble("HerbAI"), SingleValue(loss), SingleValue(escapes), SingleValue(load), names,
              PatternNumber(total, "####.00"), tacticid, weedpopid});
 }

@@ -14,8 +14,8 @@ namespace Map_Legends {
 namespace {
 
 using namespace Database_Actions;
+using SetUp_ScenarioAndTactics::kNoControl;
 
-const char* const kNoControl = "AAAANO";
 const int16_t kWhiteColor = 100;
 
 bool IsText(const std::string& kind) { return kind == "Text" || kind == "text"; }
@@ -143,12 +143,8 @@ void LegendBuilder::Make() {
     bool pressureColorsDone = false;
     for (current_ = 0; current_ < MapList.size(); ++current_) BuildMap(pressureColorsDone);
 
-    if (run_.Debug != 0) return;
-    try {
-        Execute(run_, Scenario(), "DROP TABLE ModelLegends;");
-    } catch (const db::Error&) {
-        // The work table may be gone already; nothing depends on the drop.
-    }
+    // The work table may be gone already; nothing depends on the drop.
+    if (run_.Debug == 0) DropIgnoringFailure(run_, Scenario(), "ModelLegends");
 }
 
 void LegendBuilder::BuildMap(bool& pressureColorsDone) {

@@ -4,6 +4,7 @@
 
 #include "platform/forms/Numbers.h"
 #include "tessaryn/gis/modReferenceTables.h"
+#include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modWorkspace.h"
 
 namespace modResultTables {
@@ -82,14 +83,6 @@ std::string PressureClassText(double value) {
     return forms::GeneralForm(value);
 }
 
-std::string DensityUnit() {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
-    if (s.SelectedModel < 0 || static_cast<size_t>(s.SelectedModel) >= CountedEntries(s.ModelRows, s.ModelCount))
-        return {};
-    const db::Value& unit = s.ModelRows[static_cast<size_t>(s.SelectedModel)].WdUserUnit;
-    return unit.IsNull() ? std::string() : unit.AsText();
-}
-
 std::vector<std::string> SummaryRowLabels(bool densities, const std::string& densityUnit) {
     const std::string escapes = densities ? "(" + densityUnit + ")" : "(pressure)";
     return {std::string("Net Gain") + kLineBreak + "($/ac)",      std::string("Area not Treated") + kLineBreak + "(%)",
@@ -100,7 +93,7 @@ std::vector<std::string> SummaryRowLabels(bool densities, const std::string& den
 ResultTables FillResultTables(const std::vector<modResultMap::ShownStrategy>& shown) {
     const modWorkspace::WorkspaceState& s = modWorkspace::State();
     const bool densities = s.LoadedScenario.WeedMeasure;
-    const std::string unit = DensityUnit();
+    const std::string unit = modDatabase::DensityUnit();
     const int n = static_cast<int>(shown.size());
     const int width = n > 0 ? StrategyColumnWidth(ResultsGridWidth, n) : 0;
     auto escapesText = [&](double value) { return densities ? FormatTwoDecimals(value) : PressureClassText(value); };

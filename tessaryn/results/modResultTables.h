@@ -60,9 +60,6 @@ std::string FormatThreeDecimals(double value);
 // when the list has no such position.
 std::string PressureClassText(double value);
 
-// The selected model's density unit (WdUserUnit), "" when it has none.
-std::string DensityUnit();
-
 // The six row labels of the summary: first line, line break (CR LF), unit line.
 std::vector<std::string> SummaryRowLabels(bool densities, const std::string& densityUnit);
 

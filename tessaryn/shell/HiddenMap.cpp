@@ -5,6 +5,7 @@
 #include "platform/forms/EventQueue.h"
 #include "platform/map/Layer.h"
 #include "platform/map/Symbol.h"
+#include "tessaryn/shell/modMapLayers.h"
 #include "tessaryn/shell/modOptions.h"
 #include "tessaryn/shell/modProgramFolder.h"
 #include "tessaryn/shell/modWorkspace.h"
@@ -25,8 +26,6 @@ HeadlessMap& headless() {
     static HeadlessMap map;
     return map;
 }
-
-constexpr uint32_t Rgb(uint32_t red, uint32_t green, uint32_t blue) { return red | green << 8 | blue << 16; }
 
 }  // namespace
 
@@ -78,29 +77,12 @@ MapOutcome HeadlessMap::setEditType(int16_t editTypeIn, bool) {
 
 MapOutcome HeadlessMap::LoadLayers() {
     RemoveAllLayers();
-    const ScenarioListPositions lists = ScenarioListPositions::Current();
-    if (lists.FieldCombo <= 0)
-        return LoadLayer(1, "blank", modOptions::CanvasBaseName, map::SymbolTypes::Line, map::LineStyles::Dash, 0,
-                         Rgb(255, 255, 255), false, true);
-
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
-    const std::string f = std::to_string(s.CurrentField);
-    auto item = [&](const char* kind, int16_t FieldRecord::*selected) {
-        return kind + f + "_" + std::to_string(field ? field->*selected : -1);
-    };
-    const uint32_t green = Rgb(0, 128, 0);
-    MapOutcome outcome = LoadLayer(2, "Field", "Field_" + f, map::SymbolTypes::Fill, map::FillStyles::LightGray, 3,
-                                   green, true, true);
-    if (outcome.ok && editType_ > 2 && lists.WeedCombo > 0)
-        outcome = LoadLayer(3, "Weed", item("Weed_", &FieldRecord::Weeds_Selected), map::SymbolTypes::Fill,
-                            map::FillStyles::LightGray, 2, green, true, true);
-    if (outcome.ok && editType_ > 4 && lists.UnitsCombo > 1)
-        outcome = LoadLayer(5, "Unit", item("Unit_", &FieldRecord::Units_Selected), map::SymbolTypes::Fill,
-                            map::FillStyles::Cross, 2, Rgb(0, 64, 128), true, true);
-    if (outcome.ok && editType_ > 3 && lists.SprayerCombo > 0)
-        outcome = LoadLayer(4, "Sprayer", item("Sprayer_", &FieldRecord::Sprayers_Selected), map::SymbolTypes::Fill,
-                            map::FillStyles::Transparent, 2, Rgb(0, 0, 0), true, false);
+    MapOutcome outcome;
+    for (const modMapLayers::LayerToLoad& next : modMapLayers::LayersToLoad(editType_)) {
+        const modMapLayers::LayerPosition& l = next.layer;
+        outcome = LoadLayer(l.Position, l.lName, next.fname, l.SymbolType, l.Style, l.Size, l.Color, true, l.Visible);
+        if (!outcome.ok) break;
+    }
     map_.Refresh();
     return outcome;
 }

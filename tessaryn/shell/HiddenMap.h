@@ -93,8 +93,6 @@ public:
                          int16_t Style, int16_t Size, uint32_t Color, bool Outline, bool Visible) override;
     map::Map& mapMain() override { return map_; }
 
-    int16_t EditType() const { return editType_; }
-
 private:
     map::Map map_;
     int16_t editType_ = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,10 @@ struct WeedPatchRecord {
     double Area = 0;  // acres: the patch shape's area times the field's SizeMult
     SpeciesEntry Weed1, Weed2, Weed3, Weed4, Weed5, Weed6;
 };
+// A patch's six species slots in order, Weed1 first.
+inline constexpr std::array<SpeciesEntry WeedPatchRecord::*, 6> SpeciesSlots = {
+    &WeedPatchRecord::Weed1, &WeedPatchRecord::Weed2, &WeedPatchRecord::Weed3,
+    &WeedPatchRecord::Weed4, &WeedPatchRecord::Weed5, &WeedPatchRecord::Weed6};
 
 struct WeedMapRecord {
     std::string Name;

@@ -39,6 +39,13 @@ std::filesystem::path ModelDatabasePath() { return modProgramFolder::DataFolder(
 
 std::string DisplayText(const db::Value& value) { return value.IsNull() ? std::string() : value.AsText(); }
 
+std::string DensityUnit() {
+    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const size_t model = static_cast<size_t>(s.SelectedModel);
+    if (s.SelectedModel < 0 || model >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount)) return {};
+    return DisplayText(s.ModelRows[model].WdUserUnit);
+}
+
 void SetDisplayModelDefaultsHook(std::function<void()> hook) { displayModelDefaults() = std::move(hook); }
 
 void Load_Models() {

@@ -54,6 +54,8 @@ void Load_SoilTextures();
 
 // A value of the models table as shown in a list or label: Null shows as an empty text.
 std::string DisplayText(const db::Value& value);
+// The selected model's density unit (WdUserUnit), "" when it has none or no model is selected.
+std::string DensityUnit();
 
 // The scenario window's DisplayModelDefaults, run at the end of SelectModel; until the window
 // installs it (nullptr removes it) that step is skipped.

@@ -6,13 +6,6 @@
 namespace modEntityEdit {
 namespace {
 
-// The element at index of the first `count` records; null outside them.
-template <class Record>
-Record* At(std::vector<Record>& records, int16_t count, int16_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= modWorkspace::CountedEntries(records, count)) return nullptr;
-    return &records[static_cast<size_t>(index)];
-}
-
 // Keeps the elements before index; an array left without one holds a single blank element.
 template <class Record>
 void Shrink(std::vector<Record>& records, int16_t& count, int16_t index) {
@@ -31,22 +24,22 @@ std::vector<Record> FirstEntries(const std::vector<Record>& records, int16_t cou
 
 FieldRecord* Field(int16_t index) {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    return At(s.Fields, s.Fields_Count, index);
+    return modWorkspace::CountedEntry(s.Fields, s.Fields_Count, index);
 }
 
 WeedMapRecord* WeedMap(int16_t index) {
     FieldRecord* field = modWorkspace::CurrentFieldRecord();
-    return field ? At(field->Weeds, field->Weeds_Count, index) : nullptr;
+    return field ? modWorkspace::CountedEntry(field->Weeds, field->Weeds_Count, index) : nullptr;
 }
 
 SprayerGridRecord* SprayerGrid(int16_t index) {
     FieldRecord* field = modWorkspace::CurrentFieldRecord();
-    return field ? At(field->Sprayers, field->Sprayers_Count, index) : nullptr;
+    return field ? modWorkspace::CountedEntry(field->Sprayers, field->Sprayers_Count, index) : nullptr;
 }
 
 UnitSetRecord* UnitSet(int16_t index) {
     FieldRecord* field = modWorkspace::CurrentFieldRecord();
-    return field ? At(field->Units, field->Units_Count, index) : nullptr;
+    return field ? modWorkspace::CountedEntry(field->Units, field->Units_Count, index) : nullptr;
 }
 
 // The index that chooses an entity of the kind; nothing without a current field.

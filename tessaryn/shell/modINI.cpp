@@ -27,10 +27,6 @@ struct Fault : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-constexpr std::array<SpeciesEntry WeedPatchRecord::*, 6> kSlots = {
-    &WeedPatchRecord::Weed1, &WeedPatchRecord::Weed2, &WeedPatchRecord::Weed3,
-    &WeedPatchRecord::Weed4, &WeedPatchRecord::Weed5, &WeedPatchRecord::Weed6};
-
 std::string Indexed(const std::string& name, int i) { return name + "_" + std::to_string(i); }
 std::string Indexed(const std::string& name, int i, int j) { return Indexed(Indexed(name, i), j); }
 std::string Indexed(const std::string& name, int i, int j, int k) { return Indexed(Indexed(name, i, j), k); }
@@ -77,8 +73,8 @@ void WriteWeedMap(CSetting& ini, const WeedMapRecord& weeds, int i, int j) {
     for (size_t k = 0; k < patches; ++k) {
         // A slot writes only its keys that hold something; a patch of empty slots has no section.
         const std::string patch = Indexed("Patch", i, j, static_cast<int>(k));
-        for (size_t n = 0; n < kSlots.size(); ++n) {
-            const SpeciesEntry& slot = weeds.Patches[k].*kSlots[n];
+        for (size_t n = 0; n < SpeciesSlots.size(); ++n) {
+            const SpeciesEntry& slot = weeds.Patches[k].*SpeciesSlots[n];
             if (slot.WeedIndex != 0) ini.SaveSettingInt(patch, SlotKey(n, "WeedIndex"), slot.WeedIndex);
             if (slot.Value != 0) ini.SaveSettingDouble(patch, SlotKey(n, "Value"), slot.Value);
             if (!slot.Density.empty()) ini.SaveSettingStr(patch, SlotKey(n, "Density"), slot.Density);
@@ -269,8 +265,8 @@ void ReadWeedMap(Reader& in, FieldRecord& field, int i, int j) {
     weeds.Patches.assign(static_cast<size_t>(weeds.WeedPatchesCount) + 1, WeedPatchRecord{});
     for (int k = 0; k < weeds.WeedPatchesCount; ++k) {
         const std::string patch = Indexed("Patch", i, j, k);
-        for (size_t n = 0; n < kSlots.size(); ++n) {
-            SpeciesEntry& slot = weeds.Patches[static_cast<size_t>(k)].*kSlots[n];
+        for (size_t n = 0; n < SpeciesSlots.size(); ++n) {
+            SpeciesEntry& slot = weeds.Patches[static_cast<size_t>(k)].*SpeciesSlots[n];
             slot.WeedIndex = in.Int16(patch, SlotKey(n, "WeedIndex"), 0);
             slot.Value = in.Double(patch, SlotKey(n, "Value"), 0);
             slot.Density = in.Text(patch, SlotKey(n, "Density"), "");

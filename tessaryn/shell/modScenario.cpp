@@ -17,6 +17,7 @@
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/shell/modMapLayers.h"
 #include "tessaryn/shell/modOptions.h"
 #include "tessaryn/shell/modProgramFolder.h"
 #include "tessaryn/shell/modWorkspace.h"
@@ -150,13 +151,12 @@ std::optional<std::string> CopyWorkingSets(const FieldRecord& field, bool units)
     const fs::path shape = modProgramFolder::ShapeFolder();
     if (shape.empty())
         return "The folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
-    const std::string f = std::to_string(State().CurrentField);
-    auto item = [&](const char* kind, int16_t index) { return kind + f + "_" + std::to_string(index); };
+    const int f = State().CurrentField;
     std::vector<std::pair<std::string, std::string>> copies = {
-        {item("Weed_", field.Weeds_Selected), "Weed"},
-        {item("Sprayer_", field.Sprayers_Selected), "Sprayer"},
-        {"Field_" + f, "Field"}};
-    if (units) copies.push_back({item("Unit_", field.Units_Selected), "Unit"});
+        {modMapLayers::WeedFileName(f, field.Weeds_Selected), "Weed"},
+        {modMapLayers::SprayerFileName(f, field.Sprayers_Selected), "Sprayer"},
+        {modMapLayers::FieldFileName(f), "Field"}};
+    if (units) copies.push_back({modMapLayers::UnitFileName(f, field.Units_Selected), "Unit"});
     for (const auto& [from, to] : copies) {
         std::string fault = CopyPolygonSet(shape / from, shape / to);
         if (!fault.empty()) return fault;
@@ -209,7 +209,9 @@ std::optional<std::string> WriteScenario(bool& result, fs::path& databasePath) {
 
         if (auto fault = LoadFieldLayers(hidden)) return fault;
         hidden.RemoveLayer("Grid");
-        const MapOutcome grid = hidden.LoadLayer(10, "Grid", "Grid", 2, 8, 2, 0xFF00, true, true);
+        const modMapLayers::LayerPosition& l = modMapLayers::GridLayer;
+        const MapOutcome grid = hidden.LoadLayer(l.Position, l.lName, l.lName, l.SymbolType, l.Style, l.Size, l.Color,
+                                                 true, l.Visible);
         if (!grid.ok) return grid.message;
         FindLayers(hidden);
 
@@ -342,8 +344,8 @@ bool Write_UserWeedsInPatches() {
         for (int k = 0; k < patches; ++k) {
             const WeedPatchRecord& patch = Element(weeds.Patches, patches, k, "weed patch");
             bool any = false;
-            for (const SpeciesEntry* slot :
-                 {&patch.Weed1, &patch.Weed2, &patch.Weed3, &patch.Weed4, &patch.Weed5, &patch.Weed6}) {
+            for (SpeciesEntry WeedPatchRecord::*slotOf : SpeciesSlots) {
+                const SpeciesEntry* slot = &(patch.*slotOf);
                 if (slot->WeedIndex <= 0) continue;
                 const WeedSpeciesRecord& species =
                     Element(s.WeedSpeciesList, s.WeedSpeciesCount, slot->WeedIndex, "weed species");

@@ -78,8 +78,7 @@ std::vector<int16_t> UnitTactics(const FieldRecord& field) {
 
 FieldRecord* CurrentFieldRecord() {
     WorkspaceState& s = State();
-    if (s.CurrentField < 0 || s.CurrentField >= s.Fields_Count) return nullptr;
-    return &s.Fields[s.CurrentField];
+    return CountedEntry(s.Fields, s.Fields_Count, s.CurrentField);
 }
 
 bool AddNewField() {

@@ -115,6 +115,13 @@ std::vector<int16_t> UnitTactics(const WorkspaceState& state);
 // The same for one field.
 std::vector<int16_t> UnitTactics(const FieldRecord& field);
 
+// The entry at index among the first `count` entries of a list; null outside them.
+template <class Record, class Count, class Index>
+Record* CountedEntry(std::vector<Record>& list, Count count, Index index) {
+    if (index < 0 || static_cast<size_t>(index) >= CountedEntries(list, count)) return nullptr;
+    return &list[static_cast<size_t>(index)];
+}
+
 // The one state of the program.
 WorkspaceState& State();
 // Puts the state back as it is at start-up.

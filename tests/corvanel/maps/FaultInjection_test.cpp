@@ -55,6 +55,22 @@ TEST(MapWriterFaults, PixelDataFileFailureKeepsTheEarlierFile) {
     }
 }
 
+// A box small enough that the whole file stays in the writer's buffer until it is put in place:
+// the full disk shows only when that buffer is flushed, and the cut file must not replace the old.
+TEST(MapWriterFaults, APixelDataFileCutAtItsLastFlushKeepsTheEarlierFile) {
+    const imageReader::ControlPoints tenByTen = {{{"1", "1", "-96.5", "40.25"},
+                                                  {"10", "1", "-96.4", "40.25"},
+                                                  {"1", "10", "-96.5", "40.45"},
+                                                  {"10", "10", "-96.4", "40.45"}}};
+    TempDir dir;
+    WriteFile(dir / "field.csv", "the user's earlier pixel file\r\n");
+    testsupport::ExpectFailureLeavesFiles(dir.path(), testsupport::kWriteFaults[1].limits, "field.csv", [&] {
+        const imageReader::MakeRequest request{"4", tenByTen, dir / "field.csv", dir / "field.bmp", Gradient(60, 50)};
+        const imageReader::WriteOutcome written = imageReader::MakeDataFile(request);
+        return StepOutcome{written.ok, written.message};
+    });
+}
+
 TEST(MapWriterFaults, PixelWorkbookFailureKeepsTheTextFileAndTheEarlierWorkbook) {
     for (const testsupport::WriteFault& fault : testsupport::kWriteFaults) {
         SCOPED_TRACE(fault.name);

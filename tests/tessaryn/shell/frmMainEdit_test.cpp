@@ -285,7 +285,9 @@ TEST_F(EditCommands, KeepOrUndoEachKindOfEntity) {
             if (k.kind == EntityKind::Field) {
                 // The window's controls follow the field list at the end of the command.
                 EXPECT_EQ(Enabled("WeedCombo"), List("FieldCombo")->currentIndex() > 0);
-                if (c.creating && c.mapSaves) EXPECT_EQ(Items(List("WeedCombo")), QStringList{"<New>"});
+                if (c.creating && c.mapSaves) {
+                    EXPECT_EQ(Items(List("WeedCombo")), QStringList{"<New>"});
+                }
             }
             if (k.kind == EntityKind::UnitSet) {
                 // The tactics of every unit are marked after every outcome; the drawn unit's

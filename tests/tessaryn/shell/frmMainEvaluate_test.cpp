@@ -233,7 +233,9 @@ TEST_F(EvaluateCommand, CancelBeforeOrDuringScenarioWritingEndsWithoutAWord) {
         EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
         EXPECT_EQ(runs, 1);
         EXPECT_TRUE(results->calls.empty());
-        if (at == 1) EXPECT_FALSE(fs::exists(ScenarioDb())) << "a cancel before the writing writes nothing";
+        if (at == 1) {
+            EXPECT_FALSE(fs::exists(ScenarioDb())) << "a cancel before the writing writes nothing";
+        }
         EXPECT_EQ(Progress(), nullptr);
         EXPECT_TRUE(Enabled("RunCommand"));
     }

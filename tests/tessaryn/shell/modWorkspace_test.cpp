@@ -65,7 +65,9 @@ TEST_F(Workspace, NewNamesSkipEveryNameInUseComparedExactly) {
             SCOPED_TRACE(std::string(kind.name) + " after " + std::to_string(c.existing.size()) + " names, expecting " +
                          c.expected);
             ResetState();
-            if (std::string(kind.name) != "Field") ASSERT_TRUE(AddNewField());
+            if (std::string(kind.name) != "Field") {
+                ASSERT_TRUE(AddNewField());
+            }
             for (size_t i = 0; i < c.existing.size(); ++i) {
                 ASSERT_TRUE(kind.add());
                 std::string name = expand(c.existing[i], kind.name);

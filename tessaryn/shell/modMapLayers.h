@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The drawn layers of the current field as every map shows them, the map window's and the hidden
+// map's alike: their tags, names and symbols, their files in Shape, and which of them an edit
+// type loads.
+namespace modMapLayers {
+
+// A colour 0x00BBGGRR from its parts.
+constexpr uint32_t RGB(int red, int green, int blue) {
+    return static_cast<uint32_t>(red) | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16;
+}
+
+// How a layer is loaded: its tag, name and symbol; its file name comes from the entity.
+struct LayerPosition {
+    int16_t Position;
+    const char* lName;
+    int16_t SymbolType;
+    int16_t Style;
+    int16_t Size;  // the outline's width
+    uint32_t Color;
+    bool Visible;
+};
+inline constexpr LayerPosition CanvasLayer{1, "blank", 1, 1, 0, RGB(255, 255, 255), true};
+inline constexpr LayerPosition FieldLayer{2, "Field", 2, 8, 3, RGB(0, 128, 0), true};
+inline constexpr LayerPosition WeedLayer{3, "Weed", 2, 8, 2, RGB(0, 128, 0), true};
+inline constexpr LayerPosition SprayerLayer{4, "Sprayer", 2, 1, 2, RGB(0, 0, 0), false};
+inline constexpr LayerPosition UnitLayer{5, "Unit", 2, 6, 2, RGB(0, 64, 128), true};
+inline constexpr LayerPosition GridLayer{10, "Grid", 2, 8, 2, RGB(0, 255, 0), true};
+
+// The file names of the current field f's layers, w, s and u its chosen weed map, sprayer
+// grid and unit set; the working files carry the suffix "_Temp".
+std::string FieldFileName(int f, std::string_view suffix = {});
+std::string WeedFileName(int f, int w, std::string_view suffix = {});
+std::string SprayerFileName(int f, int s, std::string_view suffix = {});
+std::string UnitFileName(int f, int u, std::string_view suffix = {});
+
+// One layer to load and the set it is read from.
+struct LayerToLoad {
+    LayerPosition layer;
+    std::string fname;
+};
+// The layers an edit type shows, in loading order, from the scenario window's lists and the
+// current field's choices: the canvas alone while the field list shows "<New>", else the field,
+// then above edit type 2 the weed map, above 4 the unit set and above 3 the sprayer grid, each
+// when its list shows one.
+std::vector<LayerToLoad> LayersToLoad(int16_t editType);
+
+}  // namespace modMapLayers
