@@ -174,7 +174,8 @@ void frmSelectWeed::CheckDensityText(QLineEdit& box) {
 void frmSelectWeed::OKButton_Click() {
     for (QLineEdit* box : DensityText) CheckDensityText(*box);
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    const std::vector<SpeciesEntry*> patch = modEntityDialogs::SpeciesRows(s.EditPatch);
+    WeedPatchRecord entered = s.EditPatch;
+    const std::vector<SpeciesEntry*> patch = modEntityDialogs::SpeciesRows(entered);
     for (size_t n = 0; n < WeedCombo.size(); ++n) {
         SpeciesEntry& slot = *patch[n];
         slot.WeedIndex = static_cast<int16_t>(std::max(0, WeedCombo[n]->currentIndex()));
@@ -182,6 +183,15 @@ void frmSelectWeed::OKButton_Click() {
         slot.Density = DensityText[n]->text().toStdString();
         slot.Value = modEntityDialogs::RowValue(DensityMode_, slot.Density, slot.Pressure);
     }
+    // The model keeps one row of a species per patch, so a second row would silently replace
+    // the first: the dialog stays open until each species is in one row.
+    if (const int16_t repeated = modWorkspace::RepeatedSpecies(entered); repeated > 0) {
+        forms::MsgBox(WeedCombo[0]->itemText(repeated).toStdString() +
+                          " is chosen in two rows.  Choose each weed species in one row only.",
+                      forms::Buttons::OK, forms::Icon::Exclamation, "Invalid Weed Species");
+        return;
+    }
+    s.EditPatch = entered;
     frmResult = modEntityDialogs::PatchAccepted(s.EditPatch, s.UniformPatchFlag);
     close();
 }

@@ -531,8 +531,9 @@ void frmMain::RunCommand_Click() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     const FieldRecord* field = modWorkspace::CurrentFieldRecord();
     if (!field || field->Sprayers_Selected < 0 || field->Sprayers_Selected >= field->Sprayers_Count) return;
-    const modEvaluate::GridCheck check =
+    modEvaluate::CheckOutcome check =
         modEvaluate::CheckGridSettings(*field, field->Sprayers[static_cast<size_t>(field->Sprayers_Selected)], s.CurrentScenario);
+    if (check.ok) check = modEvaluate::CheckWeedMap(*field, s.WeedSpeciesList, s.WeedSpeciesCount);
     if (!check.ok) {
         forms::MsgBox(check.text, forms::Buttons::OK, forms::Icon::Exclamation, check.title);
         return;

@@ -22,9 +22,9 @@ class frmProgress;
 // general database, the intro and model-choice windows, the lists, and the workspace read back
 // from its file. The workspace file is written on Quit and when the window closes.
 //
-// Evaluate checks the grid settings, then writes the scenario, renews the working model
-// database, runs the model, reads the results back and shows them, with the progress window up
-// and this window's controls disabled until the run is over. The Edit buttons create an entity
+// Evaluate checks the grid settings and the weed map, then writes the scenario, renews the
+// working model database, runs the model, reads the results back and shows them, with the
+// progress window up and this window's controls disabled until the run is over. The Edit buttons create an entity
 // through its property dialog and the map window, or edit an existing one in the map window,
 // keeping the result only when the windows were confirmed.
 //

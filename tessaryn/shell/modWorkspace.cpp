@@ -58,6 +58,16 @@ WorkspaceState& State() {
 
 void ResetState() { State() = WorkspaceState(); }
 
+int16_t RepeatedSpecies(const WeedPatchRecord& patch) {
+    for (size_t i = 0; i < SpeciesSlots.size(); ++i) {
+        const int16_t species = (patch.*SpeciesSlots[i]).WeedIndex;
+        if (species <= 0) continue;
+        for (size_t j = i + 1; j < SpeciesSlots.size(); ++j)
+            if ((patch.*SpeciesSlots[j]).WeedIndex == species) return species;
+    }
+    return 0;
+}
+
 std::vector<int16_t> UnitTactics(const WorkspaceState& state) {
     std::vector<int16_t> tactics;
     for (size_t f = 0; f < CountedEntries(state.Fields, state.Fields_Count); ++f) {

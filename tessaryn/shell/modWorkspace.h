@@ -115,6 +115,11 @@ std::vector<int16_t> UnitTactics(const WorkspaceState& state);
 // The same for one field.
 std::vector<int16_t> UnitTactics(const FieldRecord& field);
 
+// The species (its WeedIndex) that two species slots of the patch hold, the first such in slot
+// order; 0 when every species is in one slot only. The model keeps only one of two rows of a
+// species in a patch, so such a patch must not reach it.
+int16_t RepeatedSpecies(const WeedPatchRecord& patch);
+
 // The entry at index among the first `count` entries of a list; null outside them.
 template <class Record, class Count, class Index>
 Record* CountedEntry(std::vector<Record>& list, Count count, Index index) {

@@ -110,6 +110,11 @@ TEST_F(SelectWeedTest, OKNeedsASpeciesWithAnAmount) {
 }
 
 TEST_F(SelectWeedTest, DensitiesAreKeptBetweenZeroAndFiveHundredWhenLeftAndStoredOnOK) {
+    // A species of its own for each of the four rows.
+    auto& s = modWorkspace::State();
+    s.WeedSpeciesList.push_back({"Common lambsquarters", "CHEAL", ""});
+    s.WeedSpeciesList.push_back({"Redroot pigweed", "AMARE", ""});
+    s.WeedSpeciesCount = 5;
     frmSelectWeed dialog;
     const struct {
         const char* typed;
@@ -118,7 +123,7 @@ TEST_F(SelectWeedTest, DensitiesAreKeptBetweenZeroAndFiveHundredWhenLeftAndStore
     } rows[] = {{"600", "500.0", 500}, {"-3", "0.0", 0}, {"abc", "0.0", 0}, {"500", "500", 500}};
     for (size_t n = 0; n < std::size(rows); ++n) {
         SCOPED_TRACE(rows[n].typed);
-        dialog.WeedCombo[n]->setCurrentIndex(n % 2 + 1);
+        dialog.WeedCombo[n]->setCurrentIndex(static_cast<int>(n) + 1);
         dialog.DensityText[n]->setText(rows[n].typed);
         Leave(dialog.DensityText[n]);
         EXPECT_EQ(dialog.DensityText[n]->text(), rows[n].shown);
@@ -130,7 +135,7 @@ TEST_F(SelectWeedTest, DensitiesAreKeptBetweenZeroAndFiveHundredWhenLeftAndStore
     const SpeciesEntry* stored[] = {&EditPatch().Weed1, &EditPatch().Weed2, &EditPatch().Weed3, &EditPatch().Weed4};
     for (size_t n = 0; n < std::size(rows); ++n) {
         SCOPED_TRACE(rows[n].typed);
-        EXPECT_EQ(stored[n]->WeedIndex, int(n % 2 + 1));
+        EXPECT_EQ(stored[n]->WeedIndex, static_cast<int>(n) + 1);
         EXPECT_EQ(stored[n]->Density, rows[n].shown);
         EXPECT_EQ(stored[n]->Value, rows[n].value);
     }
@@ -153,6 +158,44 @@ TEST_F(SelectWeedTest, EnterInADensityBoxStoresTheCheckedDensity) {
     EXPECT_EQ(EditPatch().Weed1.Density, "500.0");
     EXPECT_EQ(EditPatch().Weed1.Value, 500);
     EXPECT_EQ(EditPatch().Weed1.WeedIndex, 2);
+}
+
+// A second row of a species would replace the first in the model (a density of "abc" reads as
+// 0 and would wipe out the first row's 12), so OK names the species and keeps the dialog open.
+TEST_F(SelectWeedTest, OKRefusesASpeciesInTwoRowsAndKeepsTheDialogOpen) {
+    for (bool uniform : {false, true}) {
+        SCOPED_TRACE(uniform ? "whole field" : "drawn patch");
+        messages_.clear();
+        modWorkspace::State().UniformPatchFlag = uniform;
+        EditPatch() = {};
+        EditPatch().Weed1 = {1, 12, "12", 0};
+        frmSelectWeed dialog;
+        dialog.show();
+        dialog.WeedCombo[1]->setCurrentIndex(1);
+        dialog.DensityText[1]->setText("abc");
+        ASSERT_TRUE(dialog.OKButton->isEnabled());
+        dialog.OKButton->click();
+        ASSERT_EQ(messages_.calls().size(), 1u);
+        EXPECT_EQ(messages_.last(), "Giant foxtail is chosen in two rows.  Choose each weed species in one row only.");
+        EXPECT_EQ(messages_.calls()[0].title, "Invalid Weed Species");
+        EXPECT_EQ(messages_.calls()[0].icon, forms::Icon::Exclamation);
+        EXPECT_EQ(messages_.calls()[0].buttons, forms::Buttons::OK);
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+        EXPECT_FALSE(frmSelectWeed::frmResult);
+        EXPECT_EQ(EditPatch().Weed2.WeedIndex, 0) << "nothing stored";
+        EXPECT_EQ(EditPatch().Weed1.Value, 12);
+
+        // The second row moved to the other species: OK takes both rows.
+        dialog.WeedCombo[1]->setCurrentIndex(2);
+        dialog.DensityText[1]->setText("3");
+        dialog.OKButton->click();
+        EXPECT_EQ(messages_.calls().size(), 1u);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(frmSelectWeed::frmResult);
+        EXPECT_EQ(EditPatch().Weed1.Value, 12);
+        EXPECT_EQ(EditPatch().Weed2.WeedIndex, 2);
+        EXPECT_EQ(EditPatch().Weed2.Value, 3);
+    }
 }
 
 TEST_F(SelectWeedTest, PressureModeStoresTheClassAsTheAmount) {

@@ -53,6 +53,17 @@ TEST_F(WeedPopulations, FixtureFieldGivesSpeciesDensitiesAndPopulations) {
               "1|UX1 MU1 MU4 PA1 PA6 PA7\n1,2|UX2 MU2 PA2 PA3\n1,2,3|UX4 MU3 MU6 PA5\n1,3|UX3 MU5 PA4\n1,4|UX5 MU7 PA8\n");
 }
 
+// Two rows of one species in a patch: the later row's density replaces the earlier one's,
+// without a word. Evaluate refuses such a weed map before it reaches the model.
+TEST_F(WeedPopulations, TheLaterRowOfASpeciesInAPatchReplacesTheEarlier) {
+    scenario.Weeds.push_back({2, "RSB", 0});
+    fixture.WriteScenario(scenario);
+    ModelRunOutcome outcome = Run();
+    ASSERT_EQ(outcome.kind, Kind::Ok) << outcome.text;
+    EXPECT_EQ(Scenario(kPatchDensities), "1|0|0\n2|0|0\n3|60|0\n4|0|2\n") << "patch 2's RSB 20 is gone";
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(WeedPopulations, IdsListPatchesAsNumbersAndPopulationsComeInTextOrder) {
     for (const char* sql : {"INSERT INTO Wbio VALUES (6, 'Order', 'Keyword weed', 'O''rd', 'Annual', NULL)",
                             "INSERT INTO cwbio VALUES ('Order', 0.5)",

@@ -12,6 +12,7 @@
 #include "SmallRunResults.h"
 #include "platform/db/db.h"
 #include "platform/forms/EventQueue.h"
+#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/results/frmResults.h"
 #include "tessaryn/shell/frmProgress.h"
 
@@ -216,6 +217,70 @@ TEST_F(EvaluateCommand, TheGridChecksStopTheRunWithTheirMessage) {
         EXPECT_FALSE(fs::exists(ScenarioDb()));
     }
     EXPECT_EQ(recorder.calls()[0].text, "Grid cell size must be at least 1 ft");
+}
+
+// With the real model run. A weed map without species reached the model, whose own message
+// then ended the program; a patch holding a species in two rows ran with the first row's
+// density replaced by the second's. Both are refused with the grid checks, from what the
+// workspace file holds, before the progress window or the scenario database.
+TEST_F(EvaluateCommand, AWeedMapWithoutSpeciesOrWithASpeciesTwiceInAPatchIsRefusedBeforeTheRun) {
+    const auto installModel = [this] {
+        results = &InstallResults();
+        window->SetModelRun([this](modWorkspace::WorkspaceState& state) {
+            ++runs;
+            return SetUp_ScenarioAndTactics::RunTessaryn(state);
+        });
+    };
+    const std::vector<WeedPatchRecord> entered = S().Fields[0].Weeds[1].Patches;
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<WeedPatchRecord>&)> enter;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no species in any patch", [](std::vector<WeedPatchRecord>& patches) { patches.assign(patches.size(), {}); },
+         "No weed species in the weed map.  Enter weed species in a weed patch or in the uniform weed distributions."
+         "\n\nWeed map = Weed 1\n\n"},
+        {"a species in rows 1 and 2 of the second drawn patch",
+         [](std::vector<WeedPatchRecord>& patches) {
+             patches[2].Weed2 = patches[2].Weed1;
+             patches[2].Weed2.Density = "abc";
+             patches[2].Weed2.Value = 0;
+         },
+         "A weed species is entered twice in one weed patch.  Enter each weed species once in a patch.\n\n"
+         "Weed map = Weed 1\n\nWeed patch = 2 of 3 drawn\n\nWeed species = " +
+             S().WeedSpeciesList[static_cast<size_t>(entered[2].Weed1.WeedIndex)].WeedName + "\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.enter(S().Fields[0].Weeds[1].Patches);
+        ASSERT_TRUE(modINI::WriteINI(false).ok);
+        Restart();
+        installModel();
+        recorder.clear();
+        fs::remove(Ini());
+        Evaluate();
+        EXPECT_TRUE(fs::exists(Ini())) << "the workspace is written first";
+        ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+        EXPECT_EQ(recorder.last(), c.text);
+        EXPECT_EQ(recorder.calls()[0].title, "Weed Map Error");
+        EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
+        EXPECT_EQ(recorder.calls()[0].buttons, forms::Buttons::OK);
+        EXPECT_EQ(yields, 0) << "no progress window";
+        EXPECT_EQ(runs, 0);
+        EXPECT_EQ(ends, 0) << "the program stays open";
+        EXPECT_FALSE(fs::exists(ScenarioDb()));
+        EXPECT_TRUE(Enabled("RunCommand"));
+        S().Fields[0].Weeds[1].Patches = entered;
+    }
+
+    // The map mended, the next Evaluate runs through.
+    recorder.clear();
+    Evaluate();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(results->calls.size(), 2u);
+    EXPECT_EQ(ends, 0);
 }
 
 TEST_F(EvaluateCommand, CancelBeforeOrDuringScenarioWritingEndsWithoutAWord) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "TestSupport.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ struct Settings {
     int32_t maximum;
 };
 
-modEvaluate::GridCheck Check(const Settings& settings) {
+modEvaluate::CheckOutcome Check(const Settings& settings) {
     FieldRecord field;
     field.Size = settings.acres;
     SprayerGridRecord sprayer;
@@ -60,7 +62,7 @@ TEST(CheckGridSettings, MessagesGiveTheSettingsInTheirForms) {
         if (comma && !locale.emplace().ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            const modEvaluate::GridCheck check = Check(c.settings);
+            const modEvaluate::CheckOutcome check = Check(c.settings);
             EXPECT_FALSE(check.ok);
             EXPECT_EQ(check.title, c.title);
             EXPECT_EQ(check.text, c.text);
@@ -94,6 +96,111 @@ TEST(CheckGridSettings, RoundsHalfToEvenAndCountsCellsUpToTheMaximum) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Check(c.settings).ok, c.ok) << Check(c.settings).text;
+    }
+}
+
+// A weed map "Pigweed" of the whole field and three drawn patches, none with a species; the
+// model's list: the first entry for none, then two species.
+class CheckWeedMap : public ::testing::Test {
+protected:
+    CheckWeedMap() {
+        field.Weeds.resize(2);
+        field.Weeds_Count = 2;
+        field.Weeds_Selected = 1;
+        Weeds().Name = "Pigweed";
+        Weeds().Patches.resize(4);
+        Weeds().WeedPatchesCount = 4;
+    }
+    WeedMapRecord& Weeds() { return field.Weeds[1]; }
+    modEvaluate::CheckOutcome Check() const { return modEvaluate::CheckWeedMap(field, species, 3); }
+
+    FieldRecord field;
+    std::vector<WeedSpeciesRecord> species = {{"", "", ""}, {"Giant foxtail", "SETFA", "GF"}, {"Velvetleaf", "ABUTH", "VL"}};
+};
+
+TEST_F(CheckWeedMap, RefusesAMapWithoutSpeciesOrWithASpeciesTwiceInAPatch) {
+    const std::string noSpecies =
+        "No weed species in the weed map.  Enter weed species in a weed patch or in the uniform weed distributions."
+        "\n\nWeed map = Pigweed\n\n";
+    const std::string twice =
+        "A weed species is entered twice in one weed patch.  Enter each weed species once in a patch.\n\n"
+        "Weed map = Pigweed\n\n";
+    struct Case {
+        const char* name;
+        std::function<void(WeedMapRecord&)> enter;
+        std::string text;  // empty: the map passes
+    };
+    const Case cases[] = {
+        {"no species anywhere", [](WeedMapRecord&) {}, noSpecies},
+        {"a species only for the whole field", [](WeedMapRecord& w) { w.Patches[0].Weed3 = {2, 4, "4", 0}; }, ""},
+        {"a species only in the last drawn patch", [](WeedMapRecord& w) { w.Patches[3].Weed6 = {1, 0, "0.0", 0}; }, ""},
+        {"a species only in a patch past the count",
+         [](WeedMapRecord& w) {
+             w.WeedPatchesCount = 3;
+             w.Patches[3].Weed1 = {1, 12, "12", 0};
+         },
+         noSpecies},
+        {"a map whose patch count is 0", [](WeedMapRecord& w) {
+             w.WeedPatchesCount = 0;
+             w.Patches[0].Weed1 = {1, 12, "12", 0};
+         },
+         noSpecies},
+        {"one species in two patches, another beside it",
+         [](WeedMapRecord& w) {
+             w.Patches[1].Weed1 = {1, 12, "12", 0};
+             w.Patches[1].Weed2 = {2, 3, "3", 0};
+             w.Patches[2].Weed1 = {1, 5, "5", 0};
+         },
+         ""},
+        // The second row, its density "abc" read as 0, would replace the first row's 12.
+        {"a species in rows 1 and 2 of a drawn patch",
+         [](WeedMapRecord& w) {
+             w.Patches[0].Weed1 = {2, 4, "4", 0};
+             w.Patches[2].Weed1 = {1, 12, "12", 0};
+             w.Patches[2].Weed2 = {1, 0, "abc", 0};
+         },
+         twice + "Weed patch = 2 of 3 drawn\n\nWeed species = Giant foxtail\n\n"},
+        {"a species in rows 1 and 6 for the whole field",
+         [](WeedMapRecord& w) {
+             w.Patches[0].Weed1 = {2, 4, "4", 0};
+             w.Patches[0].Weed3 = {1, 4, "4", 0};
+             w.Patches[0].Weed6 = {2, 1, "1", 0};
+         },
+         twice + "Weed patch = uniform weed distributions\n\nWeed species = Velvetleaf\n\n"},
+        {"a species twice in a patch past the count",
+         [](WeedMapRecord& w) {
+             w.Patches[1].Weed1 = {1, 12, "12", 0};
+             w.WeedPatchesCount = 3;
+             w.Patches[3].Weed1 = {2, 12, "12", 0};
+             w.Patches[3].Weed4 = {2, 2, "2", 0};
+         },
+         ""},
+        {"a species the model's list lacks, twice",
+         [](WeedMapRecord& w) {
+             w.Patches[1].Weed4 = {7, 3, "3", 0};
+             w.Patches[1].Weed5 = {7, 3, "3", 0};
+         },
+         twice + "Weed patch = 1 of 3 drawn\n\nWeed species = 7\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WeedMapRecord blank = Weeds();
+        c.enter(Weeds());
+        const modEvaluate::CheckOutcome check = Check();
+        EXPECT_EQ(check.ok, c.text.empty());
+        EXPECT_EQ(check.text, c.text);
+        EXPECT_EQ(check.title, c.text.empty() ? "" : "Weed Map Error");
+        Weeds() = blank;
+    }
+}
+
+// Only the chosen weed map counts; without one the scenario writer reports the field.
+TEST_F(CheckWeedMap, LooksOnlyAtTheChosenWeedMap) {
+    field.Weeds[0].Patches[0].Weed1 = {1, 12, "12", 0};
+    EXPECT_FALSE(Check().ok) << "the species of the other weed map do not count";
+    for (int16_t selected : {int16_t(-1), int16_t(2)}) {
+        field.Weeds_Selected = selected;
+        EXPECT_TRUE(Check().ok) << selected;
     }
 }
 
