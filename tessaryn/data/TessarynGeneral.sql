@@ -13,8 +13,10 @@ CREATE TABLE Setup (
   ScenarioMDB TEXT
 );
 
+-- The most grid cells is read as a 16-bit number, so 32767 is the largest it can hold: a field of
+-- 75 acres in cells of 10 ft, evaluated in about a second.
 INSERT INTO Setup (PatchGridMax, GridDivide, Debug, DoPatchSpraying, DoUniformPatch, RunWithInterface, ModelMDB, ScenarioMDB)
-VALUES (3000, 10, 0, -1, -1, -1, 'TessarynDemoCorn', 'TessarynScenario');
+VALUES (32767, 10, 0, -1, -1, -1, 'TessarynDemoCorn', 'TessarynScenario');
 
 CREATE TABLE Models (
   Id INTEGER PRIMARY KEY,

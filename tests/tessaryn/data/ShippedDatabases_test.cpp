@@ -165,7 +165,7 @@ TEST_F(ShippedDatabases, GeneralDatabaseMatchesItsModels) {
 
     db::Recordset setup = general->OpenRecordset("SELECT * FROM Setup ORDER BY rowid");
     EXPECT_LE(setup.GetInt32("PatchGridMax"), 32767);
-    EXPECT_EQ(setup.GetInt16("PatchGridMax"), 3000);
+    EXPECT_EQ(setup.GetInt16("PatchGridMax"), 32767);
     EXPECT_EQ(setup.GetInt16("GridDivide"), 10);
     for (const char* flag : {"Debug", "DoPatchSpraying", "DoUniformPatch", "RunWithInterface"}) {
         SCOPED_TRACE(flag);

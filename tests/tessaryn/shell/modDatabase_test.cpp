@@ -84,7 +84,7 @@ TEST_F(ModelDatabases, TheGeneralDatabaseFillsModelsDefaultsAndSetup) {
     EXPECT_EQ(corn.PatchGridMax, 0);
 
     ASSERT_EQ(s.SetupCount, 1);
-    EXPECT_EQ(s.SetupRows[0].PatchGridMax, 3000);
+    EXPECT_EQ(s.SetupRows[0].PatchGridMax, 32767);
     EXPECT_EQ(s.SetupRows[0].GridDivide, 10);
     EXPECT_FALSE(s.SetupRows[0].Debug);
 

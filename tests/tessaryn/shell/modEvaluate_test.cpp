@@ -5,7 +5,10 @@
 #include <functional>
 #include <optional>
 
+#include "TessarynHome.h"
 #include "TestSupport.h"
+#include "tessaryn/mapedit/modMapEdit.h"
+#include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modWorkspace.h"
 
 namespace {
@@ -97,6 +100,32 @@ TEST(CheckGridSettings, RoundsHalfToEvenAndCountsCellsUpToTheMaximum) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Check(c.settings).ok, c.ok) << Check(c.settings).text;
     }
+}
+
+// A new field (the New Field dialog's 10 acres) with a new sprayer grid as the map window
+// corrects it for the grid (35 by 75 ft cut to multiples of the cell), under the grid settings
+// of the shipped general database: a first field must pass.
+TEST(CheckGridSettings, TheShippedSettingsPassANewFieldWithANewSprayerGrid) {
+    shelltest::TessarynHome home;
+    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    ASSERT_GE(s.SetupCount, 1);
+    ScenarioParams scenario;
+    scenario.GridDivide = s.SetupRows[0].GridDivide;
+    scenario.PatchGridMax = s.SetupRows[0].PatchGridMax;
+
+    ASSERT_TRUE(modWorkspace::AddNewField());
+    ASSERT_TRUE(modWorkspace::AddSprayerGrid());
+    FieldRecord& field = s.Fields[0];
+    SprayerGridRecord& sprayer = field.Sprayers[0];
+    const modMapEdit::SprayerInputs corrected = modMapEdit::CheckSprayerInputs(
+        sprayer.CellWidth, sprayer.CellLength, scenario.GridDivide, scenario.PatchGridMax, field.Size, 0);
+    sprayer.CellWidth = corrected.width;
+    sprayer.CellLength = corrected.length;
+
+    EXPECT_EQ(field.Size, 10);
+    const modEvaluate::CheckOutcome check = CheckGridSettings(field, sprayer, scenario);
+    EXPECT_TRUE(check.ok) << check.text;
 }
 
 // A weed map "Pigweed" of the whole field and three drawn patches, none with a species; the
