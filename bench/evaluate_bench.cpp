@@ -3,7 +3,7 @@
 // patches of the demo model's four species, 3 management units with grower tactics, 8 tactics
 // besides No Control (four added to the demo model's database).
 //
-//   evaluate_bench [setup|run] [DIR]
+//   evaluate_bench [setup|run] [ragged] [keep] [DIR]
 //
 // "setup" lays out the program folder (the built databases, the workspace's sets) and selects
 // the model as the program's start does; "run" (the default) then runs, in the order of the
@@ -11,7 +11,8 @@
 // its legend step, LoadScenarioResults, the results window's Initialize (its six layers, the
 // colours of the first map, the tables), then for patch spraying with one tactic
 // ComputeCellColors and one drawing of the map (offscreen, 1200 x 900 pixels). It prints each
-// step's seconds and share. DIR (a fresh folder under /tmp when not given) is left in place.
+// step's seconds and share. A DIR given is left in place; without one the program folder is a
+// fresh folder under /tmp, removed at the end unless "keep" is given.
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -203,6 +205,17 @@ bool Run() {
     return true;
 }
 
+// Removes the folder named, if any, when it goes out of scope: on every way out of main.
+struct FolderRemoval {
+    fs::path folder;
+    ~FolderRemoval() {
+        if (folder.empty()) return;
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (ec) std::fprintf(stderr, "could not remove %s: %s\n", folder.c_str(), ec.message().c_str());
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,20 +223,25 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "run";
     bool ragged = false;
+    bool keep = false;
     std::string dir;
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "ragged")
             ragged = true;
+        else if (std::string(argv[i]) == "keep")
+            keep = true;
         else
             dir = fs::absolute(argv[i]).string();
     }
     if (mode != "run" && mode != "setup") {
-        std::fprintf(stderr, "usage: %s [setup|run] [ragged] [DIR]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [setup|run] [ragged] [keep] [DIR]\n", argv[0]);
         return 2;
     }
+    FolderRemoval removal;
     if (dir.empty()) {
         dir = benchworkspace::MakeProgramFolder("evaluate_bench");
         if (dir.empty()) return 1;
+        if (!keep) removal.folder = dir;
     } else {
         fs::create_directories(dir);
         setenv("TESSARYN_HOME", dir.c_str(), 1);
