@@ -97,6 +97,9 @@ QStringList Names(const std::vector<Record>& records, int16_t count) {
     return names;
 }
 
+// The chosen model's database opened at its last opening; Evaluate needs it.
+bool ModelOpened() { return modWorkspace::State().ModelDatabaseFault.empty(); }
+
 std::chrono::year_month_day DateOf(const QDate& date) {
     return std::chrono::year_month_day{std::chrono::year(date.year()), std::chrono::month(static_cast<unsigned>(date.month())),
                                        std::chrono::day(static_cast<unsigned>(date.day()))};
@@ -381,13 +384,14 @@ void frmMain::ClearData() {
 
 void frmMain::ReadINI() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    const modINI::Outcome outcome = modINI::ReadINI({
+    const modINI::ReadOutcome outcome = modINI::ReadINI({
         [this](int16_t index) { PopCombo->setCurrentIndex(index); },
         [this](int position) { Choose(*HybridCombo, position); },
         [this] { DisplayModelDefaults(); },
     });
     ShowFields();
-    keepIniCopy_ = !outcome.ok;
+    // What the reading did not take in lives only in the old file: the next writing keeps it.
+    keepIniCopy_ = !outcome.whole;
     if (outcome.ok) return;
     if (s.QuietIniError) {
         s.QuietIniError = false;
@@ -419,7 +423,8 @@ void frmMain::RefreshControls() {
     const bool preCosts = modScenarioControls::PreCostsApply();
     PreCostText->setEnabled(preCosts);
     PpiCostText->setEnabled(preCosts);
-    RunCommand->setEnabled(fieldChosen && WeedCombo->currentIndex() > 0 && SprayerCombo->currentIndex() > 0);
+    RunCommand->setEnabled(fieldChosen && WeedCombo->currentIndex() > 0 && SprayerCombo->currentIndex() > 0 &&
+                           ModelOpened());
     CommandLast->setEnabled(modScenarioControls::ScenarioDatabaseExists());
     FieldCombo->setEnabled(true);
     EditFieldCommand->setEnabled(true);
@@ -455,7 +460,9 @@ void frmMain::FillHybridList() {
 
 void frmMain::PopCombo_Click() {
     const int position = PopCombo->currentIndex();
-    if (position >= 0) modDatabase::SelectModel(static_cast<int16_t>(position));
+    if (position < 0) return;
+    modDatabase::SelectModel(static_cast<int16_t>(position));
+    RefreshControls();
 }
 
 void frmMain::FieldCombo_Click() {

@@ -47,12 +47,15 @@ public:
     // CurrentScenario into the economics controls (not the model or hybrid lists).
     void DisplayModelDefaults();
     // The workspace into its file (after SaveModelDefaults); a failure is shown. Nothing is
-    // written while the workspace was never read (start-up stopped before reading it).
+    // written while the workspace was never read (start-up stopped before reading it). The
+    // first writing after a reading that did not take in the whole file keeps the old file
+    // beside it as <name>.bak.
     void WriteINI();
     // Empties the workspace and the four entity lists.
     void ClearData();
     // Rebuilds the workspace, the parameters and the lists from the file; a failure is shown
-    // unless QuietIniError was set (it is cleared then).
+    // unless QuietIniError was set (it is cleared then). A file not read whole (modINI::ReadINI)
+    // is kept by the next WriteINI.
     void ReadINI();
 
     // The neighbours' windows and the model run: the results window, the tactics dialog and
@@ -167,6 +170,6 @@ private:
     bool lastAfterRun_ = false;  // the results window of the run was left with "&New Scenario"
     bool databaseFailed_ = false;  // the general database could not be read at start-up
     bool workspaceRead_ = false;   // the start-up reached the reading of the workspace file
-    bool keepIniCopy_ = false;     // the last reading stopped on a fault: keep the old file once
+    bool keepIniCopy_ = false;     // the last reading did not take in the whole file: keep it once
     bool ended_ = false;           // Quit ended the program
 };

@@ -133,38 +133,27 @@ bool OpenGeneralDatabase() {
     }
 }
 
-void SelectModel(int16_t Index) {
+namespace {
+
+// The outcome of renewing the working model database: ok, or the message that says why not
+// (empty when no model is chosen, which has nothing to say).
+struct Renewal {
+    bool ok = true;
+    std::string message;
+};
+
+// Copies the current model's database over the working one and reloads the model lists from
+// it, noting the outcome in ModelDatabaseFault. Shows nothing.
+Renewal RenewModelDatabase() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    if (Index < 0 || static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount) ||
-        static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelDefaultRows, s.ModelDefaultCount))
-        return;
-
-    s.SelectedModel = Index;
-    ScenarioParams scenario = s.ModelDefaultRows[Index];
-    scenario.PatchGridMax = s.CurrentScenario.PatchGridMax;
-    scenario.GridDivide = s.CurrentScenario.GridDivide;
-    s.CurrentScenario = std::move(scenario);
-
-    OpenModelDatabase();
-
-    // After a failed copy this is still the former model's table, as the lists are.
-    const size_t tactics = modWorkspace::CountedEntries(s.TacticTable, s.TacticTableCount);
-    s.CurrentScenario.ScenarioTactics.assign(s.TacticTable.begin(), s.TacticTable.begin() + static_cast<long>(tactics));
-    for (TacticRecord& tactic : s.CurrentScenario.ScenarioTactics) tactic.Selected = true;
-    s.CurrentScenario.TacticCount = static_cast<int16_t>(tactics);
-
-    if (displayModelDefaults()) displayModelDefaults()();
-}
-
-bool OpenModelDatabase() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    auto failed = [&](std::string message) {
+        s.ModelDatabaseFault = message.empty() ? "No model is chosen." : message;
+        return Renewal{false, std::move(message)};
+    };
     if (s.SelectedModel < 0 || static_cast<size_t>(s.SelectedModel) >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount))
-        return false;
+        return failed({});
     const ModelRecord& model = s.ModelRows[s.SelectedModel];
-    if (model.MDBName.IsNull()) {
-        ReportDatabaseError("Selected model MDBName is blank, Model is " + DisplayText(model.ModelName));
-        return false;
-    }
+    if (model.MDBName.IsNull()) return failed("Selected model MDBName is blank, Model is " + DisplayText(model.ModelName));
     const std::filesystem::path source = modProgramFolder::DataFolder() / (model.MDBName.AsText() + ".mdb");
     const std::filesystem::path target = ModelDatabasePath();
 
@@ -173,9 +162,8 @@ bool OpenModelDatabase() {
     try {
         db::CopyDatabase(source, target);
     } catch (const db::Error& e) {
-        ReportDatabaseError("Could not copy General Model  " + source.string() + " to " + ModelDatabaseName +
-                            "\nError = " + e.description());
-        return false;
+        return failed("Could not copy General Model  " + source.string() + " to " + ModelDatabaseName + "\nError = " +
+                      e.description());
     }
 
     try {
@@ -189,12 +177,49 @@ bool OpenModelDatabase() {
         modReferenceTables::LoadDecisionTypes();
         modReferenceTables::LoadTactics();
         s.ModelDbConnection.reset();
-        return true;
+        s.ModelDatabaseFault.clear();
+        return {};
     } catch (const db::Error& e) {
         s.ModelDbConnection.reset();
-        ReportDatabaseError("Could not open Model Database " + target.string() + "\nError = " + e.description());
-        return false;
+        // The working copy holds the source's bytes: the file to mend is the model's own.
+        return failed("Could not open Model Database " + source.string() + "\nError = " + e.description());
     }
+}
+
+}  // namespace
+
+void SelectModel(int16_t Index) {
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    if (Index < 0 || static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount) ||
+        static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelDefaultRows, s.ModelDefaultCount))
+        return;
+
+    s.SelectedModel = Index;
+    ScenarioParams scenario = s.ModelDefaultRows[Index];
+    scenario.PatchGridMax = s.CurrentScenario.PatchGridMax;
+    scenario.GridDivide = s.CurrentScenario.GridDivide;
+    s.CurrentScenario = std::move(scenario);
+
+    // The start-up selects its model several times (the model-choice window twice, the scenario
+    // window once more): a failure shown at the last opening is not shown again.
+    const std::string shown = s.ModelDatabaseFault;
+    const Renewal renewed = RenewModelDatabase();
+    if (!renewed.ok && !renewed.message.empty() && renewed.message != shown) ReportDatabaseError(renewed.message);
+
+    // After a failed copy this is still the former model's table, as the lists are.
+    const size_t tactics = modWorkspace::CountedEntries(s.TacticTable, s.TacticTableCount);
+    s.CurrentScenario.ScenarioTactics.assign(s.TacticTable.begin(), s.TacticTable.begin() + static_cast<long>(tactics));
+    for (TacticRecord& tactic : s.CurrentScenario.ScenarioTactics) tactic.Selected = true;
+    s.CurrentScenario.TacticCount = static_cast<int16_t>(tactics);
+    s.UncheckedTactics.clear();
+
+    if (displayModelDefaults()) displayModelDefaults()();
+}
+
+bool OpenModelDatabase() {
+    const Renewal renewed = RenewModelDatabase();
+    if (!renewed.message.empty()) ReportDatabaseError(renewed.message);
+    return renewed.ok;
 }
 
 std::string GetModelName(const std::string& ModelID) {

@@ -25,14 +25,16 @@ bool OpenGeneralDatabase();
 
 // Makes model Index the current model: CurrentScenario takes the model's defaults (all but
 // PatchGridMax and GridDivide, which stay), the model's database becomes the working one
-// (OpenModelDatabase; a failure is reported and the rest goes on), every tactic is selected,
-// and the scenario window shows the defaults through the hook below. An index that names no
-// model changes nothing.
+// (as OpenModelDatabase; a failure is reported, unless it is the one the last opening
+// reported, and the rest goes on), every tactic is selected (tactic choices kept unchecked
+// from the workspace file are dropped), and the scenario window shows the defaults through
+// the hook below. An index that names no model changes nothing.
 void SelectModel(int16_t Index);
 
 // Copies the current model's database over the working model database and reloads the model
 // lists from it. On a failure the lists keep what they held (those loaded before a failing
-// table hold the new model's rows); the failure is reported and the result is false.
+// table hold the new model's rows); the failure is reported, naming the model's own database
+// file, and the result is false. ModelDatabaseFault holds the failure until an opening succeeds.
 bool OpenModelDatabase();
 
 // The ModelName of the first model whose ModelID equals the argument as a value (a numeric

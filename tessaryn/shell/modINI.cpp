@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -147,9 +148,13 @@ void WriteWorkspace(CSetting& ini, const WorkspaceState& s) {
     ini.SaveSettingDouble("Params", "SiteSpecificCost", p.SiteSpecificCost);
     ini.SaveSettingBoolean("Params", "Tactics", p.Tactics);
 
-    const size_t tactics = Covered(p.ScenarioTactics, p.TacticCount, std::string("Tactics"));
-    for (size_t t = 0; t < tactics; ++t)
-        ini.SaveSettingBoolean("Tactics", "Selected_" + std::to_string(t), p.ScenarioTactics[t].Selected);
+    if (!s.UncheckedTactics.empty()) {
+        for (const auto& [key, value] : s.UncheckedTactics) ini.SaveSettingStr("Tactics", key, value);
+    } else {
+        const size_t tactics = Covered(p.ScenarioTactics, p.TacticCount, std::string("Tactics"));
+        for (size_t t = 0; t < tactics; ++t)
+            ini.SaveSettingBoolean("Tactics", "Selected_" + std::to_string(t), p.ScenarioTactics[t].Selected);
+    }
 
     const size_t fields = Covered(s.Fields, s.Fields_Count, std::string("Main fields"));
     for (size_t i = 0; i < fields; ++i) WriteField(ini, s.Fields[i], static_cast<int>(i));
@@ -186,6 +191,16 @@ public:
         return text;
     }
 
+    // Whether the value holds a leading integer: one emptied, or cut short after its "=", does not.
+    bool HoldsInteger(const std::string& section, const std::string& key) {
+        const std::string text = Text(section, key, "");
+        const size_t digit = text.starts_with('-') ? 1 : 0;
+        return digit < text.size() && text[digit] >= '0' && text[digit] <= '9';
+    }
+    // The section's keys and values in file order; none for a missing section or one without keys.
+    CSetting::Rows Rows(const std::string& section) { return ini_.GetSettingAll(section).value_or(CSetting::Rows{}); }
+    bool HasKeys(const std::string& section) { return ini_.GetSettingAll(section).has_value(); }
+
     // A stored list choice must name an entry of its list (or one of its sentinels, from `lowest`).
     int16_t Choice(const std::string& section, const std::string& key, int16_t fallback, int16_t lowest, int count) {
         const int16_t value = Int16(section, key, fallback);
@@ -202,11 +217,19 @@ private:
 // holds at most 30 drawn patches), low enough that a file that asks for more costs no memory.
 constexpr int64_t kMostRecords = 1'000'000;
 
-// Counts the records the file's counts ask for (fields, weed maps with their patches, sprayer
-// grids, unit sets with their units) before any is made; more than kMostRecords is a fault. The
-// count stops as soon as it passes the limit, so it is short whatever the file says.
-void CountRecords(Reader& in) {
+// Walks the file's counts before anything is read into the workspace. Adds up the records they
+// ask for (fields, weed maps with their patches, sprayer grids, unit sets with their units):
+// more than kMostRecords is a fault, and the walk stops as soon as they pass it, so it is short
+// whatever the file says. Returns the first section the counts promise that the file lacks (a
+// section without keys counts as lacking), "" when it lacks none: Field_<i> for each counted
+// field, Weed_, Sprayer_ and Unit_<i>_<j> for each counted entity, UnitPoly_<i>_<j>_<k> for each
+// counted unit. A patch has a section only when one of its slots holds something.
+std::string SurveyCounts(Reader& in) {
     int64_t records = 0;
+    std::string missing;
+    auto promise = [&](const std::string& section) {
+        if (missing.empty() && !in.HasKeys(section)) missing = section;
+    };
     auto add = [&](const std::string& section, const char* key) {
         const int16_t count = in.Int16(section, key, 0);
         if (count > 0) records += count;
@@ -219,12 +242,40 @@ void CountRecords(Reader& in) {
     const int16_t fields = add("Main", "Fields_Count");
     for (int i = 0; i < fields; ++i) {
         const std::string field = Indexed("Field", i);
+        promise(field);
         const int16_t weeds = add(field, "Weeds_Count");
-        add(field, "Sprayers_Count");
+        const int16_t sprayers = add(field, "Sprayers_Count");
         const int16_t units = add(field, "Units_Count");
-        for (int j = 0; j < weeds; ++j) add(Indexed("Weed", i, j), "WeedPatchesCount");
-        for (int j = 0; j < units; ++j) add(Indexed("Unit", i, j), "UnitsPolysCount");
+        for (int j = 0; j < weeds; ++j) {
+            promise(Indexed("Weed", i, j));
+            add(Indexed("Weed", i, j), "WeedPatchesCount");
+        }
+        for (int j = 0; j < sprayers; ++j) promise(Indexed("Sprayer", i, j));
+        for (int j = 0; j < units; ++j) {
+            promise(Indexed("Unit", i, j));
+            const int16_t polys = add(Indexed("Unit", i, j), "UnitsPolysCount");
+            for (int k = 0; k < polys; ++k) promise(Indexed("UnitPoly", i, j, k));
+        }
     }
+    return missing;
+}
+
+// Whether the file's bytes end with a line end; nothing for a missing or empty file.
+std::optional<bool> LastLineEnded(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0) return std::nullopt;
+    in.seekg(-1, std::ios::end);
+    return in.get() == '\n';
+}
+
+// Whole as ReadINI defines it: a missing or empty file had nothing to lose; any other must hold
+// what every file WriteINI writes holds. A cut on a line end that leaves Params and every
+// promised section begun goes unseen: it lost the last keys of the last section it left, and
+// sections nothing promises (tactic choices, patches), which then read as their defaults.
+bool ReadWhole(Reader& in, const std::filesystem::path& file, const std::string& missingSection) {
+    const std::optional<bool> ended = LastLineEnded(file);
+    if (!ended) return true;
+    return *ended && missingSection.empty() && in.HasKeys("Main") && in.HasKeys("Params");
 }
 
 // The stored layers' symbols: a light stipple for fields (dark green) and weed maps (green),
@@ -335,6 +386,10 @@ void ReadParams(Reader& in, const ReadINIWindow& window) {
     WorkspaceState& s = modWorkspace::State();
     ScenarioParams& p = s.CurrentScenario;
 
+    // Without the chosen model's tactics there is nothing to check the stored choices against:
+    // they are kept as they stand for the next writing.
+    s.UncheckedTactics = s.ModelDatabaseFault.empty() ? CSetting::Rows{} : in.Rows("Tactics");
+
     p.CropHybridId = in.Text("Params", "CropHybridId", p.CropHybridId);
     window.SelectHybridItem(modDatabase::FindCropHybridIndex(p.CropHybridId).value_or(0));
 
@@ -353,8 +408,9 @@ void ReadParams(Reader& in, const ReadINIWindow& window) {
     p.PPICost = in.Double("Params", "PPICost", p.PPICost);
     p.ScenarioName = in.Text("Params", "ScenarioName", modScenarioControls::DefaultScenarioName);
     if (s.SetupRows.empty() || s.SetupCount < 1) throw Fault("The set-up table gave no row for the grid defaults.");
-    p.PatchGridMax = in.Int32("Params", "PatchGridMax", s.SetupRows[0].PatchGridMax);
-    p.GridDivide = in.Int16("Params", "GridDivide", s.SetupRows[0].GridDivide);
+    // ReadINI began with the set-up values; a value without a number leaves them.
+    if (in.HoldsInteger("Params", "PatchGridMax")) p.PatchGridMax = in.Int32("Params", "PatchGridMax", 0);
+    if (in.HoldsInteger("Params", "GridDivide")) p.GridDivide = in.Int16("Params", "GridDivide", 0);
     p.SiteSpecificCost = in.Double("Params", "SiteSpecificCost", p.SiteSpecificCost);
     p.Tactics = in.Boolean("Params", "Tactics", p.Tactics);
 
@@ -408,14 +464,22 @@ void ClearData() {
     s.CurrentField = 0;
 }
 
-Outcome ReadINI(const ReadINIWindow& window) {
+ReadOutcome ReadINI(const ReadINIWindow& window) {
     WorkspaceState& s = modWorkspace::State();
+    // The grid settings start from the general database's set-up values, so that a reading that
+    // stops before them, or a file without them, leaves those and never 0.
+    if (!s.SetupRows.empty() && s.SetupCount > 0) {
+        s.CurrentScenario.PatchGridMax = s.SetupRows[0].PatchGridMax;
+        s.CurrentScenario.GridDivide = s.SetupRows[0].GridDivide;
+    }
+    s.UncheckedTactics.clear();
     try {
         CSetting ini = WorkspaceSettings();
         const profile::Outcome loaded = ini.LoadDocument();
         if (!loaded.ok) throw Fault(loaded.message);
         Reader in(ini);
-        CountRecords(in);
+        const std::string missingSection = SurveyCounts(in);
+        const bool whole = ReadWhole(in, ini.FilePath(), missingSection);
 
         // The hidden map shows the canvas while no field is chosen; without it there is only
         // nothing to show, so its failure does not stop the reading.
@@ -433,11 +497,11 @@ Outcome ReadINI(const ReadINIWindow& window) {
 
         for (int i = 0; i < fieldCount; ++i) ReadField(in, i);
         s.CurrentField = in.Choice("Main", "Fields_Selected", -1, -1, s.Fields_Count);
-        return {};
+        return {{}, whole};
     } catch (const Fault& e) {
-        return {false, e.what()};
+        return {{false, e.what()}, false};
     } catch (const CSettingError& e) {
-        return {false, e.description()};
+        return {{false, e.description()}, false};
     }
 }
 

@@ -18,6 +18,13 @@ struct Outcome {
     std::string message;  // what went wrong, naming the file, the section or the key
 };
 
+// A reading's outcome. `whole` is false when the reading stopped on a fault, and when the file
+// holds less than every written file holds (see ReadINI): the workspace then lacks some of what
+// the file held, and the file should be kept before it is written over.
+struct ReadOutcome : Outcome {
+    bool whole = true;
+};
+
 // Writes the whole workspace of the state as a new file in place of the old: Main, Params,
 // Tactics, then per field its section, each weed map's section followed by its patches', the
 // sprayer grids' and each unit set's followed by its units'. Doubles in their general form, the
@@ -49,6 +56,18 @@ struct ReadINIWindow {
 // be read), keeping what was read before. Counts that ask for more than 1,000,000 records
 // (fields, weed maps, patches, sprayer grids, unit sets, units) are such a fault, found before
 // anything is read into the workspace.
-Outcome ReadINI(const ReadINIWindow& window);
+//
+// PatchGridMax and GridDivide start from row 0 of SetupRows and keep it unless the file gives
+// them a number. While the chosen model's database could not be opened (ModelDatabaseFault),
+// the Tactics section is kept as it stands (UncheckedTactics) and WriteINI writes it back so.
+//
+// The file is read whole when it is missing or empty, or when it ends with a line end, holds
+// the sections Main and Params, and every section that its own counts promise: Field_<i> for
+// each of Fields_Count fields, Weed_<i>_<j>, Sprayer_<i>_<j> and Unit_<i>_<j> for each of a
+// field's counted weed maps, sprayer grids and unit sets, UnitPoly_<i>_<j>_<k> for each of a
+// unit set's counted units (a section without keys counts as missing). A file in another
+// encoding, one of other bytes and one cut short fail this (but for a cut on a line end that
+// leaves Params and every promised section begun); reading them goes on all the same.
+ReadOutcome ReadINI(const ReadINIWindow& window);
 
 }  // namespace modINI

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/Connection.h"
@@ -40,6 +42,12 @@ struct WorkspaceState {
     std::vector<ModelRecord> ModelRows;
     int16_t ModelCount = 0;
     int16_t SelectedModel = 0;
+    // Why the chosen model's database could not be copied or read when it was last opened (the
+    // message shown); empty once it opened. Evaluate waits for a model whose database opens.
+    std::string ModelDatabaseFault;
+    // The workspace file's Tactics keys and values as read while the chosen model's tactics could
+    // not be loaded to check them against: written back as they stand, until a model is selected.
+    std::vector<std::pair<std::string, std::string>> UncheckedTactics;
 
     WeedPatchRecord EditPatch;
     bool UniformPatchFlag = false;

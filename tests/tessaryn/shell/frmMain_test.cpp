@@ -428,6 +428,64 @@ TEST_F(ScenarioWindow, AReadingThatStopsIsReportedOnceQuietAndKeepsTheOldFileBes
     EXPECT_EQ(recorder.calls()[0].title, "Tessaryn");
 }
 
+// Workspace files as they can reach the program: the rich workspace saved as UTF-16 by an editor,
+// bytes of another kind, the file cut in half, cut just after "PatchGridMax=", and one whose
+// reading stops on a fault before the grid settings. None is read whole: the start-up shows
+// nothing, the grid settings it did not read are the set-up values, and Quit keeps the original.
+TEST_F(ScenarioWindow, AFileNotReadWholeIsKeptAsBakAndTheGridSettingsItDidNotGiveAreTheSetupValues) {
+    const std::string rich = ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : rich) {
+        if (c == '\n') utf16 += std::string("\r\0", 2);
+        utf16 += c;
+        utf16 += '\0';
+    }
+    std::string junk;
+    for (int i = 0; i < 2048; ++i) junk += static_cast<char>((i * 73 + 41) % 256);
+    std::string stopped = rich;
+    stopped.replace(stopped.find("PlantingDate=2026-04-20"), 23, "PlantingDate=20.04.2026");
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool gridSettingsRead;  // else the set-up values
+        bool kept;
+    };
+    const Case cases[] = {
+        {"saved as UTF-16", utf16, false, true},
+        {"bytes of another kind", junk, false, true},
+        {"cut in half", rich.substr(0, rich.size() / 2), true, true},
+        {"cut after PatchGridMax's equals sign", rich.substr(0, rich.find("PatchGridMax=") + 13), false, true},
+        {"stopped on a fault before the grid settings", stopped, false, true},
+        {"whole", rich, true, false},
+    };
+    fs::path copy = Ini();
+    copy += ".bak";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(copy);
+        WriteFile(Ini(), c.bytes);
+        recorder.clear();
+        Restart();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        const int32_t patchGridMax = c.gridSettingsRead ? 2500000 : S().SetupRows[0].PatchGridMax;
+        const int16_t gridDivide = c.gridSettingsRead ? 5 : S().SetupRows[0].GridDivide;
+        EXPECT_EQ(S().CurrentScenario.PatchGridMax, patchGridMax);
+        EXPECT_EQ(S().CurrentScenario.GridDivide, gridDivide);
+
+        Command("QuitCommand")->click();
+        if (c.kept)
+            EXPECT_TRUE(fs::exists(copy) && ReadFile(copy) == c.bytes) << "the original, byte for byte";
+        else
+            EXPECT_FALSE(fs::exists(copy));
+        const std::string written = ReadFile(Ini());
+        EXPECT_NE(written.find("\nPatchGridMax=" + std::to_string(patchGridMax) + "\nGridDivide=" +
+                               std::to_string(gridDivide) + "\n"),
+                  std::string::npos)
+            << written;
+    }
+}
+
 TEST_F(ScenarioWindow, OptionsKeepTheGridSettingsAndDeleteDataEmptiesTheWorkspace) {
     WriteFile(Ini(), kTwoFields);
     Start();
@@ -475,6 +533,44 @@ TEST_F(ScenarioWindow, AModelChangeBringsItsDefaultsAndHybridsAndKeepsTheGridSet
     List("HybridCombo")->setCurrentIndex(0);
     window->SaveModelDefaults();
     EXPECT_EQ(S().CurrentScenario.CropHybridId, S().CropHybrids[0].CropHybridID);
+}
+
+// The chosen model's database damaged: its file in data holds bytes of no database. The model
+// choice selects it twice and the scenario window once more.
+TEST_F(ScenarioWindow, ADamagedModelDatabaseIsReportedOnceAndEvaluateWaitsForAModelThatOpens) {
+    const fs::path corn = home.data() / "TessarynDemoCorn.mdb";
+    WriteFile(corn, std::string(4096, 'x'));
+    const std::string tactics = "[Tactics]\nSelected_0=1\nSelected_1=0\nSelected_2=1\n";
+    WriteFile(Ini(), kTwoFields + tactics);
+    Start();
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    const forms::MessageBoxCall shown = recorder.calls()[0];
+    EXPECT_EQ(shown.text.rfind("Could not open Model Database " + corn.string() + "\nError = ", 0), 0u) << shown.text;
+    EXPECT_EQ(shown.title, "Database Error");
+    EXPECT_EQ(shown.icon, forms::Icon::Exclamation);
+    // North with its weed map and sprayer grid is chosen: only the model keeps Evaluate back.
+    EXPECT_EQ(List("WeedCombo")->currentIndex(), 2);
+    EXPECT_EQ(List("SprayerCombo")->currentIndex(), 1);
+    EXPECT_FALSE(Enabled("RunCommand"));
+
+    // No tactics were loaded to check the choices against: they are written back as read.
+    window->WriteINI();
+    EXPECT_NE(ReadFile(Ini()).find(tactics + "[Field_0]"), std::string::npos) << ReadFile(Ini());
+
+    // A model that opens brings Evaluate back, with its own tactics, all selected.
+    List("PopCombo")->setCurrentIndex(1);
+    EXPECT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_TRUE(Enabled("RunCommand"));
+    window->WriteINI();
+    EXPECT_NE(ReadFile(Ini()).find("[Tactics]\nSelected_0=1\nSelected_1=1\nSelected_2=1\nSelected_3=1\n[Field_0]"),
+              std::string::npos)
+        << ReadFile(Ini());
+
+    // Choosing the damaged model again is a new selection: reported again, Evaluate held back.
+    List("PopCombo")->setCurrentIndex(0);
+    ASSERT_EQ(recorder.calls().size(), 2u);
+    EXPECT_EQ(recorder.calls()[1].text, shown.text);
+    EXPECT_FALSE(Enabled("RunCommand"));
 }
 
 TEST_F(ScenarioWindow, LastResultsShowsTheResultsWindowOrSaysTheyCannotBeRead) {

@@ -298,7 +298,8 @@ TEST_F(ModelDatabases, ACopyThatFailsIsReportedAndLeavesTheListsAsTheyWere) {
 }
 
 TEST_F(ModelDatabases, AModelDatabaseThatCannotBeReadRenewsOnlyTheListsBeforeTheFailure) {
-    const std::string target = Working().string();
+    // The message names the model's own file, the one to mend; the working copy holds its bytes.
+    const std::string source = Shipped("TessarynDemoSoybean").string();
     const std::string noRecord =
         "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
         "record.";
@@ -340,7 +341,7 @@ TEST_F(ModelDatabases, AModelDatabaseThatCannotBeReadRenewsOnlyTheListsBeforeThe
         MessageRecorder recorder;
         modDatabase::SelectModel(1);
         ASSERT_EQ(recorder.calls().size(), 1u);
-        EXPECT_EQ(recorder.calls()[0].text, "Could not open Model Database " + target + "\nError = " + c.error);
+        EXPECT_EQ(recorder.calls()[0].text, "Could not open Model Database " + source + "\nError = " + c.error);
         EXPECT_EQ(recorder.calls()[0].title, "Database Error");
         EXPECT_EQ(state().ModelDbConnection, nullptr);
         EXPECT_FALSE(db::IsHeldOpen(Working()));
@@ -360,6 +361,30 @@ TEST_F(ModelDatabases, AModelDatabaseThatCannotBeReadRenewsOnlyTheListsBeforeThe
         EXPECT_EQ(s.CurrentScenario.TacticCount, s.TacticTableCount);
         EXPECT_EQ(s.CurrentScenario.ScenarioTactics.size(), s.TacticTable.size());
     }
+}
+
+// The start-up selects one model several times; Evaluate renews the working copy before a run.
+TEST_F(ModelDatabases, ASelectionDoesNotRepeatTheFailureShownLastAndEvaluatesRenewalAlwaysReports) {
+    const fs::path soybean = Shipped("TessarynDemoSoybean");
+    testsupport::WriteFile(soybean, std::string(4096, 'x'));
+    StartWithCorn();
+    MessageRecorder recorder;
+    modDatabase::SelectModel(1);
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    const std::string message = recorder.calls()[0].text;
+    EXPECT_EQ(message.rfind("Could not open Model Database " + soybean.string() + "\nError = ", 0), 0u) << message;
+    EXPECT_EQ(state().ModelDatabaseFault, message);
+
+    modDatabase::SelectModel(1);
+    EXPECT_EQ(recorder.calls().size(), 1u) << "the same failure again";
+    EXPECT_FALSE(modDatabase::OpenModelDatabase());
+    EXPECT_EQ(recorder.calls().size(), 2u) << "a renewal for a run is always reported";
+
+    modDatabase::SelectModel(0);
+    EXPECT_EQ(recorder.calls().size(), 2u);
+    EXPECT_EQ(state().ModelDatabaseFault, "");
+    modDatabase::SelectModel(1);
+    EXPECT_EQ(recorder.calls().size(), 3u) << "after a model that opened, the failure is new";
 }
 
 TEST_F(ModelDatabases, ModelNamesAreFoundByTheirIdAsAValue) {

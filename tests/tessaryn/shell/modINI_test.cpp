@@ -186,7 +186,7 @@ protected:
                 [this](int position) { shownHybrid = position; }, [this] { ++displays; }};
     }
 
-    modINI::Outcome ClearAndRead() {
+    modINI::ReadOutcome ClearAndRead() {
         modINI::ClearData();
         return modINI::ReadINI(Window());
     }
@@ -422,6 +422,77 @@ TEST_F(WorkspaceFile, AFaultStopsReadingAndKeepsWhatWasRead) {
             EXPECT_EQ(S().Fields[0].Name, "Kept");
             EXPECT_EQ(S().Fields[0].Weeds_Count, 1);
         }
+    }
+}
+
+// Whether a reading took in the whole file: what the next writing must keep beside it when not.
+TEST_F(WorkspaceFile, AFileIsReadWholeOnlyWithEverySectionItPromisesAndItsLastLineEnded) {
+    const std::string rich = ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini");
+    auto without = [&](const std::string& from, const std::string& to) {
+        std::string text = rich;
+        const size_t start = text.find(from);
+        return text.erase(start, text.find(to) - start);
+    };
+    std::string morePolys = rich;
+    morePolys.replace(morePolys.rfind("UnitsPolysCount=2"), 17, "UnitsPolysCount=3");
+    const std::string lastHeader = "[UnitPoly_1_0_1]\n";
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;  // nothing: no file
+        bool whole;
+        bool ok = true;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, true},
+        {"an empty file", "", true},
+        {"a written file (no section for its blank patch 0_0_1)", rich, true},
+        {"cut on a line end before a counted field", rich.substr(0, rich.find("[Field_1]")), false},
+        {"cut after the header of a counted unit", rich.substr(0, rich.find(lastHeader) + lastHeader.size()), false},
+        {"cut inside its last line", rich.substr(0, rich.size() - 1), false},
+        {"a counted sprayer grid missing", without("[Sprayer_0_1]", "[Unit_0_0]"), false},
+        {"a unit counted beyond its sections", morePolys, false},
+        {"no Params", "[Main]\nFields_Count=0\n", false},
+        {"blank lines only", "\n\n", false},
+        {"a reading stopped by a fault", "[Main]\nSelected_Model=7\n[Params]\nGridDivide=5\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(File());
+        if (c.text) WriteIni(*c.text);
+        const modINI::ReadOutcome outcome = ClearAndRead();
+        EXPECT_EQ(outcome.ok, c.ok) << outcome.message;
+        EXPECT_EQ(outcome.whole, c.whole);
+    }
+}
+
+// Start-up state: both grid settings 0 until the workspace file is read.
+TEST_F(WorkspaceFile, GridSettingsTheFileDoesNotGiveTakeTheSetupValuesNeverZero) {
+    const std::string rich = ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini");
+    const int32_t setupMax = S().SetupRows[0].PatchGridMax;
+    const int16_t setupDivide = S().SetupRows[0].GridDivide;
+    ASSERT_GT(setupDivide, 0);
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t patchGridMax;
+        int16_t gridDivide;
+    };
+    const Case cases[] = {
+        {"a reading stopped before them", "[Main]\nSelected_Model=7\n[Params]\nPatchGridMax=4000\nGridDivide=20\n", setupMax,
+         setupDivide},
+        {"a file cut after PatchGridMax's equals sign", rich.substr(0, rich.find("PatchGridMax=") + 13), setupMax, setupDivide},
+        {"values without a number", "[Main]\n[Params]\nPatchGridMax=\nGridDivide=ten\n", setupMax, setupDivide},
+        {"stored numbers, 0 among them", "[Main]\n[Params]\nPatchGridMax=4000\nGridDivide=0\n", 4000, 0},
+        {"negative numbers", "[Main]\n[Params]\nPatchGridMax=-1\nGridDivide=-5\n", -1, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S().CurrentScenario.PatchGridMax = 0;
+        S().CurrentScenario.GridDivide = 0;
+        WriteIni(c.text);
+        ClearAndRead();
+        EXPECT_EQ(S().CurrentScenario.PatchGridMax, c.patchGridMax);
+        EXPECT_EQ(S().CurrentScenario.GridDivide, c.gridDivide);
     }
 }
 
