@@ -858,9 +858,11 @@ void frmMap::ShapeDrawn(const map::ShapePtr& shape) {
     WeedMapRecord* weeds = field ? SelectedWeedMap(*field) : nullptr;
     UnitSetRecord* units = field ? SelectedUnitSet(*field) : nullptr;
     if (EditType_ == HiddenMap::EditTypeField && field) {
-        field->Shapes.Add(shape);
-        SaveChange("_Temp");
-        mapMain->Refresh();
+        if (!Refused(modShapeEdit::CheckNewBoundary(*shape))) {
+            field->Shapes.Add(shape);
+            SaveChange("_Temp");
+            mapMain->Refresh();
+        }
     } else if (EditType_ == HiddenMap::EditTypeWeedMap && weeds) {
         AddWeedPatch(*field, *weeds, shape);
     } else if (EditType_ == HiddenMap::EditTypeUnitSet && units) {
@@ -869,11 +871,14 @@ void frmMap::ShapeDrawn(const map::ShapePtr& shape) {
     UpdateToolbar();
 }
 
+// The answer to the message is not read: the user draws again.
+bool frmMap::Refused(const std::optional<modShapeEdit::Refusal>& refusal) {
+    if (refusal) forms::MsgBox(refusal->text, forms::Buttons::OKCancel, forms::Icon::None, refusal->title);
+    return refusal.has_value();
+}
+
 void frmMap::AddWeedPatch(const FieldRecord& field, WeedMapRecord& weeds, const map::ShapePtr& shape) {
-    if (const auto refusal = modShapeEdit::CheckNewPatch(field, weeds, *shape)) {
-        forms::MsgBox(refusal->text, forms::Buttons::OKCancel, forms::Icon::None, refusal->title);
-        return;
-    }
+    if (Refused(modShapeEdit::CheckNewPatch(field, weeds, *shape))) return;
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     s.EditPatch = WeedPatchRecord();
     s.UniformPatchFlag = false;
@@ -885,10 +890,7 @@ void frmMap::AddWeedPatch(const FieldRecord& field, WeedMapRecord& weeds, const 
 
 // A unit whose tactic dialog is cancelled stays, without a tactic.
 void frmMap::AddUnit(const FieldRecord& field, UnitSetRecord& units, const map::ShapePtr& shape) {
-    if (const auto refusal = modShapeEdit::CheckNewUnit(field, units, *shape)) {
-        forms::MsgBox(refusal->text, forms::Buttons::OKCancel, forms::Icon::None, refusal->title);
-        return;
-    }
+    if (Refused(modShapeEdit::CheckNewUnit(field, units, *shape))) return;
     const int16_t index = modShapeEdit::AddUnit(field, units, shape);
     if (units.UseTactics) EditUnitTactic(units, static_cast<size_t>(index));
     SaveChange("_Temp");

@@ -19,6 +19,7 @@
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/mapedit/frmSelectUnit.h"
 #include "tessaryn/mapedit/frmSelectWeed.h"
+#include "tessaryn/mapedit/modMapEdit.h"
 #include "tessaryn/mapedit/modShapeEdit.h"
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/modWorkspace.h"
@@ -411,6 +412,64 @@ TEST_F(DrawingTest, DeletingTheFieldsBoundaryBringsTheDrawingToolsBack) {
     EXPECT_EQ(window.ToolState(), 5);
     for (const char* key : {"Polygon", "Circle", "Rectangle"}) EXPECT_TRUE(window.Button(key)->isEnabled()) << key;
     EXPECT_FALSE(window.Button("Save")->isEnabled()) << "a field needs its boundary";
+}
+
+// A bow-tie would be stored invalid with no area: refused with its message, nothing written,
+// and the tool stays for the shape to be drawn again.
+TEST_F(DrawingTest, ABoundaryPatchOrUnitCrossingItselfIsRefusedAndDrawnAgain) {
+    const struct {
+        const char* name;
+        int16_t type;
+        ScenarioListPositions lists;
+        const char* set;
+        const char* text;
+        const char* title;
+        const char* dialog;
+    } cases[] = {
+        {"weed patch", 3, {1, 0, 0, 2}, "Weed_0_0", "Weed patches cannot cross themselves. Please redraw",
+         "Invalid Weed Patch", "frmSelectWeed"},
+        {"management unit", 5, {1, 1, 0, 0}, "Unit_0_0", "Management units cannot cross themselves. Please redraw",
+         "Invalid Management Units", "frmSelectUnit"},
+        {"field boundary", 2, {0, 0, 0, 0}, "Field_0", "Field boundaries cannot cross themselves. Please redraw",
+         "Invalid Field Boundary", nullptr},
+    };
+    const std::vector<XY> bowTie = {{300, 300}, {700, 700}, {700, 300}, {300, 700}};
+    const std::vector<XY> square = {{300, 300}, {700, 300}, {700, 700}, {300, 700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.type == 2) Field().Shapes.Clear();
+        lists_ = c.lists;
+        messages_.clear();
+        shown_.clear();
+        frmMap& window = Open(c.type, true);
+        auto count = [&] { return modMapEdit::GetShapeCount(c.type, "", "", ""); };
+
+        DrawPolygon(bowTie);
+        ASSERT_EQ(messages_.calls().size(), 1u);
+        EXPECT_EQ(messages_.last(), c.text);
+        EXPECT_EQ(messages_.calls()[0].title, c.title);
+        EXPECT_EQ(messages_.calls()[0].buttons, forms::Buttons::OKCancel);
+        EXPECT_EQ(count(), 0);
+        EXPECT_TRUE(shown_.empty()) << "no species or tactic asked";
+        EXPECT_FALSE(std::filesystem::exists(Shape(std::string(c.set) + "_Temp.shp")));
+        EXPECT_EQ(window.ToolState(), 5);
+
+        DrawPolygon(square);
+        EXPECT_EQ(count(), 1);
+        EXPECT_EQ(messages_.calls().size(), 1u);
+        if (c.dialog) {
+            EXPECT_EQ(shown_[c.dialog], 1);
+        }
+        Tool("Save");
+        EXPECT_TRUE(window.frmResultOk);
+        QApplication::processEvents();
+        const std::vector<gistest::OgrShape> saved = gistest::OgrShapes(Shape(std::string(c.set) + ".shp"));
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_TRUE(saved[0].valid);
+        const double pixel = MapPoint({1, 0}).x - MapPoint({0, 0}).x;
+        EXPECT_NEAR(saved[0].area, 400 * 400, 4 * 400 * pixel);
+        forms::UnloadAll();
+    }
 }
 
 TEST_F(DrawingTest, SplitTracksOneLineAndChangesNothing) {
