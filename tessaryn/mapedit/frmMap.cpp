@@ -240,6 +240,8 @@ frmMap::frmMap()
     layout->setSizeConstraint(QLayout::SetNoConstraint);
 
     mapMain->SetMap(&map_);
+    // A shape drawn, deleted or reloaded stays where the user sees it.
+    mapMain->SetHoldView(true);
     mapMain->SetAfterLayerDraw([this](int index, QPainter& painter) {
         DrawHighlight(painter, SelectedShapes, RGB(255, 0, 0), 3, true);
         if (index == 0) DrawHighlight(painter, g_selectedFeatures, RGB(0, 0, 0), 1, true);
@@ -455,6 +457,7 @@ void frmMap::RemoveAllLayers() {
     g_searchSet.reset();
     g_selectedFeatures.reset();
     map_.RemoveAllLayers();
+    mapMain->ResetExtents();
 }
 
 void frmMap::RemoveLayer(const std::string& lName) {
@@ -539,9 +542,17 @@ MapOutcome frmMap::LoadLayers() {
 
     for (const modMapLayers::LayerToLoad& next : modMapLayers::LayersToLoad(EditType_))
         if (!load(next.layer, next.fname)) break;
+    FitView();
     map_.Refresh();
     if (!missing.empty()) forms::MsgBox(missing, forms::Buttons::OK, forms::Icon::Exclamation, "Map");
     return outcome;
+}
+
+// The view shows all the layers loaded, or the canvas when none holds a shape, and holds it
+// from then on.
+void frmMap::FitView() {
+    mapMain->ResetExtents();
+    if (!map_.HasShapes()) mapMain->SetExtent(map::WithMargin(MakeCanvas()->Extent()));
 }
 
 MapOutcome frmMap::setEditType(int16_t editTypeIn, bool notCreated) {

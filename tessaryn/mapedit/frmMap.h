@@ -160,6 +160,7 @@ private:
     void AddLayer(std::shared_ptr<map::Layer> layer, int16_t Position, const std::string& lName,
                   const map::Symbol& symbol, bool Visible);
     void UpdateHighlightSets();
+    void FitView();
     void DrawHighlight(QPainter& painter, const std::optional<map::RecordSet>& set, uint32_t color, int size,
                        bool transparent) const;
 

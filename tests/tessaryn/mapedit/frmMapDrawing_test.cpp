@@ -24,6 +24,9 @@
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/modWorkspace.h"
 
+// Pixels shown as (x, y) in failure messages.
+static void PrintTo(const QPointF& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
+
 namespace {
 
 using map::XY;
@@ -412,6 +415,59 @@ TEST_F(DrawingTest, DeletingTheFieldsBoundaryBringsTheDrawingToolsBack) {
     EXPECT_EQ(window.ToolState(), 5);
     for (const char* key : {"Polygon", "Circle", "Rectangle"}) EXPECT_TRUE(window.Button(key)->isEnabled()) << key;
     EXPECT_FALSE(window.Button("Save")->isEnabled()) << "a field needs its boundary";
+}
+
+// The field's corners keep their pixels while it has no boundary, so a boundary drawn again
+// lands where the old one was, under the weed maps and units drawn on it.
+TEST_F(DrawingTest, DeletingTheBoundaryKeepsTheFieldWhereItWasOnTheMap) {
+    frmMap& window = Open(2, false);
+    const XY corners[] = {{100, 800}, {900, 200}};
+    const QPointF pixels[] = {Map().ToPixel(corners[0]), Map().ToPixel(corners[1])};
+    Click({500, 500});
+    messages_.Queue(forms::Answer::Yes);
+    window.Button("Delete")->trigger();
+    ASSERT_EQ(Field().Shapes.Count(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(Map().ToPixel(corners[0]), pixels[0]);
+    EXPECT_EQ(Map().ToPixel(corners[1]), pixels[1]);
+
+    Tool("Rectangle");
+    Drag(corners[0], corners[1]);
+    ASSERT_EQ(Field().Shapes.Count(), 1);
+    const map::Bounds drawn = Field().Shapes.Item(1)->Extent();
+    const double pixel = MapPoint({1, 0}).x - MapPoint({0, 0}).x;
+    EXPECT_NEAR(drawn.minX, 100, pixel);
+    EXPECT_NEAR(drawn.maxY, 800, pixel);
+    EXPECT_NEAR(drawn.maxX, 900, pixel);
+    EXPECT_NEAR(drawn.minY, 200, pixel);
+    EXPECT_EQ(Map().ToPixel(corners[0]), pixels[0]);
+}
+
+// The canvas stays put when the first shape reaches beyond it into the room the window has
+// beside it.
+TEST_F(DrawingTest, TheFirstShapeOfANewFieldStaysWhereItWasDrawn) {
+    Field().Shapes.Clear();
+    lists_ = {0, 0, 0, 0};
+    Open(2, true);
+    const QPointF canvas[] = {Map().ToPixel({0, 0}), Map().ToPixel({1000, 1000})};
+    const QRect area = Map().contentsRect();
+    ASSERT_GT(area.width(), canvas[1].x() - canvas[0].x() + 100) << "room beside the canvas";
+    const QPoint from = At({600, 900}), to(area.right() - 10, At({0, 300}).y());
+    Tool("Rectangle");
+    QTest::mousePress(&Map(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&Map(), to);
+    QTest::mouseRelease(&Map(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(Field().Shapes.Count(), 1);
+    ASSERT_GT(Field().Shapes.Item(1)->Extent().maxX, 1100) << "beyond the canvas and its margin";
+    QApplication::processEvents();
+
+    EXPECT_EQ(Map().ToPixel({0, 0}), canvas[0]);
+    EXPECT_EQ(Map().ToPixel({1000, 1000}), canvas[1]);
+    const map::Bounds drawn = Field().Shapes.Item(1)->Extent();
+    EXPECT_NEAR(Map().ToPixel({drawn.minX, drawn.maxY}).x(), from.x(), 1);
+    EXPECT_NEAR(Map().ToPixel({drawn.minX, drawn.maxY}).y(), from.y(), 1);
+    EXPECT_NEAR(Map().ToPixel({drawn.maxX, drawn.minY}).x(), to.x(), 1);
+    EXPECT_NEAR(Map().ToPixel({drawn.maxX, drawn.minY}).y(), to.y(), 1);
 }
 
 // A bow-tie would be stored invalid with no area: refused with its message, nothing written,
