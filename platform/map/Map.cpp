@@ -97,5 +97,9 @@ Rectangle Map::FullExtent() const {
     return Rectangle(all);
 }
 
+bool Map::HasShapes() const {
+    return std::any_of(layers_.begin(), layers_.end(), [](const auto& layer) { return layer->HasShapes(); });
+}
+
 }  // namespace map
 

@@ -52,6 +52,8 @@ public:
     int FindLayer(const std::string& name) const;
     // The union of the extents of the layers that hold shapes; all zeros without any.
     Rectangle FullExtent() const;
+    // True when a layer, hidden or not, holds a shape.
+    bool HasShapes() const;
 
     void Refresh() { Changed(); }
     // Handlers run in the order they were registered.

@@ -33,7 +33,12 @@ MapWidget::~MapWidget() = default;
 void MapWidget::SetMap(Map* map) {
     CancelTracking();
     map_ = map;
-    subscription_ = map ? map->OnChange([this] { Refresh(); }) : Map::Subscription();
+    subscription_ = map ? map->OnChange([this] { MapChanged(); }) : Map::Subscription();
+    Refresh();
+}
+
+void MapWidget::MapChanged() {
+    if (holdView_) HoldView();
     Refresh();
 }
 
@@ -53,20 +58,39 @@ void MapWidget::SetFullExtent(const Rectangle& extent) {
     Refresh();
 }
 
-Rectangle MapWidget::FullExtent() const {
-    if (fullExtent_) return *fullExtent_;
+Rectangle MapWidget::FullExtent() const { return fullExtent_ ? *fullExtent_ : LayersExtent(); }
+
+Rectangle MapWidget::LayersExtent() const {
     const Map* map = LiveMap();
-    if (!map) return Rectangle(0, 0, 0, 0);
-    // A margin lets outlines that lie on the layers' edge show whole.
-    const Rectangle layers = map->FullExtent();
-    const double margin = std::max(layers.Width(), layers.Height()) / 40;
-    return Rectangle(layers.Left() - margin, layers.Top() + margin, layers.Right() + margin, layers.Bottom() - margin);
+    return map ? WithMargin(map->FullExtent()) : Rectangle(0, 0, 0, 0);
 }
 
 void MapWidget::ResetExtents() {
     extent_.reset();
     fullExtent_.reset();
+    if (holdView_) HoldView();
     Refresh();
+}
+
+void MapWidget::SetHoldView(bool hold) {
+    holdView_ = hold;
+    if (hold) HoldView();
+    Refresh();
+}
+
+// An emptied map keeps what was shown; shapes that fit the widget's view keep it too.
+void MapWidget::HoldView() {
+    const Map* map = LiveMap();
+    if (!map || !map->HasShapes()) return;
+    if (!extent_) {
+        extent_.emplace(FullExtent());
+        return;
+    }
+    const Bounds shown = VisibleExtent().Extent(), shapes = map->FullExtent().Extent();
+    if (shapes.minX >= shown.minX && shapes.minY >= shown.minY && shapes.maxX <= shown.maxX &&
+        shapes.maxY <= shown.maxY)
+        return;
+    extent_.emplace(Join(extent_->Extent(), LayersExtent().Extent()));
 }
 
 Rectangle MapWidget::VisibleExtent() const { return map::VisibleExtent(Extent(), QRectF(contentsRect())); }

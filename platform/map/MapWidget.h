@@ -49,6 +49,11 @@ public:
     void SetFullExtent(const Rectangle& extent);
     Rectangle FullExtent() const;
     void ResetExtents();
+    // Holding the view (off by default): the current extent, once set or fitted to the map's
+    // first shapes, stays while the map changes (a layer emptied, reloaded or given its first
+    // shape), so that map units keep their pixels; it grows only to hold a shape that would lie
+    // outside the visible extent. ResetExtents fits it to the shapes the map holds then.
+    void SetHoldView(bool hold);
     // The map rectangle the widget shows: the current extent grown to the widget's shape.
     Rectangle VisibleExtent() const;
     // Between map units and the widget's coordinates (those of its mouse events).
@@ -113,6 +118,10 @@ private:
     };
 
     Map* LiveMap() const;
+    // The map's layers with the full extent's margin.
+    Rectangle LayersExtent() const;
+    void MapChanged();
+    void HoldView();
     void Invalidate();
     void StartTracking(TrackKind kind, std::function<void(std::vector<XY>)> finish);
     void TrackPress(QPointF pixel);
@@ -123,6 +132,7 @@ private:
     Map::Subscription subscription_;
     std::optional<Rectangle> extent_;
     std::optional<Rectangle> fullExtent_;
+    bool holdView_ = false;
     LayerHook before_;
     LayerHook after_;
     MousePointer pointer_ = MousePointer::Arrow;

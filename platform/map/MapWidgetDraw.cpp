@@ -151,6 +151,11 @@ Rectangle VisibleExtent(const Rectangle& extent, const QRectF& target) {
     return Rectangle(a.x(), a.y(), b.x(), b.y());
 }
 
+Rectangle WithMargin(const Rectangle& extent) {
+    const double margin = std::max(extent.Width(), extent.Height()) / 40;
+    return Rectangle(extent.Left() - margin, extent.Top() + margin, extent.Right() + margin, extent.Bottom() - margin);
+}
+
 void DrawShape(QPainter& painter, const Shape& shape, const Symbol& symbol) {
     SymbolPainter(painter, symbol).Draw(shape);
 }

@@ -23,6 +23,9 @@ QColor ToQColor(uint32_t color);
 QTransform ViewTransform(const Rectangle& extent, const QRectF& target);
 // The map rectangle that ViewTransform(extent, target) shows in the whole target.
 Rectangle VisibleExtent(const Rectangle& extent, const QRectF& target);
+// The extent with a margin of 1/40 of its larger side all round, so that outlines lying on
+// its edge show whole.
+Rectangle WithMargin(const Rectangle& extent);
 
 // A shape with the symbol: fill and outline for a fill symbol, the outline for a line
 // symbol; a point as a dot of the symbol's width and colour.

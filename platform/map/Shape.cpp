@@ -309,11 +309,19 @@ double Polygon::DistanceFrom(double x, double y) const {
     return best;
 }
 
-GEOSGeom_t* Polygon::BuildGeometry() const {
+bool Polygon::IsValid() const {
+    if (parts_.empty()) return false;
+    for (const auto& part : parts_)
+        if (RingSize(part) < 3) return false;
+    geos::GeometryPtr drawn(DrawnGeometry());
+    return drawn && GEOSisValid_r(geos::Context(), drawn.get()) == 1;
+}
+
+GEOSGeom_t* Polygon::DrawnGeometry() const {
     auto ctx = geos::Context();
     if (parts_.size() == 1) {
-        GEOSGeometry* g = SingleRingPolygon(parts_[0]);
-        return IsConvexRing(parts_[0]) ? g : MadeValid(g);
+        GEOSGeometry* shell = MakeRing(parts_[0]);
+        return shell ? GEOSGeom_createPolygon_r(ctx, shell, nullptr, 0) : nullptr;
     }
     std::vector<GEOSGeometry*> polygons;
     for (size_t i = 0; i < parts_.size(); ++i) {
@@ -328,12 +336,16 @@ GEOSGeom_t* Polygon::BuildGeometry() const {
         polygons.push_back(GEOSGeom_createPolygon_r(ctx, shell, holes.data(),
                                                     static_cast<unsigned>(holes.size())));
     }
-    if (polygons.empty()) return EmptyPolygon();
-    GEOSGeometry* g = polygons.size() == 1
-                          ? polygons[0]
-                          : GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOLYGON, polygons.data(),
-                                                        static_cast<unsigned>(polygons.size()));
-    return MadeValid(g);
+    if (polygons.empty()) return nullptr;
+    return polygons.size() == 1 ? polygons[0]
+                                : GEOSGeom_createCollection_r(ctx, GEOS_MULTIPOLYGON, polygons.data(),
+                                                              static_cast<unsigned>(polygons.size()));
+}
+
+GEOSGeom_t* Polygon::BuildGeometry() const {
+    GEOSGeometry* drawn = DrawnGeometry();
+    if (!drawn) return EmptyPolygon();
+    return parts_.size() == 1 && IsConvexRing(parts_[0]) ? drawn : MadeValid(drawn);
 }
 
 }  // namespace map

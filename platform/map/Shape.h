@@ -147,11 +147,17 @@ public:
     bool IsHole(size_t part) const { return Depth(part) % 2 == 1; }
     // Outer rings minus holes, positive when the first outer ring runs counter-clockwise.
     double Area() const { return area_; }
+    // True when the parts as they stand make a valid polygon to GEOS: every part a ring of at
+    // least three distinct points that neither crosses nor touches itself, holes inside their
+    // outer ring. A point repeated next to itself is allowed. Geometry() repairs what is not.
+    bool IsValid() const;
 
 protected:
     GEOSGeom_t* BuildGeometry() const override;
 
 private:
+    // The outer rings with their holes as drawn, not repaired; null when no part is a ring.
+    GEOSGeom_t* DrawnGeometry() const;
     int Depth(size_t part) const { return part < depth_.size() ? depth_[part] : 0; }
 
     std::vector<std::vector<XY>> parts_;

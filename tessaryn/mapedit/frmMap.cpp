@@ -240,6 +240,8 @@ frmMap::frmMap()
     layout->setSizeConstraint(QLayout::SetNoConstraint);
 
     mapMain->SetMap(&map_);
+    // A shape drawn, deleted or reloaded stays where the user sees it.
+    mapMain->SetHoldView(true);
     mapMain->SetAfterLayerDraw([this](int index, QPainter& painter) {
         DrawHighlight(painter, SelectedShapes, RGB(255, 0, 0), 3, true);
         if (index == 0) DrawHighlight(painter, g_selectedFeatures, RGB(0, 0, 0), 1, true);
@@ -455,6 +457,7 @@ void frmMap::RemoveAllLayers() {
     g_searchSet.reset();
     g_selectedFeatures.reset();
     map_.RemoveAllLayers();
+    mapMain->ResetExtents();
 }
 
 void frmMap::RemoveLayer(const std::string& lName) {
@@ -539,9 +542,17 @@ MapOutcome frmMap::LoadLayers() {
 
     for (const modMapLayers::LayerToLoad& next : modMapLayers::LayersToLoad(EditType_))
         if (!load(next.layer, next.fname)) break;
+    FitView();
     map_.Refresh();
     if (!missing.empty()) forms::MsgBox(missing, forms::Buttons::OK, forms::Icon::Exclamation, "Map");
     return outcome;
+}
+
+// The view shows all the layers loaded, or the canvas when none holds a shape, and holds it
+// from then on.
+void frmMap::FitView() {
+    mapMain->ResetExtents();
+    if (!map_.HasShapes()) mapMain->SetExtent(map::WithMargin(MakeCanvas()->Extent()));
 }
 
 MapOutcome frmMap::setEditType(int16_t editTypeIn, bool notCreated) {
@@ -858,9 +869,11 @@ void frmMap::ShapeDrawn(const map::ShapePtr& shape) {
     WeedMapRecord* weeds = field ? SelectedWeedMap(*field) : nullptr;
     UnitSetRecord* units = field ? SelectedUnitSet(*field) : nullptr;
     if (EditType_ == HiddenMap::EditTypeField && field) {
-        field->Shapes.Add(shape);
-        SaveChange("_Temp");
-        mapMain->Refresh();
+        if (!Refused(modShapeEdit::CheckNewBoundary(*shape))) {
+            field->Shapes.Add(shape);
+            SaveChange("_Temp");
+            mapMain->Refresh();
+        }
     } else if (EditType_ == HiddenMap::EditTypeWeedMap && weeds) {
         AddWeedPatch(*field, *weeds, shape);
     } else if (EditType_ == HiddenMap::EditTypeUnitSet && units) {
@@ -869,11 +882,14 @@ void frmMap::ShapeDrawn(const map::ShapePtr& shape) {
     UpdateToolbar();
 }
 
+// The answer to the message is not read: the user draws again.
+bool frmMap::Refused(const std::optional<modShapeEdit::Refusal>& refusal) {
+    if (refusal) forms::MsgBox(refusal->text, forms::Buttons::OKCancel, forms::Icon::None, refusal->title);
+    return refusal.has_value();
+}
+
 void frmMap::AddWeedPatch(const FieldRecord& field, WeedMapRecord& weeds, const map::ShapePtr& shape) {
-    if (const auto refusal = modShapeEdit::CheckNewPatch(field, weeds, *shape)) {
-        forms::MsgBox(refusal->text, forms::Buttons::OKCancel, forms::Icon::None, refusal->title);
-        return;
-    }
+    if (Refused(modShapeEdit::CheckNewPatch(field, weeds, *shape))) return;
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     s.EditPatch = WeedPatchRecord();
     s.UniformPatchFlag = false;
@@ -885,10 +901,7 @@ void frmMap::AddWeedPatch(const FieldRecord& field, WeedMapRecord& weeds, const 
 
 // A unit whose tactic dialog is cancelled stays, without a tactic.
 void frmMap::AddUnit(const FieldRecord& field, UnitSetRecord& units, const map::ShapePtr& shape) {
-    if (const auto refusal = modShapeEdit::CheckNewUnit(field, units, *shape)) {
-        forms::MsgBox(refusal->text, forms::Buttons::OKCancel, forms::Icon::None, refusal->title);
-        return;
-    }
+    if (Refused(modShapeEdit::CheckNewUnit(field, units, *shape))) return;
     const int16_t index = modShapeEdit::AddUnit(field, units, shape);
     if (units.UseTactics) EditUnitTactic(units, static_cast<size_t>(index));
     SaveChange("_Temp");

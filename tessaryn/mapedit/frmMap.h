@@ -10,6 +10,7 @@
 #include "platform/map/Map.h"
 #include "platform/map/MapWidget.h"
 #include "tessaryn/mapedit/modMapEdit.h"
+#include "tessaryn/mapedit/modShapeEdit.h"
 #include "tessaryn/shell/HiddenMap.h"
 
 class QAction;
@@ -159,6 +160,7 @@ private:
     void AddLayer(std::shared_ptr<map::Layer> layer, int16_t Position, const std::string& lName,
                   const map::Symbol& symbol, bool Visible);
     void UpdateHighlightSets();
+    void FitView();
     void DrawHighlight(QPainter& painter, const std::optional<map::RecordSet>& set, uint32_t color, int size,
                        bool transparent) const;
 
@@ -187,6 +189,8 @@ private:
     void SelectShapeAt(map::XY point);
     // A tracked shape: dropped when it encloses nothing, else taken by the edit type.
     void ShapeDrawn(const map::ShapePtr& shape);
+    // Shows why a drawn shape is refused (OK and Cancel, no icon); false when it is not.
+    bool Refused(const std::optional<modShapeEdit::Refusal>& refusal);
     void AddWeedPatch(const FieldRecord& field, WeedMapRecord& weeds, const map::ShapePtr& shape);
     void AddUnit(const FieldRecord& field, UnitSetRecord& units, const map::ShapePtr& shape);
     void EditSelectedShape();

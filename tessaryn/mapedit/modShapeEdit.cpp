@@ -1,5 +1,7 @@
 #include "tessaryn/mapedit/modShapeEdit.h"
 
+#include <algorithm>
+
 #include "tessaryn/gis/modGeometry.h"
 #include "tessaryn/mapedit/modMapEdit.h"
 #include "tessaryn/shell/HiddenMap.h"
@@ -12,6 +14,17 @@ bool OverlapsAny(const ShapeCollection& shapes, const map::Shape& shape) {
     for (const map::ShapePtr& other : shapes)
         if (other && modGeometry::ShapesOverlap(shape, *other)) return true;
     return false;
+}
+
+// Fewer than 3 distinct points, or every point on the line through the first two distinct ones.
+bool EnclosesNothing(const std::vector<map::XY>& ring) {
+    const auto first = ring.begin();
+    const auto second = std::find_if(ring.begin(), ring.end(), [&](const map::XY& p) { return p != *first; });
+    if (second == ring.end()) return true;
+    const map::XY a = *first, b = *second;
+    return std::none_of(second, ring.end(), [&](const map::XY& p) {
+        return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) != 0;
+    });
 }
 
 // Removes element `index` of the records counted by `count`, the later ones moving down.
@@ -29,7 +42,7 @@ bool IsDegenerate(const map::Shape& shape) {
     switch (shape.Kind()) {
         case map::ShapeKind::Polygon: {
             const auto& parts = static_cast<const map::Polygon&>(shape).Parts();
-            return parts.empty() || parts.front().size() < 3;
+            return parts.empty() || EnclosesNothing(parts.front());
         }
         case map::ShapeKind::Ellipse: {
             const auto& e = static_cast<const map::Ellipse&>(shape);
@@ -44,17 +57,31 @@ bool IsDegenerate(const map::Shape& shape) {
     return true;
 }
 
+bool CrossesItself(const map::Shape& shape) {
+    return shape.Kind() == map::ShapeKind::Polygon && !static_cast<const map::Polygon&>(shape).IsValid();
+}
+
 bool LiesInField(const FieldRecord& field, const map::Shape& shape) { return OverlapsAny(field.Shapes, shape); }
+
+std::optional<Refusal> CheckNewBoundary(const map::Shape& shape) {
+    if (CrossesItself(shape))
+        return Refusal{"Field boundaries cannot cross themselves. Please redraw", "Invalid Field Boundary"};
+    return std::nullopt;
+}
 
 std::optional<Refusal> CheckNewPatch(const FieldRecord& field, const WeedMapRecord& weeds, const map::Shape& shape) {
     if (weeds.Shapes.Count() >= MaxDrawnPatches)
         return Refusal{"A weed map can hold at most 30 weed patches.", "Invalid Weed Patch"};
+    if (CrossesItself(shape))
+        return Refusal{"Weed patches cannot cross themselves. Please redraw", "Invalid Weed Patch"};
     if (!LiesInField(field, shape))
         return Refusal{"Weed patches must lie in the field. Please redraw", "Invalid Weed Patch"};
     return std::nullopt;
 }
 
 std::optional<Refusal> CheckNewUnit(const FieldRecord& field, const UnitSetRecord& units, const map::Shape& shape) {
+    if (CrossesItself(shape))
+        return Refusal{"Management units cannot cross themselves. Please redraw", "Invalid Management Units"};
     if (!LiesInField(field, shape))
         return Refusal{"Management units must lie in the field. Please redraw", "Invalid Management Units"};
     if (OverlapsAny(units.Shapes, shape))

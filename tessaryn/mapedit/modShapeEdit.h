@@ -16,9 +16,13 @@ namespace modShapeEdit {
 // map holds at most 30 drawn patches.
 constexpr int MaxDrawnPatches = 30;
 
-// A tracked shape that encloses nothing: a polygon whose first part has fewer than 3 points,
-// a circle or rectangle of width or height 0. Such shapes are dropped without a word.
+// A tracked shape that encloses nothing: a polygon whose first part has fewer than 3 distinct
+// points or whose points all lie on one line, a circle or rectangle of width or height 0. Such
+// shapes are dropped without a word.
 bool IsDegenerate(const map::Shape& shape);
+// A polygon whose outline crosses or touches itself (a bow-tie), which GEOS finds invalid and
+// which would be stored with no area. Circles and rectangles never do.
+bool CrossesItself(const map::Shape& shape);
 
 // Why a drawn shape is refused: the message and its title (buttons OK and Cancel).
 struct Refusal {
@@ -30,11 +34,13 @@ struct Refusal {
 // a field without a boundary.
 bool LiesInField(const FieldRecord& field, const map::Shape& shape);
 
-// A new weed patch: refused when the map already holds MaxDrawnPatches drawn patches or when
-// it does not lie in the field.
+// A new boundary of the field: refused when it crosses itself.
+std::optional<Refusal> CheckNewBoundary(const map::Shape& shape);
+// A new weed patch: refused when the map already holds MaxDrawnPatches drawn patches, when it
+// crosses itself or when it does not lie in the field.
 std::optional<Refusal> CheckNewPatch(const FieldRecord& field, const WeedMapRecord& weeds, const map::Shape& shape);
-// A new management unit: refused when it does not lie in the field or overlaps (or lies in, or
-// holds) a unit of the set.
+// A new management unit: refused when it crosses itself, does not lie in the field or overlaps
+// (or lies in, or holds) a unit of the set.
 std::optional<Refusal> CheckNewUnit(const FieldRecord& field, const UnitSetRecord& units, const map::Shape& shape);
 
 // Appends the accepted shape as drawn patch WeedPatchesCount with `patch`'s species, its

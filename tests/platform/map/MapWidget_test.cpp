@@ -226,6 +226,48 @@ TEST_F(MapWidgetTest, CurrentExtentIsTheOneSetElseTheFullExtent) {
     expectExtent(widget_.Extent(), -0.75, -0.75, 30.75, 15.75);
 }
 
+// An editor empties a layer, reloads it or gives it its first shape: what was drawn stays on
+// its pixels, until a shape would lie outside the widget's view.
+TEST_F(MapWidgetTest, AHeldViewKeepsItsPixelsUntilAShapeWouldLeaveIt) {
+    SetContentSize(300, 200);
+    widget_.SetHoldView(true);
+    AddLayer("Canvas", {{Square(0, 0, 100)}}, Fill(kRed));
+    AddLayer("Field", {{Square(10, 10, 80)}}, Fill(kGreen));
+    const QPointF corner = widget_.ToPixel({10, 90}), origin = widget_.ToPixel({0, 0});
+
+    struct Step {
+        const char* name;
+        std::vector<Rings> shapes;  // the field layer's shapes after the step
+        bool moves;
+    };
+    const Step steps[] = {
+        {"layer emptied", {}, false},
+        {"first shape again", {{Square(10, 10, 80)}}, false},
+        {"a shape in the margin beside the canvas", {{Square(10, 10, 80)}, {Square(-20, 10, 15)}}, false},
+        {"a shape beyond the widget's view", {{Square(10, 10, 80)}, {Square(-400, 10, 30)}}, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QPointF before = widget_.ToPixel({10, 90});
+        map_.RemoveLayer(map_.FindLayer("Field"));
+        AddLayer("Field", step.shapes, Fill(kGreen));
+        EXPECT_EQ(widget_.ToPixel({10, 90}) != before, step.moves);
+    }
+    const map::Rectangle shown = widget_.VisibleExtent();
+    EXPECT_LE(shown.Left(), -400) << "the new shape is in view";
+    EXPECT_GE(shown.Right(), 100) << "and so is all that was shown before";
+    EXPECT_GE(shown.Top(), 100);
+    EXPECT_LE(shown.Bottom(), 0);
+
+    // Emptied altogether, the map keeps the last view; ResetExtents fits the shapes anew.
+    map_.RemoveAllLayers();
+    EXPECT_GE(widget_.VisibleExtent().Right(), 100);
+    AddLayer("Canvas", {{Square(0, 0, 100)}}, Fill(kRed));
+    widget_.ResetExtents();
+    EXPECT_EQ(widget_.ToPixel({10, 90}), corner);
+    EXPECT_EQ(widget_.ToPixel({0, 0}), origin);
+}
+
 TEST_F(MapWidgetTest, RedrawsOnTheMapsChangeNotification) {
     SetContentSize(100, 100);
     auto shown = [&] {

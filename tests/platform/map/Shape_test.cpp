@@ -84,6 +84,36 @@ TEST(Shapes, PolygonAreaCountsHolesByNestingNotByDirection) {
     EXPECT_FALSE(island.IsHole(2));
 }
 
+// The rings as drawn, before Geometry() repairs them: what GEOS (and GDAL after it) would say
+// of the polygon once stored.
+TEST(Shapes, PolygonIsValidOnlyWhenItsRingsNeitherCrossNorTouchThemselves) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<XY>> parts;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"square", {Box(0, 0, 2, 2)}, true},
+        {"L shape, not convex", {{{0, 0}, {4, 0}, {4, 2}, {2, 2}, {2, 4}, {0, 4}}}, true},
+        {"closing point repeated", {{{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}}}, true},
+        {"a point repeated next to itself", {{{0, 0}, {0, 2}, {0, 2}, {2, 2}, {2, 0}}}, true},
+        {"square with a hole", {Box(0, 0, 10, 10), Box(3, 3, 6, 6)}, true},
+        {"bow-tie", {{{0, 0}, {2, 2}, {2, 0}, {0, 2}}}, false},
+        {"lopsided bow-tie", {{{0, 0}, {6, 4}, {6, 0}, {0, 1}}}, false},
+        {"ring touching itself at a corner", {{{0, 0}, {4, 0}, {2, 2}, {4, 4}, {0, 4}, {2, 2}}}, false},
+        {"spike running back over an edge", {{{0, 0}, {4, 0}, {4, 4}, {4, 6}, {4, 4}, {0, 4}}}, false},
+        {"two distinct points", {{{0, 0}, {1, 1}, {0, 0}, {1, 1}}}, false},
+        {"two points", {{{0, 0}, {1, 1}}}, false},
+        {"points on one line", {{{0, 0}, {1, 1}, {2, 2}}}, false},
+        {"no part", {}, false},
+        {"a valid ring and a bow-tie beside it", {Box(0, 0, 2, 2), {{5, 5}, {7, 7}, {7, 5}, {5, 7}}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Polygon(c.parts).IsValid(), c.valid);
+    }
+}
+
 TEST(Shapes, IsPointInCountsTheOutlineAsInside) {
     const auto rect = Rect(0, 0, 6, 4);
     const auto holed = SquareWithHole();

@@ -19,9 +19,13 @@
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/mapedit/frmSelectUnit.h"
 #include "tessaryn/mapedit/frmSelectWeed.h"
+#include "tessaryn/mapedit/modMapEdit.h"
 #include "tessaryn/mapedit/modShapeEdit.h"
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/modWorkspace.h"
+
+// Pixels shown as (x, y) in failure messages.
+static void PrintTo(const QPointF& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
 
 namespace {
 
@@ -411,6 +415,117 @@ TEST_F(DrawingTest, DeletingTheFieldsBoundaryBringsTheDrawingToolsBack) {
     EXPECT_EQ(window.ToolState(), 5);
     for (const char* key : {"Polygon", "Circle", "Rectangle"}) EXPECT_TRUE(window.Button(key)->isEnabled()) << key;
     EXPECT_FALSE(window.Button("Save")->isEnabled()) << "a field needs its boundary";
+}
+
+// The field's corners keep their pixels while it has no boundary, so a boundary drawn again
+// lands where the old one was, under the weed maps and units drawn on it.
+TEST_F(DrawingTest, DeletingTheBoundaryKeepsTheFieldWhereItWasOnTheMap) {
+    frmMap& window = Open(2, false);
+    const XY corners[] = {{100, 800}, {900, 200}};
+    const QPointF pixels[] = {Map().ToPixel(corners[0]), Map().ToPixel(corners[1])};
+    Click({500, 500});
+    messages_.Queue(forms::Answer::Yes);
+    window.Button("Delete")->trigger();
+    ASSERT_EQ(Field().Shapes.Count(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(Map().ToPixel(corners[0]), pixels[0]);
+    EXPECT_EQ(Map().ToPixel(corners[1]), pixels[1]);
+
+    Tool("Rectangle");
+    Drag(corners[0], corners[1]);
+    ASSERT_EQ(Field().Shapes.Count(), 1);
+    const map::Bounds drawn = Field().Shapes.Item(1)->Extent();
+    const double pixel = MapPoint({1, 0}).x - MapPoint({0, 0}).x;
+    EXPECT_NEAR(drawn.minX, 100, pixel);
+    EXPECT_NEAR(drawn.maxY, 800, pixel);
+    EXPECT_NEAR(drawn.maxX, 900, pixel);
+    EXPECT_NEAR(drawn.minY, 200, pixel);
+    EXPECT_EQ(Map().ToPixel(corners[0]), pixels[0]);
+}
+
+// The canvas stays put when the first shape reaches beyond it into the room the window has
+// beside it.
+TEST_F(DrawingTest, TheFirstShapeOfANewFieldStaysWhereItWasDrawn) {
+    Field().Shapes.Clear();
+    lists_ = {0, 0, 0, 0};
+    Open(2, true);
+    const QPointF canvas[] = {Map().ToPixel({0, 0}), Map().ToPixel({1000, 1000})};
+    const QRect area = Map().contentsRect();
+    ASSERT_GT(area.width(), canvas[1].x() - canvas[0].x() + 100) << "room beside the canvas";
+    const QPoint from = At({600, 900}), to(area.right() - 10, At({0, 300}).y());
+    Tool("Rectangle");
+    QTest::mousePress(&Map(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&Map(), to);
+    QTest::mouseRelease(&Map(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(Field().Shapes.Count(), 1);
+    ASSERT_GT(Field().Shapes.Item(1)->Extent().maxX, 1100) << "beyond the canvas and its margin";
+    QApplication::processEvents();
+
+    EXPECT_EQ(Map().ToPixel({0, 0}), canvas[0]);
+    EXPECT_EQ(Map().ToPixel({1000, 1000}), canvas[1]);
+    const map::Bounds drawn = Field().Shapes.Item(1)->Extent();
+    EXPECT_NEAR(Map().ToPixel({drawn.minX, drawn.maxY}).x(), from.x(), 1);
+    EXPECT_NEAR(Map().ToPixel({drawn.minX, drawn.maxY}).y(), from.y(), 1);
+    EXPECT_NEAR(Map().ToPixel({drawn.maxX, drawn.minY}).x(), to.x(), 1);
+    EXPECT_NEAR(Map().ToPixel({drawn.maxX, drawn.minY}).y(), to.y(), 1);
+}
+
+// A bow-tie would be stored invalid with no area: refused with its message, nothing written,
+// and the tool stays for the shape to be drawn again.
+TEST_F(DrawingTest, ABoundaryPatchOrUnitCrossingItselfIsRefusedAndDrawnAgain) {
+    const struct {
+        const char* name;
+        int16_t type;
+        ScenarioListPositions lists;
+        const char* set;
+        const char* text;
+        const char* title;
+        const char* dialog;
+    } cases[] = {
+        {"weed patch", 3, {1, 0, 0, 2}, "Weed_0_0", "Weed patches cannot cross themselves. Please redraw",
+         "Invalid Weed Patch", "frmSelectWeed"},
+        {"management unit", 5, {1, 1, 0, 0}, "Unit_0_0", "Management units cannot cross themselves. Please redraw",
+         "Invalid Management Units", "frmSelectUnit"},
+        {"field boundary", 2, {0, 0, 0, 0}, "Field_0", "Field boundaries cannot cross themselves. Please redraw",
+         "Invalid Field Boundary", nullptr},
+    };
+    const std::vector<XY> bowTie = {{300, 300}, {700, 700}, {700, 300}, {300, 700}};
+    const std::vector<XY> square = {{300, 300}, {700, 300}, {700, 700}, {300, 700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.type == 2) Field().Shapes.Clear();
+        lists_ = c.lists;
+        messages_.clear();
+        shown_.clear();
+        frmMap& window = Open(c.type, true);
+        auto count = [&] { return modMapEdit::GetShapeCount(c.type, "", "", ""); };
+
+        DrawPolygon(bowTie);
+        ASSERT_EQ(messages_.calls().size(), 1u);
+        EXPECT_EQ(messages_.last(), c.text);
+        EXPECT_EQ(messages_.calls()[0].title, c.title);
+        EXPECT_EQ(messages_.calls()[0].buttons, forms::Buttons::OKCancel);
+        EXPECT_EQ(count(), 0);
+        EXPECT_TRUE(shown_.empty()) << "no species or tactic asked";
+        EXPECT_FALSE(std::filesystem::exists(Shape(std::string(c.set) + "_Temp.shp")));
+        EXPECT_EQ(window.ToolState(), 5);
+
+        DrawPolygon(square);
+        EXPECT_EQ(count(), 1);
+        EXPECT_EQ(messages_.calls().size(), 1u);
+        if (c.dialog) {
+            EXPECT_EQ(shown_[c.dialog], 1);
+        }
+        Tool("Save");
+        EXPECT_TRUE(window.frmResultOk);
+        QApplication::processEvents();
+        const std::vector<gistest::OgrShape> saved = gistest::OgrShapes(Shape(std::string(c.set) + ".shp"));
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_TRUE(saved[0].valid);
+        const double pixel = MapPoint({1, 0}).x - MapPoint({0, 0}).x;
+        EXPECT_NEAR(saved[0].area, 400 * 400, 4 * 400 * pixel);
+        forms::UnloadAll();
+    }
 }
 
 TEST_F(DrawingTest, SplitTracksOneLineAndChangesNothing) {

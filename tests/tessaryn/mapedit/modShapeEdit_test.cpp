@@ -49,7 +49,12 @@ TEST(IsDegenerate, DropsShapesThatEncloseNothing) {
     } cases[] = {
         {"two-point polygon", Ring({{0, 0}, {1, 1}}), true},
         {"one-point polygon", Ring({{0, 0}}), true},
+        {"three points, two of them distinct", Ring({{0, 0}, {1, 1}, {0, 0}}), true},
+        {"four points, two of them distinct", Ring({{0, 0}, {1, 1}, {1, 1}, {0, 0}}), true},
+        {"points on one line", Ring({{0, 0}, {1, 1}, {3, 3}, {2, 2}}), true},
         {"triangle", Ring({{0, 0}, {1, 0}, {0, 1}}), false},
+        {"triangle with a point repeated", Ring({{0, 0}, {0, 0}, {1, 0}, {0, 1}}), false},
+        {"bow-tie, refused with a message instead", Ring({{0, 0}, {1, 1}, {1, 0}, {0, 1}}), false},
         {"circle of radius 0", std::make_shared<map::Ellipse>(1, 1, 0, 0), true},
         {"ellipse of height 0", std::make_shared<map::Ellipse>(1, 1, 2, 0), true},
         {"circle", std::make_shared<map::Ellipse>(1, 1, 2, 2), false},
@@ -130,6 +135,38 @@ TEST_F(ShapeEditTest, AUnitMustLieOnTheFieldAndOverlapNoOtherUnit) {
             EXPECT_EQ(refusal->text, c.text);
             EXPECT_EQ(refusal->title, c.title);
         }
+    }
+}
+
+// GEOS finds such a polygon invalid and gives it no area; only the polygon tool can draw one.
+TEST_F(ShapeEditTest, AShapeCrossingItselfIsRefusedAsBoundaryPatchOrUnit) {
+    const struct {
+        const char* name;
+        map::ShapePtr shape;
+        bool crosses;
+    } cases[] = {
+        {"bow-tie", Ring({{1, 0.5}, {2, 1.5}, {2, 0.5}, {1, 1.5}}), true},
+        {"ring touching itself", Ring({{0.5, 0.5}, {2.5, 0.5}, {1.5, 1}, {2.5, 1.5}, {0.5, 1.5}, {1.5, 1}}), true},
+        {"spike out of an edge", Ring({{1, 0.5}, {2, 0.5}, {2, 1.5}, {2, 1.9}, {2, 1.5}, {1, 1.5}}), true},
+        {"L shape", Ring({{1, 0.5}, {3, 0.5}, {3, 1}, {2, 1}, {2, 1.5}, {1, 1.5}}), false},
+        {"square with a point repeated", Ring({{1, 0.5}, {2, 0.5}, {2, 0.5}, {2, 1.5}, {1, 1.5}}), false},
+        {"circle", std::make_shared<map::Ellipse>(1.5, 1, 0.5, 0.5), false},
+        {"rectangle", std::make_shared<map::Rectangle>(1, 1.5, 2, 0.5), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(modShapeEdit::CrossesItself(*c.shape), c.crosses);
+        const std::optional<modShapeEdit::Refusal> refusals[] = {
+            modShapeEdit::CheckNewBoundary(*c.shape), modShapeEdit::CheckNewPatch(Field(), Weeds(), *c.shape),
+            modShapeEdit::CheckNewUnit(Field(), Units(), *c.shape)};
+        for (const auto& refusal : refusals) EXPECT_EQ(refusal.has_value(), c.crosses);
+        if (!c.crosses) continue;
+        EXPECT_EQ(refusals[0]->text, "Field boundaries cannot cross themselves. Please redraw");
+        EXPECT_EQ(refusals[0]->title, "Invalid Field Boundary");
+        EXPECT_EQ(refusals[1]->text, "Weed patches cannot cross themselves. Please redraw");
+        EXPECT_EQ(refusals[1]->title, "Invalid Weed Patch");
+        EXPECT_EQ(refusals[2]->text, "Management units cannot cross themselves. Please redraw");
+        EXPECT_EQ(refusals[2]->title, "Invalid Management Units");
     }
 }
 
