@@ -168,13 +168,13 @@ bool Run() {
     steps.Done("SaveScenario (model grid, intersection, user tables)");
     if (!modDatabase::OpenModelDatabase()) return false;
     steps.Done("working model database renewed");
-    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(s);
+    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(s, modScenario::RunDatabasePath());
     if (outcome.kind != ModelRunOutcome::Kind::Ok) {
         std::fprintf(stderr, "%s\n", outcome.text.c_str());
         return false;
     }
     steps.Done("RunTessaryn with the legend step");
-    if (!modScenario::LoadScenarioResults()) return false;
+    if (!modScenario::LoadScenarioResults(modScenario::RunDatabasePath()) || !modScenario::PutRunInPlace()) return false;
     steps.Done("LoadScenarioResults");
 
     frmResults window;

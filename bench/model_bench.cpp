@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     SetUp_ScenarioAndTactics::SetWarningHook([](const std::string& text) { std::printf("warning: %s\n", text.c_str()); });
     modWorkspace::WorkspaceState workspace;
     const Clock::time_point run = Clock::now();
-    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace);
+    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace, fixture.ScenarioDatabase());
     if (outcome.kind != ModelRunOutcome::Kind::Ok) {
         std::fprintf(stderr, "%s\n", outcome.text.c_str());
         return 1;

@@ -37,9 +37,9 @@ inline std::string RunModel(const modelfixture::ModelFixture& fixture, const std
     modWorkspace::ResetState();
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     try {
-        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(s);
-        if (outcome.kind == ModelRunOutcome::Kind::Failed) modProgramEnd::EndProgram();
-        if (outcome.kind == ModelRunOutcome::Kind::Ok && !s.AbortRun) modScenario::LoadScenarioResults();
+        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(s, fixture.ScenarioDatabase());
+        if (outcome.kind == ModelRunOutcome::Kind::Failed) modProgramEnd::EndProgram(EXIT_FAILURE);
+        if (outcome.kind == ModelRunOutcome::Kind::Ok && !s.AbortRun) modScenario::LoadScenarioResults(fixture.ScenarioDatabase());
     } catch (const ProgramEnded&) {
     }
     modWorkspace::ResetState();

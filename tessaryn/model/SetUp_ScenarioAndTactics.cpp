@@ -18,7 +18,6 @@ using namespace Database_Actions;
 
 const char* const kGeneralFile = "TessarynGeneral.mdb";
 const char* const kModelFile = "TessarynModel.mdb";
-const char* const kScenarioFile = "TessarynScenario.mdb";
 
 // The tables the weed-population and simulation steps leave in the scenario database.
 const char* const kTemporaryTables[] = {"ModelResTacticWeedPopDen", "ModelSpeciesField", "ModelSpeciesPatchDensity",
@@ -71,7 +70,7 @@ void RunSteps(RunState& run) {
     if (run.Aborted()) return;
     RunStep(run, [&] {
         MakeConnection(run, run.DataFolder / kModelFile, run.ModelConnection);
-        MakeConnection(run, run.DataFolder / kScenarioFile, run.ScenarioConnection);
+        MakeConnection(run, run.ScenarioDatabase, run.ScenarioConnection);
     });
     db::Recordset feasibleTreatments;
     db::Recordset treatmentEvents;
@@ -170,8 +169,9 @@ void DropTemporaryTables(RunState& run) {
     }
 }
 
-ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace) {
+ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace, const std::filesystem::path& scenarioDatabase) {
     RunState run(workspace);
+    run.ScenarioDatabase = scenarioDatabase;
     ModelRunOutcome outcome;
     try {
         RunSteps(run);
@@ -198,7 +198,7 @@ void ProgramSetUp(RunState& run) {
         // The run works on copies of the databases Setup names instead of the shell's.
         run.LastSql = "Copying database files";
         db::CopyDatabase(run.DataFolder / (setup.GetText("ModelMDB") + ".mdb"), run.DataFolder / kModelFile);
-        db::CopyDatabase(run.DataFolder / (setup.GetText("ScenarioMDB") + ".mdb"), run.DataFolder / kScenarioFile);
+        db::CopyDatabase(run.DataFolder / (setup.GetText("ScenarioMDB") + ".mdb"), run.ScenarioDatabase);
     }
 }
 

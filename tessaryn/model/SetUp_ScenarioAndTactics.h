@@ -32,8 +32,9 @@ struct RunState {
 
     modWorkspace::WorkspaceState& Workspace;  // for AbortRun
     std::filesystem::path DataFolder;         // "data" under the program folder
+    std::filesystem::path ScenarioDatabase;   // the run's scenario database, as RunTessaryn was given it
 
-    db::Connection ScenarioConnection;  // TessarynScenario.mdb, from step 3
+    db::Connection ScenarioConnection;  // ScenarioDatabase, from step 3
     db::Connection ModelConnection;     // TessarynModel.mdb, from step 3
 
     // Labels of the error report: the running procedure, the table it opened (" " when none)
@@ -83,12 +84,12 @@ private:
     bool modelInTransaction_ = false;
 };
 
-// The whole model run on the working model database and the scenario database of the program
-// folder's data. Returns Ok after a normal or a cancelled run (the caller tests AbortRun),
-// Failed with the report or message of a model error or an expected failure, and Reported with
-// the report of an error in the driver's own statements. Every row written before a failure
-// stays; nothing is rolled back.
-ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace);
+// The whole model run on the working model database of the program folder's data and on the
+// scenario database given (the working copy Evaluate wrote). Returns Ok after a normal or a
+// cancelled run (the caller tests AbortRun), Failed with the report or message of a model error
+// or an expected failure, and Reported with the report of an error in the driver's own
+// statements. Every row written before a failure stays; nothing is rolled back.
+ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace, const std::filesystem::path& scenarioDatabase);
 
 void ProgramSetUp(RunState& run);
 void ReadScenario(RunState& run);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -32,10 +33,11 @@ public:
     virtual bool ShowModal(frmMain& owner) = 0;
 };
 
-// The model run of Evaluate, on the scenario database just written and the working model
-// database just renewed; the state carries AbortRun. The placeholder returns Ok having written
-// nothing.
-using ModelRun = std::function<ModelRunOutcome(modWorkspace::WorkspaceState& state)>;
+// The model run of Evaluate, on the run's scenario database just written (given) and the
+// working model database just renewed; the state carries AbortRun. The placeholder returns Ok
+// having written nothing.
+using ModelRun = std::function<ModelRunOutcome(modWorkspace::WorkspaceState& state,
+                                               const std::filesystem::path& scenarioDatabase)>;
 
 // The results window, shown after the result lists have been read back.
 class ResultsWindow {

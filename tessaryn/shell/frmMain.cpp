@@ -49,7 +49,7 @@ public:
     bool ShowModal(frmMain&) override { return false; }
 };
 
-ModelRunOutcome RunPlaceholder(modWorkspace::WorkspaceState&) { return {}; }
+ModelRunOutcome RunPlaceholder(modWorkspace::WorkspaceState&, const std::filesystem::path&) { return {}; }
 
 size_t KindIndex(EntityKind kind) { return static_cast<size_t>(kind); }
 
@@ -554,44 +554,49 @@ void frmMain::RunCommand_Click() {
     progress.show();
     // The progress window paints; a Cancel pressed now stops the run before anything is written.
     forms::DoEventsThrottled();
-    RunEvaluation(progress);
+    const bool placed = RunEvaluation(progress);
+    // A run cut short leaves the last results as they were; what it wrote goes.
+    if (!placed) modScenario::DiscardRun();
     progress.hide();
     LockControls(false);
     running_ = false;
-    if (lastAfterRun_) CommandLast->setEnabled(true);
-    lastAfterRun_ = false;
+    // The run's results are the last results now, however their window was left.
+    if (placed) CommandLast->setEnabled(modScenarioControls::ScenarioDatabaseExists());
 }
 
-void frmMain::RunEvaluation(frmProgress& progress) {
+bool frmMain::RunEvaluation(frmProgress& progress) {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    if (s.AbortRun) return;
+    if (s.AbortRun) return false;
     if (!modScenario::SaveScenario()) {
         if (!s.AbortRun) forms::MsgBox("Could not write scenario!", forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
-        return;
+        return false;
     }
-    if (s.AbortRun) return;
+    if (s.AbortRun) return false;
     // Every run starts on a fresh working model database, whatever ran or failed before; a
     // failed copy has shown its message.
-    if (!modDatabase::OpenModelDatabase()) return;
-    const ModelRunOutcome outcome = modelRun_(s);
+    if (!modDatabase::OpenModelDatabase()) return false;
+    const ModelRunOutcome outcome = modelRun_(s, modScenario::RunDatabasePath());
     if (outcome.kind != ModelRunOutcome::Kind::Ok) forms::MsgBox(outcome.text);
     if (outcome.kind == ModelRunOutcome::Kind::Failed) {
-        modProgramEnd::EndProgram();
-        return;
+        // The program ends here: the run's files go first.
+        modScenario::DiscardRun();
+        modProgramEnd::EndProgram(EXIT_FAILURE);
+        return false;
     }
-    if (s.AbortRun) return;
-    if (!modScenario::LoadScenarioResults()) {
+    if (s.AbortRun) return false;
+    if (!modScenario::LoadScenarioResults(modScenario::RunDatabasePath()) || !modScenario::PutRunInPlace()) {
         forms::MsgBox("Error : Could not open scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
-        return;
+        return false;
     }
     if (const std::string failure = results_->Initialize(); !failure.empty()) {
         forms::MsgBox("Error : Could not open scenario !\n" + failure, forms::Buttons::OK, forms::Icon::None,
                       "Scenario Error");
-        return;
+        return true;
     }
     progress.hide();
-    lastAfterRun_ = results_->ShowModal(*this);
+    results_->ShowModal(*this);
     modDatabase::OpenModelDatabase();
+    return true;
 }
 
 void frmMain::LockControls(bool lock) {

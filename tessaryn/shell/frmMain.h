@@ -24,9 +24,10 @@ class frmProgress;
 //
 // Evaluate checks the grid settings and the weed map, then writes the scenario, renews the
 // working model database, runs the model, reads the results back and shows them, with the
-// progress window up and this window's controls disabled until the run is over. The Edit buttons create an entity
-// through its property dialog and the map window, or edit an existing one in the map window,
-// keeping the result only when the windows were confirmed.
+// progress window up and this window's controls disabled until the run is over. The run works
+// on copies of its own that become the last results only once its results were read back. The
+// Edit buttons create an entity through its property dialog and the map window, or edit an
+// existing one in the map window, keeping the result only when the windows were confirmed.
 //
 // The lists map their positions onto the workspace: position 0 of the field, weed map and
 // sprayer grid lists is "<New>" and position p element p - 1; the unit set list has "<New>" at
@@ -149,8 +150,9 @@ private:
     void CommandLast_Click();
     void RunCommand_Click();
     // Steps 6 to 10 of Evaluate: the scenario, the model, the results; returns at a cancel or
-    // a failure, which it has shown.
-    void RunEvaluation(frmProgress& progress);
+    // a failure, which it has shown. True once the run's results were read back and put in
+    // place of the last results.
+    bool RunEvaluation(frmProgress& progress);
     // Disables the controls that are enabled (true), or gives them back (false).
     void LockControls(bool lock);
     // The Edit commands: one pattern over the entity kinds.
@@ -167,7 +169,6 @@ private:
     std::array<std::unique_ptr<EntityDialog>, 4> dialogs_;
     std::vector<QPointer<QWidget>> locked_;  // the controls a run disabled
     bool running_ = false;
-    bool lastAfterRun_ = false;  // the results window of the run was left with "&New Scenario"
     bool databaseFailed_ = false;  // the general database could not be read at start-up
     bool workspaceRead_ = false;   // the start-up reached the reading of the workspace file
     bool keepIniCopy_ = false;     // the last reading did not take in the whole file: keep it once

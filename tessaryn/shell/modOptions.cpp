@@ -52,11 +52,13 @@ DeleteOutcome DeleteData() {
     if (removeAllLayers()) removeAllLayers()();
 
     DeleteOutcome outcome;
-    const fs::path scenario = modProgramFolder::DataFolder() / ScenarioDatabaseName;
-    if (db::IsHeldOpen(scenario)) return {false, scenario.string() + " is in use."};
-    fs::path journal = scenario;
-    journal += "-journal";
-    if (!DeleteFile(scenario, outcome) || !DeleteFile(journal, outcome)) return outcome;
+    for (const char* name : {ScenarioDatabaseName, RunDatabaseName}) {
+        const fs::path database = modProgramFolder::DataFolder() / name;
+        if (db::IsHeldOpen(database)) return {false, database.string() + " is in use."};
+        fs::path journal = database;
+        journal += "-journal";
+        if (!DeleteFile(database, outcome) || !DeleteFile(journal, outcome)) return outcome;
+    }
 
     // The folder is read whole first: deleting while it is being read may skip entries.
     const fs::path shapeFolder = modProgramFolder::ProgramFolder() / "Shape";

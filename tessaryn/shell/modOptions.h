@@ -8,6 +8,8 @@
 namespace modOptions {
 
 constexpr const char* ScenarioDatabaseName = "TessarynScenario.mdb";
+// The scenario database an evaluation writes and runs on until its results were read back.
+constexpr const char* RunDatabaseName = "TessarynScenarioRun.mdb";
 // The shipped canvas shown when no field is chosen; Delete Data keeps its files.
 constexpr const char* CanvasBaseName = "blank";
 
@@ -28,7 +30,8 @@ struct DeleteOutcome {
 };
 
 // Removes every layer of the hidden map (through the hook below), then deletes the scenario
-// database in data and every file in Shape but those of the canvas; folders are left alone.
+// database and the one an unfinished run left in data, with their journals, and every file in
+// Shape but those of the canvas; folders are left alone.
 // A file that is not there is passed over; any other failure stops at that file.
 DeleteOutcome DeleteData();
 

@@ -145,8 +145,38 @@ std::vector<int> PatchNumbers(int32_t mask) {
     return numbers;
 }
 
-// The chosen sets of the current field copied to the working names the model run and the
-// results window read.
+fs::path Journal(const fs::path& database) {
+    fs::path journal = database;
+    journal += "-journal";
+    return journal;
+}
+
+// The files of the set base in the folder: every file named base & "." & an extension, so
+// that a file a writer adds beside the three goes with them.
+std::vector<fs::path> SetFiles(const fs::path& folder, const std::string& base) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 && name[base.size()] == '.')
+            files.push_back(it->path());
+    }
+    return files;
+}
+
+// The sets a run writes: its working sets and the grid intersection's "Tmp" set of its grid.
+std::vector<std::string> RunSetNames() {
+    std::vector<std::string> names;
+    for (const char* name : WorkingSetNames) names.push_back(RunSetName(name));
+    names.push_back(RunSetName("Grid") + "Tmp");
+    return names;
+}
+
+void ReportPlacing(const fs::path& from, const fs::path& to, const std::string& description) {
+    ReportDatabaseError("Could not put " + from.string() + " in place of " + to.string(), description);
+}
+
+// The chosen sets of the current field copied to the run's names of the working sets.
 std::optional<std::string> CopyWorkingSets(const FieldRecord& field, bool units) {
     const fs::path shape = modProgramFolder::ShapeFolder();
     if (shape.empty())
@@ -158,7 +188,7 @@ std::optional<std::string> CopyWorkingSets(const FieldRecord& field, bool units)
         {modMapLayers::FieldFileName(f), "Field"}};
     if (units) copies.push_back({modMapLayers::UnitFileName(f, field.Units_Selected), "Unit"});
     for (const auto& [from, to] : copies) {
-        std::string fault = CopyPolygonSet(shape / from, shape / to);
+        std::string fault = CopyPolygonSet(shape / from, shape / RunSetName(to));
         if (!fault.empty()) return fault;
     }
     return std::nullopt;
@@ -203,19 +233,20 @@ std::optional<std::string> WriteScenario(bool& result, fs::path& databasePath) {
         const SprayerGridRecord& sprayer =
             Element(field.Sprayers, field.Sprayers_Count, field.Sprayers_Selected, "sprayer grid");
         const map::Rectangle extent = hidden.LayerAt(s.FieldLayerIndex)->Extent();
-        if (!modGrids::WriteModelGrid("Grid", sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir, extent) ||
-            !modGridIntersect::CalculateGridIntersect("Grid", hidden.mapMain()) || s.AbortRun)
+        const std::string gridSet = RunSetName("Grid");
+        if (!modGrids::WriteModelGrid(gridSet, sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir, extent) ||
+            !modGridIntersect::CalculateGridIntersect(gridSet, hidden.mapMain()) || s.AbortRun)
             return std::nullopt;
 
         if (auto fault = LoadFieldLayers(hidden)) return fault;
         hidden.RemoveLayer("Grid");
         const modMapLayers::LayerPosition& l = modMapLayers::GridLayer;
-        const MapOutcome grid = hidden.LoadLayer(l.Position, l.lName, l.lName, l.SymbolType, l.Style, l.Size, l.Color,
-                                                 true, l.Visible);
+        const MapOutcome grid =
+            hidden.LoadLayer(l.Position, l.lName, gridSet, l.SymbolType, l.Style, l.Size, l.Color, true, l.Visible);
         if (!grid.ok) return grid.message;
         FindLayers(hidden);
 
-        databasePath = ScenarioDatabasePath();
+        databasePath = RunDatabasePath();
         if (s.AbortRun) return std::nullopt;
         // The copy is refused while this program holds the database open.
         s.ScenarioDbConnection.reset();
@@ -249,8 +280,64 @@ std::optional<std::string> WriteScenario(bool& result, fs::path& databasePath) {
 
 fs::path ScenarioDatabasePath() { return modProgramFolder::DataFolder() / modOptions::ScenarioDatabaseName; }
 fs::path ScenarioTemplatePath() { return modProgramFolder::DataFolder() / ScenarioTemplateName; }
+fs::path RunDatabasePath() { return modProgramFolder::DataFolder() / modOptions::RunDatabaseName; }
+std::string RunSetName(const std::string& workingName) { return "Run" + workingName; }
+
+void DiscardRun() {
+    std::error_code ignored;
+    const fs::path database = RunDatabasePath();
+    // A database still open is left to fail the next run's copy, not pulled from under its user.
+    if (!db::IsHeldOpen(database)) {
+        fs::remove(database, ignored);
+        fs::remove(Journal(database), ignored);
+    }
+    const fs::path shape = modProgramFolder::ShapeFolder();
+    for (const std::string& set : RunSetNames())
+        for (const fs::path& file : SetFiles(shape, set)) fs::remove(file, ignored);
+}
+
+bool PutRunInPlace() {
+    const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath();
+    const fs::path shape = modProgramFolder::ShapeFolder();
+    if (db::IsHeldOpen(last)) {
+        ReportPlacing(run, last, "The file is in use.");
+        return false;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(run, ec)) {
+        ReportPlacing(run, last, "The file was not found.");
+        return false;
+    }
+    for (const fs::path& file : {last, Journal(last)}) {
+        fs::remove(file, ec);
+        if (ec) {
+            ReportPlacing(run, last, ec.message());
+            return false;
+        }
+    }
+    for (const char* name : WorkingSetNames) {
+        const std::string set = RunSetName(name);
+        for (const fs::path& from : SetFiles(shape, set)) {
+            const fs::path to = shape / (name + from.filename().string().substr(set.size()));
+            fs::rename(from, to, ec);
+            if (ec) {
+                ReportPlacing(from, to, ec.message());
+                return false;
+            }
+        }
+    }
+    fs::rename(run, last, ec);
+    if (ec) {
+        ReportPlacing(run, last, ec.message());
+        return false;
+    }
+    DiscardRun();  // the grid intersection's "Tmp" set
+    return true;
+}
 
 bool SaveScenario() {
+    // What an earlier run left under the run's names (a run cut short) is never its results.
+    DiscardRun();
     bool result = false;
     fs::path databasePath;
     const std::optional<std::string> fault = WriteScenario(result, databasePath);
@@ -422,9 +509,10 @@ std::string PatchMaskToList(int32_t Mask) {
     return list;
 }
 
-bool LoadScenarioResults() {
+bool LoadScenarioResults() { return LoadScenarioResults(ScenarioDatabasePath()); }
+
+bool LoadScenarioResults(const fs::path& path) {
     modWorkspace::WorkspaceState& s = State();
-    const fs::path path = ScenarioDatabasePath();
     bool result = false;
     try {
         s.ScenarioDbConnection = std::make_shared<db::Connection>();

@@ -9,17 +9,38 @@
 // LoadScenarioResults reads the result and legend tables back into the result lists of the
 // state. Failures are shown in the "Database Error" box and returned as false; a cancel
 // (AbortRun) returns false without a word.
+//
+// The last results are the scenario database and the working sets in Shape ("Field", "Weed",
+// "Sprayer", "Unit", "Grid") that Last Results and the results window read. A run writes its
+// own under run names (RunDatabasePath, RunSetName) and they take the place of the last results
+// only once the run's results were read back (PutRunInPlace), so a run that is cancelled or
+// fails leaves the last results as they were (DiscardRun removes what it wrote).
 namespace modScenario {
 
 constexpr const char* ScenarioTemplateName = "TessarynScenarioTemplate.mdb";
+inline constexpr const char* WorkingSetNames[] = {"Field", "Weed", "Sprayer", "Unit", "Grid"};
 
 // In the program folder's data.
 std::filesystem::path ScenarioDatabasePath();
 std::filesystem::path ScenarioTemplatePath();
+// The scenario database of the run in progress (modOptions::RunDatabaseName).
+std::filesystem::path RunDatabasePath();
+// The name a run writes a working set under: "Run" & name ("RunGrid").
+std::string RunSetName(const std::string& workingName);
 
-// True when the scenario was written completely. Needs a current field with a weed map and a
-// sprayer grid chosen. Leaves the hidden map empty and ScenarioDbConnection closed.
+// True when the scenario was written completely into the run's database and sets (what an
+// earlier run left under those names goes first). Needs a current field with a weed map and
+// a sprayer grid chosen. Leaves the hidden map empty and ScenarioDbConnection closed.
 bool SaveScenario();
+
+// Puts the run's database and sets in place of the last results; call it once the run's
+// results were read back. The last results' database goes first, so that a stop halfway
+// leaves no database to show over the sets of another run. A failure is shown in the
+// "Database Error" box and gives false.
+bool PutRunInPlace();
+// Removes the run's database, its journal and its sets; whatever cannot be removed is left to
+// the next run, which starts by removing it.
+void DiscardRun();
 
 // The writers of the user tables, on the open ScenarioDbConnection; each writes in one
 // transaction and keeps the rows written before a failure or a cancel.
@@ -37,9 +58,10 @@ bool Write_UserWeedPolygons(int16_t LayerIndex, const std::string& StrategyId);
 // are set, ascending, joined by "," ("1,3" for 5; "" for 0).
 std::string PatchMaskToList(int32_t Mask);
 
-// True only when every reader read its table. Opens ScenarioDbConnection for the readers and
-// closes it again.
+// True only when every reader read its table. Opens ScenarioDbConnection on the database
+// (the last results' when none is given) for the readers and closes it again.
 bool LoadScenarioResults();
+bool LoadScenarioResults(const std::filesystem::path& database);
 
 // The readers; each returns false without a message when its table has no rows, and replaces
 // its list only when every row was read.

@@ -76,7 +76,7 @@ TEST_F(MapWindowAsHiddenMap, AnUnloadedWindowIsLoadedAgainByTheNextUse) {
 // The scenario database comes out the same whether the layers lie on the window's map or on
 // the headless one.
 TEST_F(MapWindowAsHiddenMap, ScenarioWritingGivesWhatItGivesOnTheHeadlessMap) {
-    const std::filesystem::path database = home_.data() / "TessarynScenario.mdb";
+    const std::filesystem::path database = modScenario::RunDatabasePath();
     const std::string query =
         "SELECT Strategyid, Polygonid, printf('%.12f', WtArea), MUid, CellId, Weedpopid FROM UserWeedPolygons "
         "ORDER BY rowid; SELECT * FROM UserWeedPolygonPatches ORDER BY rowid; SELECT * FROM UserGrowerMgt";

@@ -34,7 +34,7 @@ public:
         forms::SetYieldHook(nullptr);
     }
 
-    ModelRunOutcome Run() { return SetUp_ScenarioAndTactics::RunTessaryn(workspace); }
+    ModelRunOutcome Run() { return SetUp_ScenarioAndTactics::RunTessaryn(workspace, fixture.ScenarioDatabase()); }
 
     std::string Model(const std::string& sql) { return modelfixture::ReadBack(fixture.ModelDatabase(), sql); }
     std::string Scenario(const std::string& sql) { return modelfixture::ReadBack(fixture.ScenarioDatabase(), sql); }

@@ -494,6 +494,34 @@ TEST_F(SetUpSteps, WithoutInterfaceTheRunCopiesTheDatabasesSetupNames) {
     EXPECT_EQ(ReadBack(fixture.DataFolder() / "StoredScenario.mdb", "SELECT DoGrMgt FROM UserScenario"), "-1\n");
 }
 
+// The run works on the scenario database it is given, with or without the interface; the
+// program folder's TessarynScenario.mdb is never touched.
+TEST_F(SetUpSteps, TheRunWorksOnTheScenarioDatabaseItIsGiven) {
+    const std::filesystem::path given = fixture.DataFolder() / "GivenScenario.mdb";
+    modelfixture::Scenario stored = modelfixture::SmallScenario();
+    stored.Tactics = {"GRPOST"};
+    stored.GrowerMgt.clear();
+    fixture.WriteScenario(stored, fixture.DataFolder() / "StoredScenario.mdb");
+    fixture.SetSetup("ModelMDB", "TessarynDemoCorn");
+    fixture.SetSetup("ScenarioMDB", "StoredScenario");
+    for (const int16_t withInterface : {-1, 0}) {
+        SCOPED_TRACE(withInterface ? "with the interface" : "without it");
+        fixture.RenewModelDatabase();
+        fixture.WriteScenario(scenario, given);
+        const std::string written = modelfixture::ReadBack(given, "SELECT TacticId FROM UserPtacticList");
+        testsupport::WriteFile(fixture.ScenarioDatabase(), "another run's results");
+        fixture.SetSetup("RunWithInterface", withInterface);
+
+        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace, given);
+        EXPECT_EQ(outcome.kind, Kind::Ok) << outcome.text;
+        EXPECT_FALSE(db::IsHeldOpen(given));
+        EXPECT_EQ(modelfixture::ReadBack(given, "SELECT TacticId FROM UserPtacticList"),
+                  withInterface ? written : "GRPOST\n");
+        EXPECT_NE(modelfixture::ReadBack(given, "SELECT count(*) FROM ResOptimalStrategy"), "0\n");
+        EXPECT_EQ(testsupport::ReadFile(fixture.ScenarioDatabase()), "another run's results");
+    }
+}
+
 TEST_F(SetUpSteps, NumbersStayInTheCLocaleUnderADecimalComma) {
     testsupport::ScopedDecimalCommaLocale comma;
     if (!comma.ok()) GTEST_SKIP() << "no decimal-comma locale";

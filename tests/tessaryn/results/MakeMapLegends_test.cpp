@@ -335,7 +335,7 @@ TEST_F(MakeMapLegends, TheDemoScenarioRunsWholeAndLoads) {
         SCOPED_TRACE(pressure ? "pressure" : "density");
         fixture.RenewModelDatabase();
         fixture.WriteScenario(modelfixture::SmallScenario(pressure));
-        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace);
+        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace, fixture.ScenarioDatabase());
         ASSERT_EQ(outcome.kind, ModelRunOutcome::Kind::Ok) << outcome.text;
         EXPECT_FALSE(db::IsHeldOpen(fixture.ScenarioDatabase()));
 

@@ -34,7 +34,7 @@ const char* const kShipped[] = {"TessarynGeneral.mdb", "TessarynDemoCorn.mdb", "
                                 "TessarynScenarioTemplate.mdb"};
 
 // The small workspace of the scenario writer's tests saved with its workspace file, and one
-// evaluation's scenario database written, in a program folder of its own.
+// evaluation's scenario database and working sets in place, in a program folder of its own.
 class EvaluatedWorkspace {
 public:
     EvaluatedWorkspace() {
@@ -42,6 +42,7 @@ public:
         scenariotest::BuildWorkspace();
         EXPECT_TRUE(modINI::WriteINI(false).ok);
         EXPECT_TRUE(modScenario::SaveScenario());
+        EXPECT_TRUE(modScenario::PutRunInPlace());
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     }
     ~EvaluatedWorkspace() { scenariotest::ResetHiddenMap(); }
@@ -49,6 +50,7 @@ public:
     fs::path Shape() const { return home_.shape(); }
     fs::path Data() const { return home_.data(); }
     fs::path ScenarioDb() const { return Data() / "TessarynScenario.mdb"; }
+    fs::path RunDb() const { return Data() / "TessarynScenarioRun.mdb"; }
     fs::path ModelDb() const { return Data() / "TessarynModel.mdb"; }
 
     // What a failure must leave as it was: the sets the user drew, the canvas, the workspace
@@ -112,7 +114,7 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         std::function<ChildLimits(EvaluatedWorkspace&)> arrange;  // the fault, made ready
         std::string told;                                         // the start of the report
         std::string naming;                                       // a file the report names
-        bool databaseReplaced;                                    // a fresh copy of the template
+        bool databaseCopied;                                      // the run has its copy of the template
     };
     const Case cases[] = {
         {"folder Shape not writable",
@@ -156,6 +158,7 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         SCOPED_TRACE(c.name);
         EvaluatedWorkspace w;
         const std::string earlier = ReadFile(w.ScenarioDb());
+        const auto earlierSets = Snapshot(w.Shape());
         const ChildLimits limits = c.arrange(w);
         const auto kept = w.Kept();
         const auto names = w.Names();
@@ -167,21 +170,28 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         EXPECT_NE(outcome.step.message.find(c.naming), std::string::npos) << outcome.step.message;
 
         EXPECT_EQ(testsupport::Changed(kept, w.Kept()), std::vector<std::string>{});
-        // The working sets (Field, Weed, ..., Grid, GridTmp) may have been renewed; nothing else
-        // may have come.
-        for (const std::string& name : w.Names())
-            EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end()) << name << " left behind";
+        // The last evaluation's database and working sets stay; the run may have left files of
+        // its own (Evaluate discards them), nothing else may have come.
+        EXPECT_EQ(ReadFile(w.ScenarioDb()), earlier) << "the earlier evaluation's database";
         testsupport::ExpectSoundDatabase(w.ScenarioDb());
-        if (!c.databaseReplaced) {
-            EXPECT_EQ(ReadFile(w.ScenarioDb()), earlier) << "the earlier evaluation's database";
-            continue;
+        for (const auto& [name, bytes] : earlierSets)
+            if (fs::exists(w.Shape() / name)) EXPECT_EQ(ReadFile(w.Shape() / name), bytes) << name;
+        for (const std::string& name : w.Names())
+            EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end() ||
+                        name.starts_with("data/TessarynScenarioRun.mdb") || name.starts_with("Shape/Run"))
+                << name << " left behind";
+        EXPECT_EQ(fs::exists(w.RunDb()), c.databaseCopied);
+        if (c.databaseCopied) {
+            // A writer that failed kept what it committed, and so did every writer before it.
+            testsupport::ExpectSoundDatabase(w.RunDb());
+            const std::string& told = outcome.step.message;
+            EXPECT_EQ(told.find("Could not write UserScenario"), std::string::npos) << "the first writer fits";
+            EXPECT_EQ(Sqlite3(w.RunDb(), "SELECT count(*) FROM UserScenario"), "1\n");
+            EXPECT_EQ(Sqlite3(w.RunDb(), "SELECT count(*) FROM UserPtacticList"), "2\n");
+            EXPECT_NE(told.find("Could not write UserWeedPolygons"), std::string::npos) << told;
         }
-        // A writer that failed kept what it committed, and so did every writer before it.
-        const std::string& told = outcome.step.message;
-        EXPECT_EQ(told.find("Could not write UserScenario"), std::string::npos) << "the first writer fits";
-        EXPECT_EQ(Sqlite3(w.ScenarioDb(), "SELECT count(*) FROM UserScenario"), "1\n");
-        EXPECT_EQ(Sqlite3(w.ScenarioDb(), "SELECT count(*) FROM UserPtacticList"), "2\n");
-        EXPECT_NE(told.find("Could not write UserWeedPolygons"), std::string::npos) << told;
+        modScenario::DiscardRun();
+        EXPECT_EQ(w.Names(), names) << "nothing of the run after its discarding";
     }
 }
 

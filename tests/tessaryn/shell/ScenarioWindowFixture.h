@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,22 @@ protected:
     bool Enabled(const char* name) const { return Find<QWidget>(name)->isEnabled(); }
 
     std::filesystem::path Ini() const { return modINI::WorkspaceIniFile(); }
+    // What Last Results draws on: the scenario and result rows of the scenario database, and
+    // every file of Shape but the drawn sets (their names hold "_"), the canvas and the
+    // workspace file.
+    std::string LastResultRows() const {
+        return testsupport::Sqlite3(home.data() / "TessarynScenario.mdb",
+                                    "SELECT * FROM UserScenario; SELECT * FROM ResOptimalStrategy ORDER BY Id;");
+    }
+    std::map<std::string, std::string> WorkingSets() const {
+        std::map<std::string, std::string> sets;
+        for (const auto& entry : std::filesystem::directory_iterator(home.shape())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find('_') == std::string::npos && !name.starts_with("blank") && !name.starts_with("tessaryn.ini"))
+                sets[name] = testsupport::ReadFile(entry.path());
+        }
+        return sets;
+    }
     TacticsDouble& InstallTactics() {
         auto dialog = std::make_unique<TacticsDouble>();
         TacticsDouble& double_ = *dialog;

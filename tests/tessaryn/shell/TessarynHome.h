@@ -21,7 +21,8 @@ public:
         fs::create_directories(shape());
         for (const auto& entry : fs::directory_iterator(built / "data")) {
             const std::string name = entry.path().filename().string();
-            if (entry.path().extension() == ".mdb" && name != "TessarynModel.mdb" && name != "TessarynScenario.mdb")
+            if (entry.path().extension() == ".mdb" && name != "TessarynModel.mdb" && name != "TessarynScenario.mdb" &&
+                name != "TessarynScenarioRun.mdb")
                 fs::copy_file(entry.path(), data() / name);
         }
         for (const char* extension : {".shp", ".shx", ".dbf"})

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "FaultInjection.h"
 #include "ScenarioWindowFixture.h"
 #include "ScenarioWorkspace.h"
 #include "SmallRunResults.h"
@@ -49,10 +50,11 @@ protected:
         Start();
         ASSERT_TRUE(Enabled("RunCommand"));
         ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
-        results = &InstallResults();
-        window->SetModelRun([this](modWorkspace::WorkspaceState& state) { return Run(state); });
+        InstallDoubles();
         forms::SetYieldHook([this] {
             if (++yields == cancelAt) S().AbortRun = true;
+            // Cancel once the scenario's tables are being written.
+            if (cancelWhileWriting && S().ScenarioDbConnection) S().AbortRun = true;
         });
     }
     void TearDown() override {
@@ -60,15 +62,23 @@ protected:
         scenariotest::ResetHiddenMap();
     }
 
-    ModelRunOutcome Run(modWorkspace::WorkspaceState& state) {
+    // The model run and the results window played by the test.
+    void InstallDoubles() {
+        results = &InstallResults();
+        window->SetModelRun(
+            [this](modWorkspace::WorkspaceState& state, const fs::path& scenarioDb) { return Run(state, scenarioDb); });
+    }
+
+    ModelRunOutcome Run(modWorkspace::WorkspaceState& state, const fs::path& scenarioDb) {
         ++runs;
         EXPECT_EQ(&state, &S());
+        EXPECT_EQ(scenarioDb, home.data() / "TessarynScenarioRun.mdb") << "the run's own copy";
         modelFresh = ReadFile(ModelDb()) == ReadFile(home.data() / "TessarynDemoCorn.mdb");
-        scenarioRows = Sqlite3(ScenarioDb(), "SELECT count(*) FROM UserScenario");
+        scenarioRows = Sqlite3(scenarioDb, "SELECT count(*) FROM UserScenario");
         if (whileRunning) whileRunning();
         if (writeResults) {
             db::Connection connection;
-            connection.Open(ScenarioDb());
+            connection.Open(scenarioDb);
             for (const char* sql : scenariotest::kSmallRunResults)
                 if (!std::string_view(sql).starts_with("INSERT INTO UserScenario")) connection.Execute(sql);
         }
@@ -82,6 +92,7 @@ protected:
     fs::path ModelDb() const { return home.data() / "TessarynModel.mdb"; }
     fs::path ScenarioDb() const { return home.data() / "TessarynScenario.mdb"; }
     QDialog* Progress() const { return window->findChild<QDialog*>("frmProgress"); }
+    void Cancel() const { Progress()->findChild<QPushButton*>("CancelCommand")->click(); }
     std::vector<std::string> Titles() const {
         std::vector<std::string> titles;
         for (const forms::MessageBoxCall& call : recorder.calls()) titles.push_back(call.title);
@@ -92,6 +103,7 @@ protected:
     int runs = 0;
     int yields = 0;
     int cancelAt = 0;
+    bool cancelWhileWriting = false;
     bool modelFresh = false;
     std::string scenarioRows;
     bool writeResults = true;
@@ -141,7 +153,7 @@ TEST_F(EvaluateCommand, RunsThroughTheScenarioTheModelAndTheResults) {
     EXPECT_EQ(Progress(), nullptr);
     EXPECT_FALSE(window->Running());
     for (const std::string& name : controls) EXPECT_TRUE(Enabled(name.c_str())) << name;
-    EXPECT_FALSE(Enabled("CommandLast")) << "only New Scenario enables Last Results";
+    EXPECT_TRUE(Enabled("CommandLast")) << "the results are there, whichever way their window was left";
 
     results->newScenario = true;
     Evaluate();
@@ -167,6 +179,144 @@ TEST_F(EvaluateCommand, TheResultsWindowShowsTheRunsResults) {
     EXPECT_EQ(modals.back(), "frmResults");
     EXPECT_EQ(summary, "Uniform");
     EXPECT_TRUE(Enabled("CommandLast")) << "New Scenario";
+}
+
+TEST_F(EvaluateCommand, ClosingTheResultsWindowByItsCloseBoxLeavesLastResultsEnabled) {
+    window->SetResultsWindow(std::make_unique<ScenarioResultsWindow>());
+    forms::SetModalHandler([&](QWidget& shown) {
+        modals.push_back(shown.objectName().toStdString());
+        EXPECT_TRUE(shown.close());
+        return 0;
+    });
+    ASSERT_FALSE(Enabled("CommandLast"));
+    Evaluate();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(modals.back(), "frmResults");
+    EXPECT_TRUE(Enabled("CommandLast"));
+    Command("CommandLast")->click();
+    EXPECT_EQ(modals.back(), "frmResults");
+    EXPECT_TRUE(Enabled("CommandLast"));
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+}
+
+// Until a run has completed and its results were read back, Last Results shows the run before:
+// its rows, over the working sets of that run.
+TEST_F(EvaluateCommand, ARunThatDoesNotCompleteKeepsTheLastResults) {
+    Box("ScenarioText")->setText("Completed");
+    results->newScenario = true;
+    Evaluate();
+    ASSERT_EQ(results->calls.size(), 2u);
+    ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+    const std::string rows = LastResultRows();
+    const auto sets = WorkingSets();
+    ASSERT_NE(rows.find("|Completed|"), std::string::npos) << rows;
+    ASSERT_TRUE(sets.count("Grid.shp"));
+    const auto names = testsupport::FileNames(home.path());
+
+    // The runs below would write other rows and another model grid.
+    Box("ScenarioText")->setText("Interrupted");
+    S().CurrentScenario.GridDivide = 5;
+    const fs::path templateDb = home.data() / "TessarynScenarioTemplate.mdb";
+    const std::string templateBytes = ReadFile(templateDb);
+    FieldRecord& field = S().Fields[0];
+    ASSERT_GE(field.Units_Selected, 0);
+    UnitPolyRecord& unit = field.Units[static_cast<size_t>(field.Units_Selected)].Polys[1];
+    const int16_t tactic = unit.TacticId;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<std::string> titles;  // of the boxes the run shows
+        int ends = 0;                     // the program's end after a model error
+    };
+    const Case cases[] = {
+        {"Cancel during the model run", [&] { whileRunning = [&] { Cancel(); }; }, {}},
+        {"Cancel while the scenario's tables are written", [&] { cancelWhileWriting = true; }, {}},
+        {"a model error", [&] { outcome = {ModelRunOutcome::Kind::Failed, "Error in Subroutine Run Tessaryn\r\n"}; },
+         {QCoreApplication::applicationName().toStdString()}, 1},
+        {"results that cannot be read", [&] { writeResults = false; }, {"Database Error", "Scenario Error"}},
+        {"a unit whose tactic the model does not have",
+         [&] { unit.TacticId = S().TacticTableCount; },
+         {"Database Error", "Database Error"}},
+        {"a cut template", [&] { WriteFile(templateDb, templateBytes.substr(0, templateBytes.size() / 2)); },
+         {"Database Error", "Database Error"}},
+        {"a model database that cannot be renewed",
+         [&] { fs::rename(home.data() / "TessarynDemoCorn.mdb", home.data() / "moved.mdb"); }, {"Database Error"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.clear();
+        results->calls.clear();
+        ends = 0;
+        c.arrange();
+        Evaluate();
+        EXPECT_EQ(Titles(), c.titles) << recorder.last();
+        EXPECT_TRUE(results->calls.empty());
+        EXPECT_EQ(ends, c.ends);
+
+        EXPECT_EQ(LastResultRows(), rows);
+        EXPECT_EQ(testsupport::Changed(sets, WorkingSets()), std::vector<std::string>{});
+        ASSERT_TRUE(Enabled("CommandLast"));
+        Command("CommandLast")->click();
+        EXPECT_EQ(results->calls, (std::vector<std::string>{"Initialize with 2 strategies", "ShowModal"}));
+        EXPECT_EQ(S().LoadedScenario.ScenarioName, "Completed");
+
+        whileRunning = nullptr;
+        cancelWhileWriting = false;
+        outcome = {};
+        writeResults = true;
+        scenariotest::ResetHiddenMap();
+        WriteFile(templateDb, templateBytes);
+        if (fs::exists(home.data() / "moved.mdb")) fs::rename(home.data() / "moved.mdb", home.data() / "TessarynDemoCorn.mdb");
+        unit.TacticId = tactic;
+        EXPECT_EQ(testsupport::FileNames(home.path()), names) << "no file of the run left";
+    }
+
+    // A run that completes takes their place.
+    recorder.clear();
+    Evaluate();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_NE(LastResultRows().find("|Interrupted|"), std::string::npos);
+    EXPECT_NE(WorkingSets().at("Grid.shp"), sets.at("Grid.shp"));
+    EXPECT_EQ(testsupport::FileNames(home.path()), names);
+}
+
+// What a run cut short by a crash left under the run's names is never read as results, and the
+// next run writes its own in their place.
+TEST_F(EvaluateCommand, WhatACrashedRunLeftIsNeverTakenForResults) {
+    Box("ScenarioText")->setText("Completed");
+    Evaluate();
+    ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+    const std::string rows = LastResultRows();
+    const auto sets = WorkingSets();
+    const auto names = testsupport::FileNames(home.path());
+    const fs::path run = home.data() / "TessarynScenarioRun.mdb";
+    fs::copy_file(ScenarioDb(), run);
+    {
+        db::Connection crashed;
+        crashed.Open(run);
+        crashed.Execute("UPDATE UserScenario SET ScenarioName = 'Crashed'");
+    }
+    WriteFile(run.string() + "-journal", "cut short");
+    for (const char* name : {"RunGrid.shp", "RunGrid.dbf", "RunUnit.shp", "RunGridTmp.shx"})
+        WriteFile(home.shape() / name, "cut short");
+
+    Restart();
+    InstallDoubles();
+    ASSERT_TRUE(Enabled("CommandLast"));
+    Command("CommandLast")->click();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(S().LoadedScenario.ScenarioName, "Completed");
+    EXPECT_EQ(LastResultRows(), rows);
+    EXPECT_EQ(testsupport::Changed(sets, WorkingSets()),
+              (std::vector<std::string>{"RunGrid.dbf", "RunGrid.shp", "RunGridTmp.shx", "RunUnit.shp"}))
+        << "the last results' sets as they were";
+
+    Box("ScenarioText")->setText("Next");
+    Evaluate();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_NE(LastResultRows().find("|Next|"), std::string::npos);
+    EXPECT_EQ(testsupport::Changed(sets, WorkingSets()), std::vector<std::string>{}) << "the same sets, written anew";
+    EXPECT_EQ(testsupport::FileNames(home.path()), names);
 }
 
 TEST_F(EvaluateCommand, TheGridChecksStopTheRunWithTheirMessage) {
@@ -393,6 +543,23 @@ TEST_F(EvaluateCommand, AFailedModelRunIsShownAndEndsTheProgramAReportedOneGoesO
         EXPECT_EQ(ends, c.ends);
         EXPECT_EQ(results->calls.size(), c.shown);
     }
+}
+
+// A model failure ends the program with a failure status, so a script or a desktop session sees
+// it; Quit, in the scenario window or in the results window, ends it with success.
+TEST_F(EvaluateCommand, TheProgramsExitStatusTellsAModelFailureFromAQuit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    modProgramEnd::SetProgramEnd(nullptr);
+    outcome = {ModelRunOutcome::Kind::Failed, "Error in Subroutine Run Tessaryn\r\n"};
+    EXPECT_EXIT(Evaluate(), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(Command("QuitCommand")->click(), ::testing::ExitedWithCode(0), "");
+    outcome = {};
+    window->SetResultsWindow(std::make_unique<ScenarioResultsWindow>());
+    forms::SetModalHandler([](QWidget& shown) {
+        shown.findChild<QPushButton*>("QuitCommand")->click();
+        return 0;
+    });
+    EXPECT_EXIT(Evaluate(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EvaluateCommand, AModelDatabaseThatCannotBeRenewedSkipsTheRun) {

@@ -1,9 +1,9 @@
 // Evaluate in the scenario window with the real model run when a disk refuses its writes or an
 // input has gone since the last step. A failure of the scenario's writing is reported and the
 // window stays usable; a failure of the model run is its report, after which the program ends.
-// Either way the sets the user drew, the canvas, the workspace file and the shipped databases
-// stay as they were, every database opens whole without a journal, no temporary file is left,
-// and the next start and Evaluate succeed.
+// Either way the sets the user drew, the canvas, the workspace file, the shipped databases and
+// the last results stay as they were, every database opens whole without a journal, no
+// temporary file or file of the run is left, and the next start and Evaluate succeed.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -127,8 +127,8 @@ TEST_F(EvaluateFaults, AModelRunThatCannotWriteIsReportedAndTheProgramEnds) {
         {"disk full at the decision step's commit (result tables and legends)",
          [] { return ChildLimits{}; },
          [this] {
-             Decision_Algorithms::SetLegendBuilder([this](SetUp_ScenarioAndTactics::RunState& run) {
-                 LimitFileSize(fs::file_size(ScenarioDb()));
+             Decision_Algorithms::SetLegendBuilder([](SetUp_ScenarioAndTactics::RunState& run) {
+                 LimitFileSize(fs::file_size(run.ScenarioDatabase));
                  Map_Legends::MakeMapLegends(run);
              });
          },
@@ -140,17 +140,17 @@ TEST_F(EvaluateFaults, AModelRunThatCannotWriteIsReportedAndTheProgramEnds) {
          },
          [this] {
              // The scenario is written as the user; the run then meets files it may not change.
-             window->SetModelRun([](modWorkspace::WorkspaceState& state) {
+             window->SetModelRun([](modWorkspace::WorkspaceState& state, const fs::path& scenarioDb) {
                  EXPECT_TRUE(::setgid(65534) == 0 && ::setuid(65534) == 0);
-                 return SetUp_ScenarioAndTactics::RunTessaryn(state);
+                 return SetUp_ScenarioAndTactics::RunTessaryn(state, scenarioDb);
              });
          },
          "Crop Biology and Add BIological Events", "attempt to write a readonly database in: INSERT"},
         {"the working model database gone before the run", [] { return ChildLimits{}; },
          [this] {
-             window->SetModelRun([this](modWorkspace::WorkspaceState& state) {
+             window->SetModelRun([this](modWorkspace::WorkspaceState& state, const fs::path& scenarioDb) {
                  fs::remove(ModelDb());
-                 return SetUp_ScenarioAndTactics::RunTessaryn(state);
+                 return SetUp_ScenarioAndTactics::RunTessaryn(state, scenarioDb);
              });
          },
          "MakeConnection", "Could not find file '"},
@@ -160,6 +160,8 @@ TEST_F(EvaluateFaults, AModelRunThatCannotWriteIsReportedAndTheProgramEnds) {
         const ChildLimits limits = c.arrange();
         const auto kept = Kept();
         const auto names = Names();
+        const std::string earlier = ReadFile(ScenarioDb());
+        const auto sets = WorkingSets();
 
         const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, [&] {
             c.inChild();
@@ -182,11 +184,44 @@ TEST_F(EvaluateFaults, AModelRunThatCannotWriteIsReportedAndTheProgramEnds) {
         EXPECT_EQ(left, names) << "no temporary file or journal left";
         testsupport::ExpectSoundDatabase(ScenarioDb());
         if (fs::exists(ModelDb())) testsupport::ExpectSoundDatabase(ModelDb());
-        EXPECT_EQ(Sqlite3(ScenarioDb(), "SELECT ScenarioName FROM UserScenario"), "Demo end to end\n")
-            << "what the scenario writer committed";
-        EXPECT_EQ(Sqlite3(ScenarioDb(), "SELECT count(*) FROM ResOptimalStrategy"), "0\n");
+        EXPECT_EQ(ReadFile(ScenarioDb()), earlier) << "the last results stay";
+        EXPECT_EQ(testsupport::Changed(sets, WorkingSets()), std::vector<std::string>{});
+        EXPECT_EQ(Sqlite3(ScenarioDb(), "SELECT count(*) FROM ResOptimalStrategy"), "7\n");
         ExpectTheNextStartAndEvaluateSucceed();
     }
+}
+
+TEST_F(EvaluateFaults, ADiskThatFillsOnceTheTemplateIsCopiedKeepsTheLastResults) {
+    const std::string rows = LastResultRows();
+    ASSERT_NE(rows.find("|Demo end to end|"), std::string::npos) << rows;
+    const auto sets = WorkingSets();
+    const auto names = Names();
+
+    const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes({}, [&] {
+        // Cells of 2 ft, each its own sprayer cell, give the user tables some 600 rows; the disk
+        // fills once the scenario's database is open, so that it cannot grow.
+        S().CurrentScenario.GridDivide = 2;
+        S().Fields[0].Sprayers[0].CellWidth = S().Fields[0].Sprayers[0].CellLength = 2;
+        Box("ScenarioText")->setText("Never completed");
+        bool limited = false;
+        forms::SetYieldHook([&] {
+            if (limited || !S().ScenarioDbConnection) return;
+            limited = true;
+            LimitFileSize(fs::file_size(S().ScenarioDbConnection->path()));
+        });
+        Evaluate();
+        return ends == 0 && results->calls.empty() && Usable() == "usable";
+    });
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.step.ok) << "the window stays usable, no results shown";
+    const std::string& told = outcome.step.message;
+    EXPECT_TRUE(told.starts_with("Database Error: Could not write ")) << told;
+    EXPECT_TRUE(told.ends_with("\nDatabase Error: Could not write scenario!\n")) << told;
+
+    EXPECT_EQ(LastResultRows(), rows);
+    EXPECT_EQ(testsupport::Changed(sets, WorkingSets()), std::vector<std::string>{});
+    EXPECT_EQ(Names(), names) << "no file of the run left";
+    testsupport::ExpectSoundDatabase(ScenarioDb());
 }
 
 TEST_F(EvaluateFaults, AnInputGoneBeforeEvaluateIsReportedAndTheWindowStaysUsable) {

@@ -58,12 +58,17 @@ TEST(modOptions, DeleteDataLeavesOnlyTheCanvasInShapeAndNoScenarioDatabase) {
         SCOPED_TRACE(withScenario ? "with a scenario database" : "without one");
         shelltest::TessarynHome home;
         const fs::path scenario = home.data() / "TessarynScenario.mdb";
+        // With it, what a run cut short left: its database with a journal, and its sets.
+        const fs::path run = home.data() / "TessarynScenarioRun.mdb";
         if (withScenario) {
             fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
             testsupport::WriteFile(home.data() / "TessarynScenario.mdb-journal", "stale");
+            fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", run);
+            testsupport::WriteFile(home.data() / "TessarynScenarioRun.mdb-journal", "stale");
         }
         for (const char* name : {"tessaryn.ini", "Field_0.shp", "Field_0.shx", "Field_0.dbf", "Weed_0_1_Temp.dbf",
-                                 "Grid.shp", "GridTmp.dbf", "blanket.shp", "Blank.shp", "blank_1.shp"})
+                                 "Grid.shp", "GridTmp.dbf", "RunGrid.shp", "RunField.dbf", "blanket.shp", "Blank.shp",
+                                 "blank_1.shp"})
             testsupport::WriteFile(home.shape() / name, "x");
         fs::create_directories(home.shape() / "kept folder");
         testsupport::WriteFile(home.shape() / "kept folder" / "inside.txt", "x");
@@ -82,6 +87,8 @@ TEST(modOptions, DeleteDataLeavesOnlyTheCanvasInShapeAndNoScenarioDatabase) {
         EXPECT_TRUE(fs::exists(home.shape() / "kept folder" / "inside.txt"));
         EXPECT_FALSE(fs::exists(scenario));
         EXPECT_FALSE(fs::exists(home.data() / "TessarynScenario.mdb-journal"));
+        EXPECT_FALSE(fs::exists(run));
+        EXPECT_FALSE(fs::exists(home.data() / "TessarynScenarioRun.mdb-journal"));
         EXPECT_TRUE(fs::exists(home.data() / "TessarynGeneral.mdb"));
         EXPECT_TRUE(fs::exists(home.data() / "TessarynScenarioTemplate.mdb"));
     }

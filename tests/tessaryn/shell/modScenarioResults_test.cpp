@@ -254,7 +254,7 @@ TEST(ScenarioRoundTrip, TheWrittenScenarioRowIsTheLoadedScenario) {
     ASSERT_TRUE(modScenario::SaveScenario());
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     s.ScenarioDbConnection = std::make_shared<db::Connection>();
-    s.ScenarioDbConnection->Open(home.data() / "TessarynScenario.mdb");
+    s.ScenarioDbConnection->Open(modScenario::RunDatabasePath());
     EXPECT_TRUE(modScenario::Load_UserScenario());
     s.ScenarioDbConnection.reset();
     EXPECT_TRUE(boxes.calls().empty()) << boxes.last();

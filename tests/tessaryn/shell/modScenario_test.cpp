@@ -77,7 +77,8 @@ protected:
         scenariotest::ResetHiddenMap();
     }
 
-    fs::path Database() const { return home_.data() / "TessarynScenario.mdb"; }
+    // The run's database, which SaveScenario writes.
+    fs::path Database() const { return home_.data() / "TessarynScenarioRun.mdb"; }
     std::string Rows(const std::string& sql) const { return Sqlite3(Database(), sql); }
     FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
 
@@ -131,10 +132,10 @@ TEST_F(ScenarioWriting, WritesEveryUserTableOfTheChosenItems) {
         EXPECT_EQ(scenario.FieldSize, 2400.0 / 43560);
         EXPECT_EQ(scenario.SoilTypeId, 2);
 
-        // The working sets are copies of the chosen ones; the layer indexes are those of the
-        // reloaded map: Grid on top, then Sprayer, Unit, Weed and Field.
+        // The run's working sets are copies of the chosen ones; the layer indexes are those of
+        // the reloaded map: Grid on top, then Sprayer, Unit, Weed and Field.
         for (const auto& [working, chosen] : std::vector<std::pair<std::string, std::string>>{
-                 {"Weed", "Weed_0_1"}, {"Sprayer", "Sprayer_0_0"}, {"Field", "Field_0"}, {"Unit", "Unit_0_0"}})
+                 {"RunWeed", "Weed_0_1"}, {"RunSprayer", "Sprayer_0_0"}, {"RunField", "Field_0"}, {"RunUnit", "Unit_0_0"}})
             for (const char* extension : {".shp", ".shx", ".dbf"})
                 EXPECT_EQ(testsupport::ReadFile(home_.shape() / (working + extension)),
                           testsupport::ReadFile(home_.shape() / (chosen + extension)))
@@ -151,8 +152,9 @@ TEST_F(ScenarioWriting, AllTacticsPressureClassesAndNoUnitSet) {
     Field().Weeds[1].Density = false;
     Field().Units_Selected = -1;
     modWorkspace::State().CurrentScenario.Tactics = true;
-    // A working unit set of an earlier run stays.
+    // The last results' unit set stays; one a run cut short left under the run's name goes.
     testsupport::WriteFile(home_.shape() / "Unit.dbf", "old");
+    testsupport::WriteFile(home_.shape() / "RunUnit.dbf", "cut short");
     SaveExpectingSuccess();
 
     EXPECT_EQ(Rows("SELECT WeedMeasure, Tactics, DoGrMgt, HasMgtUnits FROM UserScenario"), "P|A|0|0\n");
@@ -164,6 +166,7 @@ TEST_F(ScenarioWriting, AllTacticsPressureClassesAndNoUnitSet) {
     EXPECT_EQ(Rows("SELECT DISTINCT MUid FROM UserWeedPolygons"), "1\n");
     EXPECT_EQ(Rows("SELECT count(*) FROM UserWeedPolygons WHERE Strategyid = 'PA'"), std::to_string(kPA.size()) + "\n");
     EXPECT_EQ(testsupport::ReadFile(home_.shape() / "Unit.dbf"), "old");
+    EXPECT_FALSE(fs::exists(home_.shape() / "RunUnit.dbf"));
     EXPECT_FALSE(modWorkspace::State().MgtUnitsPresent);
 }
 
@@ -277,7 +280,7 @@ TEST_F(ScenarioWriting, AScenarioDatabaseHeldOpenIsNotReplaced) {
 TEST_F(ScenarioWriting, CancelAtAnyPointReturnsFalseWithoutAWord) {
     // A run without Cancel: where its yields fall.
     int yields = 0, afterGrid = 0, replacedAt = 0;
-    const fs::path grid = home_.shape() / "Grid.dbf", gridTmp = home_.shape() / "GridTmp.dbf";
+    const fs::path grid = home_.shape() / "RunGrid.dbf", gridTmp = home_.shape() / "RunGridTmp.dbf";
     forms::SetYieldHook([&] {
         ++yields;
         std::error_code ec;
@@ -317,7 +320,7 @@ TEST_F(ScenarioWriting, ThePolygonWriterRefusesAFieldOfNoSizeAndAnEmptyGrid) {
     s.ScenarioDbConnection->Open(Database());
     ASSERT_TRUE(modScenario::Erase_ScenarioTables());
     HiddenMap& hidden = HiddenMap::InUse();
-    ASSERT_TRUE(hidden.LoadLayer(10, "Grid", "Grid", 2, 8, 2, 0xFF00, true, true).ok);
+    ASSERT_TRUE(hidden.LoadLayer(10, "Grid", "RunGrid", 2, 8, 2, 0xFF00, true, true).ok);
     mapfixtures::WriteSet(home_.shape() / "Empty", {{"Id", FTInteger, 8, 0}}, {});
     ASSERT_TRUE(hidden.LoadLayer(10, "Empty", "Empty", 2, 8, 2, 0xFF00, true, true).ok);
 
@@ -338,6 +341,102 @@ TEST_F(ScenarioWriting, ThePolygonWriterRefusesAFieldOfNoSizeAndAnEmptyGrid) {
     s.MgtUnitsPresent = false;
     EXPECT_TRUE(modScenario::Write_UserWeedPolygons(hidden.FindLayer("Grid"), "MU"));
     s.ScenarioDbConnection.reset();
+}
+
+// Every file of Shape whose name starts with the run's prefix.
+std::vector<std::string> RunSetFiles(const fs::path& shape) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(shape))
+        if (entry.path().filename().string().starts_with("Run")) files.push_back(entry.path().filename().string());
+    return files;
+}
+
+TEST_F(ScenarioWriting, TheRunTakesThePlaceOfTheLastResults) {
+    SaveExpectingSuccess();
+    const fs::path last = home_.data() / "TessarynScenario.mdb", shape = home_.shape();
+    testsupport::WriteFile(last, "older results");
+    testsupport::WriteFile(last.string() + "-journal", "their journal");
+    testsupport::WriteFile(shape / "Grid.shp", "older grid");
+    // A file a writer put beside a set's three goes with them.
+    testsupport::WriteFile(shape / "RunGrid.cpg", "1252");
+    const std::string database = testsupport::ReadFile(Database()), grid = testsupport::ReadFile(shape / "RunGrid.shp");
+    ASSERT_TRUE(fs::exists(shape / "RunGridTmp.shp"));
+
+    EXPECT_TRUE(modScenario::PutRunInPlace());
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+    EXPECT_EQ(testsupport::ReadFile(last), database);
+    EXPECT_FALSE(fs::exists(last.string() + "-journal")) << "it would be rolled back into the run's database";
+    EXPECT_FALSE(fs::exists(Database()));
+    EXPECT_EQ(testsupport::ReadFile(shape / "Grid.shp"), grid);
+    EXPECT_EQ(testsupport::ReadFile(shape / "Grid.cpg"), "1252");
+    for (const auto& [working, chosen] : std::vector<std::pair<std::string, std::string>>{
+             {"Weed", "Weed_0_1"}, {"Sprayer", "Sprayer_0_0"}, {"Field", "Field_0"}, {"Unit", "Unit_0_0"}})
+        for (const char* extension : {".shp", ".shx", ".dbf"})
+            EXPECT_EQ(testsupport::ReadFile(shape / (working + extension)), testsupport::ReadFile(shape / (chosen + extension)))
+                << working << extension;
+    EXPECT_EQ(RunSetFiles(shape), std::vector<std::string>{}) << "the intersection's Tmp set goes too";
+}
+
+// A run that cannot take the place of the last results says so; they stay, or, once their
+// database has gone, no database is left to show over the sets of another run.
+TEST_F(ScenarioWriting, ARunThatCannotBePutInPlaceLeavesNoMixOfTwoRuns) {
+    const fs::path last = home_.data() / "TessarynScenario.mdb", shape = home_.shape();
+    struct Case {
+        const char* name;
+        bool saved;                        // the run's scenario was written
+        std::function<void()> arrange;
+        std::function<std::string()> told;  // the message
+        bool lastKept;
+    };
+    std::optional<db::Connection> holder;
+    const Case cases[] = {
+        {"no run's database", false, [] {},
+         [&] { return "Could not put " + Database().string() + " in place of " + last.string() + "\nError = The file was not found."; },
+         true},
+        {"the last results held open", true,
+         [&] {
+             holder.emplace();
+             holder->Open(last);
+         },
+         [&] { return "Could not put " + Database().string() + " in place of " + last.string() + "\nError = The file is in use."; },
+         true},
+        {"a grid file that cannot be replaced", true,
+         [&] {
+             fs::remove(shape / "Grid.shp");
+             fs::create_directories(shape / "Grid.shp" / "in the way");
+         },
+         [&] {
+             return "Could not put " + (shape / "RunGrid.shp").string() + " in place of " + (shape / "Grid.shp").string() +
+                    "\nError = ";
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modScenario::DiscardRun();
+        fs::remove_all(shape / "Grid.shp");
+        fs::copy_file(home_.data() / "TessarynScenarioTemplate.mdb", last, fs::copy_options::overwrite_existing);
+        testsupport::WriteFile(shape / "Grid.shp", "older grid");
+        boxes_.clear();
+        if (c.saved) SaveExpectingSuccess();
+        c.arrange();
+        const std::string older = testsupport::ReadFile(last);
+
+        EXPECT_FALSE(modScenario::PutRunInPlace());
+        ASSERT_EQ(boxes_.calls().size(), 1u);
+        EXPECT_EQ(boxes_.calls()[0].title, "Database Error");
+        EXPECT_EQ(boxes_.last().rfind(c.told(), 0), 0u) << boxes_.last();
+        holder.reset();
+        if (c.lastKept) {
+            EXPECT_EQ(testsupport::ReadFile(last), older);
+            EXPECT_EQ(testsupport::ReadFile(shape / "Grid.shp"), "older grid");
+        } else {
+            EXPECT_FALSE(fs::exists(last));
+        }
+        modScenario::DiscardRun();
+        EXPECT_EQ(RunSetFiles(shape), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(Database()));
+    }
 }
 
 TEST(PatchMaskToList, ListsTheBitsZeroToThirtyAscending) {

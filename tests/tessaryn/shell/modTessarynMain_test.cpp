@@ -127,9 +127,8 @@ TEST_F(Startup, EvaluateWithoutATacticShowsTheModelsRefusalAndEditOpensTheMapWin
         EXPECT_EQ(recorder.calls()[0].text, "No tactics to simulate.");
         EXPECT_EQ(recorder.calls()[0].title, "Tessaryn");
         EXPECT_EQ(ends, 1);
-        EXPECT_EQ(testsupport::Sqlite3(home.data() / "TessarynScenario.mdb", "SELECT ScenarioName FROM UserScenario"),
-                  "Field \"A\" 'east'\n")
-            << "the run read the scenario Evaluate wrote";
+        for (const char* database : {"TessarynScenario.mdb", "TessarynScenarioRun.mdb"})
+            EXPECT_FALSE(std::filesystem::exists(home.data() / database)) << database << ": a failed run leaves no results";
 
         // The existing field in the map window, left with Cancel: its boundary stays.
         answer = [&](QWidget& map) {
