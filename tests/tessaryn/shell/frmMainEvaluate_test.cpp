@@ -376,9 +376,9 @@ TEST_F(EvaluateCommand, TheGridChecksStopTheRunWithTheirMessage) {
 TEST_F(EvaluateCommand, AWeedMapWithoutSpeciesOrWithASpeciesTwiceInAPatchIsRefusedBeforeTheRun) {
     const auto installModel = [this] {
         results = &InstallResults();
-        window->SetModelRun([this](modWorkspace::WorkspaceState& state) {
+        window->SetModelRun([this](modWorkspace::WorkspaceState& state, const std::filesystem::path& scenario) {
             ++runs;
-            return SetUp_ScenarioAndTactics::RunTessaryn(state);
+            return SetUp_ScenarioAndTactics::RunTessaryn(state, scenario);
         });
     };
     const std::vector<WeedPatchRecord> entered = S().Fields[0].Weeds[1].Patches;
