@@ -7,8 +7,8 @@ class QPushButton;
 class QTimer;
 
 // The progress window of an evaluation: a bar that cycles while the run yields to the event
-// queue, and Cancel, which asks the run to stop (AbortRun of the state). Evaluate shows it
-// without waiting and hides it; it is never closed by the user.
+// queue, and Cancel, which asks the run to stop (AbortRun of the state); the close box and Esc
+// do the same. Evaluate shows it without waiting and hides it when the run has ended.
 class frmProgress : public QDialog {
 public:
     frmProgress(QWidget* owner = nullptr);
@@ -23,6 +23,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

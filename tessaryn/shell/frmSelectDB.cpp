@@ -42,7 +42,7 @@ frmSelectDB::frmSelectDB(QWidget* owner)
     DevelopersLabel->setMinimumHeight(DevelopersLabel->fontMetrics().lineSpacing() * 4);
     DisclaimerRichTextBox->setReadOnly(true);
     DisclaimerRichTextBox->setFixedHeight(190);
-    OKButton->setAutoDefault(false);
+    OKButton->setDefault(true);
     OKButton->setMinimumWidth(110);
 
     auto* model = new QHBoxLayout;
