@@ -51,7 +51,8 @@ private:
 };
 
 // Copies the set fromBase (.shp, .shx, .dbf, in this order) over the set toBase: each file goes
-// beside its target under the temporary name first, and the three are renamed over the
-// target's files once all are copied, so a failed copy leaves the target set as it was.
+// beside its target under the temporary name first, created new (a file or link left there is
+// removed, never written through), and the three are renamed over the target's files once all
+// are copied, so a failed copy leaves the target set as it was.
 // Returns the sentence naming the file and the fault; empty when the set was copied.
 std::string CopyPolygonSet(const std::filesystem::path& fromBase, const std::filesystem::path& toBase);

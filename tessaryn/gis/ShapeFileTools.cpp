@@ -109,9 +109,12 @@ Outcome WritePolygonShapefile(const std::string& BaseName, std::vector<PolygonRe
         }
         written = Write(shx, entry) && Write(shp, record);
     }
-    if (!written) return Fail("Could not write " + shpName + " and " + shxName + ".");
-    if (!forms::CommitWhole(shx)) return Fail("Could not write " + shxName + ".");
-    if (!forms::CommitWhole(shp)) return Fail("Could not write " + shpName + ".");
+    auto failed = [](const std::string& name, const QSaveFile& file) {
+        return Fail("Could not write " + name + ": " + forms::DescribeWriteError(file) + ".");
+    };
+    if (!written) return shx.error() != QFileDevice::NoError ? failed(shxName, shx) : failed(shpName, shp);
+    if (!forms::CommitWhole(shx)) return failed(shxName, shx);
+    if (!forms::CommitWhole(shp)) return failed(shpName, shp);
     return {};
 }
 
