@@ -580,7 +580,7 @@ bool CDBaseRecordSet::MakeNew(const std::string& fileName) {
     dbfPath_ = fileName + ".dbf";
     CloseFile();
     forms::DoEvents();
-    for (const char* extension : {".dbf", ".shp", ".shx"}) {
+    for (const char* extension : {".dbf", ".shp", ".shx", ".cpg"}) {
         std::error_code ec;
         std::filesystem::remove(fileName + extension, ec);
         if (ec) return Fail("Could not delete " + fileName + extension + ".");
@@ -602,7 +602,13 @@ bool CDBaseRecordSet::MakeNew(const std::string& fileName) {
         bytes.append(14, '\0');
     }
     bytes += "\x0D\x1A";
-    if (!WriteAt(0, bytes)) {
+    // The code page file names the Windows-1252 of the texts, which the code page byte (1, as
+    // the old tables have it) does not.
+    bool written = WriteAt(0, bytes);
+    int cpgError = 0;
+    if (written && !forms::WriteNewFile(fileName + ".cpg", "1252", cpgError))
+        written = Fail("Could not write " + fileName + ".cpg: " + forms::DescribeWriteError(cpgError) + ".");
+    if (!written) {
         // A table whose header could not be written whole is not left behind.
         ::close(fd_);
         fd_ = -1;

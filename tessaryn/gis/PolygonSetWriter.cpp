@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kExtensions[] = {".dbf", ".shp", ".shx"};
+constexpr const char* kExtensions[] = {".dbf", ".shp", ".shx", ".cpg"};
 
 fs::path WithExtension(const fs::path& base, const char* extension) {
     fs::path p = base;
@@ -82,7 +82,12 @@ std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase) {
         fs::path from, to;
     };
     std::vector<Copy> copies;
-    for (const char* extension : {".shp", ".shx", ".dbf"}) {
+    // A set written without a code page file is copied without one.
+    std::error_code ec;
+    const bool withCodePage = fs::exists(WithExtension(fromBase, ".cpg"), ec);
+    std::vector<const char*> extensions = {".shp", ".shx", ".dbf"};
+    if (withCodePage) extensions.push_back(".cpg");
+    for (const char* extension : extensions) {
         const fs::path from = WithExtension(fromBase, extension), to = WithExtension(toBase, extension);
         auto copy = std::make_unique<forms::StagedFile>(WithExtension(staging, extension));
         if (!copy->CopyFrom(from) || !copy->Close())
@@ -93,5 +98,9 @@ std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase) {
         if (!copy.staged->Rename(copy.to))
             return "could not put " + copy.from.string() + " in place of " + copy.to.string() + ": " +
                    copy.staged->Reason() + ".";
+    if (!withCodePage) {
+        std::error_code ignored;
+        fs::remove(WithExtension(toBase, ".cpg"), ignored);
+    }
     return {};
 }

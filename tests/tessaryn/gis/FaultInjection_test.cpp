@@ -149,7 +149,7 @@ TEST_F(GisFaults, AnIntersectionThatCannotBeWrittenOrCopiedKeepsTheGridsSet) {
              return kUnprivileged;
          },
          "could not put " + (Shape() / "GridTmp.shp").string() + " in place of " + (Shape() / "Grid.shp").string(),
-         {"GridTmp.dbf", "GridTmp.shp", "GridTmp.shx"}},
+         {"GridTmp.cpg", "GridTmp.dbf", "GridTmp.shp", "GridTmp.shx"}},
         {"the grid's set gone since it was built",
          [&] {
              for (const char* extension : {".shp", ".shx", ".dbf"}) fs::remove(Shape() / ("Grid" + std::string(extension)));
@@ -175,7 +175,7 @@ TEST_F(GisFaults, AWriterThatFillsTheDiskSaysTheDiskIsFull) {
     // The sets to copy lie outside Shape, which the small file system hides.
     const fs::path outside = home_.path() / "outside";
     fs::create_directories(outside);
-    for (const char* extension : {".shp", ".shx", ".dbf"})
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
         fs::copy_file(Shape() / (std::string("Grid") + extension), outside / (std::string("Grid") + extension));
     const fs::path weeds = Shape() / "Weed_0_0";
     struct Case {

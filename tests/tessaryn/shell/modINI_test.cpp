@@ -219,7 +219,7 @@ TEST_F(WorkspaceFile, WritesTheRichWorkspaceAsTheExpectedFile) {
     }
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(home.shape())) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names.size(), 4u) << "the canvas and the workspace file, no temporary";
+    EXPECT_EQ(names.size(), 5u) << "the canvas's four files and the workspace file, no temporary";
 }
 
 TEST_F(WorkspaceFile, ReadsTheRichWorkspaceBackMemberByMember) {

@@ -136,10 +136,12 @@ TEST_F(ScenarioWriting, WritesEveryUserTableOfTheChosenItems) {
         // the reloaded map: Grid on top, then Sprayer, Unit, Weed and Field.
         for (const auto& [working, chosen] : std::vector<std::pair<std::string, std::string>>{
                  {"RunWeed", "Weed_0_1"}, {"RunSprayer", "Sprayer_0_0"}, {"RunField", "Field_0"}, {"RunUnit", "Unit_0_0"}})
-            for (const char* extension : {".shp", ".shx", ".dbf"})
+            for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
                 EXPECT_EQ(testsupport::ReadFile(home_.shape() / (working + extension)),
                           testsupport::ReadFile(home_.shape() / (chosen + extension)))
                     << working << extension;
+        for (const char* working : {"RunWeed", "RunSprayer", "RunField", "RunUnit", "RunGrid"})
+            EXPECT_EQ(testsupport::ReadFile(home_.shape() / (working + std::string(".cpg"))), "1252") << working;
         const modWorkspace::WorkspaceState& s = modWorkspace::State();
         EXPECT_EQ(std::vector<int>({s.GridLayerIndex, s.SprayerLayerIndex, s.UnitLayerIndex, s.WeedLayerIndex,
                                     s.FieldLayerIndex}),
@@ -378,7 +380,7 @@ TEST_F(ScenarioWriting, TheRunTakesThePlaceOfTheLastResults) {
     EXPECT_EQ(testsupport::ReadFile(shape / "Grid.cpg"), "1252");
     for (const auto& [working, chosen] : std::vector<std::pair<std::string, std::string>>{
              {"Weed", "Weed_0_1"}, {"Sprayer", "Sprayer_0_0"}, {"Field", "Field_0"}, {"Unit", "Unit_0_0"}})
-        for (const char* extension : {".shp", ".shx", ".dbf"})
+        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
             EXPECT_EQ(testsupport::ReadFile(shape / (working + extension)), testsupport::ReadFile(shape / (chosen + extension)))
                 << working << extension;
     EXPECT_EQ(RunSetFiles(shape), std::vector<std::string>{}) << "the intersection's Tmp set goes too";
