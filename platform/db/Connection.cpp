@@ -198,7 +198,8 @@ void CopyDatabase(const fs::path& source, const fs::path& target) {
     {
         forms::StagedFile copy(staging);
         if (!copy.CopyFrom(source) || !copy.Rename(target))
-            throw Error(kOpenFailed, "Could not copy '" + source.string() + "' to '" + target.string() + "': " + copy.Reason());
+            throw Error(kOpenFailed,
+                        "Could not copy '" + source.string() + "' to '" + target.string() + "': " + copy.Reason());
     }
     // A journal left by an unfinished transaction of the old target would be rolled back into
     // the new copy, so it goes; only now, so that a copy that failed left the old target with

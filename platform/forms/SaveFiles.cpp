@@ -38,11 +38,6 @@ std::string DescribeWriteError(int error) {
     return std::generic_category().message(error);
 }
 
-std::string DescribeWriteError(const QFileDevice& file) {
-    if (file.error() == QFileDevice::ResourceError) return DescribeWriteError(ENOSPC);
-    return file.errorString().toStdString();
-}
-
 int CreateNewFile(const std::filesystem::path& path, int access) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
     return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -1,5 +1,4 @@
 #pragma once
-#include <QFileDevice>
 #include <QSaveFile>
 #include <filesystem>
 #include <string>
@@ -16,8 +15,6 @@ inline bool CommitWhole(QSaveFile& file) { return file.flush() && file.commit();
 // Why a write failed, for the end of a sentence: "the disk is full" for a full disk, otherwise
 // the system's text for the error number.
 std::string DescribeWriteError(int error);
-// The same for a Qt file whose write failed (Qt reports a full disk as a resource error).
-std::string DescribeWriteError(const QFileDevice& file);
 
 // Creates the file new and opens it with the access given (O_WRONLY or O_RDWR): a file or a
 // symbolic link left under the name is removed first, and the name is then created exclusively,

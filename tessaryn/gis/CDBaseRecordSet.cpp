@@ -241,7 +241,8 @@ bool CDBaseRecordSet::WriteAt(int64_t offset, const std::string& bytes) {
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<int64_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Fail("Could not write " + dbfPath_ + ": " + forms::DescribeWriteError(n < 0 ? errno : ENOSPC) + ".");
+        if (n <= 0)
+            return Fail("Could not write " + dbfPath_ + ": " + forms::DescribeWriteError(n < 0 ? errno : ENOSPC) + ".");
         done += static_cast<size_t>(n);
     }
     return true;

@@ -444,7 +444,8 @@ Outcome WriteINI(bool keepOldCopy) {
             forms::StagedFile staged(staging);
             staged.TakeModeOf(file);
             if (!staged.CopyFrom(file) || !staged.Rename(copy))
-                return {false, "Could not keep " + file.string() + " as " + copy.string() + ": " + staged.Reason() + "."};
+                return {false,
+                        "Could not keep " + file.string() + " as " + copy.string() + ": " + staged.Reason() + "."};
         }
         const profile::Outcome saved = ini.WriteDocument();
         return {saved.ok, saved.message};
