@@ -1,6 +1,8 @@
 #include "corvanel/cleaning/ScratchRecordFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +15,7 @@
 #endif
 
 #include "platform/forms/Numbers.h"
+#include "platform/forms/SaveFiles.h"
 
 namespace ScratchRecordFile {
 namespace {
@@ -372,9 +375,13 @@ void AppendFormatted(std::string& out, const Record& record, Layout layout) {
 
 OutputFile::OutputFile(const std::filesystem::path& finalPath, const std::filesystem::path& tempPath)
     : final_(finalPath), temp_(tempPath.empty() ? std::filesystem::path(finalPath.string() + ".part") : tempPath) {
-    file_ = std::fopen(temp_.c_str(), "wb");
-    if (!file_)
-        throw Failure{"The file " + final_.string() + " cannot be written: " + ErrorText(errno) + "."};
+    const int fd = forms::CreateNewFile(temp_, O_WRONLY);
+    file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file_) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        throw Failure{"The file " + final_.string() + " cannot be written: " + ErrorText(error) + "."};
+    }
 }
 
 OutputFile::~OutputFile() {

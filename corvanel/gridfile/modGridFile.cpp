@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include "corvanel/shell/modGeodesy.h"
 #include "platform/forms/Numbers.h"
+#include "platform/forms/SaveFiles.h"
 
 namespace modGridFile {
 
@@ -272,22 +272,9 @@ std::filesystem::path ExportName(const std::string& gridPath, const std::string&
 Outcome WriteFileReplacing(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::path temp = path;
     temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), std::streamsize(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return {false, "The file " + Name(path) + " could not be written."};
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return {false, "The file " + Name(path) + " could not be replaced."};
-    }
+    forms::StagedFile staged(temp);
+    if (!staged.Write(text) || !staged.Close()) return {false, "The file " + Name(path) + " could not be written."};
+    if (!staged.Rename(path)) return {false, "The file " + Name(path) + " could not be replaced."};
     return {};
 }
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <system_error>
 
+#include "platform/forms/SaveFiles.h"
+
 namespace db {
 namespace fs = std::filesystem;
 namespace {
@@ -191,14 +193,13 @@ void CopyDatabase(const fs::path& source, const fs::path& target) {
     if (IsHeldOpen(target)) throw Error(kFileInUse, "Could not use '" + target.string() + "'; file already in use.");
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) throw Error(kOpenFailed, "Could not find file '" + source.string() + "'.");
-    fs::path temporary = target;
-    temporary += ".copying";
-    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw Error(kOpenFailed, "Could not copy '" + source.string() + "' to '" + target.string() + "': " + ec.message());
+    fs::path staging = target;
+    staging += ".copying";
+    {
+        forms::StagedFile copy(staging);
+        if (!copy.CopyFrom(source) || !copy.Rename(target))
+            throw Error(kOpenFailed,
+                        "Could not copy '" + source.string() + "' to '" + target.string() + "': " + copy.Reason());
     }
     // A journal left by an unfinished transaction of the old target would be rolled back into
     // the new copy, so it goes; only now, so that a copy that failed left the old target with

@@ -77,7 +77,8 @@ private:
 // True while a connection of this program holds the file open.
 bool IsHeldOpen(const std::filesystem::path& path);
 
-// Copies a database file over another: to a temporary file beside the target, renamed over it
+// Copies a database file over another: to "<target>.copying", created new beside the target (a
+// file or link left under that name is removed first, never written through), renamed over it
 // at the end; then a leftover "<target>-journal" is removed (the engine would roll a stale
 // journal back into the new copy). Refuses (kFileInUse) while this program holds the target
 // open; a missing source, or a copy or rename that fails, fails with kOpenFailed and leaves

@@ -265,6 +265,38 @@ std::optional<std::string> CheckIndexHeader(const fs::path& path) {
     return std::nullopt;
 }
 
+// The records of a .shp, read from its own record headers (each gives its content's length in
+// 16-bit words) up to the length its header gives: a record whose header lies there counts,
+// whole or cut short, so that a cut record is reported as the record it is.
+int64_t ShapeRecords(const std::string& bytes) {
+    if (bytes.size() < 100) return 0;
+    const uint64_t end = std::min<uint64_t>(bytes.size(), uint64_t(BigEndian32(bytes, 24)) * 2);
+    int64_t count = 0;
+    for (uint64_t at = 100; at + 8 <= end; ++count) at += 8 + uint64_t(BigEndian32(bytes, at + 4)) * 2;
+    return count;
+}
+
+// A set whose three files count different records mixes files of different sets: record r would
+// pair one set's shape with another's attributes, or shapes would go missing without a word.
+std::optional<std::string> CheckRecordCounts(const fs::path& base, const fs::path& shp, int64_t shapes,
+                                             const fs::path& shx, int64_t indexed, const fs::path& dbf,
+                                             int64_t rows) {
+    const auto n = [](int64_t count) { return std::to_string(count); };
+    if (shapes == indexed && indexed == rows) return std::nullopt;
+    if (shapes == rows)
+        return "The shapefile index " + shx.string() + " is damaged: it lists " + n(indexed) + " records where " +
+               shp.filename().string() + " and " + dbf.filename().string() + " hold " + n(shapes) + ".";
+    if (indexed == rows)
+        return "The shapefile " + shp.string() + " is damaged: it holds " + n(shapes) + " records where " +
+               shx.filename().string() + " and " + dbf.filename().string() + " list " + n(rows) + ".";
+    if (shapes == indexed)
+        return "The attribute table " + dbf.string() + " is damaged: it holds " + n(rows) + " records where " +
+               shp.filename().string() + " and " + shx.filename().string() + " hold " + n(shapes) + ".";
+    return "The shapefile set " + base.string() + " is damaged: " + shp.filename().string() + " holds " + n(shapes) +
+           " records, " + shx.filename().string() + " lists " + n(indexed) + " and " + dbf.filename().string() +
+           " holds " + n(rows) + ".";
+}
+
 struct DbfCloser {
     void operator()(DBFInfo* h) const { DBFClose(h); }
 };
@@ -322,9 +354,9 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
     if (!dbfPath) return {nullptr, "The shapefile set " + base + " has no attribute table " + base + ".dbf."};
 
     if (auto refused = CheckDbfHeader(*dbfPath)) return {nullptr, *refused};
-    if (shpPath)
-        if (const auto shxPath = Existing(fs::path(*shpPath).replace_extension(), ".shx", ".SHX"))
-            if (auto refused = CheckIndexHeader(*shxPath)) return {nullptr, *refused};
+    const auto shxPath = shpPath ? Existing(fs::path(*shpPath).replace_extension(), ".shx", ".SHX") : std::nullopt;
+    if (shxPath)
+        if (auto refused = CheckIndexHeader(*shxPath)) return {nullptr, *refused};
 
     auto data = std::make_shared<LayerData>();
     SAHooks hooks = ReadingHooks();
@@ -349,6 +381,10 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
     if (!shp) return {nullptr, "The shapefile " + shpPath->string() + " or its index .shx could not be read."};
     int count = 0, type = 0;
     SHPGetInfo(shp.get(), &count, &type, nullptr, nullptr);
+    const int tableCount = DBFGetRecordCount(dbf.get());
+    if (auto refused = CheckRecordCounts(basePath, *shpPath, ShapeRecords(AsMemory(shp->fpSHP)->bytes),
+                                         shxPath.value_or(*shpPath), count, *dbfPath, tableCount))
+        return {nullptr, *refused};
     if (count > 0 && type != SHPT_POLYGON)
         return {nullptr, "The shapefile " + shpPath->string() + " holds shapes of type " +
                              std::to_string(type) + ", not polygons."};
@@ -367,11 +403,10 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
             any = true;
         }
     }
-    const int tableCount = DBFGetRecordCount(dbf.get());
     data->values.reserve(static_cast<size_t>(count) * fieldCount);
     for (int r = 0; r < count; ++r)
         for (int f = 0; f < fieldCount; ++f)
-            data->values.push_back(r < tableCount ? ReadValue(dbf.get(), r, f, data->fieldTypes[f]) : Value());
+            data->values.push_back(ReadValue(dbf.get(), r, f, data->fieldTypes[f]));
     return loaded();
 }
 

@@ -1,7 +1,6 @@
 #include "platform/profile/IniDocument.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QString>
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "platform/forms/SaveFiles.h"
 
 namespace profile {
 namespace {
@@ -37,28 +38,12 @@ bool HasLineBreakOrNul(std::string_view text) { return text.find_first_of(std::s
 
 std::string SystemMessage(int error) { return std::strerror(error); }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = EIO;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// A new file beside the target under a name no other writer uses; -1 when none can be made.
-int CreateTemporary(const fs::path& target, fs::path& temporary) {
+// A name beside the target that no other writer of this process uses.
+fs::path StagingName(const fs::path& target) {
     static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target;
-        temporary += ".~" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    fs::path staging = target;
+    staging += ".~" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    return staging;
 }
 
 }  // namespace
@@ -161,19 +146,10 @@ std::string IniDocument::Text() const {
 }
 
 Outcome IniDocument::Save(const fs::path& path) const {
-    fs::path temporary;
-    const int fd = CreateTemporary(path, temporary);
-    if (fd < 0) return {false, "Could not write " + path.string() + ": " + SystemMessage(errno) + "."};
-    // The new file takes the permissions of the one it replaces.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    int error = WriteAll(fd, Text()) && ::fsync(fd) == 0 ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return {false, "Could not write " + path.string() + ": " + SystemMessage(error) + "."};
-    }
+    forms::StagedFile staged(StagingName(path));
+    staged.TakeModeOf(path);
+    if (!staged.Write(Text()) || !staged.Rename(path))
+        return {false, "Could not write " + path.string() + ": " + staged.Reason() + "."};
     return {};
 }
 

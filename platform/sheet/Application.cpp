@@ -3,6 +3,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "platform/forms/SaveFiles.h"
 #include "platform/sheet/Store.h"
 
 namespace sheet {
@@ -238,15 +239,16 @@ Status WriteAs(BookData& book, const std::filesystem::path& target, int format) 
     std::error_code ec;
     if (!std::filesystem::is_directory(target.parent_path(), ec))
         return Status::Fail("The folder " + target.parent_path().string() + " does not exist.");
+    if (format != xlWorkbookNormal && format != xlCSV && format != xlDBF4)
+        return Status::Fail("The file format " + std::to_string(format) + " is not provided.");
     const auto temp = detail::TempPathFor(target);
+    // The writers open the temporary file by its name: they find a new, empty file there.
+    if (int error = 0; !forms::CreateEmptyFile(temp, error))
+        return Status::Fail("Could not write " + target.string() + ": " + forms::DescribeWriteError(error) + ".");
     SheetData& active = *book.sheets[std::min(book.activeSheet, book.sheets.size() - 1)];
-    Status written;
-    switch (format) {
-    case xlWorkbookNormal: written = detail::WriteXlsx(book, temp); break;
-    case xlCSV: written = detail::WriteText(active, temp); break;
-    case xlDBF4: written = detail::WriteDbf(active, temp); break;
-    default: return Status::Fail("The file format " + std::to_string(format) + " is not provided.");
-    }
+    const Status written = format == xlWorkbookNormal ? detail::WriteXlsx(book, temp)
+                           : format == xlCSV          ? detail::WriteText(active, temp)
+                                                      : detail::WriteDbf(active, temp);
     if (!written) {
         std::error_code ec;
         std::filesystem::remove(temp, ec);

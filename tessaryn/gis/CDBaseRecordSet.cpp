@@ -240,7 +240,9 @@ bool CDBaseRecordSet::WriteAt(int64_t offset, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<int64_t>(done));
-        if (n <= 0) return Fail("Could not write " + dbfPath_ + ".");
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            return Fail("Could not write " + dbfPath_ + ": " + forms::DescribeWriteError(n < 0 ? errno : ENOSPC) + ".");
         done += static_cast<size_t>(n);
     }
     return true;
@@ -319,8 +321,9 @@ bool CDBaseRecordSet::CloseFile() {
     const bool written = WriteHeld();
     // A file system may report a failed write only when the file is closed.
     const bool closed = fd_ < 0 || ::close(fd_) == 0 || !writable_;
+    const int error = errno;
     fd_ = -1;
-    if (!closed && written) return Fail("Could not write " + dbfPath_ + ".");
+    if (!closed && written) return Fail("Could not write " + dbfPath_ + ": " + forms::DescribeWriteError(error) + ".");
     return written;
 }
 
@@ -336,6 +339,7 @@ bool CDBaseRecordSet::WriteHeld() {
     if (fd_ >= 0) {
         [[maybe_unused]] const ssize_t ignored = ::pwrite(fd_, "\x1A", 1, heldAt_);
         [[maybe_unused]] const int truncated = ::ftruncate(fd_, heldAt_ + 1);
+        return false;  // WriteAt has said why
     }
     return Fail("Could not write " + dbfPath_ + ".");
 }
@@ -577,14 +581,14 @@ bool CDBaseRecordSet::MakeNew(const std::string& fileName) {
     dbfPath_ = fileName + ".dbf";
     CloseFile();
     forms::DoEvents();
-    for (const char* extension : {".dbf", ".shp", ".shx"}) {
+    for (const char* extension : {".dbf", ".shp", ".shx", ".cpg"}) {
         std::error_code ec;
         std::filesystem::remove(fileName + extension, ec);
         if (ec) return Fail("Could not delete " + fileName + extension + ".");
     }
     forms::DoEvents();
-    fd_ = ::open(dbfPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return Fail("Could not create " + dbfPath_ + ".");
+    fd_ = forms::CreateNewFile(dbfPath_, O_RDWR);
+    if (fd_ < 0) return Fail("Could not create " + dbfPath_ + ": " + forms::DescribeWriteError(errno) + ".");
     SetToday();
     recordCount_ = 0;
     version_ = 3;
@@ -599,7 +603,13 @@ bool CDBaseRecordSet::MakeNew(const std::string& fileName) {
         bytes.append(14, '\0');
     }
     bytes += "\x0D\x1A";
-    if (!WriteAt(0, bytes)) {
+    // The code page file names the Windows-1252 of the texts, which the code page byte (1, as
+    // the old tables have it) does not.
+    bool written = WriteAt(0, bytes);
+    int cpgError = 0;
+    if (written && !forms::WriteNewFile(fileName + ".cpg", "1252", cpgError))
+        written = Fail("Could not write " + fileName + ".cpg: " + forms::DescribeWriteError(cpgError) + ".");
+    if (!written) {
         // A table whose header could not be written whole is not left behind.
         ::close(fd_);
         fd_ = -1;

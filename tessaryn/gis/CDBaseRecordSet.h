@@ -9,7 +9,9 @@
 #include <vector>
 
 // One dBASE table file (version byte 3), read and written one record at a time. Texts are UTF-8
-// in memory and Windows-1252 on disk (a character it cannot hold is stored as "?").
+// in memory and Windows-1252 on disk (a character it cannot hold is stored as "?"); a table made
+// by MakeNew has a ".cpg" file beside it that says so ("1252"), for readers that take the code
+// page byte (1) for the DOS code page.
 //
 // Writing: AddField per field, MakeNew, then per record AddNew(true), FieldValue(name, value)
 // per field and Update; the destructor closes the file. Reading: OpenFile, FieldValue(name) on

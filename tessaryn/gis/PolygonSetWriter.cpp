@@ -1,10 +1,14 @@
 #include "tessaryn/gis/PolygonSetWriter.h"
 
+#include <memory>
+
+#include "platform/forms/SaveFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kExtensions[] = {".dbf", ".shp", ".shx"};
+constexpr const char* kExtensions[] = {".dbf", ".shp", ".shx", ".cpg"};
 
 fs::path WithExtension(const fs::path& base, const char* extension) {
     fs::path p = base;
@@ -73,31 +77,30 @@ bool PolygonSetWriter::Commit() {
 
 std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase) {
     const fs::path staging = PolygonSetWriter::TemporaryBase(toBase);
-    const char* extensions[] = {".shp", ".shx", ".dbf"};
-    auto removeStaged = [&] {
-        for (const char* extension : extensions) {
-            std::error_code ignored;
-            fs::remove(WithExtension(staging, extension), ignored);
-        }
+    struct Copy {
+        std::unique_ptr<forms::StagedFile> staged;
+        fs::path from, to;
     };
+    std::vector<Copy> copies;
+    // A set written without a code page file is copied without one.
+    std::error_code ec;
+    const bool withCodePage = fs::exists(WithExtension(fromBase, ".cpg"), ec);
+    std::vector<const char*> extensions = {".shp", ".shx", ".dbf"};
+    if (withCodePage) extensions.push_back(".cpg");
     for (const char* extension : extensions) {
-        std::error_code ec;
-        fs::copy_file(WithExtension(fromBase, extension), WithExtension(staging, extension),
-                      fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            removeStaged();
-            return "could not copy " + WithExtension(fromBase, extension).string() + " over " +
-                   WithExtension(toBase, extension).string() + ": " + ec.message() + ".";
-        }
+        const fs::path from = WithExtension(fromBase, extension), to = WithExtension(toBase, extension);
+        auto copy = std::make_unique<forms::StagedFile>(WithExtension(staging, extension));
+        if (!copy->CopyFrom(from) || !copy->Close())
+            return "could not copy " + from.string() + " over " + to.string() + ": " + copy->Reason() + ".";
+        copies.push_back({std::move(copy), from, to});
     }
-    for (const char* extension : extensions) {
-        std::error_code ec;
-        fs::rename(WithExtension(staging, extension), WithExtension(toBase, extension), ec);
-        if (ec) {
-            removeStaged();
-            return "could not put " + WithExtension(fromBase, extension).string() + " in place of " +
-                   WithExtension(toBase, extension).string() + ": " + ec.message() + ".";
-        }
+    for (const Copy& copy : copies)
+        if (!copy.staged->Rename(copy.to))
+            return "could not put " + copy.from.string() + " in place of " + copy.to.string() + ": " +
+                   copy.staged->Reason() + ".";
+    if (!withCodePage) {
+        std::error_code ignored;
+        fs::remove(WithExtension(toBase, ".cpg"), ignored);
     }
     return {};
 }

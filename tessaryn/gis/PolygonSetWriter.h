@@ -6,9 +6,9 @@
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/ShapeFileTools.h"
 
-// Writes one polygon shapefile set (.dbf, .shp, .shx) under temporary names beside its target
-// and renames the three over the target's files once all are complete, so that a failed or
-// abandoned write leaves the old set as it was.
+// Writes one polygon shapefile set (.dbf with its .cpg, .shp, .shx) under temporary names beside
+// its target and renames the four over the target's files once all are complete, so that a
+// failed or abandoned write leaves the old set as it was.
 //
 // Use: add the fields to Table(), Create(), then per polygon a table record (AddNew,
 // FieldValue, Update) and an entry of Polygons(); Commit() at the end.
@@ -50,8 +50,10 @@ private:
     std::string error_;
 };
 
-// Copies the set fromBase (.shp, .shx, .dbf, in this order) over the set toBase: each file goes
-// beside its target under the temporary name first, and the three are renamed over the
-// target's files once all are copied, so a failed copy leaves the target set as it was.
-// Returns the sentence naming the file and the fault; empty when the set was copied.
+// Copies the set fromBase (.shp, .shx, .dbf and the .cpg when there is one, in this order) over
+// the set toBase: each file goes beside its target under the temporary name first, created new
+// (a file or link left there is removed, never written through), and they are renamed over the
+// target's files once all are copied, so a failed copy leaves the target set as it was. A .cpg
+// of the target that the source lacks goes. Returns the sentence naming the file and the fault;
+// empty when the set was copied.
 std::string CopyPolygonSet(const std::filesystem::path& fromBase, const std::filesystem::path& toBase);

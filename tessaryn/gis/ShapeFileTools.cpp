@@ -1,7 +1,5 @@
 #include "tessaryn/gis/ShapeFileTools.h"
 
-#include <QSaveFile>
-#include <QString>
 #include <cstring>
 #include <limits>
 
@@ -51,9 +49,26 @@ std::string Header(int32_t lengthInWords, const Box& box) {
 
 Outcome Fail(const std::string& message) { return {false, message}; }
 
-bool Write(QSaveFile& file, const std::string& bytes) {
-    return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
-}
+// One of the two files: its bytes gathered in blocks and written to a staging file beside it.
+struct Output {
+    explicit Output(const std::string& name) : name(name), staged(name + ".part"), created(staged.error() == 0) {}
+    bool Add(const std::string& bytes) {
+        held += bytes;
+        return held.size() < (size_t(1) << 20) || Flush();
+    }
+    bool Flush() {
+        const bool written = staged.Write(held);
+        held.clear();
+        return written;
+    }
+    Outcome Failed() const {
+        return Fail((created ? "Could not write " : "Could not create ") + name + ": " + staged.Reason() + ".");
+    }
+    std::string name;
+    forms::StagedFile staged;
+    bool created;
+    std::string held;
+};
 
 }  // namespace
 
@@ -77,12 +92,11 @@ Outcome WritePolygonShapefile(const std::string& BaseName, std::vector<PolygonRe
         return Fail("The polygons for " + shpName + " are too many for one shapefile.");
     if (Polygons.empty()) fileBox = Box{0, 0, 0, 0};
 
-    QSaveFile shp(QString::fromStdString(shpName));
-    QSaveFile shx(QString::fromStdString(shxName));
-    if (!shp.open(QIODevice::WriteOnly)) return Fail("Could not create " + shpName + ".");
-    if (!shx.open(QIODevice::WriteOnly)) return Fail("Could not create " + shxName + ".");
-    bool written = Write(shp, Header(static_cast<int32_t>(mainWords), fileBox)) &&
-                   Write(shx, Header(static_cast<int32_t>(50 + 4 * Polygons.size()), fileBox));
+    Output shp(shpName), shx(shxName);
+    if (!shp.created) return shp.Failed();
+    if (!shx.created) return shx.Failed();
+    bool written = shp.Add(Header(static_cast<int32_t>(mainWords), fileBox)) &&
+                   shx.Add(Header(static_cast<int32_t>(50 + 4 * Polygons.size()), fileBox));
 
     int32_t offset = 50;
     std::string record, entry;
@@ -107,11 +121,12 @@ Outcome WritePolygonShapefile(const std::string& BaseName, std::vector<PolygonRe
             PutDouble(record, p.X);
             PutDouble(record, p.Y);
         }
-        written = Write(shx, entry) && Write(shp, record);
+        written = shx.Add(entry) && shp.Add(record);
     }
-    if (!written) return Fail("Could not write " + shpName + " and " + shxName + ".");
-    if (!forms::CommitWhole(shx)) return Fail("Could not write " + shxName + ".");
-    if (!forms::CommitWhole(shp)) return Fail("Could not write " + shpName + ".");
+    // Both are whole on the disk before either replaces its older file.
+    written = written && shx.Flush() && shp.Flush() && shx.staged.Close() && shp.staged.Close() &&
+              shx.staged.Rename(shxName) && shp.staged.Rename(shpName);
+    if (!written) return shx.staged.error() != 0 ? shx.Failed() : shp.Failed();
     return {};
 }
 

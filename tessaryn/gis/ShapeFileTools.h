@@ -26,10 +26,11 @@ struct Outcome {
     std::string message;
 };
 
-// Writes BaseName + ".shp" and BaseName + ".shx" (each through a temporary file renamed at the
-// end), and stores NumParts and NumPoints back into the records. An empty list writes the two
-// headers with a box of zeros; a record without parts or without points is a failure, and then
-// neither file is touched.
+// Writes BaseName + ".shp" and BaseName + ".shx" (each through a staging file "<name>.part",
+// created new, that is renamed over it once both are whole, so a link under either name is
+// replaced, never written through), and stores NumParts and NumPoints back into the records. An
+// empty list writes the two headers with a box of zeros; a record without parts or without
+// points is a failure, and then neither file is touched.
 Outcome WritePolygonShapefile(const std::string& BaseName, std::vector<PolygonRecord>& Polygons);
 
 }  // namespace ShapeFileTools

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/forms/SaveFiles.h"
 #include "platform/map/Symbol.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/shell/CSetting.h"
@@ -437,16 +438,14 @@ Outcome WriteINI(bool keepOldCopy) {
         std::error_code ec;
         if (keepOldCopy && std::filesystem::exists(file, ec)) {
             // The copy is made beside its name and renamed over an older copy once complete.
-            std::filesystem::path copy = file, staged = file;
+            std::filesystem::path copy = file, staging = file;
             copy += ".bak";
-            staged += ".bak~new";
-            std::filesystem::copy_file(file, staged, std::filesystem::copy_options::overwrite_existing, ec);
-            if (!ec) std::filesystem::rename(staged, copy, ec);
-            if (ec) {
-                std::error_code ignored;
-                std::filesystem::remove(staged, ignored);
-                return {false, "Could not keep " + file.string() + " as " + copy.string() + ": " + ec.message() + "."};
-            }
+            staging += ".bak~new";
+            forms::StagedFile staged(staging);
+            staged.TakeModeOf(file);
+            if (!staged.CopyFrom(file) || !staged.Rename(copy))
+                return {false,
+                        "Could not keep " + file.string() + " as " + copy.string() + ": " + staged.Reason() + "."};
         }
         const profile::Outcome saved = ini.WriteDocument();
         return {saved.ok, saved.message};

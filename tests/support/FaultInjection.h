@@ -1,10 +1,14 @@
 #pragma once
 // Faults a test cannot make by itself as root: a step run in a forked child that writes under a
-// file-size limit (writes past it fail with EFBIG instead of killing the child) or as an
-// unprivileged user (folder permissions then hold). The child hands its outcome back through a
-// pipe; the parent then checks what the step left on disk.
+// file-size limit (writes past it fail with EFBIG instead of killing the child), as an
+// unprivileged user (folder permissions then hold) or on a small file system of its own that
+// fills (writes fail with ENOSPC). The child hands its outcome back through a pipe; the parent
+// then checks what the step left on disk.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +35,12 @@ struct ChildLimits {
     bool unprivileged = false;            // runs as the user and group nobody (65534)
 };
 
+// A file system of the given size, empty, mounted over an existing folder for the child alone.
+struct SmallDisk {
+    std::filesystem::path folder;
+    size_t bytes = 0;
+};
+
 // The two faults of a write that a child meets: a folder it may not write, a disk that fills.
 struct WriteFault {
     const char* name;
@@ -48,8 +58,29 @@ struct StepOutcome {
 
 struct ChildOutcome {
     bool finished = false;  // the child ran the step and reported back
+    bool unavailable = false;  // the child could not be prepared (no small disk allowed here)
     StepOutcome step;
 };
+
+// In a new mount namespace (and a user namespace where mounting needs one), a tmpfs of the
+// given size over the folder; false when the system allows neither.
+inline bool MountSmallDisk(const SmallDisk& disk) {
+    auto writeFile = [](const char* path, const std::string& text) {
+        const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+        const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        if (fd >= 0) ::close(fd);
+        return written;
+    };
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeFile("/proc/self/setgroups", "deny") ||
+            !writeFile("/proc/self/uid_map", "0 " + uid + " 1") || !writeFile("/proc/self/gid_map", "0 " + gid + " 1"))
+            return false;
+    }
+    const std::string options = "size=" + std::to_string(disk.bytes);
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", disk.folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
 
 // Whether every other thread of this process is asleep. A thread that runs at the fork may hold a
 // lock of the allocator, which then stays held in the child for ever.
@@ -78,7 +109,10 @@ inline void WaitForSleepingThreads() {
     }
 }
 
-inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<StepOutcome()>& step) {
+// RunInChild, with `prepare` run in the child before the step: when it fails, the outcome is
+// unavailable and the step does not run.
+inline ChildOutcome RunInPreparedChild(const ChildLimits& limits, const std::function<bool()>& prepare,
+                                       const std::function<StepOutcome()>& step) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     std::fflush(nullptr);
@@ -100,6 +134,10 @@ inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<St
         }
         if (ready && limits.unprivileged) ready = ::setgid(65534) == 0 && ::setuid(65534) == 0;
         std::string report = "X";
+        if (ready && prepare && !prepare()) {
+            ready = false;
+            report = "U";
+        }
         if (ready) {
             const StepOutcome outcome = step();
             report = (outcome.ok ? "1" : "0") + outcome.message;
@@ -136,9 +174,21 @@ inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<St
     ::waitpid(pid, &status, 0);
     EXPECT_FALSE(hung) << "the child did not finish within five minutes";
     ChildOutcome outcome;
-    outcome.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !report.empty() && report[0] != 'X';
+    outcome.unavailable = report == "U";
+    outcome.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !report.empty() && report[0] != 'X' &&
+                       !outcome.unavailable;
     if (outcome.finished) outcome.step = {report[0] == '1', report.substr(1)};
     return outcome;
+}
+
+inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<StepOutcome()>& step) {
+    return RunInPreparedChild(limits, nullptr, step);
+}
+
+// Runs the step in a child whose folder disk.folder is a small file system of its own, empty at
+// the start: writes that fill it fail as on a full disk. Unavailable where no mount is allowed.
+inline ChildOutcome RunOnSmallDisk(const SmallDisk& disk, const std::function<StepOutcome()>& step) {
+    return RunInPreparedChild({}, [&] { return MountSmallDisk(disk); }, step);
 }
 
 // Runs the step in a child as RunInChild does, with every message box recorded and answered

@@ -181,3 +181,18 @@ TEST(OutputFile, LeavesTheEarlierFileWhenNotCommitted) {
                   "The file " + (dir / "no-such-folder" / "x.csv").string() + " cannot be written: No such file or directory.");
     }
 }
+
+// A link left under the temporary name is removed, never written through.
+TEST(OutputFile, NeverWritesThroughALinkUnderItsTemporaryName) {
+    TempDir dir, elsewhere;
+    WriteFile(elsewhere / "notes.txt", "someone else's file");
+    std::filesystem::create_symlink(elsewhere / "notes.txt", dir / "combYield.csv.part");
+    {
+        OutputFile out(dir / "combYield.csv");
+        out.WriteLine("new");
+        out.Commit();
+    }
+    EXPECT_TRUE(ReadFile(elsewhere / "notes.txt") == "someone else's file") << "written through the link";
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "combYield.csv"));
+    EXPECT_EQ(ReadFile(dir / "combYield.csv").rfind("new", 0), 0u);
+}

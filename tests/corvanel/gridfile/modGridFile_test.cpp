@@ -278,3 +278,16 @@ TEST(GridCentreFile, OneLinePerCellInCellNumberOrderWithTheCentresTheSheetTakes)
     EXPECT_NE(lines[5].find(forms::PrintForm(last.eastFeet)), std::string::npos);
     EXPECT_NEAR(last.northMeter, 200 / 3.2808, 1e-9);
 }
+
+// A link left under the temporary name is removed, never written through.
+TEST(WriteFileReplacing, NeverWritesThroughALinkUnderItsTemporaryName) {
+    testsupport::TempDir dir, elsewhere;
+    testsupport::WriteFile(elsewhere / "notes.txt", "someone else's file");
+    std::filesystem::create_symlink(elsewhere / "notes.txt", dir / "grid.csv.tmp");
+    testsupport::WriteFile(dir / "grid.csv", "older");
+    ASSERT_TRUE(WriteFileReplacing(dir / "grid.csv", "1,2\n").ok);
+    EXPECT_TRUE(testsupport::ReadFile(elsewhere / "notes.txt") == "someone else's file") << "written through the link";
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "grid.csv"));
+    EXPECT_EQ(testsupport::ReadFile(dir / "grid.csv"), "1,2\n");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "grid.csv.tmp")));
+}

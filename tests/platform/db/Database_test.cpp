@@ -329,6 +329,37 @@ TEST(CopyDatabase, RemovesAStaleJournalOfTheTarget) {
     EXPECT_EQ(ReadFile(target), ReadFile(source));
 }
 
+// Whatever an earlier copy or someone else left under the staging name, the copy is made in a
+// new file there: a link is never written through, so a file outside the folder stays as it was.
+TEST(CopyDatabase, MakesItsStagingFileNewWhateverLiesUnderItsName) {
+    TempDir dir;
+    fs::create_directories(dir / "data");
+    const fs::path source = NewDatabase(dir, "data/Source.mdb", "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7)");
+    const fs::path target = dir / "data" / "Target.mdb", staging = dir / "data" / "Target.mdb.copying";
+    const fs::path outside = dir / "outside.txt";
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"an older, longer copy", [&] { WriteFile(staging, std::string(1 << 20, 'x')); }},
+        {"a link to a file outside the folder", [&] { fs::create_symlink(outside, staging); }},
+        {"a link to nowhere", [&] { fs::create_symlink(dir / "nowhere", staging); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(outside, "someone else's file");
+        fs::remove(target);
+        c.leave();
+        db::CopyDatabase(source, target);
+        EXPECT_TRUE(ReadFile(outside) == "someone else's file") << "written through the link";
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_TRUE(ReadFile(target) == ReadFile(source)) << "the target is not the source's copy";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
+    }
+}
+
 TEST(CopyDatabase, LeavesTheTargetAloneWhenTheSourceIsMissing) {
     TempDir dir;
     fs::path target = NewDatabase(dir, "Target.mdb", "CREATE TABLE old (a INTEGER)");

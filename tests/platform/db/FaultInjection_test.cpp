@@ -104,6 +104,32 @@ TEST(CopyDatabaseFaults, AFailedCopyKeepsTheJournalOfTheTargetsUnfinishedTransac
     }
 }
 
+// A copy that fills the disk: the sentence says so (the system's ENOSPC, not the "Input/output
+// error" of a copy cut short) and names the files; the older target and its folder stay as they were.
+TEST(CopyDatabaseFaults, ACopyThatFillsTheDiskSaysTheDiskIsFull) {
+    testsupport::TempDir dir;
+    const fs::path source = dir / "Template.mdb", folder = dir / "data", target = folder / "Working.mdb";
+    MakeDatabase(source, "new");
+    fs::create_directories(folder);
+    const testsupport::ChildOutcome outcome = testsupport::RunOnSmallDisk({folder, 64 * 1024}, [&] {
+        testsupport::WriteFile(target, "an older database");
+        std::string told;
+        try {
+            db::CopyDatabase(source, target);
+        } catch (const db::Error& e) {
+            told = e.description();
+        }
+        const std::vector<std::string> left = testsupport::FileNames(folder);
+        const bool kept = left == std::vector<std::string>{"Working.mdb"} && ReadFile(target) == "an older database";
+        return StepOutcome{kept, told};
+    });
+    if (outcome.unavailable) GTEST_SKIP() << "no small file system can be mounted here";
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.step.message,
+              "Could not copy '" + source.string() + "' to '" + target.string() + "': the disk is full");
+    EXPECT_TRUE(outcome.step.ok) << "the older target alone, as it was";
+}
+
 // A write that a full disk refuses half way through a transaction: the engine no longer trusts
 // its cache and leaves the journal for the next opener. Once the connection closes the journal
 // is gone, rolled back, and the file holds what was committed, whether the program then tried

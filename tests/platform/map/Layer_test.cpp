@@ -225,18 +225,55 @@ TEST(Layer, NumbersReadTheSameUnderADecimalCommaLocale) {
     EXPECT_EQ(Number(loaded.layer->Records().FieldValue("Area")), 1.5);
 }
 
-TEST(Layer, ATableShorterThanTheShapesGivesNullValues) {
+// Files of different sets put together: a weed map of four patches whose index came from an
+// empty map would load with no patch, one with a shorter table would pair shapes with nothing.
+TEST(Layer, ASetWhoseFilesCountDifferentRecordsIsRefusedAsDamaged) {
+    namespace fs = std::filesystem;
     testsupport::TempDir dir;
-    mapfixtures::WriteShp(dir / "short", {{{Square(0, 0, 1)}, {}}, {{Square(1, 0, 1)}, {}}});
-    mapfixtures::WriteDbf(dir / "short", {{"Id", FTInteger, 8, 0}}, {{{}, {"2"}}});
-    const auto loaded = map::Layer::Load(dir / "short");
-    ASSERT_TRUE(loaded.layer) << loaded.message;
-    auto rs = loaded.layer->Records();
-    ASSERT_EQ(rs.Count(), 2);
-    EXPECT_EQ(Number(rs.FieldValue("Id")), 2);
-    rs.MoveNext();
-    EXPECT_TRUE(map::IsNull(rs.FieldValue("Id")));
-    EXPECT_FALSE(map::IsNull(rs.FieldValue("Shape")));
+    const std::vector<Field> fields = {{"Id", FTInteger, 8, 0}};
+    auto records = [](int count) {
+        std::vector<Record> list;
+        for (int r = 0; r < count; ++r) list.push_back({{Square(2 * r, 0, 1)}, {std::to_string(r + 1)}});
+        return list;
+    };
+    mapfixtures::WriteSet(dir / "four", fields, records(4));
+    mapfixtures::WriteSet(dir / "two", fields, records(2));
+    mapfixtures::WriteSet(dir / "none", fields, {});
+    const std::string set = (dir / "set").string();
+    struct Case {
+        const char* name;
+        std::string base;                                   // the set the files are put over
+        std::vector<std::pair<std::string, std::string>> taken;  // extension, the set it comes from
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"index of an empty set over four shapes", "four", {{".shx", "none"}},
+         "The shapefile index " + set + ".shx is damaged: it lists 0 records where set.shp and set.dbf hold 4."},
+        {"index of four shapes over an empty set", "none", {{".shx", "four"}},
+         "The shapefile index " + set + ".shx is damaged: it lists 4 records where set.shp and set.dbf hold 0."},
+        {"table shorter than the shapes", "four", {{".dbf", "two"}},
+         "The attribute table " + set + ".dbf is damaged: it holds 2 records where set.shp and set.shx hold 4."},
+        {"table longer than the shapes", "two", {{".dbf", "four"}},
+         "The attribute table " + set + ".dbf is damaged: it holds 4 records where set.shp and set.shx hold 2."},
+        {"shapes of another set", "four", {{".shp", "two"}},
+         "The shapefile " + set + ".shp is damaged: it holds 2 records where set.shx and set.dbf list 4."},
+        {"all three different", "four", {{".shp", "two"}, {".shx", "none"}},
+         "The shapefile set " + set + " is damaged: set.shp holds 2 records, set.shx lists 0 and set.dbf holds 4."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* extension : {".shp", ".shx", ".dbf"})
+            fs::copy_file(dir / (c.base + extension), set + extension, fs::copy_options::overwrite_existing);
+        for (const auto& [extension, from] : c.taken)
+            fs::copy_file(dir / (from + extension), set + extension, fs::copy_options::overwrite_existing);
+        const auto loaded = map::Layer::Load(dir / "set");
+        EXPECT_FALSE(loaded.layer);
+        EXPECT_EQ(loaded.message, c.refusal);
+    }
+    for (const char* whole : {"four", "two", "none"}) {
+        SCOPED_TRACE(whole);
+        EXPECT_TRUE(map::Layer::Load(dir / whole).layer);
+    }
 }
 
 TEST(Layer, MadeInMemoryItHoldsItsShapesValuesAndExtentAndCanBeSearched) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -243,6 +244,31 @@ TEST(SheetFiles, AFileThatIsNotAWorkbookFailsAndNothingIsWritten) {
     EXPECT_EQ(app.Workbooks().Count(), 0);
     EXPECT_FALSE(app.Workbooks().Open(dir / "missing.xls"));
     EXPECT_EQ(FilesIn(dir.path()).size(), 3u);
+}
+
+// Each writer works in a temporary file beside its target; a link left under that name is
+// removed, never written through, so a file outside the folder stays as it was.
+TEST(SheetFiles, SavingNeverWritesThroughALinkUnderTheTemporaryName) {
+    TempDir dir, elsewhere;
+    const std::filesystem::path outside = elsewhere / "notes.txt";
+    Application app;
+    Workbook book = MakeGridBook(app);
+    const struct {
+        const char* name;
+        int format;
+        const char* start;  // the first bytes of the file written
+    } formats[] = {{"grid.xlsx", xlWorkbookNormal, "PK"}, {"grid.csv", xlCSV, ",,Report on Summary File"}, {"grid.dbf", xlDBF4, "\x03"}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        WriteFile(outside, "someone else's file");
+        const std::filesystem::path staging = dir / ("." + std::string(f.name) + "." + std::to_string(::getpid()) + ".tmp");
+        std::filesystem::create_symlink(outside, staging);
+        ASSERT_TRUE(book.SaveAs(dir / f.name, f.format, false)) << book.Error();
+        EXPECT_TRUE(ReadFile(outside) == "someone else's file") << "written through the link";
+        EXPECT_FALSE(std::filesystem::is_symlink(dir / f.name));
+        EXPECT_EQ(ReadFile(dir / f.name).rfind(f.start, 0), 0u);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(staging)));
+    }
 }
 
 TEST(SheetFiles, FailedSaveLeavesTheTargetAsItWas) {

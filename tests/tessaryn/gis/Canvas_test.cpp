@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "GisTestSupport.h"
+#include "TestSupport.h"
 #include "platform/map/Layer.h"
 
 namespace {
@@ -18,6 +19,7 @@ TEST(Canvas, TheBuildShipsBlankAsOneSquareOfAThousandMapUnits) {
     ASSERT_EQ(ogr.featureCoordinates.size(), 1u);
     EXPECT_EQ(ogr.featureCoordinates[0], (std::vector<double>{0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0}));
     EXPECT_EQ(gistest::DbfRead(base.string() + ".dbf"), "ID N 8 0\nNAME C 50 0\n1|'blank'\n");
+    EXPECT_EQ(testsupport::ReadFile(base.string() + ".cpg"), "1252");
 
     const map::LayerOutcome loaded = map::Layer::Load(base);
     ASSERT_TRUE(loaded.layer) << loaded.message;

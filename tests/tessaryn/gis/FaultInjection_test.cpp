@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "platform/map/Map.h"
 #include "tessaryn/gis/CDBaseRecordSet.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
@@ -148,7 +149,7 @@ TEST_F(GisFaults, AnIntersectionThatCannotBeWrittenOrCopiedKeepsTheGridsSet) {
              return kUnprivileged;
          },
          "could not put " + (Shape() / "GridTmp.shp").string() + " in place of " + (Shape() / "Grid.shp").string(),
-         {"GridTmp.dbf", "GridTmp.shp", "GridTmp.shx"}},
+         {"GridTmp.cpg", "GridTmp.dbf", "GridTmp.shp", "GridTmp.shx"}},
         {"the grid's set gone since it was built",
          [&] {
              for (const char* extension : {".shp", ".shx", ".dbf"}) fs::remove(Shape() / ("Grid" + std::string(extension)));
@@ -163,6 +164,57 @@ TEST_F(GisFaults, AnIntersectionThatCannotBeWrittenOrCopiedKeepsTheGridsSet) {
         ExpectFailureKeepsTheSets(limits, "GIS Error: Could not Calculate Grid Intersect \r\nError = ", c.naming,
                                   [&] { return modGridIntersect::CalculateGridIntersect("Grid", map_); }, c.added);
         fs::permissions(Shape(), fs::perms::sticky_bit, fs::perm_options::remove);
+    }
+}
+
+// A full disk (a small file system of its own over Shape): the box says the disk is full and
+// names the set; the older set stays whole and no staging file is left.
+TEST_F(GisFaults, AWriterThatFillsTheDiskSaysTheDiskIsFull) {
+    ShapeCollection patches;
+    for (int k = 0; k < 40; ++k) patches.Add(std::make_shared<map::Ellipse>(5 + k, 20, 4, 4));
+    // The sets to copy lie outside Shape, which the small file system hides.
+    const fs::path outside = home_.path() / "outside";
+    fs::create_directories(outside);
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+        fs::copy_file(Shape() / (std::string("Grid") + extension), outside / (std::string("Grid") + extension));
+    const fs::path weeds = Shape() / "Weed_0_0";
+    struct Case {
+        const char* name;
+        std::function<bool()> writer;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"a drawn layer", [&] { return modModel::WritePolygonShapes("Weed_0_0", patches, modModel::EditTypeWeedMap); },
+         "GIS Error: Could not write Polygon Shape \nError = Could not write " + weeds.string()},
+        {"a set copied over it",
+         [&] {
+             const std::string fault = CopyPolygonSet(outside / "Grid", weeds);
+             if (!fault.empty()) forms::MsgBox(fault, forms::Buttons::OK);
+             return fault.empty();
+         },
+         ": could not copy " + (outside / "Grid").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::ChildOutcome outcome = testsupport::RunOnSmallDisk({Shape(), 16 * 1024}, [&] {
+            // The older set, whole, then the writer on what room is left.
+            ShapeCollection older;
+            older.Add(Box(1, 1, 19, 19));
+            if (!modModel::WritePolygonShapes("Weed_0_0", older, modModel::EditTypeWeedMap))
+                return testsupport::StepOutcome{false, "the older set could not be written"};
+            const auto before = Snapshot(Shape());
+            testsupport::MessageRecorder boxes;
+            const bool written = c.writer();
+            std::string told;
+            for (const forms::MessageBoxCall& call : boxes.calls()) told += call.title + ": " + call.text + "\n";
+            const bool kept = Snapshot(Shape()) == before;
+            return testsupport::StepOutcome{!written && kept, told};
+        });
+        if (outcome.unavailable) GTEST_SKIP() << "no small file system can be mounted here";
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_TRUE(outcome.step.ok) << "failed, the older set whole: " << outcome.step.message;
+        EXPECT_NE(outcome.step.message.find(c.told), std::string::npos) << outcome.step.message;
+        EXPECT_NE(outcome.step.message.find(": the disk is full.\n"), std::string::npos) << outcome.step.message;
     }
 }
 
@@ -214,7 +266,7 @@ TEST_F(TableFaults, AnAppendThatFailsLeavesTheTableAsItWas) {
         std::string told;
     } faults[] = {
         {"a table the user cannot write", kUnprivileged, "The table " + dbf + " cannot be updated."},
-        {"disk full inside the record", {fs::file_size(dbf) + 20, false}, "Could not write " + dbf + "."},
+        {"disk full inside the record", {fs::file_size(dbf) + 20, false}, "Could not write " + dbf + ": File too large."},
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -268,10 +320,10 @@ TEST_F(TableFaults, ANewTableThatCannotBeMadeLeavesNoHalfWrittenFile) {
     {
         SCOPED_TRACE("folder not writable");
         testsupport::OpenToOthers(dir_.path());
-        ExpectRefused(kUnprivileged, "Could not create " + fresh + ".", makeNew);
+        ExpectRefused(kUnprivileged, "Could not create " + fresh + ": Permission denied.", makeNew);
     }
     {
         SCOPED_TRACE("disk full inside the header");
-        ExpectRefused({200, false}, "Could not write " + fresh + ".", makeNew);
+        ExpectRefused({200, false}, "Could not write " + fresh + ": File too large.", makeNew);
     }
 }

@@ -191,6 +191,30 @@ TEST(WritePolygonShapefile, AnOldLongerSetIsReplacedWhole) {
     EXPECT_EQ(w.shx.size(), 108u);
 }
 
+// The set writer hands this writer its staging names: a link put under them, or under this
+// writer's own staging names, is replaced, never written through.
+TEST(WritePolygonShapefile, NeverWritesThroughALinkUnderItsNames) {
+    namespace fs = std::filesystem;
+    for (const std::string suffix : {"", ".part"}) {
+        SCOPED_TRACE(suffix.empty() ? "links under the files' names" : "links under the staging names");
+        testsupport::TempDir dir, elsewhere;
+        for (const char* extension : {".shp", ".shx"}) {
+            testsupport::WriteFile(elsewhere / (std::string("notes") + extension), "someone else's file");
+            fs::create_symlink(elsewhere / (std::string("notes") + extension), dir / ("set" + (extension + suffix)));
+        }
+        std::vector<PolygonRecord> polygons{Rectangle(0, 0, 1, 1)};
+        const Written w = Write(dir, polygons);
+        EXPECT_EQ(w.shp.size(), 236u);
+        EXPECT_EQ(w.shx.size(), 108u);
+        for (const char* extension : {".shp", ".shx"}) {
+            SCOPED_TRACE(extension);
+            EXPECT_EQ(ReadFile(elsewhere / (std::string("notes") + extension)), "someone else's file");
+            EXPECT_FALSE(fs::is_symlink(dir / (std::string("set") + extension)));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir / (std::string("set") + extension + ".part"))));
+        }
+    }
+}
+
 TEST(WritePolygonShapefile, AnEmptyListWritesTwoHeadersWithAZeroBox) {
     testsupport::TempDir dir;
     std::vector<PolygonRecord> polygons;

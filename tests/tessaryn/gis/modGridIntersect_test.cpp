@@ -139,8 +139,9 @@ TEST_F(GridIntersection, KeepsTheCellsUnderTheFirstFieldShapeMarkedWithPatchesAn
     for (const char* extension : {".dbf", ".shp", ".shx"})
         EXPECT_EQ(ReadFile(File(std::string("GridTmp") + extension)), ReadFile(File(std::string("Grid") + extension)))
             << extension;
-    EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Field.dbf", "Field.shp", "Field.shx", "Grid.dbf", "Grid.shp",
-                                                        "Grid.shx", "GridTmp.dbf", "GridTmp.shp", "GridTmp.shx",
+    EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Field.dbf", "Field.shp", "Field.shx", "Grid.cpg", "Grid.dbf",
+                                                        "Grid.shp", "Grid.shx", "GridTmp.cpg", "GridTmp.dbf",
+                                                        "GridTmp.shp", "GridTmp.shx",
                                                         "Unit.dbf", "Unit.shp", "Unit.shx", "Weed.dbf", "Weed.shp",
                                                         "Weed.shx"}));
     EXPECT_EQ(mapMain_.LayerNames(), (std::vector<std::string>{"Unit", "Weed", "Field"}));

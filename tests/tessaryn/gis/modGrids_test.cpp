@@ -101,7 +101,7 @@ TEST_F(GridBuilders, SprayerCellsRunDownEachColumnFromTheTopAndNumberFromTwo) {
     for (int id = 2; id <= 29; ++id) records += std::to_string(id) + "|''|0.0138|" + std::to_string(id) + "\n";
     EXPECT_EQ(gistest::DbfRead(Base("Sprayer_1_1").string() + ".dbf"),
               "ID N 8 0\nPATCHID C 8 0\nAREA N 10 4\nMUID N 8 0\n" + records);
-    EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Sprayer_1_1.dbf", "Sprayer_1_1.shp", "Sprayer_1_1.shx"}));
+    EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Sprayer_1_1.cpg", "Sprayer_1_1.dbf", "Sprayer_1_1.shp", "Sprayer_1_1.shx"}));
 }
 
 TEST_F(GridBuilders, ModelCellsRunColumnByColumnFromTheBottomAndCarryTheirSprayerPosition) {
@@ -264,7 +264,7 @@ TEST_F(GridBuilders, FailuresAreShownAndKeepTheOldSet) {
             EXPECT_EQ(boxes_.calls()[0].icon, forms::Icon::Exclamation);
             EXPECT_EQ(SetBytes("Grid"), before);
             fs::remove_all(Base("Grid~new.dbf"));
-            EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Grid.dbf", "Grid.shp", "Grid.shx"}));
+            EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Grid.cpg", "Grid.dbf", "Grid.shp", "Grid.shx"}));
         }
     }
 }
@@ -315,7 +315,7 @@ TEST_F(GridBuilders, AGridOfTooManyPositionsOrCellsIsRefusedBeforeAnyLoop) {
         EXPECT_EQ(boxes_.calls()[0].text, "Could not write Sprayer Shape File \r\nError = " + c.description);
         EXPECT_EQ(boxes_.calls()[0].title, "GIS Error");
         EXPECT_EQ(SetBytes("Grid"), before);
-        EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Grid.dbf", "Grid.shp", "Grid.shx"}));
+        EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Grid.cpg", "Grid.dbf", "Grid.shp", "Grid.shx"}));
     }
 }
 
@@ -339,7 +339,7 @@ TEST_F(GridBuilders, CancelStopsTheModelGridAtAnyCellAndKeepsTheOldSet) {
         EXPECT_EQ(yields, at) << "no yield after the cancel";
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(SetBytes("Grid"), before);
-        EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Grid.dbf", "Grid.shp", "Grid.shx"}));
+        EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Grid.cpg", "Grid.dbf", "Grid.shp", "Grid.shx"}));
     }
 }
 

@@ -156,9 +156,9 @@ TEST_F(DrawnLayers, WeedMapOfThreePatchesIsWrittenReadBackAndWrittenAgainUnchang
     ASSERT_TRUE(WritePolygonShapes("Weed_0_1_Temp", collected, modModel::EditTypeWeedMap));
     EXPECT_EQ(gistest::Hex(Bytes("Weed_0_1_Temp", ".shp")), gistest::Hex(shp));
     EXPECT_EQ(gistest::Hex(Bytes("Weed_0_1_Temp", ".shx")), gistest::Hex(shx));
-    EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Weed_0_1.dbf", "Weed_0_1.shp", "Weed_0_1.shx",
-                                                        "Weed_0_1_Temp.dbf", "Weed_0_1_Temp.shp",
-                                                        "Weed_0_1_Temp.shx"}));
+    EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Weed_0_1.cpg", "Weed_0_1.dbf", "Weed_0_1.shp", "Weed_0_1.shx",
+                                                        "Weed_0_1_Temp.cpg", "Weed_0_1_Temp.dbf",
+                                                        "Weed_0_1_Temp.shp", "Weed_0_1_Temp.shx"}));
 }
 
 // Shapefile readers take clockwise rings for outer rings and counter-clockwise ones for holes,
@@ -334,7 +334,7 @@ TEST_F(DrawnLayers, AFailedWriteShowsGisErrorAndKeepsTheOldSet) {
         EXPECT_EQ(Bytes("Unit_0_1", ".shp"), oldShp);
         EXPECT_EQ(Bytes("Unit_0_1", ".shx"), oldShx);
         EXPECT_EQ(Bytes("Unit_0_1", ".dbf"), oldDbf);
-        EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Unit_0_1.dbf", "Unit_0_1.shp", "Unit_0_1.shx"}));
+        EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Unit_0_1.cpg", "Unit_0_1.dbf", "Unit_0_1.shp", "Unit_0_1.shx"}));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "PdfPages.h"
@@ -50,7 +51,7 @@ protected:
             EXPECT_GT(pdftest::InkShare(pdftest::Page(pdf_, page)), 0.005) << "page " << page;
     }
 
-    testsupport::TempDir dir_;
+    testsupport::TempDir dir_, outside_;
     fs::path pdf_ = dir_ / "North field.pdf";
     int dialogs_ = 0;
     bool cancel_ = false;
@@ -158,6 +159,32 @@ TEST_F(ResultsPrintTest, CancellingPrintsNothingAndAFailureKeepsTheOlderFile) {
     EXPECT_EQ(boxes_.calls()[0].buttons, forms::Buttons::OK);
     EXPECT_EQ(testsupport::ReadFile(pdf_), "older results");
     EXPECT_TRUE(fs::is_directory(dir_ / "North field~new.pdf"));
+}
+
+// Whatever lies under the temporary name, the PDF file is written new there: a link is never
+// written through, so a file outside the folder stays as it was.
+TEST_F(ResultsPrintTest, ThePdfFileIsWrittenNewWhateverLiesUnderItsTemporaryName) {
+    const fs::path staging = dir_ / "North field~new.pdf", outside = outside_.path() / "notes.txt";
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"an older file", [&] { testsupport::WriteFile(staging, std::string(5000, 'x')); }},
+        {"a link to a file outside the folder", [&] { fs::create_symlink(outside, staging); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(outside, "someone else's file");
+        fs::remove(pdf_);
+        c.leave();
+        window_->PrintCommand->click();
+        EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+        EXPECT_TRUE(testsupport::ReadFile(outside) == "someone else's file") << "written through the link";
+        EXPECT_FALSE(fs::is_symlink(pdf_));
+        EXPECT_EQ(pdftest::PageCount(pdf_), 3);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
+    }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ public:
                 name != "TessarynScenarioRun.mdb")
                 fs::copy_file(entry.path(), data() / name);
         }
-        for (const char* extension : {".shp", ".shx", ".dbf"})
+        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
             fs::copy_file(built / "Shape" / (std::string("blank") + extension), shape() / (std::string("blank") + extension));
         for (const char* text : {"Herbicide.rtf", "ProjectLeaders.rtf", "Disclaimer.rtf"})
             fs::copy_file(built / text, path() / text);

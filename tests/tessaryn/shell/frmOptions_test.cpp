@@ -50,7 +50,7 @@ protected:
     shelltest::TessarynHome home;
 };
 
-const std::set<std::string> kCanvasOnly = {"blank.dbf", "blank.shp", "blank.shx"};
+const std::set<std::string> kCanvasOnly = {"blank.cpg", "blank.dbf", "blank.shp", "blank.shx"};
 
 TEST_F(OptionsWindow, LoadShowsTheGridSettingsAndTheTexts) {
     scenario().GridDivide = 25;

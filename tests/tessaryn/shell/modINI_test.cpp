@@ -219,7 +219,7 @@ TEST_F(WorkspaceFile, WritesTheRichWorkspaceAsTheExpectedFile) {
     }
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(home.shape())) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names.size(), 4u) << "the canvas and the workspace file, no temporary";
+    EXPECT_EQ(names.size(), 5u) << "the canvas's four files and the workspace file, no temporary";
 }
 
 TEST_F(WorkspaceFile, ReadsTheRichWorkspaceBackMemberByMember) {
@@ -558,6 +558,24 @@ TEST_F(WorkspaceFile, KeepingTheOldFileCopiesItBesideFirst) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.message.find("Could not keep"), std::string::npos) << outcome.message;
     EXPECT_EQ(ReadFile(File()), "[Main]\nFields_Count=9\n");
+}
+
+// The copy is made in a new file beside its name, never through a link left there.
+TEST_F(WorkspaceFile, TheKeptCopyIsMadeNewWhateverLiesUnderItsTemporaryName) {
+    testsupport::TempDir elsewhere;
+    fs::path copy = File(), staging = File();
+    copy += ".bak";
+    staging += ".bak~new";
+    const fs::path outside = elsewhere / "notes.txt";
+    testsupport::WriteFile(outside, "someone else's file");
+    fs::create_symlink(outside, staging);
+    WriteIni("[Main]\nFields_Count=9\n");
+    BuildRichWorkspace();
+    ASSERT_TRUE(modINI::WriteINI(true).ok);
+    EXPECT_TRUE(ReadFile(outside) == "someone else's file") << "written through the link";
+    EXPECT_FALSE(fs::is_symlink(copy));
+    EXPECT_EQ(ReadFile(copy), "[Main]\nFields_Count=9\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
 }
 
 }  // namespace

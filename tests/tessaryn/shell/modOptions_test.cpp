@@ -19,7 +19,7 @@ std::set<std::string> FilesIn(const fs::path& folder) {
     return names;
 }
 
-const std::set<std::string> kCanvas = {"blank.dbf", "blank.shp", "blank.shx"};
+const std::set<std::string> kCanvas = {"blank.cpg", "blank.dbf", "blank.shp", "blank.shx"};
 
 TEST(modOptions, GridSettingsAreRoundedHalfToEvenAndRefusedOutsideTheirRanges) {
     shelltest::TessarynHome home;

@@ -136,10 +136,12 @@ TEST_F(ScenarioWriting, WritesEveryUserTableOfTheChosenItems) {
         // the reloaded map: Grid on top, then Sprayer, Unit, Weed and Field.
         for (const auto& [working, chosen] : std::vector<std::pair<std::string, std::string>>{
                  {"RunWeed", "Weed_0_1"}, {"RunSprayer", "Sprayer_0_0"}, {"RunField", "Field_0"}, {"RunUnit", "Unit_0_0"}})
-            for (const char* extension : {".shp", ".shx", ".dbf"})
+            for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
                 EXPECT_EQ(testsupport::ReadFile(home_.shape() / (working + extension)),
                           testsupport::ReadFile(home_.shape() / (chosen + extension)))
                     << working << extension;
+        for (const char* working : {"RunWeed", "RunSprayer", "RunField", "RunUnit", "RunGrid"})
+            EXPECT_EQ(testsupport::ReadFile(home_.shape() / (working + std::string(".cpg"))), "1252") << working;
         const modWorkspace::WorkspaceState& s = modWorkspace::State();
         EXPECT_EQ(std::vector<int>({s.GridLayerIndex, s.SprayerLayerIndex, s.UnitLayerIndex, s.WeedLayerIndex,
                                     s.FieldLayerIndex}),
@@ -230,6 +232,13 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
          "Could not write scenario to \nError = could not copy ", "Sprayer_0_0.shp"},
         {"the unit set's files gone", [this] { fs::remove(home_.shape() / "Unit_0_0.dbf"); },
          "Could not write scenario to \nError = could not copy ", "Unit_0_0.dbf"},
+        // Record 1 of the weed map would have no shape, and the map no patch, without a word.
+        {"a weed map whose index came from another set",
+         [this] {
+             fs::copy_file(home_.shape() / "Weed_0_0.shx", home_.shape() / "Weed_0_1.shx",
+                           fs::copy_options::overwrite_existing);
+         },
+         "Could not write scenario to ", (home_.shape() / "Weed_0_1.shx").string() + " is damaged"},
         {"the template missing",
          [this] { fs::remove(home_.data() / "TessarynScenarioTemplate.mdb"); },
          "Could not write scenario to " + database.string() + "\nError = Could not find file", "Template"},
@@ -371,7 +380,7 @@ TEST_F(ScenarioWriting, TheRunTakesThePlaceOfTheLastResults) {
     EXPECT_EQ(testsupport::ReadFile(shape / "Grid.cpg"), "1252");
     for (const auto& [working, chosen] : std::vector<std::pair<std::string, std::string>>{
              {"Weed", "Weed_0_1"}, {"Sprayer", "Sprayer_0_0"}, {"Field", "Field_0"}, {"Unit", "Unit_0_0"}})
-        for (const char* extension : {".shp", ".shx", ".dbf"})
+        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
             EXPECT_EQ(testsupport::ReadFile(shape / (working + extension)), testsupport::ReadFile(shape / (chosen + extension)))
                 << working << extension;
     EXPECT_EQ(RunSetFiles(shape), std::vector<std::string>{}) << "the intersection's Tmp set goes too";

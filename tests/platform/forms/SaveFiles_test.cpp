@@ -1,0 +1,106 @@
+#include "platform/forms/SaveFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// What an earlier writer, or someone else, may have left under a staging name.
+struct Leftover {
+    const char* name;
+    std::function<void(const fs::path& staging, const fs::path& outside)> leave;
+};
+
+const Leftover kLeftovers[] = {
+    {"nothing", [](const fs::path&, const fs::path&) {}},
+    {"an older, longer file", [](const fs::path& staging, const fs::path&) { WriteFile(staging, std::string(5000, 'x')); }},
+    {"a link to a file outside the folder",
+     [](const fs::path& staging, const fs::path& outside) { fs::create_symlink(outside, staging); }},
+    {"a link to nowhere",
+     [](const fs::path& staging, const fs::path& outside) { fs::create_symlink(outside.parent_path() / "nowhere", staging); }},
+    {"a link to a folder outside",
+     [](const fs::path& staging, const fs::path& outside) { fs::create_symlink(outside.parent_path(), staging); }},
+};
+
+}  // namespace
+
+TEST(StagedFile, IsMadeNewWhateverLiesUnderItsNameAndNeverWritesThroughALink) {
+    testsupport::TempDir dir;
+    const fs::path folder = dir / "folder", outside = dir / "outside.txt";
+    const fs::path source = dir / "source.bin", target = folder / "target.bin", staging = folder / "target.bin~new";
+    fs::create_directories(folder);
+    WriteFile(source, std::string("copied\0bytes", 12));
+    for (const bool copying : {false, true}) {
+        for (const Leftover& leftover : kLeftovers) {
+            SCOPED_TRACE(std::string(copying ? "copy, " : "write, ") + leftover.name);
+            WriteFile(outside, "someone else's file");
+            WriteFile(target, "the old target");
+            leftover.leave(staging, outside);
+            {
+                forms::StagedFile staged(staging);
+                ASSERT_EQ(staged.error(), 0) << staged.Reason();
+                EXPECT_TRUE(copying ? staged.CopyFrom(source) : staged.Write("written"));
+                EXPECT_TRUE(staged.Rename(target)) << staged.Reason();
+            }
+            EXPECT_TRUE(ReadFile(outside) == "someone else's file") << "written through the link";
+            EXPECT_FALSE(fs::exists(dir / "nowhere"));
+            EXPECT_FALSE(fs::is_symlink(target));
+            EXPECT_EQ(ReadFile(target), copying ? ReadFile(source) : "written");
+            EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
+        }
+    }
+}
+
+TEST(StagedFile, AFailedOrAbandonedWriteLeavesTheTargetAndNoStagingFile) {
+    testsupport::TempDir dir;
+    const fs::path target = dir / "target.bin", staging = dir / "target.bin~new";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<bool(forms::StagedFile&)> write;  // false: the write failed
+        std::string reason;                              // Reason() after the failure; "" for none
+        bool stagingStays;                               // what lies under the staging name is not the writer's
+    };
+    const Case cases[] = {
+        {"abandoned before its rename", [] {}, [](forms::StagedFile& f) { return f.Write("half"); }, "", false},
+        {"a source that is not there", [] {},
+         [&](forms::StagedFile& f) { return f.CopyFrom(dir / "missing.bin"); }, "No such file or directory", false},
+        {"a folder of files under the staging name",
+         [&] {
+             fs::create_directories(staging);
+             WriteFile(staging / "inside.txt", "kept");
+         },
+         [](forms::StagedFile& f) { return f.Write("never"); }, "Is a directory", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(staging);
+        WriteFile(target, "the old target");
+        c.arrange();
+        {
+            forms::StagedFile staged(staging);
+            const bool written = c.write(staged);
+            EXPECT_EQ(written, c.reason.empty());
+            EXPECT_EQ(staged.Reason(), c.reason.empty() ? std::string("Success") : c.reason);
+        }
+        EXPECT_EQ(ReadFile(target), "the old target");
+        EXPECT_EQ(fs::exists(staging), c.stagingStays);
+    }
+    EXPECT_EQ(ReadFile(staging / "inside.txt"), "kept");
+}
+
+TEST(DescribeWriteError, SaysTheDiskIsFullAndGivesTheSystemsTextOtherwise) {
+    EXPECT_EQ(forms::DescribeWriteError(ENOSPC), "the disk is full");
+    EXPECT_EQ(forms::DescribeWriteError(EACCES), "Permission denied");
+    EXPECT_EQ(forms::DescribeWriteError(EIO), "Input/output error");
+}
