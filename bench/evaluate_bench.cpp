@@ -164,11 +164,12 @@ long Count(const std::string& sql) {
 bool Run() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     Steps steps;
-    if (!modScenario::SaveScenario()) return false;
+    if (!modScenario::SaveScenario(ScenarioListPositions::FromSelections(s))) return false;
     steps.Done("SaveScenario (model grid, intersection, user tables)");
     if (!modDatabase::OpenModelDatabase()) return false;
     steps.Done("working model database renewed");
     const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(s, modScenario::RunDatabasePath());
+    for (const std::string& warning : outcome.warnings) std::printf("warning: %s\n", warning.c_str());
     if (outcome.kind != ModelRunOutcome::Kind::Ok) {
         std::fprintf(stderr, "%s\n", outcome.text.c_str());
         return false;
@@ -247,7 +248,6 @@ int main(int argc, char** argv) {
         setenv("TESSARYN_HOME", dir.c_str(), 1);
     }
     benchworkspace::PrintMessages();
-    SetUp_ScenarioAndTactics::SetWarningHook([](const std::string& text) { std::printf("warning: %s\n", text.c_str()); });
     try {
         const Clock::time_point setUp = Clock::now();
         if (!LayOutProgramFolder(dir) || !BuildWorkspace(ragged)) return 1;

@@ -170,7 +170,7 @@ bool Make(const fs::path& dir) {
                   dir / "data" / modScenario::ScenarioTemplateName, fs::copy_options::overwrite_existing);
     if (!BuildWorkspace(true)) return false;
     const auto start = std::chrono::steady_clock::now();
-    if (!modScenario::SaveScenario()) return false;
+    if (!modScenario::SaveScenario(ScenarioListPositions::FromSelections(modWorkspace::State()))) return false;
     std::printf("SaveScenario %.3f s\n", Seconds(start));
 
     const map::LayerOutcome grid = map::Layer::Load(dir / "Shape" / "Grid");
@@ -190,7 +190,7 @@ bool Make(const fs::path& dir) {
 bool Writers(const fs::path& dir, bool run) {
     if (!BuildWorkspace(false)) return false;
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    HiddenMap& hidden = HiddenMap::InUse();
+    HeadlessMap hidden;
     auto start = std::chrono::steady_clock::now();
     const MapOutcome grid = hidden.LoadLayer(10, "Grid", "Grid", 2, 8, 2, 0xFF00, true, true);
     if (!grid.ok) {
@@ -214,7 +214,7 @@ bool Writers(const fs::path& dir, bool run) {
              modScenario::Write_UserWeedsInPatches();
         for (const char* code : {"UX", "MU", "PA"}) {
             const auto step = std::chrono::steady_clock::now();
-            ok = modScenario::Write_UserWeedPolygons(s.GridLayerIndex, code) && ok;
+            ok = modScenario::Write_UserWeedPolygons(hidden, s.GridLayerIndex, code) && ok;
             std::printf("Write_UserWeedPolygons %s %.3f s\n", code, Seconds(step));
         }
         std::printf("writers %.3f s\n", Seconds(start));

@@ -403,33 +403,6 @@ void frmMap::Form_Unload() {
     RemoveAllLayers();
 }
 
-namespace {
-
-// The engines' hidden map: each operation goes to the map window, loading it on first use.
-class MapWindowHiddenMap : public HiddenMap {
-public:
-    void RemoveAllLayers() override { forms::Form<frmMap>().RemoveAllLayers(); }
-    MapOutcome setEditType(int16_t editTypeIn, bool notCreated) override {
-        return forms::Form<frmMap>().setEditType(editTypeIn, notCreated);
-    }
-    MapOutcome LoadLayers() override { return forms::Form<frmMap>().LoadLayers(); }
-    int16_t FindLayer(const std::string& lName) const override { return forms::Form<frmMap>().FindLayer(lName); }
-    void RemoveLayer(const std::string& lName) override { forms::Form<frmMap>().RemoveLayer(lName); }
-    MapOutcome LoadLayer(int16_t Position, const std::string& lName, const std::string& fname, int16_t SymbolType,
-                         int16_t Style, int16_t Size, uint32_t Color, bool Outline, bool Visible) override {
-        return forms::Form<frmMap>().LoadLayer(Position, lName, fname, SymbolType, Style, Size, Color, Outline,
-                                               Visible);
-    }
-    map::Map& mapMain() override { return forms::Form<frmMap>().LayerMap(); }
-};
-
-}  // namespace
-
-HiddenMap& frmMap::Hidden() {
-    static MapWindowHiddenMap hidden;
-    return hidden;
-}
-
 bool frmMap::ShowEditor(QWidget* owner) {
     frmMap& window = forms::Form<frmMap>();
     if (owner && window.parentWidget() != owner) window.setParent(owner, Qt::Window);
@@ -540,7 +513,7 @@ MapOutcome frmMap::LoadLayers() {
         return true;
     };
 
-    for (const modMapLayers::LayerToLoad& next : modMapLayers::LayersToLoad(EditType_))
+    for (const modMapLayers::LayerToLoad& next : modMapLayers::LayersToLoad(EditType_, Lists_, modWorkspace::State()))
         if (!load(next.layer, next.fname)) break;
     FitView();
     map_.Refresh();
@@ -555,9 +528,10 @@ void frmMap::FitView() {
     if (!map_.HasShapes()) mapMain->SetExtent(map::WithMargin(MakeCanvas()->Extent()));
 }
 
-MapOutcome frmMap::setEditType(int16_t editTypeIn, bool notCreated) {
+MapOutcome frmMap::setEditType(int16_t editTypeIn, bool notCreated, const ScenarioListPositions& lists) {
     BeginBusy();
     EditType_ = editTypeIn;
+    Lists_ = lists;
     if (EditType_ == HiddenMap::EditTypeSprayerGrid) {
         ToolState_ = ToolSelect;
         ToolPointer_ = MapWidget::MousePointer::Arrow;

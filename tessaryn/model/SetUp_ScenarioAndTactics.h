@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,6 @@ namespace SetUp_ScenarioAndTactics {
 
 // The tactic id of No Control, the first PTactic row: no treatment at all.
 inline constexpr const char* kNoControl = "AAAANO";
-
-// Shows a warning of the run (the run goes on after it). The windows install one; without it a
-// warning is a message box with the application's title and an OK button.
-using WarningHook = std::function<void(const std::string& text)>;
-void SetWarningHook(WarningHook hook);
 
 // What the steps of one run share. It lives for one call of RunTessaryn; on every exit the run
 // commits the step transactions and releases every connection and record set (Release), so no
@@ -69,7 +63,9 @@ struct RunState {
     bool Aborted() const { return Workspace.AbortRun; }
     // The weed map gives pressure classes ("P"), not densities ("D"): WeedMeasure of the scenario.
     bool PressureMeasure() const;
-    void Warning(const std::string& text) const;
+    // Notes a warning for the outcome; the run goes on.
+    void Warning(const std::string& text);
+    std::vector<std::string> Warnings;  // in the order they arose
 
     // Each step runs in one transaction per open connection. EndStep commits them; a long step
     // may commit part way with EndStep followed by BeginStep.
@@ -79,7 +75,6 @@ struct RunState {
     void Release() noexcept;
 
 private:
-    WarningHook warning_;
     bool scenarioInTransaction_ = false;
     bool modelInTransaction_ = false;
 };

@@ -56,10 +56,10 @@ class MapWindow {
 public:
     virtual ~MapWindow() = default;
     // Prepares the window for the edit type (2 field, 3 weed map, 4 sprayer grid, 5 unit set)
-    // of the entity the scenario window's lists choose; notCreated is true for an entity being
-    // created, whose list still shows "<New>". Clears frmResultOk. A failure is the sentence
-    // that names it, and the window is then not shown.
-    virtual MapOutcome setEditType(int16_t editTypeIn, bool notCreated) = 0;
+    // of the entity the scenario window's lists choose (lists); notCreated is true for an
+    // entity being created, whose list still shows "<New>". Clears frmResultOk. A failure is
+    // the sentence that names it, and the window is then not shown.
+    virtual MapOutcome setEditType(int16_t editTypeIn, bool notCreated, const ScenarioListPositions& lists) = 0;
     // Shows the prepared window modally, owned by the scenario window, until Save, Cancel or
     // its close box; returns its frmResultOk: true only when Save wrote the edited entity. While
     // it is open it changes the entity's records; the caller keeps or rolls back those changes.

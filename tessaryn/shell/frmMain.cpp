@@ -45,7 +45,7 @@ namespace {
 // Until the program installs the real windows and the model run, these stand in and cancel.
 class MapPlaceholder : public MapWindow {
 public:
-    MapOutcome setEditType(int16_t, bool) override { return {}; }
+    MapOutcome setEditType(int16_t, bool, const ScenarioListPositions&) override { return {}; }
     bool ShowModal(frmMain&) override { return false; }
 };
 
@@ -186,18 +186,15 @@ frmMain::frmMain()
 
     LayOut();
     Connect();
-    modDatabase::SetDisplayModelDefaultsHook([this] { ModelChanged(); });
-    // The hidden map loads the field, weed map, sprayer grid and unit set these lists show.
-    ScenarioListPositions::SetProvider([this] {
-        return ScenarioListPositions{FieldCombo->currentIndex(), WeedCombo->currentIndex(), SprayerCombo->currentIndex(),
-                                     UnitsCombo->currentIndex()};
-    });
 }
 
 frmMain::~frmMain() {
     Form_Terminate();
-    modDatabase::SetDisplayModelDefaultsHook(nullptr);
-    ScenarioListPositions::SetProvider(nullptr);
+}
+
+ScenarioListPositions frmMain::ListPositions() const {
+    return ScenarioListPositions{FieldCombo->currentIndex(), WeedCombo->currentIndex(), SprayerCombo->currentIndex(),
+                                 UnitsCombo->currentIndex()};
 }
 
 void frmMain::LayOut() {
@@ -313,7 +310,7 @@ void frmMain::Form_Load() {
         return;
     }
     {
-        frmSelectDB models(this);
+        frmSelectDB models(this, [this] { ModelChanged(); });
         forms::ShowModal(models);
     }
     if (!s.ContinuePressed) {
@@ -461,7 +458,7 @@ void frmMain::FillHybridList() {
 void frmMain::PopCombo_Click() {
     const int position = PopCombo->currentIndex();
     if (position < 0) return;
-    modDatabase::SelectModel(static_cast<int16_t>(position));
+    if (modDatabase::SelectModel(static_cast<int16_t>(position))) ModelChanged();
     RefreshControls();
 }
 
@@ -567,7 +564,7 @@ void frmMain::RunCommand_Click() {
 bool frmMain::RunEvaluation(frmProgress& progress) {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     if (s.AbortRun) return false;
-    if (!modScenario::SaveScenario()) {
+    if (!modScenario::SaveScenario(ListPositions())) {
         if (!s.AbortRun) forms::MsgBox("Could not write scenario!", forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
         return false;
     }
@@ -576,6 +573,7 @@ bool frmMain::RunEvaluation(frmProgress& progress) {
     // failed copy has shown its message.
     if (!modDatabase::OpenModelDatabase()) return false;
     const ModelRunOutcome outcome = modelRun_(s, modScenario::RunDatabasePath());
+    for (const std::string& warning : outcome.warnings) forms::MsgBox(warning);
     if (outcome.kind != ModelRunOutcome::Kind::Ok) forms::MsgBox(outcome.text);
     if (outcome.kind == ModelRunOutcome::Kind::Failed) {
         // The program ends here: the run's files go first.
@@ -644,7 +642,7 @@ void frmMain::EditCommand_Click(EntityKind kind) {
 
     bool mapOk = false;
     if (dialogOk) {
-        const MapOutcome prepared = map_->setEditType(modEntityEdit::EditType(kind), creating);
+        const MapOutcome prepared = map_->setEditType(modEntityEdit::EditType(kind), creating, ListPositions());
         if (prepared.ok)
             mapOk = map_->ShowModal(*this);
         else

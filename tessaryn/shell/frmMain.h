@@ -68,6 +68,10 @@ public:
     void SetMapWindow(std::unique_ptr<MapWindow> window);
     void SetEntityDialog(modEntityEdit::EntityKind kind, std::unique_ptr<EntityDialog> dialog);
 
+    // The positions the field, weed map, sprayer grid and unit set lists show: the layers that
+    // scenario writing and the map window load are the ones these lists choose.
+    ScenarioListPositions ListPositions() const;
+
     // An evaluation is running (from the progress window's showing until it is hidden).
     bool Running() const { return running_; }
 

@@ -18,7 +18,7 @@
 
 using forms::Named;
 
-frmSelectDB::frmSelectDB(QWidget* owner)
+frmSelectDB::frmSelectDB(QWidget* owner, std::function<void()> modelSelected)
     : QDialog(owner),
       TitleLabel(frmIntro::MakeTitle(this)),
       Label5(frmIntro::MakeSubtitle(this, true)),
@@ -30,7 +30,8 @@ frmSelectDB::frmSelectDB(QWidget* owner)
       Line1(frmIntro::MakeRule(this, "Line1")),
       DisclaimerRichTextBox(Named(new QTextEdit(this), "DisclaimerRichTextBox")),
       Line2(frmIntro::MakeRule(this, "Line2")),
-      OKButton(Named(new QPushButton("&Continue", this), "OKButton")) {
+      OKButton(Named(new QPushButton("&Continue", this), "OKButton")),
+      modelSelected_(std::move(modelSelected)) {
     setObjectName("frmSelectDB");
     setWindowTitle("Tessaryn - Databases");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -84,7 +85,7 @@ void frmSelectDB::Form_Load() {
 void frmSelectDB::PopCombo_Click() {
     const int position = PopCombo->currentIndex();
     if (position < 0) return;
-    modDatabase::SelectModel(static_cast<int16_t>(position));
+    if (modDatabase::SelectModel(static_cast<int16_t>(position)) && modelSelected_) modelSelected_();
     const modWorkspace::WorkspaceState& s = modWorkspace::State();
     const bool known = static_cast<size_t>(s.SelectedModel) < modWorkspace::CountedEntries(s.ModelRows, s.ModelCount);
     DevelopersLabel->setText(

@@ -13,11 +13,6 @@ namespace {
 
 using modReferenceTables::LoadRows;
 
-std::function<void()>& displayModelDefaults() {
-    static std::function<void()> hook;
-    return hook;
-}
-
 void ReportDatabaseError(const std::string& text) {
     forms::MsgBox(text, forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
 }
@@ -45,8 +40,6 @@ std::string DensityUnit() {
     if (s.SelectedModel < 0 || model >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount)) return {};
     return DisplayText(s.ModelRows[model].WdUserUnit);
 }
-
-void SetDisplayModelDefaultsHook(std::function<void()> hook) { displayModelDefaults() = std::move(hook); }
 
 void Load_Models() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
@@ -188,11 +181,11 @@ Renewal RenewModelDatabase() {
 
 }  // namespace
 
-void SelectModel(int16_t Index) {
+bool SelectModel(int16_t Index) {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     if (Index < 0 || static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount) ||
         static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelDefaultRows, s.ModelDefaultCount))
-        return;
+        return false;
 
     s.SelectedModel = Index;
     ScenarioParams scenario = s.ModelDefaultRows[Index];
@@ -212,8 +205,7 @@ void SelectModel(int16_t Index) {
     for (TacticRecord& tactic : s.CurrentScenario.ScenarioTactics) tactic.Selected = true;
     s.CurrentScenario.TacticCount = static_cast<int16_t>(tactics);
     s.UncheckedTactics.clear();
-
-    if (displayModelDefaults()) displayModelDefaults()();
+    return true;
 }
 
 bool OpenModelDatabase() {

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,9 +26,9 @@ bool OpenGeneralDatabase();
 // PatchGridMax and GridDivide, which stay), the model's database becomes the working one
 // (as OpenModelDatabase; a failure is reported, unless it is the one the last opening
 // reported, and the rest goes on), every tactic is selected (tactic choices kept unchecked
-// from the workspace file are dropped), and the scenario window shows the defaults through
-// the hook below. An index that names no model changes nothing.
-void SelectModel(int16_t Index);
+// from the workspace file are dropped). True when the model was selected: the scenario window
+// then shows its defaults. An index that names no model changes nothing and gives false.
+bool SelectModel(int16_t Index);
 
 // Copies the current model's database over the working model database and reloads the model
 // lists from it. On a failure the lists keep what they held (those loaded before a failing
@@ -58,9 +57,5 @@ void Load_SoilTextures();
 std::string DisplayText(const db::Value& value);
 // The selected model's density unit (WdUserUnit), "" when it has none or no model is selected.
 std::string DensityUnit();
-
-// The scenario window's DisplayModelDefaults, run at the end of SelectModel; until the window
-// installs it (nullptr removes it) that step is skipped.
-void SetDisplayModelDefaultsHook(std::function<void()> hook);
 
 }  // namespace modDatabase

@@ -1,6 +1,7 @@
 #include "tessaryn/shell/modScenario.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -194,11 +195,14 @@ std::optional<std::string> CopyWorkingSets(const FieldRecord& field, bool units)
     return std::nullopt;
 }
 
-// Loads the layers of the current field on the hidden map as edit type 99 has them.
-std::optional<std::string> LoadFieldLayers(HiddenMap& hidden) {
+// Loads the layers of the current field on the hidden map as edit type 99 has them, the
+// entities chosen as the lists show them.
+std::optional<std::string> LoadFieldLayers(HiddenMap& hidden, const ScenarioListPositions& lists) {
     hidden.RemoveAllLayers();
-    MapOutcome loaded = hidden.setEditType(HiddenMap::EditTypeHidden, true);
-    if (loaded.ok) loaded = hidden.LoadLayers();
+    // Waiting events run twice, as while the map window was busy loading.
+    forms::DoEventsThrottled();
+    forms::DoEventsThrottled();
+    const MapOutcome loaded = hidden.LoadLayers(modMapLayers::LayersToLoad(HiddenMap::EditTypeHidden, lists, State()));
     if (!loaded.ok) return loaded.message;
     return std::nullopt;
 }
@@ -215,16 +219,16 @@ void FindLayers(HiddenMap& hidden) {
 // The steps of SaveScenario up to its closing step. Gives the description of a fault that
 // ends it; nothing when it ran through or stopped (a failed check, a failed or cancelled grid,
 // a cancel), result then holding what the writers gave. databasePath is set at step 9.
-std::optional<std::string> WriteScenario(bool& result, fs::path& databasePath) {
+std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPositions& lists, bool& result,
+                                         fs::path& databasePath) {
     modWorkspace::WorkspaceState& s = State();
-    HiddenMap& hidden = HiddenMap::InUse();
     try {
         const FieldRecord& field = CurrentField();
         s.MgtUnitsPresent = field.Units_Selected >= 0 && field.Weeds_Count > 0 && s.Fields_Count > 0;
         if (auto fault = CopyWorkingSets(field, s.MgtUnitsPresent)) return fault;
         if (Cancelled()) return std::nullopt;
 
-        if (auto fault = LoadFieldLayers(hidden)) return fault;
+        if (auto fault = LoadFieldLayers(hidden, lists)) return fault;
         FindLayers(hidden);
         if (s.FieldLayerIndex < 0 || s.WeedLayerIndex < 0 || s.SprayerLayerIndex < 0 ||
             (s.UnitLayerIndex < 0 && s.MgtUnitsPresent))
@@ -238,7 +242,7 @@ std::optional<std::string> WriteScenario(bool& result, fs::path& databasePath) {
             !modGridIntersect::CalculateGridIntersect(gridSet, hidden.mapMain()) || s.AbortRun)
             return std::nullopt;
 
-        if (auto fault = LoadFieldLayers(hidden)) return fault;
+        if (auto fault = LoadFieldLayers(hidden, lists)) return fault;
         hidden.RemoveLayer("Grid");
         const modMapLayers::LayerPosition& l = modMapLayers::GridLayer;
         const MapOutcome grid =
@@ -255,12 +259,12 @@ std::optional<std::string> WriteScenario(bool& result, fs::path& databasePath) {
         s.ScenarioDbConnection->Open(databasePath);
 
         result = Erase_ScenarioTables();
-        const std::vector<bool (*)()> writers = {
+        const std::vector<std::function<bool()>> writers = {
             Write_UserScenario, Write_UserPtacticList, Write_UserGrowerMgt, Write_UserWeedsInPatches,
-            [] { return Write_UserWeedPolygons(State().GridLayerIndex, "UX"); },
-            [] { return Write_UserWeedPolygons(State().GridLayerIndex, "MU"); },
-            [] { return Write_UserWeedPolygons(State().GridLayerIndex, "PA"); }};
-        for (bool (*writer)() : writers) {
+            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "UX"); },
+            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "MU"); },
+            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "PA"); }};
+        for (const std::function<bool()>& writer : writers) {
             if (s.AbortRun) {
                 result = false;
                 return std::nullopt;
@@ -335,19 +339,15 @@ bool PutRunInPlace() {
     return true;
 }
 
-bool SaveScenario() {
+bool SaveScenario(const ScenarioListPositions& lists) {
     // What an earlier run left under the run's names (a run cut short) is never its results.
     DiscardRun();
     bool result = false;
     fs::path databasePath;
-    const std::optional<std::string> fault = WriteScenario(result, databasePath);
+    HeadlessMap hidden;
+    const std::optional<std::string> fault = WriteScenario(hidden, lists, result, databasePath);
     State().ScenarioDbConnection.reset();
-    if (fault) {
-        // The layers stay: the next use of the hidden map starts by removing them.
-        ReportDatabaseError("Could not write scenario to " + databasePath.string(), *fault);
-        return result;
-    }
-    HiddenMap::InUse().RemoveAllLayers();
+    if (fault) ReportDatabaseError("Could not write scenario to " + databasePath.string(), *fault);
     return result;
 }
 
@@ -446,12 +446,12 @@ bool Write_UserWeedsInPatches() {
     });
 }
 
-bool Write_UserWeedPolygons(int16_t LayerIndex, const std::string& StrategyId) {
+bool Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId) {
     return RunWriter("Could not write UserWeedPolygons", [&](db::Connection& c) {
         const modWorkspace::WorkspaceState& s = State();
         if (StrategyId == "MU" && !s.MgtUnitsPresent) return true;
         const FieldRecord& field = CurrentField();
-        const map::Layer* grid = HiddenMap::InUse().LayerAt(LayerIndex);
+        const map::Layer* grid = hidden.LayerAt(LayerIndex);
         if (!grid) throw Fault("The hidden map holds no layer at position " + std::to_string(LayerIndex) + ".");
         map::RecordSet cells = grid->Records();
         if (cells.Count() == 0) throw Fault("The layer " + grid->name + " holds no grid cell.");

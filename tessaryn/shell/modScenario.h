@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tessaryn/shell/HiddenMap.h"
+
 // The scenario database's two ends of an evaluation. SaveScenario copies the chosen layers to
 // their working names, builds and intersects the model grid on the hidden map and writes the
 // user tables the model run reads into a fresh copy of the scenario template;
@@ -30,8 +32,9 @@ std::string RunSetName(const std::string& workingName);
 
 // True when the scenario was written completely into the run's database and sets (what an
 // earlier run left under those names goes first). Needs a current field with a weed map and
-// a sprayer grid chosen. Leaves the hidden map empty and ScenarioDbConnection closed.
-bool SaveScenario();
+// a sprayer grid chosen; the layers are those the scenario window's lists choose, loaded on a
+// hidden map of its own. Leaves ScenarioDbConnection closed.
+bool SaveScenario(const ScenarioListPositions& lists);
 
 // Puts the run's database and sets in place of the last results; call it once the run's
 // results were read back. The last results' database goes first, so that a stop halfway
@@ -52,7 +55,7 @@ bool Write_UserWeedsInPatches();
 // The groups of grid cells (the Grid layer at LayerIndex of the hidden map) of one polygon set:
 // "UX" by patch set, "MU" by patch set and unit (only while MgtUnitsPresent), "PA" by patch set
 // and sprayer cell; groups in the order their first cell comes.
-bool Write_UserWeedPolygons(int16_t LayerIndex, const std::string& StrategyId);
+bool Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId);
 
 // The weed population key of a patch mask: the numbers i + 1 of the bits i from 0 to 30 that
 // are set, ascending, joined by "," ("1,3" for 5; "" for 0).

@@ -134,6 +134,11 @@ Record* CountedEntry(std::vector<Record>& list, Count count, Index index) {
     if (index < 0 || static_cast<size_t>(index) >= CountedEntries(list, count)) return nullptr;
     return &list[static_cast<size_t>(index)];
 }
+template <class Record, class Count, class Index>
+const Record* CountedEntry(const std::vector<Record>& list, Count count, Index index) {
+    if (index < 0 || static_cast<size_t>(index) >= CountedEntries(list, count)) return nullptr;
+    return &list[static_cast<size_t>(index)];
+}
 
 // The one state of the program.
 WorkspaceState& State();

@@ -61,13 +61,10 @@ protected:
         EXPECT_TRUE(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, 5));
         EXPECT_TRUE(modGrids::WriteSprayerGrid("Sprayer_0_0", 30, 70, 0, map::Rectangle(0, 1, 2.1, 0)));
 
-        ScenarioListPositions::SetProvider([this] { return lists_; });
     }
     ~MapWindowTest() override {
         forms::SetModalHandler(nullptr);
         forms::UnloadAll();
-        ScenarioListPositions::SetProvider(nullptr);
-        HiddenMap::Install(nullptr);
     }
 
     static FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
@@ -75,9 +72,9 @@ protected:
     static frmMap& Window() { return forms::Form<frmMap>(); }
     std::filesystem::path Shape(const std::string& name) const { return home_.shape() / name; }
     // The window opened in the edit type for an existing entity, shown at the size.
-    static frmMap& Shown(int16_t type, int width = 900, int height = 640) {
+    frmMap& Shown(int16_t type, int width = 900, int height = 640) {
         frmMap& window = Window();
-        window.setEditType(type, false);
+        window.setEditType(type, false, lists_);
         window.resize(width, height);
         window.show();
         QApplication::processEvents();

@@ -64,13 +64,11 @@ protected:
         EXPECT_TRUE(modWorkspace::AddManagementUnits());
         Units().UseTactics = true;
 
-        ScenarioListPositions::SetProvider([this] { return lists_; });
         forms::SetModalHandler([this](QWidget& window) { return Answer(window); });
     }
     ~DrawingTest() override {
         forms::SetModalHandler(nullptr);
         forms::UnloadAll();
-        ScenarioListPositions::SetProvider(nullptr);
     }
 
     static FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
@@ -80,9 +78,9 @@ protected:
     std::filesystem::path Shape(const std::string& name) const { return home_.shape() / name; }
 
     // The window opened in the edit type as the Edit commands open it, shown at a fixed size.
-    static frmMap& Open(int16_t type, bool notCreated) {
+    frmMap& Open(int16_t type, bool notCreated) {
         frmMap& window = Window();
-        window.setEditType(type, notCreated);
+        window.setEditType(type, notCreated, lists_);
         window.resize(900, 640);
         window.show();
         QApplication::processEvents();

@@ -94,7 +94,7 @@ TEST_F(Decisions, DriverRunsTheStrategiesTheScenarioAndSetupAllow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        warnings.clear();
+        run.Warnings.clear();
         legendCalls.clear();
         Prepare(HandField(), HandCases(), "D", c.hasMgtUnits);
         run.DoGrMgt = c.doGrMgt;
@@ -105,7 +105,7 @@ TEST_F(Decisions, DriverRunsTheStrategiesTheScenarioAndSetupAllow) {
         run.SimulationTacticList = db::Recordset({"TacticId"}, tactics);
         Decision_Algorithms::RunDecisionModel(run);
         EXPECT_EQ(Codes(), std::string(c.strategies) + "\n");
-        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(run.Warnings, c.warnings);
         // The legends come last, once.
         EXPECT_EQ(legendCalls, std::vector<std::string>{c.strategies});
         EXPECT_EQ(run.PressureClasses.RecordCount(), 0);

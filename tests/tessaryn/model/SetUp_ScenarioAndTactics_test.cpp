@@ -1,4 +1,3 @@
-#include <QCoreApplication>
 #include <functional>
 
 #include "ModelRunTest.h"
@@ -116,15 +115,13 @@ TEST_F(SetUpSteps, TreatmentCostsAreFixedPointSumsOfOperationsHerbicidesAndAdjuv
     EXPECT_TRUE(messages.calls().empty());
 }
 
-TEST_F(SetUpSteps, WarningWithoutHookIsAMessageBoxAndTheRunGoesOn) {
-    SetUp_ScenarioAndTactics::SetWarningHook(nullptr);
+TEST_F(SetUpSteps, AWarningComesBackInTheOutcomeAndTheRunGoesOn) {
     ChangeModel("UPDATE PtrtmntAdj SET RateCalc = 'Area' WHERE Trtid = 'TGR1' AND Adjid = 'AMS'");
     fixture.WriteScenario(scenario);
-    ASSERT_EQ(Run().kind, Kind::Ok);
-    ASSERT_EQ(messages.calls().size(), 1u);
-    EXPECT_EQ(messages.calls()[0].text, "Don't know how to calculate cost of an adjuvant of TGR1");
-    EXPECT_EQ(messages.calls()[0].title, QCoreApplication::applicationName().toStdString());
-    EXPECT_EQ(messages.calls()[0].buttons, forms::Buttons::OK);
+    const ModelRunOutcome outcome = Run();
+    ASSERT_EQ(outcome.kind, Kind::Ok);
+    EXPECT_EQ(outcome.warnings, std::vector<std::string>{"Don't know how to calculate cost of an adjuvant of TGR1"});
+    EXPECT_TRUE(messages.calls().empty());
     EXPECT_EQ(Model("SELECT TotalCost FROM SimulationTactics WHERE TacticId = 'GRPOST'"), "20.375\n");
 }
 

@@ -38,14 +38,12 @@ const char* const kShipped[] = {"TessarynGeneral.mdb", "TessarynDemoCorn.mdb", "
 class EvaluatedWorkspace {
 public:
     EvaluatedWorkspace() {
-        scenariotest::ResetHiddenMap();
         scenariotest::BuildWorkspace();
         EXPECT_TRUE(modINI::WriteINI(false).ok);
-        EXPECT_TRUE(modScenario::SaveScenario());
+        EXPECT_TRUE(modScenario::SaveScenario(scenariotest::StoredLists()));
         EXPECT_TRUE(modScenario::PutRunInPlace());
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     }
-    ~EvaluatedWorkspace() { scenariotest::ResetHiddenMap(); }
 
     fs::path Shape() const { return home_.shape(); }
     fs::path Data() const { return home_.data(); }
@@ -163,7 +161,7 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         const auto kept = w.Kept();
         const auto names = w.Names();
 
-        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, modScenario::SaveScenario);
+        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, [] { return modScenario::SaveScenario(scenariotest::StoredLists()); });
         ASSERT_TRUE(outcome.finished);
         EXPECT_FALSE(outcome.step.ok);
         EXPECT_EQ(outcome.step.message.rfind(c.told, 0), 0u) << outcome.step.message;

@@ -112,17 +112,13 @@ inline void AddFieldAndSets() {
     ASSERT_TRUE(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, modModel::EditTypeUnitSet));
 }
 
+// The list positions the workspace's stored selections give, as the scenario window shows them.
+inline ScenarioListPositions StoredLists() { return ScenarioListPositions::FromSelections(modWorkspace::State()); }
+
 // The model's lists of SetModel, and the workspace on them.
 inline void BuildWorkspace() {
     SetModel();
     AddFieldAndSets();
-}
-
-// Puts the hidden map and the list positions back as the program starts with them.
-inline void ResetHiddenMap() {
-    ScenarioListPositions::SetProvider(nullptr);
-    HiddenMap::Install(nullptr);
-    HiddenMap::InUse().RemoveAllLayers();
 }
 
 // The demo corn model as the program selects it, and the small workspace of the scenario tests

@@ -28,7 +28,7 @@ using testsupport::WriteFile;
 // Counts the map window's openings, so a test sees that an Edit did not start.
 class CountingMap : public MapWindow {
 public:
-    MapOutcome setEditType(int16_t, bool) override {
+    MapOutcome setEditType(int16_t, bool, const ScenarioListPositions&) override {
         ++prepared;
         return {};
     }
@@ -44,7 +44,6 @@ class EvaluateCommand : public ScenarioWindow {
 protected:
     void SetUp() override {
         ScenarioWindow::SetUp();
-        scenariotest::ResetHiddenMap();
         scenariotest::BuildWorkspace();
         ASSERT_TRUE(modINI::WriteINI(false).ok);
         Start();
@@ -59,7 +58,6 @@ protected:
     }
     void TearDown() override {
         ScenarioWindow::TearDown();
-        scenariotest::ResetHiddenMap();
     }
 
     // The model run and the results window played by the test.
@@ -264,7 +262,6 @@ TEST_F(EvaluateCommand, ARunThatDoesNotCompleteKeepsTheLastResults) {
         cancelWhileWriting = false;
         outcome = {};
         writeResults = true;
-        scenariotest::ResetHiddenMap();
         WriteFile(templateDb, templateBytes);
         if (fs::exists(home.data() / "moved.mdb")) fs::rename(home.data() / "moved.mdb", home.data() / "TessarynDemoCorn.mdb");
         unit.TacticId = tactic;
@@ -522,24 +519,39 @@ TEST_F(EvaluateCommand, UnreadableResultsAreReportedAndLeaveTheModelDatabaseAsTh
     EXPECT_EQ(ReadFile(ModelDb()), "as the run left it");
 }
 
+// The run's warnings come first, each in its own box, then a failure's text.
 TEST_F(EvaluateCommand, AFailedModelRunIsShownAndEndsTheProgramAReportedOneGoesOn) {
+    const std::string report = "Error in Subroutine Run Tessaryn\r\nLast strSQL  \r\n";
+    const std::vector<std::string> twoWarnings = {" Patch spraying is not possible: the field has no sprayer cells.",
+                                                  "Don't know how to calculate cost of an adjuvant of TGR1"};
     struct Case {
+        const char* name;
         ModelRunOutcome::Kind kind;
+        std::vector<std::string> warnings;
         int ends;
         size_t shown;
     };
-    const Case cases[] = {{ModelRunOutcome::Kind::Failed, 1, 0}, {ModelRunOutcome::Kind::Reported, 0, 2}};
+    const Case cases[] = {{"failed", ModelRunOutcome::Kind::Failed, {}, 1, 0},
+                          {"reported", ModelRunOutcome::Kind::Reported, {}, 0, 2},
+                          {"warned, then failed", ModelRunOutcome::Kind::Failed, {twoWarnings[1]}, 1, 0},
+                          {"warned twice, then done", ModelRunOutcome::Kind::Ok, twoWarnings, 0, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.ends ? "failed" : "reported");
+        SCOPED_TRACE(c.name);
         recorder.clear();
         results->calls.clear();
         ends = 0;
-        outcome = {c.kind, "Error in Subroutine Run Tessaryn\r\nLast strSQL  \r\n"};
+        outcome = {c.kind, c.kind == ModelRunOutcome::Kind::Ok ? "" : report, c.warnings};
         Evaluate();
-        ASSERT_EQ(recorder.calls().size(), 1u);
-        EXPECT_EQ(recorder.calls()[0].text, outcome.text);
-        EXPECT_EQ(recorder.calls()[0].title, QCoreApplication::applicationName().toStdString()) << "the application's title";
-        EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::None);
+        std::vector<std::string> expected = c.warnings;
+        if (c.kind != ModelRunOutcome::Kind::Ok) expected.push_back(report);
+        std::vector<std::string> texts;
+        for (const forms::MessageBoxCall& call : recorder.calls()) {
+            texts.push_back(call.text);
+            EXPECT_EQ(call.title, QCoreApplication::applicationName().toStdString()) << "the application's title";
+            EXPECT_EQ(call.icon, forms::Icon::None);
+            EXPECT_EQ(call.buttons, forms::Buttons::OK);
+        }
+        EXPECT_EQ(texts, expected);
         EXPECT_EQ(ends, c.ends);
         EXPECT_EQ(results->calls.size(), c.shown);
     }

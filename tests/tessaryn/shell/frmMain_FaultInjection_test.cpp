@@ -43,7 +43,6 @@ class EvaluateFaults : public ScenarioWindow {
 protected:
     void SetUp() override {
         ScenarioWindow::SetUp();
-        scenariotest::ResetHiddenMap();
         scenariotest::WriteDemoWorkspace(true, true);
         StartWithTheModel(false);
         Evaluate();
@@ -54,7 +53,6 @@ protected:
     void TearDown() override {
         Decision_Algorithms::SetLegendBuilder(nullptr);
         ScenarioWindow::TearDown();
-        scenariotest::ResetHiddenMap();
     }
 
     void StartWithTheModel(bool again) {

@@ -22,10 +22,9 @@ TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
     modWorkspace::State().SelectedModel = 1;
     modWorkspace::State().ContinuePressed = true;
     int selections = 0;
-    modDatabase::SetDisplayModelDefaultsHook([&] { ++selections; });
     MessageRecorder recorder;
 
-    ShowModal<frmSelectDB>([&](frmSelectDB& choice) {
+    const auto act = [&](frmSelectDB& choice) {
         EXPECT_EQ(choice.windowTitle(), "Tessaryn - Databases");
         EXPECT_FALSE(modWorkspace::State().ContinuePressed);
         EXPECT_EQ(choice.findChild<QLabel*>("Label7")->text(), "Databases Developed By :");
@@ -51,7 +50,14 @@ TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
         }
         EXPECT_EQ(selections, 5);
         choice.findChild<QPushButton*>("OKButton")->click();
+    };
+    frmSelectDB window(nullptr, [&] { ++selections; });
+    forms::SetModalHandler([&](QWidget& shown) {
+        shown.show();
+        act(static_cast<frmSelectDB&>(shown));
+        return 0;
     });
+    forms::ShowModal(window);
     EXPECT_TRUE(modWorkspace::State().ContinuePressed);
     EXPECT_EQ(modWorkspace::State().SelectedModel, 0);
     EXPECT_EQ(modWorkspace::State().CurrentScenario.ModelName,

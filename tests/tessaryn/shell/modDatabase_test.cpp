@@ -160,17 +160,12 @@ TEST_F(ModelDatabases, AGeneralDatabaseThatCannotBeReadIsReportedAndGivesFalse) 
 
 TEST_F(ModelDatabases, SelectingAModelCopiesItsDatabaseAndLoadsEveryList) {
     ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
-    int shown = 0;
-    modDatabase::SetDisplayModelDefaultsHook([&] {
-        ++shown;
-        // The scenario window shows the new defaults with the new tactics in place.
-        EXPECT_EQ(state().CurrentScenario.ModelName, kSoybean);
-        EXPECT_EQ(state().CurrentScenario.TacticCount, 4);
-    });
     MessageRecorder recorder;
-    modDatabase::SelectModel(1);
+    EXPECT_TRUE(modDatabase::SelectModel(1));
     EXPECT_TRUE(recorder.calls().empty());
-    EXPECT_EQ(shown, 1);
+    // The scenario window shows the new defaults with the new tactics in place.
+    EXPECT_EQ(state().CurrentScenario.ModelName, kSoybean);
+    EXPECT_EQ(state().CurrentScenario.TacticCount, 4);
 
     const auto& s = state();
     EXPECT_EQ(s.SelectedModel, 1);
@@ -238,15 +233,12 @@ TEST_F(ModelDatabases, ChangingTheModelKeepsTheGridSettingsAndResetsTheRest) {
 TEST_F(ModelDatabases, AnIndexThatNamesNoModelChangesNothing) {
     StartWithCorn();
     const std::string before = testsupport::ReadFile(Working());
-    int shown = 0;
-    modDatabase::SetDisplayModelDefaultsHook([&] { ++shown; });
     for (int16_t index : {int16_t(-1), int16_t(2), int16_t(32767)}) {
         SCOPED_TRACE(index);
-        modDatabase::SelectModel(index);
+        EXPECT_FALSE(modDatabase::SelectModel(index));
         EXPECT_EQ(state().SelectedModel, 0);
         EXPECT_EQ(state().CurrentScenario.ModelName, kCorn);
     }
-    EXPECT_EQ(shown, 0);
     fs::remove(Working());
     state().SelectedModel = 5;
     EXPECT_FALSE(modDatabase::OpenModelDatabase());

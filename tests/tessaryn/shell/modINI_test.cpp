@@ -361,10 +361,7 @@ TEST_F(WorkspaceFile, DrawnShapesComeBackFromTheLayersShapefilesAndMissingSetsAs
     fs::remove(home.shape() / "Unit_1_0.shx");
     WriteIni("[Main]\nFields_Count=3\n[Field_0]\nWeeds_Count=2\nUnits_Count=1\n[Field_1]\nUnits_Count=1\nName=After\n");
 
-    // The scenario window's lists after clearing: "<New>" in each.
-    ScenarioListPositions::SetProvider([] { return ScenarioListPositions{0, 0, 0, 0}; });
     const modINI::Outcome outcome = ClearAndRead();
-    ScenarioListPositions::SetProvider(nullptr);
     ASSERT_TRUE(outcome.ok) << outcome.message;
     ASSERT_EQ(S().Fields_Count, 3);
     const FieldRecord& first = S().Fields[0];
@@ -379,10 +376,6 @@ TEST_F(WorkspaceFile, DrawnShapesComeBackFromTheLayersShapefilesAndMissingSetsAs
     ASSERT_EQ(first.Shapes.Item(2)->Kind(), map::ShapeKind::Polygon);
     EXPECT_DOUBLE_EQ(modWorkspace::ShapeArea(*first.Shapes.Item(2)), 40);
 
-    // The hidden map keeps the last layers loaded over the canvas: Field_2, and Unit_1_0 as a
-    // layer without shapes; the missing Weed_0_1 left no weed map layer.
-    EXPECT_EQ(HiddenMap::InUse().mapMain().LayerNames(), (std::vector<std::string>{"Field", "Unit", "blank"}));
-    EXPECT_FALSE(HiddenMap::InUse().mapMain().LayerAt(1).HasShapes());
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }
 

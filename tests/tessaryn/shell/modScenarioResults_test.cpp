@@ -249,9 +249,8 @@ TEST_F(ResultReading, AMissingDatabaseIsShownWithItsPath) {
 TEST(ScenarioRoundTrip, TheWrittenScenarioRowIsTheLoadedScenario) {
     shelltest::TessarynHome home;
     testsupport::MessageRecorder boxes;
-    scenariotest::ResetHiddenMap();
     scenariotest::BuildWorkspace();
-    ASSERT_TRUE(modScenario::SaveScenario());
+    ASSERT_TRUE(modScenario::SaveScenario(scenariotest::StoredLists()));
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     s.ScenarioDbConnection = std::make_shared<db::Connection>();
     s.ScenarioDbConnection->Open(modScenario::RunDatabasePath());
@@ -274,7 +273,6 @@ TEST(ScenarioRoundTrip, TheWrittenScenarioRowIsTheLoadedScenario) {
                                    double(loaded.GridDivide), double(loaded.SoilTypeId)}),
               std::vector<double>({written.PercentOrganic, written.SiteSpecificCost, double(written.PatchGridMax),
                                    double(written.GridDivide), double(written.SoilTypeId)}));
-    scenariotest::ResetHiddenMap();
 }
 
 }  // namespace

@@ -69,12 +69,10 @@ const char* kPatchesQuery = "SELECT Strategyid, Polygonid, Patchid FROM UserWeed
 class ScenarioWriting : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenariotest::ResetHiddenMap();
         scenariotest::BuildWorkspace();
     }
     void TearDown() override {
         forms::SetYieldHook(nullptr);
-        scenariotest::ResetHiddenMap();
     }
 
     // The run's database, which SaveScenario writes.
@@ -82,11 +80,10 @@ protected:
     std::string Rows(const std::string& sql) const { return Sqlite3(Database(), sql); }
     FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
 
-    // Evaluates with no box expected; the hidden map and the connection are left empty.
+    // Evaluates with no box expected; the connection is left closed.
     void SaveExpectingSuccess() {
-        EXPECT_TRUE(SaveScenario());
+        EXPECT_TRUE(SaveScenario(scenariotest::StoredLists()));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
-        EXPECT_EQ(HiddenMap::InUse().mapMain().LayerCount(), 0);
         EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
         EXPECT_FALSE(db::IsHeldOpen(Database()));
     }
@@ -192,7 +189,7 @@ TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
         templateDb.Open(home_.data() / "TessarynScenarioTemplate.mdb");
         templateDb.Execute("DROP TABLE UserGrowerMgt");
     }
-    EXPECT_FALSE(SaveScenario());
+    EXPECT_FALSE(SaveScenario(scenariotest::StoredLists()));
     ASSERT_EQ(boxes_.calls().size(), 2u);
     for (const forms::MessageBoxCall& call : boxes_.calls()) {
         EXPECT_EQ(call.title, "Database Error");
@@ -204,12 +201,11 @@ TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
     EXPECT_EQ(boxes_.calls()[1].text.rfind("Could not write UserGrowerMgt\n", 0), 0u);
     EXPECT_EQ(Rows("SELECT count(*) FROM UserWeedsInPatches"), "6\n");
     EXPECT_EQ(Rows("SELECT count(*) FROM UserWeedPolygons"), std::to_string(kUX.size() + kMU.size() + kPA.size()) + "\n");
-    EXPECT_EQ(HiddenMap::InUse().mapMain().LayerCount(), 0);
 }
 
 TEST_F(ScenarioWriting, RowsWrittenBeforeAWritersFailureAreKept) {
     Field().Weeds[1].Patches[2].Weed3.WeedIndex = 7;
-    EXPECT_FALSE(SaveScenario());
+    EXPECT_FALSE(SaveScenario(scenariotest::StoredLists()));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedsInPatches\nError = There is no weed species 7.");
     EXPECT_EQ(Rows("SELECT Patchid, WeedID FROM UserWeedsInPatches ORDER BY rowid"),
@@ -224,6 +220,7 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
         std::string textHolds;
     };
     const fs::path database = Database();
+    std::optional<ScenarioListPositions> lists;  // the stored selections unless a case sets them
     const Case cases[] = {
         {"a chosen set whose files are gone",
          [this] { fs::remove(home_.shape() / "Sprayer_0_0.shp"); },
@@ -234,21 +231,21 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
          [this] { fs::remove(home_.data() / "TessarynScenarioTemplate.mdb"); },
          "Could not write scenario to " + database.string() + "\nError = Could not find file", "Template"},
         {"a weed map the lists do not show",
-         [] { ScenarioListPositions::SetProvider([] { return ScenarioListPositions{1, 0, 1, 2}; }); },
+         [&] { lists = ScenarioListPositions{1, 0, 1, 2}; },
          "", ""},
         {"a grid that cannot be built", [this] { Field().SizeMult = 0; },
          "Could not write Sprayer Shape File ", "SizeMult"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        scenariotest::ResetHiddenMap();
         modWorkspace::ResetState();
         scenariotest::BuildWorkspace();
         fs::remove(Database());
         boxes_.clear();
+        lists.reset();
         c.arrange();
 
-        EXPECT_FALSE(SaveScenario());
+        EXPECT_FALSE(SaveScenario(lists.value_or(scenariotest::StoredLists())));
         if (c.textStart.empty()) {
             EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         } else {
@@ -266,7 +263,7 @@ TEST_F(ScenarioWriting, AScenarioDatabaseHeldOpenIsNotReplaced) {
     db::Connection holder;
     holder.Open(Database());
     holder.Execute("CREATE TABLE Marker (Id INTEGER)");
-    EXPECT_FALSE(SaveScenario());
+    EXPECT_FALSE(SaveScenario(scenariotest::StoredLists()));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not write scenario to " + Database().string() + "\nError = Could not use '" +
                                  Database().string() + "'; file already in use.");
@@ -305,10 +302,9 @@ TEST_F(ScenarioWriting, CancelAtAnyPointReturnsFalseWithoutAWord) {
         forms::SetYieldHook([&] {
             if (++yields == at) modWorkspace::State().AbortRun = true;
         });
-        EXPECT_FALSE(SaveScenario());
+        EXPECT_FALSE(SaveScenario(scenariotest::StoredLists()));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(fs::exists(Database()), at >= replacedAt);
-        EXPECT_EQ(HiddenMap::InUse().mapMain().LayerCount(), 0);
         EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
     }
 }
@@ -319,27 +315,27 @@ TEST_F(ScenarioWriting, ThePolygonWriterRefusesAFieldOfNoSizeAndAnEmptyGrid) {
     s.ScenarioDbConnection = std::make_shared<db::Connection>();
     s.ScenarioDbConnection->Open(Database());
     ASSERT_TRUE(modScenario::Erase_ScenarioTables());
-    HiddenMap& hidden = HiddenMap::InUse();
+    HeadlessMap hidden;
     ASSERT_TRUE(hidden.LoadLayer(10, "Grid", "RunGrid", 2, 8, 2, 0xFF00, true, true).ok);
     mapfixtures::WriteSet(home_.shape() / "Empty", {{"Id", FTInteger, 8, 0}}, {});
     ASSERT_TRUE(hidden.LoadLayer(10, "Empty", "Empty", 2, 8, 2, 0xFF00, true, true).ok);
 
     Field().Size = 0;
-    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(hidden.FindLayer("Grid"), "UX"));
+    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "UX"));
     EXPECT_EQ(boxes_.last(),
               "Could not write UserWeedPolygons\nError = The field's Size of 0 acres gives its grid cells no share of "
               "its area.");
     Field().Size = 1;
-    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(hidden.FindLayer("Empty"), "PA"));
+    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Empty"), "PA"));
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedPolygons\nError = The layer Empty holds no grid cell.");
-    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(-1, "PA"));
+    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(hidden, -1, "PA"));
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedPolygons\nError = The hidden map holds no layer at position -1.");
     EXPECT_EQ(boxes_.calls().size(), 3u);
     EXPECT_EQ(Rows("SELECT count(*) FROM UserWeedPolygons"), "0\n");
 
     // "MU" without management units writes nothing and succeeds.
     s.MgtUnitsPresent = false;
-    EXPECT_TRUE(modScenario::Write_UserWeedPolygons(hidden.FindLayer("Grid"), "MU"));
+    EXPECT_TRUE(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "MU"));
     s.ScenarioDbConnection.reset();
 }
 
