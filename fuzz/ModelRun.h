@@ -6,6 +6,7 @@
 
 #include "tests/tessaryn/model/ModelFixture.h"
 #include "platform/db/db.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/shell/modProgramEnd.h"
 #include "tessaryn/shell/modScenario.h"
@@ -39,7 +40,7 @@ inline std::string RunModel(const modelfixture::ModelFixture& fixture, const std
     try {
         const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(s, fixture.ScenarioDatabase());
         if (outcome.kind == ModelRunOutcome::Kind::Failed) modProgramEnd::EndProgram(EXIT_FAILURE);
-        if (outcome.kind == ModelRunOutcome::Kind::Ok && !s.AbortRun) modScenario::LoadScenarioResults(fixture.ScenarioDatabase());
+        if (outcome.kind == ModelRunOutcome::Kind::Ok && !s.AbortRun) ShowOutcome(modScenario::LoadScenarioResults(fixture.ScenarioDatabase()));
     } catch (const ProgramEnded&) {
     }
     modWorkspace::ResetState();

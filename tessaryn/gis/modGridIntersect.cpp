@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/forms/EventQueue.h"
-#include "platform/forms/MessageBox.h"
 #include "platform/forms/Numbers.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGrids.h"
@@ -228,12 +227,12 @@ Step Intersect(const std::string& GridName, map::Map& mapMain) {
 
 }  // namespace
 
-bool CalculateGridIntersect(const std::string& GridName, map::Map& mapMain) {
+StepOutcome CalculateGridIntersect(const std::string& GridName, map::Map& mapMain) {
     const Step done = Intersect(GridName, mapMain);
     if (done.kind == Step::Fail)
-        forms::MsgBox("Could not Calculate Grid Intersect \r\nError = " + done.description, forms::Buttons::OK,
-                      forms::Icon::Exclamation, "GIS Error");
-    return done.kind == Step::Go;
+        return StepFailure("Could not Calculate Grid Intersect \r\nError = " + done.description, forms::Icon::Exclamation,
+                           "GIS Error");
+    return {done.kind == Step::Go};
 }
 
 }  // namespace modGridIntersect

@@ -31,6 +31,7 @@
 #include "tessaryn/mapedit/frmSelectUnit.h"
 #include "tessaryn/mapedit/frmSelectWeed.h"
 #include "tessaryn/mapedit/modShapeEdit.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modWorkspace.h"
 
 using forms::Named;
@@ -678,7 +679,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (!mult) return {false, "the boundary shapes of the field " + field->Name + " have no area."};
             field->SizeMult = *mult;
             const std::string fname = FieldFileName(f, suffix);
-            if (!modModel::WritePolygonShapes(fname, field->Shapes, modModel::EditTypeField)) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(fname, field->Shapes, modModel::EditTypeField))) return reported;
             return reload(FieldLayer, fname);
         }
         case HiddenMap::EditTypeWeedMap: {
@@ -686,7 +687,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             const WeedMapRecord* weeds = SelectedWeedMap(*field);
             if (!weeds) return {false, "no weed map of the field " + field->Name + " is chosen."};
             const std::string fname = WeedFileName(f, field->Weeds_Selected, suffix);
-            if (!modModel::WritePolygonShapes(fname, weeds->Shapes, modModel::EditTypeWeedMap)) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(fname, weeds->Shapes, modModel::EditTypeWeedMap))) return reported;
             return reload(WeedLayer, fname);
         }
         case HiddenMap::EditTypeSprayerGrid: {
@@ -702,7 +703,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (map_.LayerCount() == 0) return {false, "the map holds no layer for the grid to cover."};
             const map::Rectangle extent = map_.LayerAt(map_.LayerCount() - 1).Extent();
             const std::string fname = SprayerFileName(f, field->Sprayers_Selected, suffix);
-            if (!modGrids::WriteSprayerGrid(fname, grid->CellWidth, grid->CellLength, grid->RowDir, extent))
+            if (!ShowOutcome(modGrids::WriteSprayerGrid(fname, grid->CellWidth, grid->CellLength, grid->RowDir, extent)))
                 return reported;
             return reload(SprayerLayer, fname);
         }
@@ -712,7 +713,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (!units) return {false, "no unit set of the field " + field->Name + " is chosen."};
             if (!units->Polys.empty()) units->Polys[0].Size = OutsideUnitsSize(*field, *units);
             const std::string fname = UnitFileName(f, field->Units_Selected, suffix);
-            if (!modModel::WritePolygonShapes(fname, units->Shapes, modModel::EditTypeUnitSet)) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(fname, units->Shapes, modModel::EditTypeUnitSet))) return reported;
             return reload(UnitLayer, fname);
         }
         default: return {};

@@ -20,7 +20,7 @@
 #include "tessaryn/mapedit/frmEntityDialog.h"
 #include "tessaryn/mapedit/frmTactics.h"
 #include "tessaryn/results/frmResults.h"
-#include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/shell/frmProgress.h"
@@ -296,7 +296,7 @@ void frmMain::SetEntityDialog(EntityKind kind, std::unique_ptr<EntityDialog> dia
 
 void frmMain::Form_Load() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    if (!modDatabase::OpenGeneralDatabase()) {
+    if (!ShowOutcome(modDatabase::OpenGeneralDatabase())) {
         databaseFailed_ = true;
         RefreshControls();
         return;
@@ -458,7 +458,7 @@ void frmMain::FillHybridList() {
 void frmMain::PopCombo_Click() {
     const int position = PopCombo->currentIndex();
     if (position < 0) return;
-    if (modDatabase::SelectModel(static_cast<int16_t>(position))) ModelChanged();
+    if (ShowOutcome(modDatabase::SelectModel(static_cast<int16_t>(position)))) ModelChanged();
     RefreshControls();
 }
 
@@ -514,7 +514,7 @@ void frmMain::CommandOptions_Click() {
 }
 
 void frmMain::CommandLast_Click() {
-    if (!modScenario::LoadScenarioResults()) {
+    if (!ShowOutcome(modScenario::LoadScenarioResults())) {
         forms::MsgBox("Error : Could not open last scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
         CommandLast->setEnabled(false);
         return;
@@ -564,14 +564,14 @@ void frmMain::RunCommand_Click() {
 bool frmMain::RunEvaluation(frmProgress& progress) {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     if (s.AbortRun) return false;
-    if (!modScenario::SaveScenario(ListPositions())) {
+    if (!ShowOutcome(modScenario::SaveScenario(ListPositions()))) {
         if (!s.AbortRun) forms::MsgBox("Could not write scenario!", forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
         return false;
     }
     if (s.AbortRun) return false;
     // Every run starts on a fresh working model database, whatever ran or failed before; a
     // failed copy has shown its message.
-    if (!modDatabase::OpenModelDatabase()) return false;
+    if (!ShowOutcome(modDatabase::OpenModelDatabase())) return false;
     const ModelRunOutcome outcome = modelRun_(s, modScenario::RunDatabasePath());
     for (const std::string& warning : outcome.warnings) forms::MsgBox(warning);
     if (outcome.kind != ModelRunOutcome::Kind::Ok) forms::MsgBox(outcome.text);
@@ -582,7 +582,7 @@ bool frmMain::RunEvaluation(frmProgress& progress) {
         return false;
     }
     if (s.AbortRun) return false;
-    if (!modScenario::LoadScenarioResults(modScenario::RunDatabasePath()) || !modScenario::PutRunInPlace()) {
+    if (!ShowOutcome(modScenario::LoadScenarioResults(modScenario::RunDatabasePath())) || !ShowOutcome(modScenario::PutRunInPlace())) {
         forms::MsgBox("Error : Could not open scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
         return false;
     }
@@ -593,7 +593,7 @@ bool frmMain::RunEvaluation(frmProgress& progress) {
     }
     progress.hide();
     results_->ShowModal(*this);
-    modDatabase::OpenModelDatabase();
+    ShowOutcome(modDatabase::OpenModelDatabase());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/forms.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modDatabaseFillers.h"
@@ -85,7 +86,7 @@ void frmSelectDB::Form_Load() {
 void frmSelectDB::PopCombo_Click() {
     const int position = PopCombo->currentIndex();
     if (position < 0) return;
-    if (modDatabase::SelectModel(static_cast<int16_t>(position)) && modelSelected_) modelSelected_();
+    if (ShowOutcome(modDatabase::SelectModel(static_cast<int16_t>(position))) && modelSelected_) modelSelected_();
     const modWorkspace::WorkspaceState& s = modWorkspace::State();
     const bool known = static_cast<size_t>(s.SelectedModel) < modWorkspace::CountedEntries(s.ModelRows, s.ModelCount);
     DevelopersLabel->setText(

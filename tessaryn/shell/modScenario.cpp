@@ -11,7 +11,6 @@
 
 #include "platform/db/db.h"
 #include "platform/forms/EventQueue.h"
-#include "platform/forms/MessageBox.h"
 #include "platform/forms/Numbers.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGridIntersect.h"
@@ -36,21 +35,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-void ReportDatabaseError(const std::string& text, const std::string& description) {
-    forms::MsgBox(text + "\nError = " + description, forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
+StepOutcome DatabaseError(const std::string& text, const std::string& description) {
+    return StepFailure(text + "\nError = " + description, forms::Icon::Exclamation, "Database Error");
 }
 
-// Runs a writer's or reader's body; a failure is shown with its text and gives false.
+// Runs a writer's or reader's body (false: cancelled, or no rows); a failure comes back with
+// its text.
 template <class Body>
-bool Reporting(const char* failureText, Body body) {
+StepOutcome Reporting(const char* failureText, Body body) {
     try {
-        return body();
+        return {body()};
     } catch (const db::Error& e) {
-        ReportDatabaseError(failureText, e.description());
+        return DatabaseError(failureText, e.description());
     } catch (const Fault& e) {
-        ReportDatabaseError(failureText, e.what());
+        return DatabaseError(failureText, e.what());
     }
-    return false;
 }
 
 db::Connection& ScenarioConnection() {
@@ -62,7 +61,7 @@ db::Connection& ScenarioConnection() {
 // Runs a writer's body (false: cancelled) in one transaction, which keeps the rows written
 // before a failure or a cancel as the writers always have.
 template <class Body>
-bool RunWriter(const char* failureText, Body body) {
+StepOutcome RunWriter(const char* failureText, Body body) {
     return Reporting(failureText, [&] {
         db::Connection& connection = ScenarioConnection();
         db::Transaction transaction(connection);
@@ -83,7 +82,7 @@ bool RunWriter(const char* failureText, Body body) {
 }
 
 template <class Body>
-bool RunReader(const char* failureText, Body body) {
+StepOutcome RunReader(const char* failureText, Body body) {
     return Reporting(failureText, [&] { return body(ScenarioConnection()); });
 }
 
@@ -173,8 +172,8 @@ std::vector<std::string> RunSetNames() {
     return names;
 }
 
-void ReportPlacing(const fs::path& from, const fs::path& to, const std::string& description) {
-    ReportDatabaseError("Could not put " + from.string() + " in place of " + to.string(), description);
+StepOutcome PlacingError(const fs::path& from, const fs::path& to, const std::string& description) {
+    return DatabaseError("Could not put " + from.string() + " in place of " + to.string(), description);
 }
 
 // The chosen sets of the current field copied to the run's names of the working sets.
@@ -218,8 +217,9 @@ void FindLayers(HiddenMap& hidden) {
 
 // The steps of SaveScenario up to its closing step. Gives the description of a fault that
 // ends it; nothing when it ran through or stopped (a failed check, a failed or cancelled grid,
-// a cancel), result then holding what the writers gave. databasePath is set at step 9.
-std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPositions& lists, bool& result,
+// a cancel), result then holding what the writers gave and the boxes of the steps it ran.
+// databasePath is set at step 9.
+std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPositions& lists, StepOutcome& result,
                                          fs::path& databasePath) {
     modWorkspace::WorkspaceState& s = State();
     try {
@@ -238,8 +238,9 @@ std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPo
             Element(field.Sprayers, field.Sprayers_Count, field.Sprayers_Selected, "sprayer grid");
         const map::Rectangle extent = hidden.LayerAt(s.FieldLayerIndex)->Extent();
         const std::string gridSet = RunSetName("Grid");
-        if (!modGrids::WriteModelGrid(gridSet, sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir, extent) ||
-            !modGridIntersect::CalculateGridIntersect(gridSet, hidden.mapMain()) || s.AbortRun)
+        if (!result.Take(modGrids::WriteModelGrid(gridSet, sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir,
+                                                  extent)) ||
+            !result.Take(modGridIntersect::CalculateGridIntersect(gridSet, hidden.mapMain())) || s.AbortRun)
             return std::nullopt;
 
         if (auto fault = LoadFieldLayers(hidden, lists)) return fault;
@@ -258,19 +259,19 @@ std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPo
         s.ScenarioDbConnection = std::make_shared<db::Connection>();
         s.ScenarioDbConnection->Open(databasePath);
 
-        result = Erase_ScenarioTables();
-        const std::vector<std::function<bool()>> writers = {
+        result.ok = result.Take(Erase_ScenarioTables());
+        const std::vector<std::function<StepOutcome()>> writers = {
             Write_UserScenario, Write_UserPtacticList, Write_UserGrowerMgt, Write_UserWeedsInPatches,
             [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "UX"); },
             [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "MU"); },
             [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "PA"); }};
-        for (const std::function<bool()>& writer : writers) {
+        for (const std::function<StepOutcome()>& writer : writers) {
             if (s.AbortRun) {
-                result = false;
+                result.ok = false;
                 return std::nullopt;
             }
-            const bool written = writer();
-            result = result && written;
+            const bool written = result.Take(writer());
+            result.ok = result.ok && written;
         }
         return std::nullopt;
     } catch (const db::Error& e) {
@@ -300,58 +301,49 @@ void DiscardRun() {
         for (const fs::path& file : SetFiles(shape, set)) fs::remove(file, ignored);
 }
 
-bool PutRunInPlace() {
+StepOutcome PutRunInPlace() {
     const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath();
     const fs::path shape = modProgramFolder::ShapeFolder();
-    if (db::IsHeldOpen(last)) {
-        ReportPlacing(run, last, "The file is in use.");
-        return false;
-    }
+    if (db::IsHeldOpen(last))
+        return PlacingError(run, last, "The file is in use.");
     std::error_code ec;
-    if (!fs::is_regular_file(run, ec)) {
-        ReportPlacing(run, last, "The file was not found.");
-        return false;
-    }
+    if (!fs::is_regular_file(run, ec))
+        return PlacingError(run, last, "The file was not found.");
     for (const fs::path& file : {last, Journal(last)}) {
         fs::remove(file, ec);
-        if (ec) {
-            ReportPlacing(run, last, ec.message());
-            return false;
-        }
+        if (ec)
+            return PlacingError(run, last, ec.message());
     }
     for (const char* name : WorkingSetNames) {
         const std::string set = RunSetName(name);
         for (const fs::path& from : SetFiles(shape, set)) {
             const fs::path to = shape / (name + from.filename().string().substr(set.size()));
             fs::rename(from, to, ec);
-            if (ec) {
-                ReportPlacing(from, to, ec.message());
-                return false;
-            }
+            if (ec)
+                return PlacingError(from, to, ec.message());
         }
     }
     fs::rename(run, last, ec);
-    if (ec) {
-        ReportPlacing(run, last, ec.message());
-        return false;
-    }
+    if (ec)
+        return PlacingError(run, last, ec.message());
     DiscardRun();  // the grid intersection's "Tmp" set
-    return true;
+    return {};
 }
 
-bool SaveScenario(const ScenarioListPositions& lists) {
+StepOutcome SaveScenario(const ScenarioListPositions& lists) {
     // What an earlier run left under the run's names (a run cut short) is never its results.
     DiscardRun();
-    bool result = false;
+    StepOutcome result{false};
     fs::path databasePath;
     HeadlessMap hidden;
     const std::optional<std::string> fault = WriteScenario(hidden, lists, result, databasePath);
     State().ScenarioDbConnection.reset();
-    if (fault) ReportDatabaseError("Could not write scenario to " + databasePath.string(), *fault);
+    if (fault) result.ok = result.Take(DatabaseError("Could not write scenario to " + databasePath.string(), *fault));
+    result.cancelled = result.cancelled || State().AbortRun;
     return result;
 }
 
-bool Erase_ScenarioTables() {
+StepOutcome Erase_ScenarioTables() {
     return RunWriter("Could not erase Scenario Tables", [](db::Connection& c) {
         for (const char* table : {"UserWeedPolygons", "UserWeedPolygonPatches", "UserWeedsInPatches",
                                   "UserPtacticList", "UserGrowerMgt", "UserScenario"})
@@ -360,7 +352,7 @@ bool Erase_ScenarioTables() {
     });
 }
 
-bool Write_UserScenario() {
+StepOutcome Write_UserScenario() {
     return RunWriter("Could not write UserScenario", [](db::Connection& c) {
         modWorkspace::WorkspaceState& s = State();
         const FieldRecord& field = CurrentField();
@@ -391,7 +383,7 @@ bool Write_UserScenario() {
     });
 }
 
-bool Write_UserPtacticList() {
+StepOutcome Write_UserPtacticList() {
     return RunWriter("Could not write UserPTacticList", [](db::Connection& c) {
         const ScenarioParams& scenario = State().CurrentScenario;
         const size_t count = modWorkspace::CountedEntries(scenario.ScenarioTactics, scenario.TacticCount);
@@ -402,7 +394,7 @@ bool Write_UserPtacticList() {
     });
 }
 
-bool Write_UserGrowerMgt() {
+StepOutcome Write_UserGrowerMgt() {
     return RunWriter("Could not write UserGrowerMgt", [](db::Connection& c) {
         modWorkspace::WorkspaceState& s = State();
         const FieldRecord& field = CurrentField();
@@ -420,7 +412,7 @@ bool Write_UserGrowerMgt() {
     });
 }
 
-bool Write_UserWeedsInPatches() {
+StepOutcome Write_UserWeedsInPatches() {
     return RunWriter("Could not write UserWeedsInPatches", [](db::Connection& c) {
         const modWorkspace::WorkspaceState& s = State();
         const FieldRecord& field = CurrentField();
@@ -446,7 +438,7 @@ bool Write_UserWeedsInPatches() {
     });
 }
 
-bool Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId) {
+StepOutcome Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId) {
     return RunWriter("Could not write UserWeedPolygons", [&](db::Connection& c) {
         const modWorkspace::WorkspaceState& s = State();
         if (StrategyId == "MU" && !s.MgtUnitsPresent) return true;
@@ -509,23 +501,23 @@ std::string PatchMaskToList(int32_t Mask) {
     return list;
 }
 
-bool LoadScenarioResults() { return LoadScenarioResults(ScenarioDatabasePath()); }
+StepOutcome LoadScenarioResults() { return LoadScenarioResults(ScenarioDatabasePath()); }
 
-bool LoadScenarioResults(const fs::path& path) {
+StepOutcome LoadScenarioResults(const fs::path& path) {
     modWorkspace::WorkspaceState& s = State();
-    bool result = false;
+    StepOutcome result{false};
     try {
         s.ScenarioDbConnection = std::make_shared<db::Connection>();
         s.ScenarioDbConnection->Open(path);
-        result = true;
-        for (bool (*reader)() : {Load_UserScenario, Load_OptimalStrategy, Load_OptimalStrategyTactics,
-                                 Load_OptimalCaseLegend, Load_OptimalCaseTactics, Load_OptimalStrategyEsc,
-                                 Load_PatchCellId, Load_Legends, Load_LegendColors}) {
-            const bool read = reader();
-            result = result && read;
+        result.ok = true;
+        for (StepOutcome (*reader)() : {Load_UserScenario, Load_OptimalStrategy, Load_OptimalStrategyTactics,
+                                        Load_OptimalCaseLegend, Load_OptimalCaseTactics, Load_OptimalStrategyEsc,
+                                        Load_PatchCellId, Load_Legends, Load_LegendColors}) {
+            const bool read = result.Take(reader());
+            result.ok = result.ok && read;
         }
     } catch (const db::Error& e) {
-        ReportDatabaseError("Could not Open Scenario Database " + path.string(), e.description());
+        result.Take(DatabaseError("Could not Open Scenario Database " + path.string(), e.description()));
     }
     s.ScenarioDbConnection.reset();
     return result;
@@ -536,7 +528,7 @@ namespace {
 // The common reader: every row of the query, one record each, in place of the list once all
 // were read. No row: false, the list kept.
 template <class Record, class MakeRecord>
-bool ReadList(const char* failureText, const char* sql, std::vector<Record>& list, int32_t& count,
+StepOutcome ReadList(const char* failureText, const char* sql, std::vector<Record>& list, int32_t& count,
               MakeRecord makeRecord) {
     return RunReader(failureText, [&](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset(sql);
@@ -552,7 +544,7 @@ bool ReadList(const char* failureText, const char* sql, std::vector<Record>& lis
 
 }  // namespace
 
-bool Load_UserScenario() {
+StepOutcome Load_UserScenario() {
     return RunReader("Could not Read UserScenario", [](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset("SELECT * FROM UserScenario;");
         if (rs.IsEOF()) return false;
@@ -585,7 +577,7 @@ bool Load_UserScenario() {
     });
 }
 
-bool Load_OptimalStrategy() {
+StepOutcome Load_OptimalStrategy() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read ResOptimalStrategy", "SELECT * FROM ResOptimalStrategy order by Id;",
                     s.StrategyResultRows, s.StrategyResultCount, [](const db::Recordset& rs) {
@@ -598,7 +590,7 @@ bool Load_OptimalStrategy() {
                     });
 }
 
-bool Load_OptimalStrategyTactics() {
+StepOutcome Load_OptimalStrategyTactics() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read ResOptimalStrategyTactics", "SELECT * FROM ResOptimalStrategyTactics;",
                     s.StrategyTacticRows, s.StrategyTacticCount, [](const db::Recordset& rs) {
@@ -607,7 +599,7 @@ bool Load_OptimalStrategyTactics() {
                     });
 }
 
-bool Load_OptimalCaseLegend() {
+StepOutcome Load_OptimalCaseLegend() {
     return RunReader("Could not Read ResOptimalCaseLegend", [](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset("SELECT * FROM ResOptimalCaseLegend;");
         if (rs.IsEOF()) return false;
@@ -642,7 +634,7 @@ bool Load_OptimalCaseLegend() {
     });
 }
 
-bool Load_OptimalCaseTactics() {
+StepOutcome Load_OptimalCaseTactics() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read ResOptimalCaseTactics", "SELECT * FROM ResOptimalCaseTactics;", s.CaseTacticRows,
                     s.CaseTacticCount, [](const db::Recordset& rs) {
@@ -652,7 +644,7 @@ bool Load_OptimalCaseTactics() {
                     });
 }
 
-bool Load_OptimalStrategyEsc() {
+StepOutcome Load_OptimalStrategyEsc() {
     return RunReader("Could not Read ResOptimalStrategyEsc", [](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset("SELECT * FROM ResOptimalStrategyEsc;");
         if (rs.IsEOF()) return false;
@@ -676,7 +668,7 @@ bool Load_OptimalStrategyEsc() {
     });
 }
 
-bool Load_PatchCellId() {
+StepOutcome Load_PatchCellId() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read PatchCellId",
                     "SELECT UserWeedPolygons.Cellid, UserWeedPolygons.Cell_type, UserWeedPolygons.WeedPopId "
@@ -687,7 +679,7 @@ bool Load_PatchCellId() {
                     });
 }
 
-bool Load_Legends() {
+StepOutcome Load_Legends() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read Legends", "SELECT * FROM Legends;", s.LegendRows, s.LegendCount,
                     [](const db::Recordset& rs) {
@@ -698,7 +690,7 @@ bool Load_Legends() {
                     });
 }
 
-bool Load_LegendColors() {
+StepOutcome Load_LegendColors() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read LegendColors", "SELECT * FROM LegendColors ORDER BY LegNo;", s.LegendColorRows,
                     s.LegendColorCount, [](const db::Recordset& rs) {

@@ -1,3 +1,4 @@
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGridIntersect.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ protected:
 };
 
 TEST_F(GridIntersection, KeepsTheCellsUnderTheFirstFieldShapeMarkedWithPatchesAndUnits) {
-    ASSERT_TRUE(CalculateGridIntersect("Grid", mapMain_));
+    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     const auto tables = gistest::DbfRead({File("Grid.dbf"), File("GridTmp.dbf")});
@@ -156,7 +157,7 @@ TEST_F(GridIntersection, TheGridLayerIsLoadedGreenUnderTag10InPlaceOfAnOldOne) {
         EXPECT_LE(std::count(names.begin(), names.end(), "Grid"), 1);
     });
     WriteGrid(GridRecords());
-    ASSERT_TRUE(CalculateGridIntersect("Grid", mapMain_));
+    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_)));
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->RecordCount(), 13);
     EXPECT_EQ(seen->tag, 10);
@@ -193,7 +194,7 @@ TEST_F(GridIntersection, UnitsAndPatchesThatMarkNothing) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.arrange();
-        ASSERT_TRUE(CalculateGridIntersect("Grid", mapMain_));
+        ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_)));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(gistest::DbfRead(File("Grid.dbf")), kResultFields + c.rows);
     }
@@ -240,7 +241,7 @@ TEST_F(GridIntersection, FailuresAreShownAndKeepTheGridsSet) {
         c.arrange();
         const std::string before = GridBytes();
 
-        EXPECT_FALSE(CalculateGridIntersect("Grid", mapMain_));
+        EXPECT_FALSE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_)));
         ASSERT_EQ(boxes_.calls().size(), 1u);
         EXPECT_EQ(boxes_.calls()[0].text, "Could not Calculate Grid Intersect \r\nError = " + c.description);
         EXPECT_EQ(boxes_.calls()[0].title, "GIS Error");
@@ -268,7 +269,7 @@ TEST_F(GridIntersection, EndsWithoutAWordWithoutAFieldOrAWeedLayer) {
         SetUp();
         c.arrange();
         const std::string before = GridBytes();
-        EXPECT_FALSE(CalculateGridIntersect("Grid", mapMain_));
+        EXPECT_FALSE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_)));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(GridBytes(), before);
         EXPECT_EQ(mapMain_.FindLayer("Grid") >= 0, c.gridLoaded);
@@ -279,7 +280,7 @@ TEST_F(GridIntersection, EndsWithoutAWordWithoutAFieldOrAWeedLayer) {
 TEST_F(GridIntersection, CancelAtAnyYieldKeepsTheGridsSet) {
     int yields = 0;
     forms::SetYieldHook([&] { ++yields; });
-    ASSERT_TRUE(CalculateGridIntersect("Grid", mapMain_));
+    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_)));
     const int total = yields;
     ASSERT_GT(total, 9 * 6);
 
@@ -293,7 +294,7 @@ TEST_F(GridIntersection, CancelAtAnyYieldKeepsTheGridsSet) {
             if (++yields == at) modWorkspace::State().AbortRun = true;
         });
         // Nothing is tested after the last yield, which follows the copy.
-        const bool done = CalculateGridIntersect("Grid", mapMain_);
+        const bool done = ShowOutcome(CalculateGridIntersect("Grid", mapMain_));
         EXPECT_EQ(done, at == total);
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         if (!done) {

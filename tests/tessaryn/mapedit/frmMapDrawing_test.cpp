@@ -15,6 +15,7 @@
 #include "../shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/forms/forms.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/mapedit/frmSelectUnit.h"
@@ -57,10 +58,10 @@ protected:
         Field().Size = 48;
         Field().SizeMult = 1e-4;
         Field().Shapes.Add(std::make_shared<map::Rectangle>(100, 800, 900, 200));
-        EXPECT_TRUE(modModel::WritePolygonShapes("Field_0", Field().Shapes, 2));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_0", Field().Shapes, 2)));
         EXPECT_TRUE(modWorkspace::AddWeedMap());
         Weeds().Density = true;
-        EXPECT_TRUE(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3)));
         EXPECT_TRUE(modWorkspace::AddManagementUnits());
         Units().UseTactics = true;
 
@@ -144,7 +145,7 @@ protected:
             const auto square = std::make_shared<map::Rectangle>(c.x, c.y + 100, c.x + 100, c.y);
             modShapeEdit::AddPatch(Field(), Weeds(), square, patch);
         }
-        EXPECT_TRUE(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3)));
     }
 
     shelltest::TessarynHome home_;
@@ -530,7 +531,7 @@ TEST_F(DrawingTest, SplitTracksOneLineAndChangesNothing) {
     Units().Shapes.Add(std::make_shared<map::Rectangle>(100, 800, 400, 500));
     Units().Polys.resize(2);
     Units().UnitsPolysCount = 2;
-    EXPECT_TRUE(modModel::WritePolygonShapes("Unit_0_0", Units().Shapes, 5));
+    EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_0_0", Units().Shapes, 5)));
     frmMap& window = Open(5, false);
     EXPECT_FALSE(window.Button("Split")->isEnabled()) << "nothing selected";
     Click({200, 600});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tessaryn/shell/ShowOutcome.h"
 #include "../gis/GisTestSupport.h"
 #include "FaultInjection.h"
 #include "MapWindowFixture.h"
@@ -138,8 +139,8 @@ TEST_F(MapWindowFaults, ASprayerGridTooFineIsRefusedAndTheOldSetKept) {
     field.SizeMult = 1.0 / 43560;
     field.Shapes.Clear();
     field.Shapes.Add(std::make_shared<map::Rectangle>(0, 5280, 5280, 0));
-    ASSERT_TRUE(modModel::WritePolygonShapes("Field_0", field.Shapes, 2));
-    ASSERT_TRUE(modGrids::WriteSprayerGrid("Sprayer_0_0", 300, 300, 0, map::Rectangle(0, 5280, 5280, 0)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_0", field.Shapes, 2)));
+    ASSERT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 300, 300, 0, map::Rectangle(0, 5280, 5280, 0))));
     const auto before = Snapshot(home_.shape());
 
     Window().setEditType(4, false, lists_);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "DecisionTest.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modScenario.h"
 #include "tessaryn/shell/modWorkspace.h"
 
@@ -360,11 +361,11 @@ TEST_F(DecisionRun, EveryStrategyInRunOrderAndTheTablesTheShellReads) {
         modWorkspace::WorkspaceState& shell = modWorkspace::State();
         shell.ScenarioDbConnection = std::make_shared<db::Connection>();
         shell.ScenarioDbConnection->Open(fixture.ScenarioDatabase());
-        EXPECT_TRUE(modScenario::Load_OptimalStrategy());
-        EXPECT_TRUE(modScenario::Load_OptimalStrategyTactics());
-        EXPECT_TRUE(modScenario::Load_OptimalCaseTactics());
-        EXPECT_TRUE(modScenario::Load_OptimalStrategyEsc());
-        EXPECT_TRUE(modScenario::Load_PatchCellId());
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategy()));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategyTactics()));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalCaseTactics()));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategyEsc()));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_PatchCellId()));
         shell.ScenarioDbConnection.reset();
         EXPECT_EQ(shell.StrategyResultCount, 7);
         EXPECT_EQ(shell.ScenarioWeedIdCount, 2);

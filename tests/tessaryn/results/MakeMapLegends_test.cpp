@@ -5,6 +5,7 @@
 #include "LegendFixture.h"
 #include "ModelFixture.h"
 #include "TestSupport.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/model/Database_Actions.h"
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/results/Map_Legends.h"
@@ -272,7 +273,7 @@ TEST_F(MakeMapLegends, TheResultLoaderReadsTheLegendTablesBack) {
         ChangeScenario(sql);
     modWorkspace::ResetState();
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    EXPECT_TRUE(modScenario::LoadScenarioResults());
+    EXPECT_TRUE(ShowOutcome(modScenario::LoadScenarioResults()));
     EXPECT_TRUE(messages.calls().empty()) << messages.last();
 
     EXPECT_EQ(s.StrategyResultCount, 3) << "UN, UL and GR: MU's one pair has no case";
@@ -365,7 +366,7 @@ TEST_F(MakeMapLegends, TheDemoScenarioRunsWholeAndLoads) {
 
         modWorkspace::ResetState();
         modWorkspace::WorkspaceState& s = modWorkspace::State();
-        EXPECT_TRUE(modScenario::LoadScenarioResults());
+        EXPECT_TRUE(ShowOutcome(modScenario::LoadScenarioResults()));
         EXPECT_TRUE(messages.calls().empty()) << messages.last();
         EXPECT_EQ(s.StrategyResultCount, 7);
         EXPECT_EQ(s.WeedIdCount, 2);

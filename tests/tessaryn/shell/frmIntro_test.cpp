@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "StartupWindowFixture.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmSelectDB.h"
 
@@ -41,7 +42,7 @@ TEST_F(StartupWindows, MissingTextsLeaveTheirBoxesEmptyWithoutAMessage) {
     fs::remove(home.path() / "Herbicide.rtf");
     testsupport::WriteFile(home.path() / "ProjectLeaders.rtf", "plain text, not rich text");
     fs::remove(home.path() / "Disclaimer.rtf");
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     MessageRecorder recorder;
     EXPECT_TRUE(forms::Form<frmIntro>().HerbicideRichTextBox->toPlainText().isEmpty());
     EXPECT_TRUE(forms::Form<frmIntro>().ProjectLeadersRichTextBox->toPlainText().isEmpty());
@@ -76,7 +77,7 @@ TEST_F(StartupWindows, ClosingOrEscLeavesContinuePressedFalse) {
     });
     EXPECT_FALSE(modWorkspace::State().ContinuePressed);
 
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     ShowModal<frmSelectDB>([](frmSelectDB& choice) {
         QTest::keyClick(&choice, Qt::Key_Escape);
         EXPECT_TRUE(choice.isVisible());

@@ -7,6 +7,7 @@
 
 #include "StartupWindowFixture.h"
 #include "platform/db/db.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmSelectDB.h"
 
@@ -18,7 +19,7 @@ using testsupport::MessageRecorder;
 namespace {
 
 TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     modWorkspace::State().SelectedModel = 1;
     modWorkspace::State().ContinuePressed = true;
     int selections = 0;
@@ -71,7 +72,7 @@ TEST_F(StartupWindows, AModelWithoutDevelopersShowsAnEmptyLabel) {
         general.Open(modDatabase::GeneralDatabasePath());
         general.Execute("UPDATE Models SET Developers = NULL WHERE Id = 2");
     }
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     frmSelectDB& choice = forms::Form<frmSelectDB>();
     EXPECT_FALSE(choice.DevelopersLabel->text().isEmpty());
     choice.PopCombo->setCurrentIndex(1);
@@ -80,7 +81,7 @@ TEST_F(StartupWindows, AModelWithoutDevelopersShowsAnEmptyLabel) {
 }
 
 TEST_F(StartupWindows, AModelThatCannotBeCopiedIsReportedAndTheWindowStaysUsable) {
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     fs::remove(home.data() / "TessarynDemoSoybean.mdb");
     frmSelectDB& choice = forms::Form<frmSelectDB>();
     choice.show();

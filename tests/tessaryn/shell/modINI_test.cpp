@@ -1,3 +1,4 @@
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modINI.h"
 
 #include <gtest/gtest.h>
@@ -167,12 +168,12 @@ void ExpectSameField(const FieldRecord& want, const FieldRecord& got) {
 class WorkspaceFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+        ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
         Choose(0);
     }
 
     void Choose(int16_t model) {
-        modDatabase::SelectModel(model);
+        ShowOutcome(modDatabase::SelectModel(model));
         shownModel = model;
     }
 
@@ -181,7 +182,7 @@ protected:
                     if (model == shownModel) return;
                     shownModel = model;
                     ++modelsApplied;
-                    modDatabase::SelectModel(model);
+                    ShowOutcome(modDatabase::SelectModel(model));
                 },
                 [this](int position) { shownHybrid = position; }, [this] { ++displays; }};
     }
@@ -356,7 +357,7 @@ TEST_F(WorkspaceFile, DrawnShapesComeBackFromTheLayersShapefilesAndMissingSetsAs
     ASSERT_TRUE(modWorkspace::AddNewField());
     S().Fields[0].SizeMult = 1;
     const std::pair<const char*, int> sets[] = {{"Field_0", 2}, {"Weed_0_0", 3}, {"Unit_0_0", 1}, {"Unit_1_0", 2}, {"Field_2", 1}};
-    for (const auto& [name, count] : sets) ASSERT_TRUE(modModel::WritePolygonShapes(name, Boxes(count), modModel::EditTypeField));
+    for (const auto& [name, count] : sets) ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(name, Boxes(count), modModel::EditTypeField)));
     fs::remove(home.shape() / "Unit_1_0.shp");
     fs::remove(home.shape() / "Unit_1_0.shx");
     WriteIni("[Main]\nFields_Count=3\n[Field_0]\nWeeds_Count=2\nUnits_Count=1\n[Field_1]\nUnits_Count=1\nName=After\n");

@@ -1,3 +1,4 @@
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modScenario.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ protected:
 
     // Evaluates with no box expected; the connection is left closed.
     void SaveExpectingSuccess() {
-        EXPECT_TRUE(SaveScenario(scenariotest::StoredLists()));
+        EXPECT_TRUE(ShowOutcome(SaveScenario(scenariotest::StoredLists())));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
         EXPECT_FALSE(db::IsHeldOpen(Database()));
@@ -172,7 +173,7 @@ TEST_F(ScenarioWriting, AUnitSetWithoutUnitsPutsEveryCellInUnitOne) {
     units.Shapes.Clear();
     units.Polys.resize(1);
     units.UnitsPolysCount = 1;
-    ASSERT_TRUE(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, modModel::EditTypeUnitSet));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, modModel::EditTypeUnitSet)));
     SaveExpectingSuccess();
 
     EXPECT_EQ(Rows("SELECT MUid, TacticId FROM UserGrowerMgt"), "1|T03\n");
@@ -189,7 +190,7 @@ TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
         templateDb.Open(home_.data() / "TessarynScenarioTemplate.mdb");
         templateDb.Execute("DROP TABLE UserGrowerMgt");
     }
-    EXPECT_FALSE(SaveScenario(scenariotest::StoredLists()));
+    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists())));
     ASSERT_EQ(boxes_.calls().size(), 2u);
     for (const forms::MessageBoxCall& call : boxes_.calls()) {
         EXPECT_EQ(call.title, "Database Error");
@@ -205,7 +206,7 @@ TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
 
 TEST_F(ScenarioWriting, RowsWrittenBeforeAWritersFailureAreKept) {
     Field().Weeds[1].Patches[2].Weed3.WeedIndex = 7;
-    EXPECT_FALSE(SaveScenario(scenariotest::StoredLists()));
+    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists())));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedsInPatches\nError = There is no weed species 7.");
     EXPECT_EQ(Rows("SELECT Patchid, WeedID FROM UserWeedsInPatches ORDER BY rowid"),
@@ -245,7 +246,7 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
         lists.reset();
         c.arrange();
 
-        EXPECT_FALSE(SaveScenario(lists.value_or(scenariotest::StoredLists())));
+        EXPECT_FALSE(ShowOutcome(SaveScenario(lists.value_or(scenariotest::StoredLists()))));
         if (c.textStart.empty()) {
             EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         } else {
@@ -263,7 +264,7 @@ TEST_F(ScenarioWriting, AScenarioDatabaseHeldOpenIsNotReplaced) {
     db::Connection holder;
     holder.Open(Database());
     holder.Execute("CREATE TABLE Marker (Id INTEGER)");
-    EXPECT_FALSE(SaveScenario(scenariotest::StoredLists()));
+    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists())));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not write scenario to " + Database().string() + "\nError = Could not use '" +
                                  Database().string() + "'; file already in use.");
@@ -302,7 +303,7 @@ TEST_F(ScenarioWriting, CancelAtAnyPointReturnsFalseWithoutAWord) {
         forms::SetYieldHook([&] {
             if (++yields == at) modWorkspace::State().AbortRun = true;
         });
-        EXPECT_FALSE(SaveScenario(scenariotest::StoredLists()));
+        EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists())));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(fs::exists(Database()), at >= replacedAt);
         EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
@@ -314,28 +315,28 @@ TEST_F(ScenarioWriting, ThePolygonWriterRefusesAFieldOfNoSizeAndAnEmptyGrid) {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     s.ScenarioDbConnection = std::make_shared<db::Connection>();
     s.ScenarioDbConnection->Open(Database());
-    ASSERT_TRUE(modScenario::Erase_ScenarioTables());
+    ASSERT_TRUE(ShowOutcome(modScenario::Erase_ScenarioTables()));
     HeadlessMap hidden;
     ASSERT_TRUE(hidden.LoadLayer(10, "Grid", "RunGrid", 2, 8, 2, 0xFF00, true, true).ok);
     mapfixtures::WriteSet(home_.shape() / "Empty", {{"Id", FTInteger, 8, 0}}, {});
     ASSERT_TRUE(hidden.LoadLayer(10, "Empty", "Empty", 2, 8, 2, 0xFF00, true, true).ok);
 
     Field().Size = 0;
-    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "UX"));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "UX")));
     EXPECT_EQ(boxes_.last(),
               "Could not write UserWeedPolygons\nError = The field's Size of 0 acres gives its grid cells no share of "
               "its area.");
     Field().Size = 1;
-    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Empty"), "PA"));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Empty"), "PA")));
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedPolygons\nError = The layer Empty holds no grid cell.");
-    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(hidden, -1, "PA"));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, -1, "PA")));
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedPolygons\nError = The hidden map holds no layer at position -1.");
     EXPECT_EQ(boxes_.calls().size(), 3u);
     EXPECT_EQ(Rows("SELECT count(*) FROM UserWeedPolygons"), "0\n");
 
     // "MU" without management units writes nothing and succeeds.
     s.MgtUnitsPresent = false;
-    EXPECT_TRUE(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "MU"));
+    EXPECT_TRUE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "MU")));
     s.ScenarioDbConnection.reset();
 }
 
@@ -358,7 +359,7 @@ TEST_F(ScenarioWriting, TheRunTakesThePlaceOfTheLastResults) {
     const std::string database = testsupport::ReadFile(Database()), grid = testsupport::ReadFile(shape / "RunGrid.shp");
     ASSERT_TRUE(fs::exists(shape / "RunGridTmp.shp"));
 
-    EXPECT_TRUE(modScenario::PutRunInPlace());
+    EXPECT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     EXPECT_EQ(testsupport::ReadFile(last), database);
     EXPECT_FALSE(fs::exists(last.string() + "-journal")) << "it would be rolled back into the run's database";
@@ -418,7 +419,7 @@ TEST_F(ScenarioWriting, ARunThatCannotBePutInPlaceLeavesNoMixOfTwoRuns) {
         c.arrange();
         const std::string older = testsupport::ReadFile(last);
 
-        EXPECT_FALSE(modScenario::PutRunInPlace());
+        EXPECT_FALSE(ShowOutcome(modScenario::PutRunInPlace()));
         ASSERT_EQ(boxes_.calls().size(), 1u);
         EXPECT_EQ(boxes_.calls()[0].title, "Database Error");
         EXPECT_EQ(boxes_.last().rfind(c.told(), 0), 0u) << boxes_.last();
