@@ -122,14 +122,14 @@ inline void BuildWorkspace() {
     AddFieldAndSets();
 }
 
-// The demo corn model as the program selects it, and the small workspace of the scenario tests
-// on its lists: the whole field with redstem broadleaf and bristle grass, two weed patches, a
-// 20 by 30 ft sprayer grid over 24 grid cells of 10 ft and, with units, two management units
-// with grower tactics. In pressure mode its species carry pressure classes. Written to the
-// workspace file, which the program reads at its start.
-inline void WriteDemoWorkspace(bool density, bool units) {
+// A demo model as the program selects it (the first, corn, unless another is given), and the
+// small workspace of the scenario tests on its lists: the whole field with redstem broadleaf and
+// bristle grass, two weed patches, a 20 by 30 ft sprayer grid over 24 grid cells of 10 ft and,
+// with units, two management units with grower tactics. In pressure mode its species carry
+// pressure classes. Written to the workspace file, which the program reads at its start.
+inline void WriteDemoWorkspace(bool density, bool units, int16_t model = 0) {
     ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
-    ShowOutcome(modDatabase::SelectModel(0));
+    ShowOutcome(modDatabase::SelectModel(model));
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     ASSERT_EQ(s.WeedSpeciesList[1].WeedId, "RSB");
     ASSERT_EQ(s.WeedSpeciesList[2].WeedId, "BRG");
