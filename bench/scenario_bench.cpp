@@ -171,7 +171,9 @@ bool Make(const fs::path& dir) {
                   dir / "data" / modScenario::ScenarioTemplateName, fs::copy_options::overwrite_existing);
     if (!BuildWorkspace(true)) return false;
     const auto start = std::chrono::steady_clock::now();
-    if (!ShowOutcome(modScenario::SaveScenario(ScenarioListPositions::FromSelections(modWorkspace::State())))) return false;
+    if (!ShowOutcome(modScenario::SaveScenario(ScenarioListPositions::FromSelections(modWorkspace::State()))) ||
+        !ShowOutcome(modScenario::PutRunInPlace()))
+        return false;
     std::printf("SaveScenario %.3f s\n", Seconds(start));
 
     const map::LayerOutcome grid = map::Layer::Load(dir / "Shape" / "Grid");
