@@ -165,11 +165,11 @@ long Count(const std::string& sql) {
 bool Run() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     Steps steps;
-    if (!ShowOutcome(modScenario::SaveScenario(ScenarioListPositions::FromSelections(s)))) return false;
+    if (!ShowOutcome(modScenario::SaveScenario(ScenarioListPositions::FromSelections(s), CancelToken{}))) return false;
     steps.Done("SaveScenario (model grid, intersection, user tables)");
     if (!ShowOutcome(modDatabase::OpenModelDatabase())) return false;
     steps.Done("working model database renewed");
-    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(s, modScenario::RunDatabasePath());
+    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(CancelToken{}, modScenario::RunDatabasePath());
     for (const std::string& warning : outcome.warnings) std::printf("warning: %s\n", warning.c_str());
     if (outcome.kind != ModelRunOutcome::Kind::Ok) {
         std::fprintf(stderr, "%s\n", outcome.text.c_str());

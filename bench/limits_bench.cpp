@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     s.CurrentScenario.GridDivide = 10;
     refused &= Time("sprayer grid 1 x 1 ft", [&] { return ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 1, 1, 0, section)); });
     s.CurrentScenario.GridDivide = 1;
-    refused &= Time("model grid of 1 ft cells", [&] { return ShowOutcome(modGrids::WriteModelGrid("Grid", 60, 300, 0, section)); });
+    refused &= Time("model grid of 1 ft cells", [&] { return ShowOutcome(modGrids::WriteModelGrid("Grid", 60, 300, 0, section, CancelToken{})); });
 
     std::string text = "[Main]\nFields_Count=1\nFields_Selected=0\n[Field_0]\nName=Huge\nWeeds_Count=3000\n";
     for (int j = 0; j < 3000; ++j) text += "[Weed_0_" + std::to_string(j) + "]\nWeedPatchesCount=32767\n";

@@ -171,7 +171,7 @@ bool Make(const fs::path& dir) {
                   dir / "data" / modScenario::ScenarioTemplateName, fs::copy_options::overwrite_existing);
     if (!BuildWorkspace(true)) return false;
     const auto start = std::chrono::steady_clock::now();
-    if (!ShowOutcome(modScenario::SaveScenario(ScenarioListPositions::FromSelections(modWorkspace::State()))) ||
+    if (!ShowOutcome(modScenario::SaveScenario(ScenarioListPositions::FromSelections(modWorkspace::State()), CancelToken{})) ||
         !ShowOutcome(modScenario::PutRunInPlace()))
         return false;
     std::printf("SaveScenario %.3f s\n", Seconds(start));
@@ -213,11 +213,11 @@ bool Writers(const fs::path& dir, bool run) {
     if (run) {
         start = std::chrono::steady_clock::now();
         ok = ShowOutcome(modScenario::Erase_ScenarioTables()) && ShowOutcome(modScenario::Write_UserScenario()) &&
-             ShowOutcome(modScenario::Write_UserPtacticList()) && ShowOutcome(modScenario::Write_UserGrowerMgt()) &&
-             ShowOutcome(modScenario::Write_UserWeedsInPatches());
+             ShowOutcome(modScenario::Write_UserPtacticList()) && ShowOutcome(modScenario::Write_UserGrowerMgt(CancelToken{})) &&
+             ShowOutcome(modScenario::Write_UserWeedsInPatches(CancelToken{}));
         for (const char* code : {"UX", "MU", "PA"}) {
             const auto step = std::chrono::steady_clock::now();
-            ok = ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, s.GridLayerIndex, code)) && ok;
+            ok = ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, s.GridLayerIndex, code, CancelToken{})) && ok;
             std::printf("Write_UserWeedPolygons %s %.3f s\n", code, Seconds(step));
         }
         std::printf("writers %.3f s\n", Seconds(start));

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/map/Map.h"
+#include "tessaryn/workspace/CancelToken.h"
 #include "tessaryn/workspace/StepOutcome.h"
 
 // The model grid marked with the weed patches and management units that touch its cells and
@@ -17,8 +18,8 @@ namespace modGridIntersect {
 // over the grid's set and the grid layer leaves the map.
 //
 // Not ok after a failure (with its "GIS Error" box, the grid's set unchanged), a cancel
-// through AbortRun, or without a box when the workspace has no field or the map no "Field" or
+// through the cancel token, or without a box when the workspace has no field or the map no "Field" or
 // "Weed" layer.
-StepOutcome CalculateGridIntersect(const std::string& GridName, map::Map& mapMain);
+StepOutcome CalculateGridIntersect(const std::string& GridName, map::Map& mapMain, const CancelToken& cancel);
 
 }  // namespace modGridIntersect

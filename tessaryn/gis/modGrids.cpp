@@ -210,7 +210,7 @@ constexpr const char* kCancelled = "cancel";
 
 // Empty after a complete grid, kCancelled after AbortRun, else the description of the fault.
 std::string ModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
-                      const map::Rectangle& extent) {
+                      const map::Rectangle& extent, const CancelToken& cancel) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
     if (std::string fault = Prepare(baseName, width, length, rotation, extent, kModelGridTable, true, frame, writer);
@@ -230,7 +230,7 @@ std::string ModelGrid(const std::string& baseName, double width, double length, 
         for (double x2 = X; x2 <= xLimit; x2 += g) {
             for (double y2 = Y; y2 <= yLimit; y2 += g) {
                 forms::DoEventsThrottled();
-                if (modWorkspace::State().AbortRun) {
+                if (cancel.AbortRun) {
                     fault = kCancelled;
                     return false;
                 }
@@ -265,8 +265,8 @@ StepOutcome WriteSprayerGrid(const std::string& baseName, double width, double l
 }
 
 StepOutcome WriteModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
-                           const map::Rectangle& extent) {
-    const std::string fault = ModelGrid(baseName, width, length, rotation, extent);
+                           const map::Rectangle& extent, const CancelToken& cancel) {
+    const std::string fault = ModelGrid(baseName, width, length, rotation, extent, cancel);
     if (fault.empty()) return {};
     if (fault == kCancelled) return {false, true};
     return WriteFailure(fault);

@@ -6,6 +6,7 @@
 #include "platform/map/Shape.h"
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/ShapeFileTools.h"
+#include "tessaryn/workspace/CancelToken.h"
 #include "tessaryn/workspace/StepOutcome.h"
 
 // The turned rectangular grids laid over a field and stored as polygon sets in the folder
@@ -27,11 +28,11 @@ StepOutcome WriteSprayerGrid(const std::string& baseName, double width, double l
 // Writes Shape/baseName: table Id (kept count), CellId (the sprayer position counted from 1,
 // plus 1), MuId 1, PatchId "1"; within a position the cells run column by column, each from
 // bottom to top. Not ok after a failure (with its "GIS Error" box), no cell kept (an empty set
-// written, and the box), or a cancel through AbortRun (cancelled, no box); the old set is kept
+// written, and the box), or a cancel through the token (cancelled, no box); the old set is kept
 // after a failure or a cancel. More than 10,000,000 cells in the square of positions, or a
 // measure too small to move a coordinate, is a failure found before any loop.
 StepOutcome WriteModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
-                           const map::Rectangle& extent);
+                           const map::Rectangle& extent, const CancelToken& cancel);
 
 // Appends the first part of the polygon, closed by its first point, to polygons and one
 // record (Id, PatchId, MUid, CellId) to the table made by MakeNew; count counts the records.

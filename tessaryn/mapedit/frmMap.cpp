@@ -865,11 +865,9 @@ bool frmMap::Refused(const std::optional<modShapeEdit::Refusal>& refusal) {
 
 void frmMap::AddWeedPatch(const FieldRecord& field, WeedMapRecord& weeds, const map::ShapePtr& shape) {
     if (Refused(modShapeEdit::CheckNewPatch(field, weeds, *shape))) return;
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    s.EditPatch = WeedPatchRecord();
-    s.UniformPatchFlag = false;
-    if (!frmSelectWeed::ShowDialog(this)) return;
-    modShapeEdit::AddPatch(field, weeds, shape, s.EditPatch);
+    const std::optional<WeedPatchRecord> entered = frmSelectWeed::ShowDialog(this, WeedPatchRecord(), false);
+    if (!entered) return;
+    modShapeEdit::AddPatch(field, weeds, shape, *entered);
     SaveChange("_Temp");
     mapMain->Refresh();
 }
@@ -901,16 +899,13 @@ void frmMap::EditSelectedShape() {
 }
 
 void frmMap::EditPatchSpecies(WeedMapRecord& weeds, size_t index, bool uniform) {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    s.EditPatch = weeds.Patches[index];
-    s.UniformPatchFlag = uniform;
-    if (frmSelectWeed::ShowDialog(this)) weeds.Patches[index] = s.EditPatch;
+    if (const std::optional<WeedPatchRecord> edited = frmSelectWeed::ShowDialog(this, weeds.Patches[index], uniform))
+        weeds.Patches[index] = *edited;
 }
 
 void frmMap::EditUnitTactic(UnitSetRecord& units, size_t index) {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    s.SelectedTactic = units.Polys[index].TacticId;
-    if (frmSelectUnit::ShowDialog(this)) units.Polys[index].TacticId = s.SelectedTactic;
+    if (const std::optional<int16_t> chosen = frmSelectUnit::ShowDialog(this, units.Polys[index].TacticId))
+        units.Polys[index].TacticId = *chosen;
 }
 
 void frmMap::DeleteSelectedShape() {

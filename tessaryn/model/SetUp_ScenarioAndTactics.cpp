@@ -95,8 +95,8 @@ void RunSteps(RunState& run) {
 
 }  // namespace
 
-RunState::RunState(modWorkspace::WorkspaceState& workspace)
-    : Workspace(workspace), DataFolder(modProgramFolder::DataFolder()) {}
+RunState::RunState(const CancelToken& cancel)
+    : Cancel(cancel), DataFolder(modProgramFolder::DataFolder()) {}
 
 RunState::~RunState() { Release(); }
 
@@ -156,8 +156,8 @@ void DropTemporaryTables(RunState& run) {
     }
 }
 
-ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace, const std::filesystem::path& scenarioDatabase) {
-    RunState run(workspace);
+ModelRunOutcome RunTessaryn(const CancelToken& cancel, const std::filesystem::path& scenarioDatabase) {
+    RunState run(cancel);
     run.ScenarioDatabase = scenarioDatabase;
     ModelRunOutcome outcome;
     try {

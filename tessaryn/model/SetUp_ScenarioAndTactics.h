@@ -6,7 +6,7 @@
 
 #include "platform/db/db.h"
 #include "tessaryn/shell/ModelRunOutcome.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/CancelToken.h"
 
 // The model run: its driver RunTessaryn, the run's shared state, the set-up read, the scenario
 // read, the crop calendar, the treatment costs and the simulated and grower tactics.
@@ -19,12 +19,12 @@ inline constexpr const char* kNoControl = "AAAANO";
 // commits the step transactions and releases every connection and record set (Release), so no
 // database file stays open after the call. Later steps add their own record sets and lists here.
 struct RunState {
-    explicit RunState(modWorkspace::WorkspaceState& workspace);
+    explicit RunState(const CancelToken& cancel);
     ~RunState();
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;
 
-    modWorkspace::WorkspaceState& Workspace;  // for AbortRun
+    const CancelToken& Cancel;                // the progress window's Cancel
     std::filesystem::path DataFolder;         // "data" under the program folder
     std::filesystem::path ScenarioDatabase;   // the run's scenario database, as RunTessaryn was given it
 
@@ -60,7 +60,7 @@ struct RunState {
 
     // Starts a procedure: CurrentRoutine takes its label, CurrentTable and LastSql " ".
     void Enter(const std::string& routine);
-    bool Aborted() const { return Workspace.AbortRun; }
+    bool Aborted() const { return Cancel.AbortRun; }
     // The weed map gives pressure classes ("P"), not densities ("D"): WeedMeasure of the scenario.
     bool PressureMeasure() const;
     // Notes a warning for the outcome; the run goes on.
@@ -81,10 +81,10 @@ private:
 
 // The whole model run on the working model database of the program folder's data and on the
 // scenario database given (the working copy Evaluate wrote). Returns Ok after a normal or a
-// cancelled run (the caller tests AbortRun), Failed with the report or message of a model error
+// cancelled run (the caller tests the token), Failed with the report or message of a model error
 // or an expected failure, and Reported with the report of an error in the driver's own
 // statements. Every row written before a failure stays; nothing is rolled back.
-ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace, const std::filesystem::path& scenarioDatabase);
+ModelRunOutcome RunTessaryn(const CancelToken& cancel, const std::filesystem::path& scenarioDatabase);
 
 void ProgramSetUp(RunState& run);
 void ReadScenario(RunState& run);

@@ -6,11 +6,9 @@
 
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/ModelRunOutcome.h"
+#include "tessaryn/workspace/CancelToken.h"
 
 class frmMain;
-namespace modWorkspace {
-struct WorkspaceState;
-}
 
 // The windows and the model run that the scenario window calls and that other parts of the
 // program build, as narrow interfaces: the scenario window holds one of each, the real results
@@ -34,10 +32,9 @@ public:
 };
 
 // The model run of Evaluate, on the run's scenario database just written (given) and the
-// working model database just renewed; the state carries AbortRun. The placeholder returns Ok
-// having written nothing.
-using ModelRun = std::function<ModelRunOutcome(modWorkspace::WorkspaceState& state,
-                                               const std::filesystem::path& scenarioDatabase)>;
+// working model database just renewed; Cancel sets the token's AbortRun. The placeholder
+// returns Ok having written nothing.
+using ModelRun = std::function<ModelRunOutcome(const CancelToken& cancel, const std::filesystem::path& scenarioDatabase)>;
 
 // The results window, shown after the result lists have been read back.
 class ResultsWindow {

@@ -49,7 +49,7 @@ public:
     bool ShowModal(frmMain&) override { return false; }
 };
 
-ModelRunOutcome RunPlaceholder(modWorkspace::WorkspaceState&, const std::filesystem::path&) { return {}; }
+ModelRunOutcome RunPlaceholder(const CancelToken&, const std::filesystem::path&) { return {}; }
 
 size_t KindIndex(EntityKind kind) { return static_cast<size_t>(kind); }
 
@@ -295,25 +295,29 @@ void frmMain::SetEntityDialog(EntityKind kind, std::unique_ptr<EntityDialog> dia
 }
 
 void frmMain::Form_Load() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
     if (!ShowOutcome(modDatabase::OpenGeneralDatabase())) {
         databaseFailed_ = true;
         RefreshControls();
         return;
     }
+    bool continuePressed = false;
     {
         frmIntro intro(this);
+        // The workspace file's first failure at start-up is not reported.
+        QuietIniError = true;
         forms::ShowModal(intro);
+        continuePressed = intro.ContinuePressed;
     }
-    if (!s.ContinuePressed) {
+    if (!continuePressed) {
         modProgramEnd::EndProgram();
         return;
     }
     {
         frmSelectDB models(this, [this] { ModelChanged(); });
         forms::ShowModal(models);
+        continuePressed = models.ContinuePressed;
     }
-    if (!s.ContinuePressed) {
+    if (!continuePressed) {
         modProgramEnd::EndProgram();
         return;
     }
@@ -347,7 +351,7 @@ void frmMain::SaveModelDefaults() {
 void frmMain::DisplayModelDefaults() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     const ScenarioParams& p = s.CurrentScenario;
-    s.UpdatingControls = true;
+    UpdatingControls = true;
     PlantingDTPicker->setDate(p.PlantingDate.ok() ? QDateOf(p.PlantingDate) : QDate::currentDate());
     YieldText->setText(Q(forms::GeneralForm(p.WeedFreeYield)));
     PriceText->setText(Q(forms::FixedForm(p.CropSellingPrice, 2)));
@@ -356,7 +360,7 @@ void frmMain::DisplayModelDefaults() {
     SiteSpecificCostText->setText(Q(forms::FixedForm(p.SiteSpecificCost, 2)));
     TacticsCombo->setCurrentIndex(p.Tactics ? 0 : 1);
     ScenarioText->setText(p.ScenarioName.empty() ? modScenarioControls::DefaultScenarioName : Q(p.ScenarioName));
-    s.UpdatingControls = false;
+    UpdatingControls = false;
 }
 
 void frmMain::WriteINI() {
@@ -380,7 +384,6 @@ void frmMain::ClearData() {
 }
 
 void frmMain::ReadINI() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
     const modINI::ReadOutcome outcome = modINI::ReadINI({
         [this](int16_t index) { PopCombo->setCurrentIndex(index); },
         [this](int position) { Choose(*HybridCombo, position); },
@@ -390,8 +393,8 @@ void frmMain::ReadINI() {
     // What the reading did not take in lives only in the old file: the next writing keeps it.
     keepIniCopy_ = !outcome.whole;
     if (outcome.ok) return;
-    if (s.QuietIniError) {
-        s.QuietIniError = false;
+    if (QuietIniError) {
+        QuietIniError = false;
         return;
     }
     forms::MsgBox("File Error: Could not read information for Last Results.", forms::Buttons::OK, forms::Icon::None,
@@ -429,7 +432,7 @@ void frmMain::RefreshControls() {
 
 void frmMain::FillFieldLists() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    s.UpdatingControls = true;
+    UpdatingControls = true;
     const FieldRecord* field = s.Fields_Count > 0 ? modWorkspace::CurrentFieldRecord() : nullptr;
     Refill(*WeedCombo, QStringList{NewEntry} + (field ? Names(field->Weeds, field->Weeds_Count) : QStringList()));
     Refill(*SprayerCombo, QStringList{NewEntry} + (field ? Names(field->Sprayers, field->Sprayers_Count) : QStringList()));
@@ -439,7 +442,7 @@ void frmMain::FillFieldLists() {
     Choose(*SprayerCombo, field ? field->Sprayers_Selected + 1 : 0);
     Choose(*UnitsCombo, field ? field->Units_Selected + 2 : 0);
     SelectUnitTactics();
-    s.UpdatingControls = false;
+    UpdatingControls = false;
 }
 
 void frmMain::SelectUnitTactics() { modScenarioControls::SelectUnitTactics(); }
@@ -471,35 +474,35 @@ void frmMain::FieldCombo_Click() {
 }
 
 void frmMain::WeedCombo_Click() {
-    FieldRecord* field = modWorkspace::State().UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
     if (field && WeedCombo->currentIndex() >= 0) field->Weeds_Selected = static_cast<int16_t>(WeedCombo->currentIndex() - 1);
     RefreshControls();
 }
 
 void frmMain::SprayerCombo_Click() {
-    FieldRecord* field = modWorkspace::State().UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
     if (field && SprayerCombo->currentIndex() >= 0)
         field->Sprayers_Selected = static_cast<int16_t>(SprayerCombo->currentIndex() - 1);
     RefreshControls();
 }
 
 void frmMain::UnitsCombo_Click() {
-    FieldRecord* field = modWorkspace::State().UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
     if (field && UnitsCombo->currentIndex() >= 0) field->Units_Selected = static_cast<int16_t>(UnitsCombo->currentIndex() - 2);
     RefreshControls();
 }
 
 void frmMain::TacticsCombo_Click() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    if (s.UpdatingControls) return;
+    if (UpdatingControls) return;
     const int before = s.CurrentScenario.Tactics ? 0 : 1;
     SaveModelDefaults();
     if (TacticsCombo->currentIndex() == 0) {
         tactics_->CheckAllEntries();
     } else if (TacticsCombo->currentIndex() == 1 && !tactics_->ShowModal(*this)) {
-        s.UpdatingControls = true;
+        UpdatingControls = true;
         TacticsCombo->setCurrentIndex(before);
-        s.UpdatingControls = false;
+        UpdatingControls = false;
     }
     SaveModelDefaults();
 }
@@ -545,8 +548,8 @@ void frmMain::RunCommand_Click() {
 
     running_ = true;
     LockControls(true);
-    s.AbortRun = false;
-    frmProgress progress(this);
+    cancel_.AbortRun = false;
+    frmProgress progress(cancel_, this);
     progress.ProgressBar1->setValue(0);
     progress.show();
     // The progress window paints; a Cancel pressed now stops the run before anything is written.
@@ -562,17 +565,16 @@ void frmMain::RunCommand_Click() {
 }
 
 bool frmMain::RunEvaluation(frmProgress& progress) {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    if (s.AbortRun) return false;
-    if (!ShowOutcome(modScenario::SaveScenario(ListPositions()))) {
-        if (!s.AbortRun) forms::MsgBox("Could not write scenario!", forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
+    if (cancel_.AbortRun) return false;
+    if (!ShowOutcome(modScenario::SaveScenario(ListPositions(), cancel_))) {
+        if (!cancel_.AbortRun) forms::MsgBox("Could not write scenario!", forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
         return false;
     }
-    if (s.AbortRun) return false;
+    if (cancel_.AbortRun) return false;
     // Every run starts on a fresh working model database, whatever ran or failed before; a
     // failed copy has shown its message.
     if (!ShowOutcome(modDatabase::OpenModelDatabase())) return false;
-    const ModelRunOutcome outcome = modelRun_(s, modScenario::RunDatabasePath());
+    const ModelRunOutcome outcome = modelRun_(cancel_, modScenario::RunDatabasePath());
     for (const std::string& warning : outcome.warnings) forms::MsgBox(warning);
     if (outcome.kind != ModelRunOutcome::Kind::Ok) forms::MsgBox(outcome.text);
     if (outcome.kind == ModelRunOutcome::Kind::Failed) {
@@ -581,7 +583,7 @@ bool frmMain::RunEvaluation(frmProgress& progress) {
         modProgramEnd::EndProgram(EXIT_FAILURE);
         return false;
     }
-    if (s.AbortRun) return false;
+    if (cancel_.AbortRun) return false;
     if (!ShowOutcome(modScenario::LoadScenarioResults(modScenario::RunDatabasePath())) || !ShowOutcome(modScenario::PutRunInPlace())) {
         forms::MsgBox("Error : Could not open scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
         return false;

@@ -76,7 +76,7 @@ frmSelectDB::frmSelectDB(QWidget* owner, std::function<void()> modelSelected)
 void frmSelectDB::Form_Load() {
     // Each step runs whatever became of the one before; model failures are reported by the
     // model selection itself.
-    modWorkspace::State().ContinuePressed = false;
+    ContinuePressed = false;
     VersionLabel->setText(frmIntro::VersionText());
     forms::LoadRichText(*DisclaimerRichTextBox, modProgramFolder::ProgramFolder() / "Disclaimer.rtf");
     modDatabaseFillers::FillModelCombo(*PopCombo);
@@ -94,7 +94,7 @@ void frmSelectDB::PopCombo_Click() {
 }
 
 void frmSelectDB::OKButton_Click() {
-    modWorkspace::State().ContinuePressed = true;
+    ContinuePressed = true;
     close();
 }
 

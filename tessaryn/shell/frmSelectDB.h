@@ -27,6 +27,8 @@ public:
     QTextEdit* DisclaimerRichTextBox;
     QFrame* Line2;
     QPushButton* OKButton;
+    // Continue was pressed; false from the load on.
+    bool ContinuePressed = false;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -87,9 +87,9 @@ StepOutcome RunReader(const char* failureText, Body body) {
 }
 
 // Yields to the event queue; true when Cancel has set AbortRun.
-bool Cancelled() {
+bool Cancelled(const CancelToken& cancel) {
     forms::DoEventsThrottled();
-    return State().AbortRun;
+    return cancel.AbortRun;
 }
 
 const FieldRecord& CurrentField() {
@@ -219,14 +219,14 @@ void FindLayers(HiddenMap& hidden) {
 // ends it; nothing when it ran through or stopped (a failed check, a failed or cancelled grid,
 // a cancel), result then holding what the writers gave and the boxes of the steps it ran.
 // databasePath is set at step 9.
-std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPositions& lists, StepOutcome& result,
-                                         fs::path& databasePath) {
+std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPositions& lists,
+                                         const CancelToken& cancel, StepOutcome& result, fs::path& databasePath) {
     modWorkspace::WorkspaceState& s = State();
     try {
         const FieldRecord& field = CurrentField();
         s.MgtUnitsPresent = field.Units_Selected >= 0 && field.Weeds_Count > 0 && s.Fields_Count > 0;
         if (auto fault = CopyWorkingSets(field, s.MgtUnitsPresent)) return fault;
-        if (Cancelled()) return std::nullopt;
+        if (Cancelled(cancel)) return std::nullopt;
 
         if (auto fault = LoadFieldLayers(hidden, lists)) return fault;
         FindLayers(hidden);
@@ -239,8 +239,9 @@ std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPo
         const map::Rectangle extent = hidden.LayerAt(s.FieldLayerIndex)->Extent();
         const std::string gridSet = RunSetName("Grid");
         if (!result.Take(modGrids::WriteModelGrid(gridSet, sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir,
-                                                  extent)) ||
-            !result.Take(modGridIntersect::CalculateGridIntersect(gridSet, hidden.mapMain())) || s.AbortRun)
+                                                  extent, cancel)) ||
+            !result.Take(modGridIntersect::CalculateGridIntersect(gridSet, hidden.mapMain(), cancel)) ||
+            cancel.AbortRun)
             return std::nullopt;
 
         if (auto fault = LoadFieldLayers(hidden, lists)) return fault;
@@ -252,7 +253,7 @@ std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPo
         FindLayers(hidden);
 
         databasePath = RunDatabasePath();
-        if (s.AbortRun) return std::nullopt;
+        if (cancel.AbortRun) return std::nullopt;
         // The copy is refused while this program holds the database open.
         s.ScenarioDbConnection.reset();
         db::CopyDatabase(ScenarioTemplatePath(), databasePath);
@@ -261,12 +262,13 @@ std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPo
 
         result.ok = result.Take(Erase_ScenarioTables());
         const std::vector<std::function<StepOutcome()>> writers = {
-            Write_UserScenario, Write_UserPtacticList, Write_UserGrowerMgt, Write_UserWeedsInPatches,
-            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "UX"); },
-            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "MU"); },
-            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "PA"); }};
+            Write_UserScenario, Write_UserPtacticList, [&] { return Write_UserGrowerMgt(cancel); },
+            [&] { return Write_UserWeedsInPatches(cancel); },
+            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "UX", cancel); },
+            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "MU", cancel); },
+            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "PA", cancel); }};
         for (const std::function<StepOutcome()>& writer : writers) {
-            if (s.AbortRun) {
+            if (cancel.AbortRun) {
                 result.ok = false;
                 return std::nullopt;
             }
@@ -330,16 +332,16 @@ StepOutcome PutRunInPlace() {
     return {};
 }
 
-StepOutcome SaveScenario(const ScenarioListPositions& lists) {
+StepOutcome SaveScenario(const ScenarioListPositions& lists, const CancelToken& cancel) {
     // What an earlier run left under the run's names (a run cut short) is never its results.
     DiscardRun();
     StepOutcome result{false};
     fs::path databasePath;
     HeadlessMap hidden;
-    const std::optional<std::string> fault = WriteScenario(hidden, lists, result, databasePath);
+    const std::optional<std::string> fault = WriteScenario(hidden, lists, cancel, result, databasePath);
     State().ScenarioDbConnection.reset();
     if (fault) result.ok = result.Take(DatabaseError("Could not write scenario to " + databasePath.string(), *fault));
-    result.cancelled = result.cancelled || State().AbortRun;
+    result.cancelled = result.cancelled || cancel.AbortRun;
     return result;
 }
 
@@ -394,8 +396,8 @@ StepOutcome Write_UserPtacticList() {
     });
 }
 
-StepOutcome Write_UserGrowerMgt() {
-    return RunWriter("Could not write UserGrowerMgt", [](db::Connection& c) {
+StepOutcome Write_UserGrowerMgt(const CancelToken& cancel) {
+    return RunWriter("Could not write UserGrowerMgt", [&](db::Connection& c) {
         modWorkspace::WorkspaceState& s = State();
         const FieldRecord& field = CurrentField();
         if (field.Units_Count <= 0 || field.Units_Selected < 0) return true;
@@ -406,14 +408,14 @@ StepOutcome Write_UserGrowerMgt() {
             const UnitPolyRecord& unit = Element(units.Polys, units.UnitsPolysCount, i, "management unit");
             const TacticRecord& tactic = Element(s.TacticTable, s.TacticTableCount, unit.TacticId, "tactic");
             c.Execute("INSERT INTO UserGrowerMgt(MUid,TacticId) VALUES (?,?)", {i + 1, tactic.TacticId});
-            if (s.AbortRun) return false;
+            if (cancel.AbortRun) return false;
         }
         return true;
     });
 }
 
-StepOutcome Write_UserWeedsInPatches() {
-    return RunWriter("Could not write UserWeedsInPatches", [](db::Connection& c) {
+StepOutcome Write_UserWeedsInPatches(const CancelToken& cancel) {
+    return RunWriter("Could not write UserWeedsInPatches", [&](db::Connection& c) {
         const modWorkspace::WorkspaceState& s = State();
         const FieldRecord& field = CurrentField();
         const WeedMapRecord& weeds = ChosenWeedMap(field);
@@ -432,13 +434,14 @@ StepOutcome Write_UserWeedsInPatches() {
                 any = true;
             }
             if (!any) c.Execute(insert, {m, k + 1, "NoWds", 0});
-            if (Cancelled()) return false;
+            if (Cancelled(cancel)) return false;
         }
         return true;
     });
 }
 
-StepOutcome Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId) {
+StepOutcome Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId,
+                                   const CancelToken& cancel) {
     return RunWriter("Could not write UserWeedPolygons", [&](db::Connection& c) {
         const modWorkspace::WorkspaceState& s = State();
         if (StrategyId == "MU" && !s.MgtUnitsPresent) return true;
@@ -476,7 +479,7 @@ StepOutcome Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const 
             if (added) groups.push_back({mask, cellId, unit});
             ++groups[found->second].cells;
             cells.MoveNext();
-            if (Cancelled()) return false;
+            if (Cancelled(cancel)) return false;
         }
 
         for (size_t g = 0; g < groups.size(); ++g) {
@@ -489,7 +492,7 @@ StepOutcome Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const 
             for (int patch : PatchNumbers(group.mask))
                 c.Execute("INSERT INTO UserWeedPolygonPatches(Strategyid,Polygonid,Patchid) VALUES (?,?,?)",
                           {StrategyId, polygon, patch});
-            if (Cancelled()) return false;
+            if (Cancelled(cancel)) return false;
         }
         return true;
     });

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/workspace/CancelToken.h"
 #include "tessaryn/workspace/StepOutcome.h"
 
 // The scenario database's two ends of an evaluation. SaveScenario copies the chosen layers to
@@ -11,7 +12,7 @@
 // user tables the model run reads into a fresh copy of the scenario template;
 // LoadScenarioResults reads the result and legend tables back into the result lists of the
 // state. Each step returns its outcome: a failure is not ok and carries its "Database Error"
-// box (and those of the steps it ran before, in order); a cancel (AbortRun) is not ok and
+// box (and those of the steps it ran before, in order); a cancel (the token's AbortRun) is not ok and
 // carries nothing of its own.
 //
 // The last results are the scenario database and the working sets in Shape ("Field", "Weed",
@@ -36,7 +37,7 @@ std::string RunSetName(const std::string& workingName);
 // earlier run left under those names goes first). Needs a current field with a weed map and
 // a sprayer grid chosen; the layers are those the scenario window's lists choose, loaded on a
 // hidden map of its own. Leaves ScenarioDbConnection closed.
-StepOutcome SaveScenario(const ScenarioListPositions& lists);
+StepOutcome SaveScenario(const ScenarioListPositions& lists, const CancelToken& cancel);
 
 // Puts the run's database and sets in place of the last results; call it once the run's
 // results were read back. The last results' database goes first, so that a stop halfway
@@ -52,12 +53,13 @@ void DiscardRun();
 StepOutcome Erase_ScenarioTables();
 StepOutcome Write_UserScenario();      // also stores the values of the current field it writes in CurrentScenario
 StepOutcome Write_UserPtacticList();
-StepOutcome Write_UserGrowerMgt();
-StepOutcome Write_UserWeedsInPatches();
+StepOutcome Write_UserGrowerMgt(const CancelToken& cancel);
+StepOutcome Write_UserWeedsInPatches(const CancelToken& cancel);
 // The groups of grid cells (the Grid layer at LayerIndex of the hidden map) of one polygon set:
 // "UX" by patch set, "MU" by patch set and unit (only while MgtUnitsPresent), "PA" by patch set
 // and sprayer cell; groups in the order their first cell comes.
-StepOutcome Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId);
+StepOutcome Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId,
+                                   const CancelToken& cancel);
 
 // The weed population key of a patch mask: the numbers i + 1 of the bits i from 0 to 30 that
 // are set, ascending, joined by "," ("1,3" for 5; "" for 0).

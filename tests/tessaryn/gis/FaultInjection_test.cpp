@@ -50,7 +50,7 @@ protected:
         patches.Add(std::make_shared<map::Ellipse>(40, 25, 10, 8));
         ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", patches, modModel::EditTypeWeedMap)));
         ASSERT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 20, 30, 0, kExtent)));
-        ASSERT_TRUE(ShowOutcome(modGrids::WriteModelGrid("Grid", 20, 30, 0, kExtent)));
+        ASSERT_TRUE(ShowOutcome(modGrids::WriteModelGrid("Grid", 20, 30, 0, kExtent, cancel)));
         map_.RemoveAllLayers();
         for (const auto& [name, set] : {std::pair{"Field", "Field_0"}, {"Weed", "Weed_0_0"}}) {
             map::LayerOutcome loaded = map::Layer::Load(Shape() / set);
@@ -83,6 +83,7 @@ protected:
     testsupport::TempDir home_;
     testsupport::ScopedEnv env_{"TESSARYN_HOME", home_.path().string()};
     testsupport::MessageRecorder boxes_;
+    CancelToken cancel;  // the run's, as the progress window's Cancel sets it
     map::Map map_;
 };
 
@@ -111,7 +112,7 @@ TEST_F(GisFaults, AGridThatCannotBeWrittenKeepsItsOldSet) {
         {"model grid", "Grid",
          [&] {
              modWorkspace::State().CurrentScenario.GridDivide = 5;
-             return ShowOutcome(modGrids::WriteModelGrid("Grid", 5, 5, 30, kExtent));
+             return ShowOutcome(modGrids::WriteModelGrid("Grid", 5, 5, 30, kExtent, cancel));
          }},
     };
     for (const Builder& builder : builders) {
@@ -162,7 +163,7 @@ TEST_F(GisFaults, AnIntersectionThatCannotBeWrittenOrCopiedKeepsTheGridsSet) {
         SetUp();
         const ChildLimits limits = c.arrange();
         ExpectFailureKeepsTheSets(limits, "GIS Error: Could not Calculate Grid Intersect \r\nError = ", c.naming,
-                                  [&] { return ShowOutcome(modGridIntersect::CalculateGridIntersect("Grid", map_)); }, c.added);
+                                  [&] { return ShowOutcome(modGridIntersect::CalculateGridIntersect("Grid", map_, cancel)); }, c.added);
         fs::permissions(Shape(), fs::perms::sticky_bit, fs::perm_options::remove);
     }
 }

@@ -140,6 +140,7 @@ protected:
     testsupport::TempDir home_;
     testsupport::ScopedEnv env_{"TESSARYN_HOME", home_.path().string()};
     testsupport::MessageRecorder boxes_;
+    CancelToken cancel;  // the run's, as the progress window's Cancel sets it
     map::Map mapMain_;
 };
 
@@ -174,11 +175,11 @@ TEST_F(GridOnRealField, IntersectedGridAgreesCellByCellWithABruteForceIntersecti
     AddLayer("Unit", "Unit_1_1");
 
     const map::Rectangle extent = mapMain_.LayerAt(mapMain_.FindLayer("Field")).Extent();
-    ASSERT_TRUE(ShowOutcome(modGrids::WriteModelGrid("Grid", 60, 300, 30, extent)));
+    ASSERT_TRUE(ShowOutcome(modGrids::WriteModelGrid("Grid", 60, 300, 30, extent, cancel)));
     const gistest::OgrLayer model = gistest::OgrInfo(File("Grid.shp"));
     const std::string modelTable = gistest::DbfRead(File("Grid.dbf"));
     ASSERT_TRUE(modWorkspace::State().Fields[0].Units_Selected >= 0);
-    ASSERT_TRUE(ShowOutcome(modGridIntersect::CalculateGridIntersect("Grid", mapMain_)));
+    ASSERT_TRUE(ShowOutcome(modGridIntersect::CalculateGridIntersect("Grid", mapMain_, cancel)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     const gistest::OgrLayer result = gistest::OgrInfo(File("Grid.shp"));
     const std::string resultTable = gistest::DbfRead(File("Grid.dbf"));

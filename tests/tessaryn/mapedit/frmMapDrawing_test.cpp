@@ -93,6 +93,7 @@ protected:
     int Answer(QWidget& window) {
         ++shown_[window.objectName().toStdString()];
         if (auto* weed = dynamic_cast<frmSelectWeed*>(&window)) {
+            uniformAsked_ = weed->UniformPatchFlag;
             if (cancel_) {
                 weed->CancelButton->click();
                 return 0;
@@ -155,6 +156,7 @@ protected:
     std::string density_ = "40";
     int tactic_ = 2;
     bool cancel_ = false;
+    bool uniformAsked_ = false;  // the last weed species dialog was for the whole field
 };
 
 TEST_F(DrawingTest, ANewFieldsBoundaryIsDrawnOnTheCanvasAndSaved) {
@@ -300,7 +302,7 @@ TEST_F(DrawingTest, AClickSelectsOneShapeAndDoubleClickEditsIt) {
     // The whole-field population through the frame's button.
     window.UniformWeedCommand->click();
     EXPECT_EQ(shown_["frmSelectWeed"], 2);
-    EXPECT_TRUE(modWorkspace::State().UniformPatchFlag);
+    EXPECT_TRUE(uniformAsked_);
     EXPECT_EQ(Weeds().Patches[0].Weed1.Value, 75);
 }
 

@@ -464,12 +464,12 @@ TEST_F(PatchSpraying, CancelEndsTheDecisionStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.routine);
         legendCalls.clear();
-        workspace.AbortRun = false;
+        cancel.AbortRun = false;
         PreparePatch(PatchField(), PatchCases());
         run.DoPatchSpraying = -1;
         run.DoUniformPatch = -1;
         forms::SetYieldHook([&] {
-            if (run.CurrentRoutine == c.routine) workspace.AbortRun = true;
+            if (run.CurrentRoutine == c.routine) cancel.AbortRun = true;
         });
         Decision_Algorithms::RunDecisionModel(run);
         forms::SetYieldHook(nullptr);

@@ -289,7 +289,7 @@ TEST_F(Decisions, CancelInTheEconomicsRunsNoLaterStrategy) {
     int economics = 0;
     forms::SetYieldHook([&] {
         if (run.CurrentRoutine == "Calculate economics for the field" && run.LastSql == " " && ++economics == 2)
-            workspace.AbortRun = true;
+            cancel.AbortRun = true;
     });
     Prepare(HandField(), HandCases());
     Decision_Algorithms::RunDecisionModel(run);

@@ -34,7 +34,7 @@ public:
 
     // The run; its warnings are added to warnings.
     ModelRunOutcome Run() {
-        ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace, fixture.ScenarioDatabase());
+        ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, fixture.ScenarioDatabase());
         warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
         return outcome;
     }
@@ -52,7 +52,7 @@ public:
 
     modelfixture::ModelFixture fixture{TESSARYN_DATA_DIR};
     modelfixture::Scenario scenario = modelfixture::SmallScenario();
-    modWorkspace::WorkspaceState workspace;
+    CancelToken cancel;
     testsupport::MessageRecorder messages;
     std::vector<std::string> warnings;
     std::vector<std::string> legendCalls;

@@ -32,8 +32,8 @@ protected:
         warnings.clear();
         fixture.RenewModelDatabase();
         fixture.WriteScenario(modelfixture::SmallScenario(GetParam().pressure));
-        modWorkspace::WorkspaceState workspace;
-        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace, fixture.ScenarioDatabase());
+        CancelToken cancel;
+        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, fixture.ScenarioDatabase());
         warnings = outcome.warnings;
         std::string dump = "## outcome\n" + std::to_string(static_cast<int>(outcome.kind)) + "|" + outcome.text + "\n";
         dump += "## warnings (" + std::to_string(warnings.size()) + ")\n";

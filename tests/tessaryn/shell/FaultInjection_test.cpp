@@ -41,7 +41,7 @@ public:
     EvaluatedWorkspace() {
         scenariotest::BuildWorkspace();
         EXPECT_TRUE(modINI::WriteINI(false).ok);
-        EXPECT_TRUE(ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists())));
+        EXPECT_TRUE(ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists(), CancelToken{})));
         EXPECT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     }
@@ -162,7 +162,7 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         const auto kept = w.Kept();
         const auto names = w.Names();
 
-        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, [] { return ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists())); });
+        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, [] { return ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists(), CancelToken{})); });
         ASSERT_TRUE(outcome.finished);
         EXPECT_FALSE(outcome.step.ok);
         EXPECT_EQ(outcome.step.message.rfind(c.told, 0), 0u) << outcome.step.message;

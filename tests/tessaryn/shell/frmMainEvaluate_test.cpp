@@ -51,9 +51,8 @@ protected:
         ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
         InstallDoubles();
         forms::SetYieldHook([this] {
-            if (++yields == cancelAt) S().AbortRun = true;
-            // Cancel once the scenario's tables are being written.
-            if (cancelWhileWriting && S().ScenarioDbConnection) S().AbortRun = true;
+            // Cancel pressed at that yield, or once the scenario's tables are being written.
+            if ((++yields == cancelAt || (cancelWhileWriting && S().ScenarioDbConnection)) && Progress()) Cancel();
         });
     }
     void TearDown() override {
@@ -63,13 +62,12 @@ protected:
     // The model run and the results window played by the test.
     void InstallDoubles() {
         results = &InstallResults();
-        window->SetModelRun(
-            [this](modWorkspace::WorkspaceState& state, const fs::path& scenarioDb) { return Run(state, scenarioDb); });
+        window->SetModelRun([this](const CancelToken& cancel, const fs::path& scenarioDb) { return Run(cancel, scenarioDb); });
     }
 
-    ModelRunOutcome Run(modWorkspace::WorkspaceState& state, const fs::path& scenarioDb) {
+    ModelRunOutcome Run(const CancelToken& cancel, const fs::path& scenarioDb) {
         ++runs;
-        EXPECT_EQ(&state, &S());
+        runCancel = &cancel;
         EXPECT_EQ(scenarioDb, home.data() / "TessarynScenarioRun.mdb") << "the run's own copy";
         modelFresh = ReadFile(ModelDb()) == ReadFile(home.data() / "TessarynDemoCorn.mdb");
         scenarioRows = Sqlite3(scenarioDb, "SELECT count(*) FROM UserScenario");
@@ -97,6 +95,7 @@ protected:
         return titles;
     }
 
+    const CancelToken* runCancel = nullptr;  // the token the last model run was given
     ResultsDouble* results = nullptr;
     int runs = 0;
     int yields = 0;
@@ -373,9 +372,9 @@ TEST_F(EvaluateCommand, TheGridChecksStopTheRunWithTheirMessage) {
 TEST_F(EvaluateCommand, AWeedMapWithoutSpeciesOrWithASpeciesTwiceInAPatchIsRefusedBeforeTheRun) {
     const auto installModel = [this] {
         results = &InstallResults();
-        window->SetModelRun([this](modWorkspace::WorkspaceState& state, const std::filesystem::path& scenario) {
+        window->SetModelRun([this](const CancelToken& cancel, const std::filesystem::path& scenario) {
             ++runs;
-            return SetUp_ScenarioAndTactics::RunTessaryn(state, scenario);
+            return SetUp_ScenarioAndTactics::RunTessaryn(cancel, scenario);
         });
     };
     const std::vector<WeedPatchRecord> entered = S().Fields[0].Weeds[1].Patches;
@@ -476,7 +475,7 @@ TEST_F(EvaluateCommand, NothingElseStartsWhileARunIsInProgressAndCancelSkipsTheR
         EXPECT_FALSE(window->close()) << "the window stays while the run is on the stack";
         EXPECT_TRUE(window->isVisible());
         Progress()->findChild<QPushButton*>("CancelCommand")->click();
-        EXPECT_TRUE(S().AbortRun);
+        EXPECT_TRUE(runCancel->AbortRun) << "the run's token";
     };
     Evaluate();
     EXPECT_EQ(runs, 1);

@@ -406,7 +406,7 @@ TEST_F(ScenarioWindow, AReadingThatStopsIsReportedOnceQuietAndKeepsTheOldFileBes
     WriteFile(Ini(), broken);
     Start();
     EXPECT_TRUE(recorder.calls().empty());
-    EXPECT_FALSE(S().QuietIniError);
+    EXPECT_FALSE(window->QuietIniError);
     EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>", "North", "South"})) << "what was read stays";
     EXPECT_EQ(List("FieldCombo")->currentIndex(), 2);
 

@@ -9,12 +9,13 @@
 #include <QTimer>
 
 #include "TestSupport.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/CancelToken.h"
 
 namespace {
 
 TEST(ProgressWindow, ShowsItsControlsWithoutACloseBox) {
-    frmProgress progress;
+    CancelToken cancel;
+    frmProgress progress(cancel);
     EXPECT_EQ(progress.windowTitle(), "Tessaryn");
     EXPECT_EQ(progress.findChild<QLabel*>("Label1")->text(), "Managing Weeds...");
     auto* bar = progress.findChild<QProgressBar*>("ProgressBar1");
@@ -30,7 +31,8 @@ TEST(ProgressWindow, ShowsItsControlsWithoutACloseBox) {
 }
 
 TEST(ProgressWindow, EachTimerTickMovesTheBarOnByTwoAndBackToZero) {
-    frmProgress progress;
+    CancelToken cancel;
+    frmProgress progress(cancel);
     std::vector<int> values;
     for (int tick = 0; tick < 51; ++tick) {
         progress.Timer1_Timer();
@@ -45,18 +47,17 @@ TEST(ProgressWindow, EachTimerTickMovesTheBarOnByTwoAndBackToZero) {
 TEST(ProgressWindow, CancelAndEscAskTheRunToStopAndLeaveTheWindowUp) {
     for (const bool esc : {false, true}) {
         SCOPED_TRACE(esc ? "Esc" : "Cancel");
-        modWorkspace::State().AbortRun = false;
-        frmProgress progress;
+        CancelToken cancel;
+        frmProgress progress(cancel);
         progress.show();
         if (esc) {
             QTest::keyClick(&progress, Qt::Key_Escape);
         } else {
             progress.findChild<QPushButton*>("CancelCommand")->click();
         }
-        EXPECT_TRUE(modWorkspace::State().AbortRun);
+        EXPECT_TRUE(cancel.AbortRun);
         EXPECT_TRUE(progress.isVisible());
     }
-    modWorkspace::ResetState();
 }
 
 }  // namespace

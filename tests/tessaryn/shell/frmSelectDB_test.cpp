@@ -21,13 +21,12 @@ namespace {
 TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
     ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     modWorkspace::State().SelectedModel = 1;
-    modWorkspace::State().ContinuePressed = true;
     int selections = 0;
     MessageRecorder recorder;
 
     const auto act = [&](frmSelectDB& choice) {
         EXPECT_EQ(choice.windowTitle(), "Tessaryn - Databases");
-        EXPECT_FALSE(modWorkspace::State().ContinuePressed);
+        EXPECT_FALSE(choice.ContinuePressed);
         EXPECT_EQ(choice.findChild<QLabel*>("Label7")->text(), "Databases Developed By :");
         EXPECT_EQ(choice.findChild<QLabel*>("Label1")->text(), "Crop / Weed Population :");
         EXPECT_EQ(choice.findChild<QLabel*>("VersionLabel")->text(), frmIntro::VersionText());
@@ -59,7 +58,7 @@ TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
         return 0;
     });
     forms::ShowModal(window);
-    EXPECT_TRUE(modWorkspace::State().ContinuePressed);
+    EXPECT_TRUE(window.ContinuePressed);
     EXPECT_EQ(modWorkspace::State().SelectedModel, 0);
     EXPECT_EQ(modWorkspace::State().CurrentScenario.ModelName,
               modDatabase::DisplayText(modWorkspace::State().ModelRows[0].ModelName));

@@ -251,7 +251,7 @@ TEST(ScenarioRoundTrip, TheWrittenScenarioRowIsTheLoadedScenario) {
     shelltest::TessarynHome home;
     testsupport::MessageRecorder boxes;
     scenariotest::BuildWorkspace();
-    ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists())));
+    ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists(), CancelToken{})));
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     s.ScenarioDbConnection = std::make_shared<db::Connection>();
     s.ScenarioDbConnection->Open(modScenario::RunDatabasePath());

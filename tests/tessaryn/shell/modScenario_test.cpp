@@ -83,7 +83,7 @@ protected:
 
     // Evaluates with no box expected; the connection is left closed.
     void SaveExpectingSuccess() {
-        EXPECT_TRUE(ShowOutcome(SaveScenario(scenariotest::StoredLists())));
+        EXPECT_TRUE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
         EXPECT_FALSE(db::IsHeldOpen(Database()));
@@ -190,7 +190,7 @@ TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
         templateDb.Open(home_.data() / "TessarynScenarioTemplate.mdb");
         templateDb.Execute("DROP TABLE UserGrowerMgt");
     }
-    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists())));
+    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
     ASSERT_EQ(boxes_.calls().size(), 2u);
     for (const forms::MessageBoxCall& call : boxes_.calls()) {
         EXPECT_EQ(call.title, "Database Error");
@@ -206,7 +206,7 @@ TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
 
 TEST_F(ScenarioWriting, RowsWrittenBeforeAWritersFailureAreKept) {
     Field().Weeds[1].Patches[2].Weed3.WeedIndex = 7;
-    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists())));
+    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedsInPatches\nError = There is no weed species 7.");
     EXPECT_EQ(Rows("SELECT Patchid, WeedID FROM UserWeedsInPatches ORDER BY rowid"),
@@ -246,7 +246,7 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
         lists.reset();
         c.arrange();
 
-        EXPECT_FALSE(ShowOutcome(SaveScenario(lists.value_or(scenariotest::StoredLists()))));
+        EXPECT_FALSE(ShowOutcome(SaveScenario(lists.value_or(scenariotest::StoredLists()), CancelToken{})));
         if (c.textStart.empty()) {
             EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         } else {
@@ -264,7 +264,7 @@ TEST_F(ScenarioWriting, AScenarioDatabaseHeldOpenIsNotReplaced) {
     db::Connection holder;
     holder.Open(Database());
     holder.Execute("CREATE TABLE Marker (Id INTEGER)");
-    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists())));
+    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not write scenario to " + Database().string() + "\nError = Could not use '" +
                                  Database().string() + "'; file already in use.");
@@ -298,12 +298,14 @@ TEST_F(ScenarioWriting, CancelAtAnyPointReturnsFalseWithoutAWord) {
     for (const int at : points) {
         SCOPED_TRACE("cancelled at yield " + std::to_string(at) + " of " + std::to_string(total));
         fs::remove(Database());
-        modWorkspace::State().AbortRun = false;
+        CancelToken cancel;
         yields = 0;
         forms::SetYieldHook([&] {
-            if (++yields == at) modWorkspace::State().AbortRun = true;
+            if (++yields == at) cancel.AbortRun = true;
         });
-        EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists())));
+        const StepOutcome saved = SaveScenario(scenariotest::StoredLists(), cancel);
+        EXPECT_FALSE(ShowOutcome(saved));
+        EXPECT_TRUE(saved.cancelled);
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(fs::exists(Database()), at >= replacedAt);
         EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
@@ -322,21 +324,21 @@ TEST_F(ScenarioWriting, ThePolygonWriterRefusesAFieldOfNoSizeAndAnEmptyGrid) {
     ASSERT_TRUE(hidden.LoadLayer(10, "Empty", "Empty", 2, 8, 2, 0xFF00, true, true).ok);
 
     Field().Size = 0;
-    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "UX")));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "UX", CancelToken{})));
     EXPECT_EQ(boxes_.last(),
               "Could not write UserWeedPolygons\nError = The field's Size of 0 acres gives its grid cells no share of "
               "its area.");
     Field().Size = 1;
-    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Empty"), "PA")));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Empty"), "PA", CancelToken{})));
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedPolygons\nError = The layer Empty holds no grid cell.");
-    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, -1, "PA")));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, -1, "PA", CancelToken{})));
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedPolygons\nError = The hidden map holds no layer at position -1.");
     EXPECT_EQ(boxes_.calls().size(), 3u);
     EXPECT_EQ(Rows("SELECT count(*) FROM UserWeedPolygons"), "0\n");
 
     // "MU" without management units writes nothing and succeeds.
     s.MgtUnitsPresent = false;
-    EXPECT_TRUE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "MU")));
+    EXPECT_TRUE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "MU", CancelToken{})));
     s.ScenarioDbConnection.reset();
 }
 
