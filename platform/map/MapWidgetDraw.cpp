@@ -166,21 +166,34 @@ void DrawRecords(QPainter& painter, const RecordSet& records, const Symbol& symb
         if (const ShapePtr& shape = records.ShapeAt(record)) symbolPainter.Draw(*shape);
 }
 
-void DrawText(QPainter& painter, const std::string& text, XY at, const TextSymbol& symbol) {
-    if (text.empty()) return;
-    const QTransform toDevice = painter.worldTransform();
-    const QPointF point = toDevice.map(QPointF(at.x, at.y));
-    QFont font(symbol.Font.empty() ? QStringLiteral("Sans Serif") : QString::fromStdString(symbol.Font));
+namespace {
+
+// The font DrawText draws with: its height in map units as points of the painter's device, or
+// the symbol's size in points when it gives no height. False when the size is not positive.
+bool TextFont(const QPainter& painter, const TextSymbol& symbol, QFont& font) {
+    font = QFont(symbol.Font.empty() ? QStringLiteral("Sans Serif") : QString::fromStdString(symbol.Font));
     font.setStyleHint(QFont::SansSerif);
     font.setBold(symbol.Bold);
     const QPaintDevice* device = painter.device();
     const double dpi = device ? std::max(device->logicalDpiY(), 1) : 96.0;
-    const double points = symbol.Height > 0 ? symbol.Height * std::abs(toDevice.m22()) * 72 / dpi : symbol.Size;
-    if (!(points > 0)) return;
+    const double points =
+        symbol.Height > 0 ? symbol.Height * std::abs(painter.worldTransform().m22()) * 72 / dpi : symbol.Size;
+    if (!(points > 0)) return false;
     font.setPointSizeF(points);
+    return true;
+}
+
+}  // namespace
+
+void DrawText(QPainter& painter, const std::string& text, XY at, const TextSymbol& symbol) {
+    if (text.empty()) return;
+    const QTransform toDevice = painter.worldTransform();
+    const QPointF point = toDevice.map(QPointF(at.x, at.y));
+    QFont font;
+    if (!TextFont(painter, symbol, font)) return;
 
     const QString shown = QString::fromStdString(text);
-    const QFontMetricsF metrics(font, device);
+    const QFontMetricsF metrics(font, painter.device());
     double x = point.x(), y = point.y();
     if (symbol.Horizontal == HorizontalAlignment::Center) x -= metrics.horizontalAdvance(shown) / 2;
     if (symbol.Horizontal == HorizontalAlignment::Right) x -= metrics.horizontalAdvance(shown);
@@ -194,6 +207,13 @@ void DrawText(QPainter& painter, const std::string& text, XY at, const TextSymbo
     painter.setPen(ToQColor(symbol.Color));
     painter.drawText(QPointF(x, y), shown);
     painter.restore();
+}
+
+double TextWidth(const QPainter& painter, const std::string& text, const TextSymbol& symbol) {
+    QFont font;
+    const double unit = std::abs(painter.worldTransform().m11());
+    if (text.empty() || !(unit > 0) || !TextFont(painter, symbol, font)) return 0;
+    return QFontMetricsF(font, painter.device()).horizontalAdvance(QString::fromStdString(text)) / unit;
 }
 
 }  // namespace map

@@ -35,5 +35,7 @@ void DrawShape(QPainter& painter, const Shape& shape, const Symbol& symbol);
 void DrawRecords(QPainter& painter, const RecordSet& records, const Symbol& symbol);
 // A text placed on the point `at` by the symbol's alignments, upright.
 void DrawText(QPainter& painter, const std::string& text, XY at, const TextSymbol& symbol);
+// The width DrawText gives the text, in map units along x; 0 for an empty text.
+double TextWidth(const QPainter& painter, const std::string& text, const TextSymbol& symbol);
 
 }  // namespace map

@@ -1,5 +1,6 @@
 #include "tessaryn/mapedit/frmEntityDialog.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -57,6 +58,12 @@ frmEntityDialog::frmEntityDialog(const char* name, const char* caption, const ch
     buttons->addStretch();
     buttons->addWidget(CommandOK);
     buttons->addWidget(CommandCancel);
+
+    // The window manager's title bar shows the whole caption beside its buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    Frame1->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(QString::fromUtf8(caption)) +
+                            6 * fontMetrics().height());
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Frame1);

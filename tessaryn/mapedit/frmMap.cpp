@@ -45,6 +45,7 @@ constexpr int kMapLeftTwips = 50;
 constexpr int kFrameGapTwips = 100;   // between the frame and the map
 constexpr int kMapSideTwips = 100;    // the window's width less the map's
 constexpr int kMapBottomTwips = 200;  // below the map
+constexpr int kLeastMapPixels = 120;  // the map's side in the smallest window
 
 int Pixels(const QWidget* widget, int twips) {
     const int dpi = widget ? widget->logicalDpiX() : 96;
@@ -53,7 +54,8 @@ int Pixels(const QWidget* widget, int twips) {
 
 // The area under the toolbar: the visible frame at the top left at its natural size, and
 // below it the map as wide as the area less kMapSideTwips and down to kMapBottomTwips above
-// the area's bottom. A map that would get no width or no height gets neither.
+// the area's bottom. The area is at least as large as the frame and a small map; a map that
+// would get no width or no height gets neither.
 class MapAreaLayout : public QLayout {
 public:
     explicit MapAreaLayout(QWidget* owner) : owner_(owner) { setContentsMargins(0, 0, 0, 0); }
@@ -92,7 +94,14 @@ public:
         const QSize frameSize = frame ? frame->sizeHint() : QSize();
         return {std::max(frameSize.width(), 480), frameSize.height() + 360};
     }
-    QSize minimumSize() const override { return {0, 0}; }
+    QSize minimumSize() const override {
+        const QLayoutItem* frame = VisibleFrame();
+        const QSize frameSize = frame ? frame->sizeHint() : QSize(0, 0);
+        const int left = Pixels(owner_, kMapLeftTwips);
+        const int width = std::max(frameSize.width() + 2 * left, kLeastMapPixels + Pixels(owner_, kMapSideTwips));
+        const int frameHeight = frame ? left + frameSize.height() + Pixels(owner_, kFrameGapTwips) : 0;
+        return {width, frameHeight + kLeastMapPixels + Pixels(owner_, kMapBottomTwips)};
+    }
 
     void setGeometry(const QRect& area) override {
         QLayout::setGeometry(area);
@@ -237,8 +246,8 @@ frmMap::frmMap()
     layout->setSpacing(0);
     layout->addWidget(tbrMain);
     layout->addLayout(area, 1);
-    // The window may be made smaller than its content; the map then goes first.
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    // The window is never smaller than the toolbar, the visible frame whole and a small map.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     mapMain->SetMap(&map_);
     // A shape drawn, deleted or reloaded stays where the user sees it.

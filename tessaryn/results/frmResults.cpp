@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 #include "platform/forms/forms.h"
@@ -77,31 +79,49 @@ QString ShownText(const std::string& text) {
     return shown;
 }
 
-// Breaks a heading into lines that fit the width: at blanks, and inside a word longer than a
-// line, so that the whole text shows in its narrow column.
+// Breaks a heading into lines that fit the width, at blanks only: the grid makes each column as
+// wide as its widest word.
 QString WrappedToWidth(const QString& text, const QFontMetrics& metrics, int width) {
     QStringList lines;
-    auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
     for (const QString& paragraph : text.split(QChar('\n'))) {
         QString line;
         for (const QString& word : paragraph.split(QChar(' '), Qt::SkipEmptyParts)) {
             const QString longer = line.isEmpty() ? word : line + ' ' + word;
-            if (fits(longer)) {
+            if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
                 line = longer;
                 continue;
             }
-            if (!line.isEmpty()) lines << line;
+            lines << line;
             line = word;
-            while (!fits(line) && line.size() > 1) {
-                int cut = line.size() - 1;
-                while (cut > 1 && !fits(line.left(cut))) --cut;
-                lines << line.left(cut);
-                line = line.mid(cut);
-            }
         }
         lines << line;
     }
     return lines.join(QChar('\n'));
+}
+
+int WidestWord(const QString& text, const QFontMetrics& metrics) {
+    int widest = 0;
+    for (const QString& word : text.simplified().split(QChar(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return widest;
+}
+
+int LineCount(const QString& text) { return static_cast<int>(text.count(QChar('\n'))) + 1; }
+
+// What the legend box reaches from its frame's top left corner: its texts' ends and its squares.
+map::Rectangle LegendReach(const QPainter& painter, const modResultMap::MapLegend& legend, const map::TextSymbol& text) {
+    double right = legend.Frame.Left(), bottom = legend.Frame.Top();
+    auto reach = [&](const modResultMap::LegendText& t) {
+        right = std::max(right, t.At.x + map::TextWidth(painter, t.Text, text));
+        bottom = std::min(bottom, t.At.y - legend.TextHeight / 2);
+    };
+    for (const modResultMap::LegendText& title : legend.Titles) reach(title);
+    for (const modResultMap::LegendClass& entry : legend.Classes) {
+        reach(entry.Label);
+        right = std::max(right, entry.Square.Right());
+        bottom = std::min(bottom, entry.Square.Bottom());
+    }
+    return map::Rectangle(legend.Frame.Left(), legend.Frame.Top(), right, bottom);
 }
 
 }  // namespace
@@ -157,19 +177,50 @@ void ResultGrid::Fill(const modResultTables::ResultTable& table) {
                 setItem(r - first, c - first, item);
         }
 
-    for (int c = first; c < table.Cols(); ++c) setColumnWidth(c - first, TwipsX(this, table.ColumnWidths[static_cast<size_t>(c)]));
+    // Every column is at least as wide as its widest word, so that its texts break between words
+    // only: headings here, cells through the grid's word wrap.
+    const QFontMetrics metrics(font);
+    const int headingMargin = std::max(style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()),
+                                       corner_->margin());
+    const int cellMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    setWordWrap(true);
+    std::map<int, int> alike;  // by laid-out width: columns laid out alike stay alike
+    for (int c = 0; c < table.Cols(); ++c) {
+        const int laidOut = table.ColumnWidths[static_cast<size_t>(c)];
+        int& widest = alike.try_emplace(laidOut, TwipsX(this, laidOut)).first->second;
+        for (int r = 0; r < table.Rows(); ++r) {
+            const int margin = headings && (r == 0 || c == 0) ? headingMargin : cellMargin;
+            widest = std::max(widest, WidestWord(ShownText(table.TextMatrix(r, c)), metrics) + 2 * margin);
+        }
+    }
+    int width = 2 * frameWidth();
+    for (int c = 0; c < table.Cols(); ++c) {
+        const int given = alike[table.ColumnWidths[static_cast<size_t>(c)]];
+        if (headings && c == 0)
+            verticalHeader()->setFixedWidth(given);
+        else
+            setColumnWidth(c - first, given);
+        width += given;
+    }
+    widthNeeded_ = width;
+    setFixedWidth(std::max(laidOut_.width(), widthNeeded_));
+
     if (headings) {
-        verticalHeader()->setFixedWidth(TwipsX(this, table.ColumnWidths[0]));
         // Headings wider than their column take as many lines as they need.
-        const QFontMetrics metrics(font);
-        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
         int lines = 1;
         for (int c = 0; c < columnCount(); ++c) {
             QTableWidgetItem* heading = horizontalHeaderItem(c);
-            heading->setText(WrappedToWidth(heading->text(), metrics, columnWidth(c) - 2 * margin));
-            lines = std::max(lines, static_cast<int>(heading->text().count(QChar('\n'))) + 1);
+            heading->setText(WrappedToWidth(heading->text(), metrics, columnWidth(c) - 2 * headingMargin));
+            lines = std::max(lines, LineCount(heading->text()));
         }
-        headingHeight_ = std::max(TwipsY(this, table.HeadingRowHeight), lines * metrics.height() + 2 * margin);
+        const int labelWidth = verticalHeader()->width() - 2 * headingMargin;
+        for (int r = 0; r < rowCount(); ++r) {
+            QTableWidgetItem* label = verticalHeaderItem(r);
+            label->setText(WrappedToWidth(label->text(), metrics, labelWidth));
+        }
+        corner_->setText(WrappedToWidth(corner_->text(), metrics, labelWidth));
+        lines = std::max(lines, LineCount(corner_->text()));
+        headingHeight_ = std::max(TwipsY(this, table.HeadingRowHeight), lines * metrics.height() + 2 * headingMargin);
         horizontalHeader()->setFixedHeight(headingHeight_);
     } else {
         headingHeight_ = 0;
@@ -182,7 +233,7 @@ void ResultGrid::Fill(const modResultTables::ResultTable& table) {
 
 void ResultGrid::SetLaidOutSize(int widthTwips, int heightTwips) {
     laidOut_ = QSize(TwipsX(this, widthTwips), TwipsY(this, heightTwips));
-    setFixedWidth(laidOut_.width());
+    setFixedWidth(std::max(laidOut_.width(), widthNeeded_));
     setMinimumHeight(laidOut_.height());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     updateGeometry();
@@ -191,10 +242,10 @@ void ResultGrid::SetLaidOutSize(int widthTwips, int heightTwips) {
 // The laid-out size, taller when the rows need more room.
 QSize ResultGrid::sizeHint() const {
     const int content = 2 * frameWidth() + verticalHeader()->length() + headingHeight_;
-    return QSize(laidOut_.width(), std::max(laidOut_.height(), content));
+    return QSize(std::max(laidOut_.width(), widthNeeded_), std::max(laidOut_.height(), content));
 }
 
-QSize ResultGrid::minimumSizeHint() const { return laidOut_; }
+QSize ResultGrid::minimumSizeHint() const { return {std::max(laidOut_.width(), widthNeeded_), laidOut_.height()}; }
 
 QTableWidgetItem* ResultGrid::Item(int row, int col) const {
     if (table_.FixedRows == 0 || table_.FixedCols == 0) return item(row, col);
@@ -565,11 +616,28 @@ void frmResults::DrawResultMap(QPainter& painter) {
 }
 
 void frmResults::DrawMapLegend(QPainter& painter) {
-    const modResultMap::MapLegend legend = modResultMap::LayoutMapLegend(
-        mapLayers_.LayerAt(LayerSprayer).Extent(), StrategyMapCombo->currentText().toStdString(),
-        TypeMapCombo->currentText().toStdString(), shown_.LegendUnitText, shown_.LegendMapName);
+    auto layout = [&](double scale) {
+        return modResultMap::LayoutMapLegend(mapLayers_.LayerAt(LayerSprayer).Extent(),
+                                             StrategyMapCombo->currentText().toStdString(),
+                                             TypeMapCombo->currentText().toStdString(), shown_.LegendUnitText,
+                                             shown_.LegendMapName, scale);
+    };
+    // Texts fitted to a small map are enlarged to the window's font size where the map has room.
+    double scale = 1;
+    const double unit = std::abs(painter.worldTransform().m22());
+    const QRectF shown = painter.clipBoundingRect();
+    if (unit > 0 && painter.device() && !shown.isEmpty()) {
+        const modResultMap::MapLegend fitted = layout(1);
+        map::TextSymbol text = LegendTextSymbol;
+        text.Height = fitted.TextHeight;
+        const double least = QFontInfo(font()).pointSizeF() * painter.device()->logicalDpiY() / 72 / unit;
+        scale = modResultMap::LegendScale(fitted, LegendReach(painter, fitted, text), least,
+                                          map::Rectangle(shown.left(), shown.top(), shown.right(), shown.bottom()));
+    }
+    const modResultMap::MapLegend legend = layout(scale);
     map::TextSymbol text = LegendTextSymbol;
     text.Height = legend.TextHeight;
+    shownLegend_.emplace(legend);
     map::Symbol square = CellFillSymbol;
     square.Outline = true;
     for (const modResultMap::LegendText& title : legend.Titles) map::DrawText(painter, title.Text, title.At, text);

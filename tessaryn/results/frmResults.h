@@ -3,6 +3,7 @@
 #include <QTableWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ public:
     explicit ResultGrid(QWidget* parent);
 
     void Fill(const modResultTables::ResultTable& table);
-    // The size the grid was laid out with: its width stays, its height grows with its rows.
+    // The size the grid was laid out with: its width stays unless its columns need more, its
+    // height grows with its rows.
     void SetLaidOutSize(int widthTwips, int heightTwips);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -58,6 +60,7 @@ private:
     QLabel* corner_;
     QSize laidOut_;
     int headingHeight_ = 0;
+    int widthNeeded_ = 0;
 };
 
 // The results of one evaluation: the summary, management and weed-escape tables, the coloured
@@ -85,6 +88,8 @@ public:
     // strategy).
     const modResultMap::CellColors& ShownColors() const { return shown_; }
     const map::Map& MapLayers() const { return mapLayers_; }
+    // The legend box as last drawn, in map units.
+    const std::optional<modResultMap::MapLegend>& ShownLegend() const { return shownLegend_; }
 
     QTabWidget* ResultsTab;
     ResultGrid* ResultsGrid;
@@ -159,6 +164,7 @@ private:
     map::RecordSet FieldLayerRecords;
     std::string ShownStrategyCode;
     modResultMap::CellColors shown_;
+    std::optional<modResultMap::MapLegend> shownLegend_;
     bool newScenario_ = false;
 };
 

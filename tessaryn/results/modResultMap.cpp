@@ -228,33 +228,44 @@ CellColors ComputeCellColors(const std::string& strategyCode, const ResultMapTyp
 }
 
 MapLegend LayoutMapLegend(const map::Rectangle& sprayer, const std::string& strategyItem, const std::string& mapItem,
-                          const std::string& legendUnitText, const std::string& legendMapName) {
+                          const std::string& legendUnitText, const std::string& legendMapName, double scale) {
     const modWorkspace::WorkspaceState& s = modWorkspace::State();
     const double ew = sprayer.Width(), eh = sprayer.Height();
     const double frameLeft = sprayer.Right() + ew / 30;
     const double frameTop = sprayer.Top() - eh / 50;
-    const double frameRight = frameLeft + ew / 2 - ew / 12;
-    const double frameBottom = frameTop - eh + eh / 15;
-    const double fw = frameRight - frameLeft, fh = frameTop - frameBottom;
-    MapLegend legend{map::Rectangle(frameLeft, frameTop, frameRight, frameBottom), {}, {}, fh / 24};
+    // The box at scale 1 is fw by fh; every length from its top left corner is scaled.
+    const double fw = ew / 2 - ew / 12, fh = eh - eh / 15;
+    const double frameRight = frameLeft + fw * scale;
+    const double frameBottom = frameTop - fh * scale;
+    MapLegend legend{map::Rectangle(frameLeft, frameTop, frameRight, frameBottom), {}, {}, fh / 24 * scale};
 
-    map::XY p{frameLeft + fw / 50, frameTop - fh / 40};
+    map::XY p{frameLeft + fw / 50 * scale, frameTop - fh / 40 * scale};
     legend.Titles.push_back({" Strategy:    " + strategyItem, p});
-    p.y -= fh / 17;
+    p.y -= fh / 17 * scale;
     legend.Titles.push_back({"         Map:   " + mapItem + "   " + legendUnitText, p});
-    p.y -= fh / 12;
-    const double squareLeft = p.x + fw / 42;
+    p.y -= fh / 12 * scale;
+    const double squareLeft = p.x + fw / 42 * scale;
     for (size_t i = 0; i < CountedEntries(s.LegendRows, s.LegendCount); ++i) {
         const LegendRow& row = s.LegendRows[i];
         if (row.Map != legendMapName) continue;
-        const double top = p.y + fh / 40, bottom = top - fh / 24;
+        const double top = p.y + fh / 40 * scale, bottom = top - fh / 24 * scale;
         const double right = squareLeft + (top - bottom);
         p.x = right + (right - squareLeft) / 3;
         legend.Classes.push_back({{row.Class_Label, p}, map::Rectangle(squareLeft, top, right, bottom),
                                   ColorOf(row.Class_LegColorNo)});
-        p.y -= fh / 18;
+        p.y -= fh / 18 * scale;
     }
     return legend;
+}
+
+double LegendScale(const MapLegend& legend, const map::Rectangle& reach, double leastHeight,
+                   const map::Rectangle& visible) {
+    if (!(legend.TextHeight > 0) || legend.TextHeight >= leastHeight) return 1;
+    double scale = leastHeight / legend.TextHeight;
+    const double left = legend.Frame.Left(), top = legend.Frame.Top();
+    if (reach.Right() > left) scale = std::min(scale, (visible.Right() - left) / (reach.Right() - left));
+    if (reach.Bottom() < top) scale = std::min(scale, (top - visible.Bottom()) / (top - reach.Bottom()));
+    return std::max(1.0, scale);
 }
 
 }  // namespace modResultMap

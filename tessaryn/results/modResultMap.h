@@ -85,7 +85,8 @@ CellColors ComputeCellColors(const std::string& strategyCode, const ResultMapTyp
 // frame F (left E.right + E.width/30, top E.top - E.height/50, 5/12 of E's width wide, 14/15
 // of its height high), the two title lines, then one coloured square and label per Legends row
 // of the map, in the table's order, 1/18 of F's height apart. Each text starts at its point and
-// is centred on it vertically; TextHeight (the squares' side) is the texts' height.
+// is centred on it vertically; TextHeight (the squares' side) is the texts' height. A scale above 1
+// enlarges the whole box about F's top left corner.
 struct LegendText {
     std::string Text;
     map::XY At;
@@ -102,6 +103,12 @@ struct MapLegend {
     double TextHeight = 0;
 };
 MapLegend LayoutMapLegend(const map::Rectangle& sprayer, const std::string& strategyItem, const std::string& mapItem,
-                          const std::string& legendUnitText, const std::string& legendMapName);
+                          const std::string& legendUnitText, const std::string& legendMapName, double scale = 1);
+
+// The scale that makes the texts of `legend` (laid out at scale 1) at least `leastHeight` high,
+// as far as the map shown (`visible`) holds what the box reaches at scale 1 (`reach`, from its
+// frame's top left corner to its rightmost text end and lowest square or text); never below 1.
+double LegendScale(const MapLegend& legend, const map::Rectangle& reach, double leastHeight,
+                   const map::Rectangle& visible);
 
 }  // namespace modResultMap

@@ -1,6 +1,5 @@
 #include "tessaryn/results/modResultPrint.h"
 
-#include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -9,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/forms/Numbers.h"
 #include "tessaryn/shell/modProgramFolder.h"
@@ -23,8 +23,8 @@ QString Shown(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-std::string GeneralDate() {
-    return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
+std::string GeneralDate(const QDateTime& when) {
+    return QLocale::system().toString(when, QLocale::LongFormat).toStdString();
 }
 
 CellLines SplitCellText(const QString& text, double width, const std::function<double(const QString&)>& textWidth) {
@@ -47,6 +47,36 @@ CellLines SplitCellText(const QString& text, double width, const std::function<d
         lines.First = flat.left(m);
         lines.Second = flat.mid(m, 255);
     }
+    return lines;
+}
+
+QStringList CellTextLines(const QString& text, double width, const std::function<double(const QString&)>& textWidth) {
+    const CellLines split = SplitCellText(text, width, textWidth);
+    if (!split.TwoLines) return {split.First};
+    QString flat = text;
+    flat.replace(QChar('\n'), QChar(' ')).replace(QChar('\r'), QChar(' '));
+    const bool betweenWords = split.First.size() < flat.size() && flat[split.First.size()] == QChar(' ');
+    if (betweenWords && textWidth(split.First) <= width && textWidth(split.Second) <= width)
+        return {split.First, split.Second};
+
+    QStringList lines;
+    QString line;
+    for (const QString& word : flat.split(QChar(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + ' ' + word;
+        if (textWidth(longer) <= width) {
+            line = longer;
+            continue;
+        }
+        if (!line.isEmpty()) lines << line;
+        line = word;
+        while (line.size() > 1 && textWidth(line) > width) {
+            int cut = line.size() - 1;
+            while (cut > 1 && textWidth(line.left(cut)) > width) --cut;
+            lines << line.left(cut);
+            line = line.mid(cut);
+        }
+    }
+    if (!line.isEmpty() || lines.isEmpty()) lines << line;
     return lines;
 }
 
@@ -169,18 +199,22 @@ void PrintJob::PrintPageFrame() {
     painter_.drawRect(QRectF(QPointF(m, m), QPointF(w_ - m, h_ - m)));
 }
 
-void PrintJob::PrintCellText(const QString& text, bool bold, double x, double y, double width, double lineHeight) {
+QStringList PrintJob::CellLinesIn(const QString& text, bool bold, double width) {
     QFont font = painter_.font();
     font.setBold(bold);
     painter_.setFont(font);
-    const CellLines lines = SplitCellText(text, width, [this](const QString& t) { return TextWidth(t); });
-    auto start = [&](const QString& line) { return bold ? x + lineHeight / 2 : x + width / 2 - TextWidth(line) / 2; };
-    if (!lines.TwoLines) {
-        PrintAt(lines.First, start(lines.First), y);
-        return;
+    return CellTextLines(text, width, [this](const QString& t) { return TextWidth(t); });
+}
+
+void PrintJob::PrintCellText(const QStringList& lines, bool bold, double x, double y, double width, double lineHeight) {
+    QFont font = painter_.font();
+    font.setBold(bold);
+    painter_.setFont(font);
+    double top = y - (lines.size() - 1) * lineHeight / 2;
+    for (const QString& line : lines) {
+        PrintAt(line, bold ? x + lineHeight / 2 : x + width / 2 - TextWidth(line) / 2, top);
+        top += lineHeight;
     }
-    PrintAt(lines.First, start(lines.First), y - lineHeight / 2);
-    PrintAt(lines.Second, start(lines.Second), y + lineHeight / 2);
 }
 
 bool PrintJob::PrintGrid(const modResultTables::ResultTable& grid, const std::string& title) {
@@ -194,16 +228,24 @@ bool PrintJob::PrintGrid(const modResultTables::ResultTable& grid, const std::st
     PrintAt(heading, 2 * m + (w_ - 4 * m) / 2 - headingWidth / 2, 4 * m);
     SetFont(PageFontPoints, false);
 
+    auto cellWidth = [this](int c) { return c == 0 ? 1.5 * cw_ : cw_; };
     double top = 6 * m;
     for (int r = 0; r < grid.Rows(); ++r) {
+        std::vector<QStringList> cells;
+        qsizetype lines = 1;
+        for (int c = 0; c < grid.Cols(); ++c) {
+            cells.push_back(CellLinesIn(Shown(grid.TextMatrix(r, c)), r == 0 || c == 0, cellWidth(c) - th_));
+            lines = std::max(lines, cells.back().size());
+        }
+        const double height = static_cast<double>(lines > 2 ? lines + 1 : 3) * th_;
         double x = 3 * m;
         for (int c = 0; c < grid.Cols(); ++c) {
-            const double w = c == 0 ? 1.5 * cw_ : cw_;
-            painter_.drawRect(QRectF(QPointF(x, top), QPointF(x + w, top + 3 * th_)));
-            PrintCellText(Shown(grid.TextMatrix(r, c)), r == 0 || c == 0, x, top + th_, w - th_, th_);
+            const double w = cellWidth(c);
+            painter_.drawRect(QRectF(QPointF(x, top), QPointF(x + w, top + height)));
+            PrintCellText(cells[static_cast<size_t>(c)], r == 0 || c == 0, x, top + height / 2 - th_ / 2, w - th_, th_);
             x += w;
         }
-        top += 3 * th_;
+        top += height;
     }
     return true;
 }

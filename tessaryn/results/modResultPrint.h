@@ -1,7 +1,9 @@
 #pragma once
+#include <QDateTime>
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,7 +28,8 @@ struct PageTexts {
     std::string ScenarioName;
     std::string Date;  // the system's general date and time
 };
-std::string GeneralDate();
+// A date and time in the system locale's long form: the whole year and the seconds.
+std::string GeneralDate(const QDateTime& when = QDateTime::currentDateTime());
 
 // A cell text too wide for its cell, in two lines: split at the first blank found from the
 // middle m (half the length rounded half to even) down to the second character, the blank
@@ -38,6 +41,11 @@ struct CellLines {
     bool TwoLines = false;
 };
 CellLines SplitCellText(const QString& text, double width, const std::function<double(const QString&)>& textWidth);
+
+// The lines a cell text is printed in: SplitCellText's one line, or its two lines when they part
+// at a blank and each fits the width; else as many lines as the text needs, broken at blanks (a
+// word wider than the width alone is broken inside it).
+QStringList CellTextLines(const QString& text, double width, const std::function<double(const QString&)>& textWidth);
 
 // A file written under this name beside `target` and then renamed over it; it ends in ".pdf"
 // so that a printer keeps writing PDF.
@@ -65,8 +73,9 @@ public:
     // Landscape pages; opens the painter in twips and measures the page font.
     bool Begin();
     // The grid with its title, each cell boxed and its text as the grid holds it; row 0 and
-    // column 0 bold and from the left, every other cell centred. Rows and columns beyond the page
-    // are cut off.
+    // column 0 bold and from the left, every other cell centred. A row is 3 lines high, and one
+    // line higher than its cell of most lines when that has more than two. Rows and columns
+    // beyond the page are cut off.
     bool PrintGrid(const modResultTables::ResultTable& grid, const std::string& title);
     // The map drawn by drawMap in device pixels, inset 2M from every side of the page.
     bool PrintMapPage(const std::function<void(QPainter&, const QRect&)>& drawMap);
@@ -83,7 +92,9 @@ public:
 private:
     bool NextPage();
     void PrintPageFrame();
-    void PrintCellText(const QString& text, bool bold, double x, double y, double width, double lineHeight);
+    // The lines of a cell centred on the row's middle; y is where a single line's top goes.
+    void PrintCellText(const QStringList& lines, bool bold, double x, double y, double width, double lineHeight);
+    QStringList CellLinesIn(const QString& text, bool bold, double width);
     void SetFont(double points, bool bold);
     void SetLineWidth(int devicePixels);
     void PrintAt(const QString& text, double x, double top);

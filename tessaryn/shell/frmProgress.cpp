@@ -1,5 +1,6 @@
 #include "tessaryn/shell/frmProgress.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,8 +22,8 @@ frmProgress::frmProgress(CancelToken& cancel, QWidget* owner)
       cancel_(cancel) {
     setObjectName("frmProgress");
     setWindowTitle("Tessaryn");
-    // No close box: only Evaluate hides the window.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setCursor(Qt::WaitCursor);
 
     ProgressBar1->setRange(0, 100);
@@ -60,6 +61,12 @@ void frmProgress::CancelCommand_Click() { cancel_.AbortRun = true; }
 void frmProgress::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     forms::CentreWindow(*this, parentWidget());
+}
+
+void frmProgress::closeEvent(QCloseEvent* event) {
+    // The close box asks the run to stop as Cancel does; Evaluate hides the window once it has.
+    event->ignore();
+    CancelCommand->click();
 }
 
 void frmProgress::keyPressEvent(QKeyEvent* event) {

@@ -9,8 +9,8 @@ class QPushButton;
 class QTimer;
 
 // The progress window of an evaluation: a bar that cycles while the run yields to the event
-// queue, and Cancel, which asks the run to stop (AbortRun of the run's cancel token). Evaluate
-// shows it without waiting and hides it; it is never closed by the user.
+// queue, and Cancel, which asks the run to stop (AbortRun of the run's cancel token); the close box and Esc
+// do the same. Evaluate shows it without waiting and hides it when the run has ended.
 class frmProgress : public QDialog {
 public:
     frmProgress(CancelToken& cancel, QWidget* owner = nullptr);
@@ -25,6 +25,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

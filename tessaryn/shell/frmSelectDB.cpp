@@ -44,7 +44,7 @@ frmSelectDB::frmSelectDB(QWidget* owner, std::function<void()> modelSelected)
     DevelopersLabel->setMinimumHeight(DevelopersLabel->fontMetrics().lineSpacing() * 4);
     DisclaimerRichTextBox->setReadOnly(true);
     DisclaimerRichTextBox->setFixedHeight(190);
-    OKButton->setAutoDefault(false);
+    OKButton->setDefault(true);
     OKButton->setMinimumWidth(110);
 
     auto* model = new QHBoxLayout;

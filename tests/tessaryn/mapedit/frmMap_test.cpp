@@ -323,15 +323,15 @@ TEST_F(MapWindowTest, FramesShowTheChosenEntityOfTheEditType) {
 }
 
 // The map fills the window under the frame, a gap below it, with margins at the right and
-// the bottom; a window too small for a map of any width or height gives it neither.
-TEST_F(MapWindowTest, MapFollowsTheWindowsSizeAndVanishesWhenNoRoomIsLeft) {
+// the bottom; a window asked to be smaller than that keeps the frame whole and a small map.
+TEST_F(MapWindowTest, MapFollowsTheWindowsSizeAndTheWindowKeepsTheFrameWhole) {
     const struct {
         int16_t type;
         int width, height;
-        bool room;
+        bool least;  // smaller than the window can be
     } cases[] = {
-        {4, 900, 640, true},  {2, 1200, 400, true}, {99, 640, 480, true},
-        {4, 6, 640, false},   {4, 900, 10, false},  {99, 900, 20, false},
+        {4, 900, 640, false}, {2, 1200, 400, false}, {99, 640, 480, false},
+        {4, 6, 640, true},    {4, 900, 10, true},    {3, 6, 10, true},    {99, 900, 20, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -344,20 +344,23 @@ TEST_F(MapWindowTest, MapFollowsTheWindowsSizeAndVanishesWhenNoRoomIsLeft) {
         const QRect map = window.mapMain->geometry();
         const int dpi = window.logicalDpiX();
         auto px = [dpi](int twips) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); };
-        if (!c.room) {
-            EXPECT_EQ(map.size(), QSize(0, 0));
-        } else {
-            const QWidget* frame = nullptr;
-            for (QWidget* f : {static_cast<QWidget*>(window.FieldFrame), static_cast<QWidget*>(window.SprayerFrame)})
-                if (!f->isHidden()) frame = f;
-            const int top = frame ? frame->geometry().bottom() + 1 + px(100) : window.tbrMain->geometry().bottom() + 1;
-            EXPECT_EQ(map.left(), px(50));
-            EXPECT_EQ(map.top(), top);
-            EXPECT_EQ(map.width(), window.width() - px(100));
-            EXPECT_EQ(map.bottom() + 1, window.height() - px(200));
-            if (frame) {
-                EXPECT_GE(frame->geometry().top(), window.tbrMain->geometry().bottom());
-            }
+        const QWidget* frame = nullptr;
+        for (QWidget* f : {static_cast<QWidget*>(window.FieldFrame), static_cast<QWidget*>(window.WeedFrame),
+                           static_cast<QWidget*>(window.SprayerFrame)})
+            if (!f->isHidden()) frame = f;
+        const int top = frame ? frame->geometry().bottom() + 1 + px(100) : window.tbrMain->geometry().bottom() + 1;
+        EXPECT_EQ(map.left(), px(50));
+        EXPECT_EQ(map.top(), top);
+        EXPECT_EQ(map.width(), window.width() - px(100));
+        EXPECT_EQ(map.bottom() + 1, window.height() - px(200));
+        if (frame) {
+            EXPECT_GE(frame->geometry().top(), window.tbrMain->geometry().bottom());
+            EXPECT_EQ(frame->size(), frame->sizeHint()) << "the frame shows whole";
+            EXPECT_LE(frame->geometry().right(), window.width());
+        }
+        if (c.least) {
+            EXPECT_EQ(window.size(), window.minimumSize().expandedTo(QSize(c.width, c.height)));
+            EXPECT_GE(std::min(map.width(), map.height()), 100);
         }
         forms::UnloadAll();
     }

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -107,6 +109,11 @@ TEST_F(SelectUnitTest, TheDialogLooksRight) {
     QApplication::processEvents();
     for (QWidget* control : std::initializer_list<QWidget*>{dialog.Label1, dialog.TacticCombo, dialog.CommandOK})
         EXPECT_GE(control->width(), control->sizeHint().width()) << control->objectName().toStdString();
+    // Room for the caption in a bold title bar beside an icon and three buttons of 16 pixels
+    // and their gaps.
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + 100);
     if (const char* folder = std::getenv("SCREENSHOT_DIR")) {
         EXPECT_TRUE(dialog.grab().save(QString("%1/frmSelectUnit.png").arg(folder)));
     }

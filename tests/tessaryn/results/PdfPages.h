@@ -1,12 +1,15 @@
 #pragma once
 #include <QImage>
+#include <charconv>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
-// A printed PDF file read back with poppler's tools: its page count (pdfinfo), its text
-// (pdftotext) and a page as an image (pdftoppm).
+// A printed PDF file read back with poppler's tools: its page count (pdfinfo), its text and
+// words (pdftotext) and a page as an image (pdftoppm).
 namespace pdftest {
 
 inline int PageCount(const std::filesystem::path& pdf) {
@@ -17,6 +20,29 @@ inline int PageCount(const std::filesystem::path& pdf) {
 
 inline std::string Text(const std::filesystem::path& pdf) {
     return testsupport::RunProgram("pdftotext", {"-layout", pdf.string(), "-"});
+}
+
+// A word of a page with its box in points from the page's top left corner (pdftotext -bbox).
+struct Word {
+    std::string text;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+inline std::vector<Word> Words(const std::filesystem::path& pdf, int n) {
+    const std::string html = testsupport::RunProgram(
+        "pdftotext", {"-bbox", "-f", std::to_string(n), "-l", std::to_string(n), pdf.string(), "-"});
+    static const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    auto number = [](const std::ssub_match& text) {
+        double value = 0;
+        const char* begin = &*text.first;
+        std::from_chars(begin, begin + text.length(), value);
+        return value;
+    };
+    std::vector<Word> words;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back({(*it)[5], number((*it)[1]), number((*it)[2]), number((*it)[3]), number((*it)[4])});
+    return words;
 }
 
 // Page n (from 1) at 40 dots per inch.

@@ -6,6 +6,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QStyle>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QListWidget>
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ResultsWindowFixture.h"
@@ -56,7 +61,7 @@ TEST_F(ResultsWindowTest, InitializeFillsTablesSelectorsAndPrintLists) {
     EXPECT_EQ(summary.TextMatrix(1, 6), "") << "P2 did not run";
     EXPECT_EQ(summary.horizontalHeaderItem(0)->text(), "Uniform");
     EXPECT_EQ(summary.verticalHeaderItem(0)->text(), "Net Gain\n($/ac)");
-    EXPECT_EQ(summary.columnWidth(0), Pixels(&summary, 998));
+    EXPECT_GE(summary.columnWidth(0), Pixels(&summary, 998)) << "wider where a heading's word needs it";
     EXPECT_EQ(summary.verticalHeader()->width(), Pixels(&summary, 1800));
     EXPECT_EQ(summary.CellAlignment(1, 1), int(Qt::AlignCenter));
     EXPECT_TRUE(summary.font().bold());
@@ -116,6 +121,64 @@ TEST_F(ResultsWindowTest, InitializeFillsTablesSelectorsAndPrintLists) {
     EXPECT_DOUBLE_EQ(extent.Bottom(), -8);
 }
 
+std::vector<std::string> Words(const QString& text) {
+    std::vector<std::string> words;
+    for (const QString& word : text.simplified().split(QChar(' '), Qt::SkipEmptyParts)) words.push_back(word.toStdString());
+    return words;
+}
+
+// Every heading shows its whole text on lines that fit its section, broken between words only;
+// every cell's words fit its column, which wraps them.
+void ExpectWholeTexts(const ResultGrid& grid) {
+    SCOPED_TRACE(grid.objectName().toStdString());
+    const QFontMetrics metrics(grid.horizontalHeader()->font());
+    const int margin = grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid.horizontalHeader());
+    auto fits = [&](const QString& shown, const std::string& text, int width, int height) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Words(shown), Words(QString::fromStdString(text)));
+        const QStringList lines = shown.split(QChar('\n'));
+        for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), width - 2 * margin) << line.toStdString();
+        EXPECT_GE(height, lines.size() * metrics.height());
+    };
+    const bool headings = !grid.horizontalHeader()->isHidden();
+    const int first = headings ? 1 : 0;
+    if (headings) {
+        const int labels = grid.verticalHeader()->width();
+        fits(grid.findChild<QLabel*>("Corner")->text(), grid.TextMatrix(0, 0), labels, grid.horizontalHeader()->height());
+        for (int c = 0; c < grid.columnCount(); ++c)
+            fits(grid.horizontalHeaderItem(c)->text(), grid.TextMatrix(0, c + 1), grid.columnWidth(c),
+                 grid.horizontalHeader()->height());
+        for (int r = 0; r < grid.rowCount(); ++r)
+            fits(grid.verticalHeaderItem(r)->text(), grid.TextMatrix(r + 1, 0), labels, grid.rowHeight(r));
+    }
+    EXPECT_TRUE(grid.wordWrap());
+    for (int r = 0; r < grid.rowCount(); ++r)
+        for (int c = 0; c < grid.columnCount(); ++c)
+            for (const std::string& word : Words(QString::fromStdString(grid.TextMatrix(r + first, c + first))))
+                EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(word)), grid.columnWidth(c) - 2) << word;
+}
+
+TEST_F(ResultsWindowTest, TableTextsShowWholeAndBreakBetweenWordsOnly) {
+    ASSERT_EQ(Open(), "");
+    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    s.TacticTable[2].Tactic = "Pre then broadleaf post";
+    s.WeedSpeciesList[2].WeedName = "Redstem broadleaf";
+    ASSERT_EQ(window_->Initialize(), "");
+    window_->show();
+    QApplication::processEvents();
+    frmResults& w = *window_;
+    EXPECT_EQ(w.StrategiesGrid->TextMatrix(3, 0), "Pre then broadleaf post");
+    EXPECT_EQ(w.WeedGrid->TextMatrix(2, 0), "Redstem broadleaf");
+    for (const ResultGrid* grid : {w.ResultsGrid, w.PtacticGrid, w.StrategiesGrid, w.WeedGrid}) {
+        ExpectWholeTexts(*grid);
+        const int columns = grid->verticalHeader()->isHidden() ? 0 : grid->verticalHeader()->width();
+        int total = columns + 2 * grid->frameWidth();
+        for (int c = 0; c < grid->columnCount(); ++c) total += grid->columnWidth(c);
+        EXPECT_GE(grid->width(), total) << grid->objectName().toStdString() << ": no column hides behind the edge";
+    }
+    EXPECT_EQ(w.ResultsGrid->columnWidth(0), w.ResultsGrid->columnWidth(6)) << "the strategies' columns stay alike";
+}
+
 TEST_F(ResultsWindowTest, WithoutUnitsAndGrowerTheirStrategiesAreLeftOut) {
     OpenAndShow({true, false, false});
     frmResults& w = *window_;
@@ -160,9 +223,10 @@ TEST_F(ResultsWindowTest, TheMapPaintsEachCellInItsClassColour) {
     EXPECT_EQ(MapPixel(image, {55, 5}), white);
     EXPECT_TRUE(w.MapLayers().LayerAt(frmResults::LayerSprayer).visible);
 
-    // The legend beside the field: the squares of the tactic map's three classes.
-    const modResultMap::MapLegend legend = modResultMap::LayoutMapLegend(
-        w.MapLayers().LayerAt(frmResults::LayerSprayer).Extent(), "", "", "", "TacticName");
+    // The legend beside the field: the squares of the tactic map's three classes, where the
+    // window drew them.
+    ASSERT_TRUE(w.ShownLegend());
+    const modResultMap::MapLegend& legend = *w.ShownLegend();
     ASSERT_EQ(legend.Classes.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         const map::Point centre = legend.Classes[i].Square.Center();
@@ -230,6 +294,28 @@ TEST_F(ResultsWindowTest, InitializeNamesWhatKeepsTheWindowFromOpening) {
     window_ = std::make_unique<frmResults>();
     EXPECT_EQ(window_->Initialize(), "None of the model's strategies can be shown with these results.");
     EXPECT_TRUE(boxes_.calls().empty());
+}
+
+// At the window's first size the legend's texts are at least as large as the window's, and the
+// box lies inside the map.
+TEST_F(ResultsWindowTest, TheLegendReadsAtTheWindowsFontSize) {
+    OpenAndShow();
+    frmResults& w = *window_;
+    for (const auto& [strategy, type] : {std::pair{0, 1}, std::pair{4, 0}, std::pair{2, 5}}) {
+        SCOPED_TRACE(std::to_string(strategy) + " " + std::to_string(type));
+        ShowMap(strategy, type);
+        w.MapResults->Image();
+        ASSERT_TRUE(w.ShownLegend());
+        const modResultMap::MapLegend& legend = *w.ShownLegend();
+        ASSERT_FALSE(legend.Classes.empty());
+        const double pixels = w.MapResults->ToPixel({0, legend.TextHeight}).y() - w.MapResults->ToPixel({0, 0}).y();
+        EXPECT_GE(std::abs(pixels), QFontInfo(w.font()).pixelSize());
+        const QRect map = w.MapResults->contentsRect();
+        for (const modResultMap::LegendClass& entry : legend.Classes) {
+            EXPECT_TRUE(map.contains(w.MapResults->ToPixel({entry.Square.Left(), entry.Square.Top()}).toPoint()));
+            EXPECT_TRUE(map.contains(w.MapResults->ToPixel({entry.Square.Right(), entry.Square.Bottom()}).toPoint()));
+        }
+    }
 }
 
 // The Summary and Maps tabs as images, saved when SCREENSHOT_DIR names a folder; the map grows

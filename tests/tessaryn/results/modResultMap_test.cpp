@@ -207,6 +207,58 @@ TEST_F(ResultMapTest, TheLegendListsEveryClassOfTheMapInTableOrder) {
     }
 }
 
+TEST_F(ResultMapTest, AScaledLegendGrowsAboutItsFramesTopLeftCorner) {
+    State().LegendRows = {{1, "NetGain", "1", 0, 0, "low", 0, 16}, {2, "NetGain", "2", 0, 0, "high", 0, 3}};
+    State().LegendCount = 2;
+    const map::Rectangle sprayer(0, 900, 1200, 0);
+    const modResultMap::MapLegend one = modResultMap::LayoutMapLegend(sprayer, "Uniform", "Net Gain", "$/ac", "NetGain");
+    const modResultMap::MapLegend two =
+        modResultMap::LayoutMapLegend(sprayer, "Uniform", "Net Gain", "$/ac", "NetGain", 2);
+    const map::XY corner{one.Frame.Left(), one.Frame.Top()};
+    auto twice = [&](map::XY p) { return map::XY{corner.x + 2 * (p.x - corner.x), corner.y + 2 * (p.y - corner.y)}; };
+    EXPECT_DOUBLE_EQ(two.Frame.Left(), corner.x);
+    EXPECT_DOUBLE_EQ(two.Frame.Top(), corner.y);
+    EXPECT_DOUBLE_EQ(two.Frame.Width(), 2 * one.Frame.Width());
+    EXPECT_DOUBLE_EQ(two.TextHeight, 2 * one.TextHeight);
+    for (size_t i = 0; i < one.Titles.size(); ++i) {
+        EXPECT_NEAR(two.Titles[i].At.x, twice(one.Titles[i].At).x, 1e-9);
+        EXPECT_NEAR(two.Titles[i].At.y, twice(one.Titles[i].At).y, 1e-9);
+    }
+    ASSERT_EQ(two.Classes.size(), 2u);
+    for (size_t i = 0; i < one.Classes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(two.Classes[i].Label.At.x, twice(one.Classes[i].Label.At).x, 1e-9);
+        EXPECT_NEAR(two.Classes[i].Label.At.y, twice(one.Classes[i].Label.At).y, 1e-9);
+        EXPECT_NEAR(two.Classes[i].Square.Bottom(), twice({0, one.Classes[i].Square.Bottom()}).y, 1e-9);
+        EXPECT_NEAR(two.Classes[i].Square.Width(), 2 * one.Classes[i].Square.Width(), 1e-9);
+    }
+}
+
+TEST(LegendScale, EnlargesSmallTextsAsFarAsTheShownMapHoldsTheBox) {
+    // A legend whose frame's top left corner is (100, 100) with texts 2 high, reaching 50 to the
+    // right and 40 down at scale 1.
+    const modResultMap::MapLegend legend{map::Rectangle(100, 100, 150, 20), {}, {}, 2};
+    const map::Rectangle reach(100, 100, 150, 60);
+    struct Case {
+        const char* name;
+        double least;
+        map::Rectangle visible;
+        double scale;
+    } cases[] = {
+        {"texts high enough", 2, map::Rectangle(0, 200, 400, -100), 1},
+        {"room for the whole enlargement", 3, map::Rectangle(0, 200, 400, -100), 1.5},
+        {"the right edge limits it", 4, map::Rectangle(0, 200, 175, -100), 1.5},
+        {"the bottom edge limits it", 4, map::Rectangle(0, 200, 400, 40), 1.5},
+        {"never smaller than laid out", 4, map::Rectangle(0, 200, 120, -100), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(modResultMap::LegendScale(legend, reach, c.least, c.visible), c.scale);
+    }
+    const modResultMap::MapLegend empty{map::Rectangle(100, 100, 100, 100), {}, {}, 0};
+    EXPECT_DOUBLE_EQ(modResultMap::LegendScale(empty, reach, 4, map::Rectangle(0, 200, 400, -100)), 1);
+}
+
 TEST_F(ResultMapTest, MapTypesListEachSpeciesNameOnceWithItsOwnColumn) {
     auto items = [] {
         std::vector<std::string> texts;

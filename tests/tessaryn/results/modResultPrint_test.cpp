@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QImage>
+#include <QLocale>
+#include <QMarginsF>
 #include <QPdfWriter>
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "PdfPages.h"
 #include "TestSupport.h"
@@ -47,6 +53,44 @@ TEST(PrintCellTextSplit, TooWideTextsSplitAtABlankAtOrBeforeTheMiddle) {
     const CellLines longText = SplitCellText("A " + QString(400, QChar('x')), 10, Width);
     EXPECT_EQ(longText.First, "A");
     EXPECT_EQ(longText.Second.size(), 255) << "the second line holds at most 255 characters";
+}
+
+TEST(PrintCellTextLines, TextsThatTwoLinesCannotHoldBreakAtBlanksIntoMoreLines) {
+    struct Case {
+        const char* text;
+        double width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Post only", 90, {"Post only"}},
+        // Two lines around the middle where both fit, as before.
+        {"Net Gain\r\n($/ac)", 150, {"Net", "Gain  ($/ac)"}},
+        {"Area not Treated", 110, {"Area", "not Treated"}},
+        // The second line would run past the cell: as many lines as the words need.
+        {"Patch Spraying One Tactic", 100, {"Patch", "Spraying", "One Tactic"}},
+        {"Pre then broadleaf post", 100, {"Pre then", "broadleaf", "post"}},
+        // Without a blank before the middle the two lines would part a word.
+        {"Management Units", 100, {"Management", "Units"}},
+        // A single word wider than the cell is parted only where it has to be.
+        {"Redstembroadleaf", 50, {"Redst", "embro", "adlea", "f"}},
+        {"", 10, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> lines;
+        for (const QString& line : modResultPrint::CellTextLines(QString::fromUtf8(c.text), c.width, Width)) {
+            EXPECT_LE(Width(line), c.width) << line.toStdString();
+            lines.push_back(line.toStdString());
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST(PrintedDate, TheLocalesLongDateAndTimeWithTheWholeYearAndTheSeconds) {
+    const QDateTime when(QDate(2026, 12, 12), QTime(19, 54, 7));
+    const std::string date = modResultPrint::GeneralDate(when);
+    EXPECT_EQ(date, QLocale::system().toString(when, QLocale::LongFormat).toStdString());
+    EXPECT_NE(date.find("2026"), std::string::npos) << date;
+    EXPECT_TRUE(std::regex_search(date, std::regex("54\\D07"))) << date;
 }
 
 TEST(PrintFileName, TheTemporaryFileSitsBesideTheTargetAndIsAPdf) {
@@ -106,6 +150,55 @@ TEST(PrintJobTest, PagesInLandscapeWithFrameTablesAndMap) {
     EXPECT_GT(map.width(), map.height());
     EXPECT_EQ(map.pixelColor(map.width() / 2, map.height() / 2), QColor(Qt::red));
     EXPECT_EQ(map.pixelColor(map.width() / 40, map.height() / 2), QColor(Qt::white)) << "the margin";
+}
+
+// Every word of a printed table lies inside one column: headings and row labels wrap inside
+// their cells instead of running into the next.
+TEST(PrintJobTest, TableTextsStayInsideTheirColumns) {
+    const std::vector<std::string> strategies = {"Uniform", "Ultimate", "Management Units", "Grower",
+                                                 "Patch Spraying One Tactic", "Patch Spraying Two Tactics",
+                                                 "Uniform Patch Tactic"};
+    modResultTables::ResultTable table;
+    table.SetSize(4, static_cast<int>(strategies.size()) + 1);
+    for (size_t k = 0; k < strategies.size(); ++k) table.SetText(0, static_cast<int>(k) + 1, strategies[k]);
+    table.SetText(0, 0, "% of Field");
+    table.SetText(1, 0, "Pre then broadleaf post");
+    table.SetText(2, 0, "Redstem broadleaf and a long name");
+    table.SetText(3, 0, "Herbicide Use\r\n(lb ai/ac)");
+    table.SetText(1, 5, "100.00    ");
+
+    testsupport::TempDir dir;
+    const std::filesystem::path pdf = dir / "table.pdf";
+    std::vector<double> edges;  // points from the page's left edge
+    double tableTop = 0, frameBottom = 0;
+    {
+        QPdfWriter writer(QString::fromStdString(pdf.string()));
+        writer.setResolution(600);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        modResultPrint::PrintJob job(writer, {"Demo corn", "North field", "today"});
+        ASSERT_TRUE(job.Begin());
+        ASSERT_TRUE(job.PrintGrid(table, "Results : Management"));
+        ASSERT_TRUE(job.End());
+        double x = 3 * job.M();
+        edges.push_back(x / 20);
+        for (int c = 0; c < table.Cols(); ++c) {
+            x += c == 0 ? 1.5 * job.CellUnit() : job.CellUnit();
+            edges.push_back(x / 20);
+        }
+        tableTop = 6 * job.M() / 20;
+        frameBottom = (job.H() - job.M()) / 20;
+    }
+    std::set<std::string> printed;
+    for (const pdftest::Word& word : pdftest::Words(pdf, 1)) {
+        if (word.top < tableTop || word.bottom > frameBottom) continue;
+        SCOPED_TRACE(word.text);
+        printed.insert(word.text);
+        EXPECT_GT(word.left, edges.front());
+        EXPECT_LT(word.right, edges.back());
+        for (const double edge : edges) EXPECT_FALSE(word.left < edge && word.right > edge) << "crosses " << edge;
+    }
+    for (const char* whole : {"Management", "Units", "Spraying", "Tactics", "broadleaf", "(lb", "100.00"})
+        EXPECT_TRUE(printed.count(whole)) << whole;
 }
 
 TEST(PrintJobTest, AFileThatCannotBeWrittenFailsTheBeginning) {

@@ -227,6 +227,8 @@ TEST_F(EvaluateCommand, ARunThatDoesNotCompleteKeepsTheLastResults) {
     };
     const Case cases[] = {
         {"Cancel during the model run", [&] { whileRunning = [&] { Cancel(); }; }, {}},
+        {"the progress window's close box during the model run",
+         [&] { whileRunning = [&] { EXPECT_FALSE(Progress()->close()); }; }, {}},
         {"Cancel while the scenario's tables are written", [&] { cancelWhileWriting = true; }, {}},
         {"a model error", [&] { outcome = {ModelRunOutcome::Kind::Failed, "Error in Subroutine Run Tessaryn\r\n"}; },
          {QCoreApplication::applicationName().toStdString()}, 1},

@@ -7,13 +7,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <utility>
 
 #include "TestSupport.h"
 #include "tessaryn/workspace/CancelToken.h"
 
 namespace {
 
-TEST(ProgressWindow, ShowsItsControlsWithoutACloseBox) {
+TEST(ProgressWindow, ShowsItsControlsWithACloseBox) {
     CancelToken cancel;
     frmProgress progress(cancel);
     EXPECT_EQ(progress.windowTitle(), "Tessaryn");
@@ -26,7 +28,7 @@ TEST(ProgressWindow, ShowsItsControlsWithoutACloseBox) {
     auto* timer = progress.findChild<QTimer*>("Timer1");
     EXPECT_EQ(timer->interval(), 100);
     EXPECT_TRUE(timer->isActive());
-    EXPECT_FALSE(progress.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(progress.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(progress.cursor().shape(), Qt::WaitCursor);
 }
 
@@ -44,18 +46,22 @@ TEST(ProgressWindow, EachTimerTickMovesTheBarOnByTwoAndBackToZero) {
     EXPECT_EQ(values, expected);
 }
 
-TEST(ProgressWindow, CancelAndEscAskTheRunToStopAndLeaveTheWindowUp) {
-    for (const bool esc : {false, true}) {
-        SCOPED_TRACE(esc ? "Esc" : "Cancel");
+TEST(ProgressWindow, CancelEscAndTheCloseBoxAskTheRunToStopAndLeaveTheWindowUp) {
+    const std::pair<const char*, std::function<void(frmProgress&)>> ways[] = {
+        {"Cancel", [](frmProgress& p) { p.findChild<QPushButton*>("CancelCommand")->click(); }},
+        {"Esc", [](frmProgress& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+        {"close box", [](frmProgress& p) { EXPECT_FALSE(p.close()) << "the window stays until the run has stopped"; }},
+    };
+    for (const auto& [way, act] : ways) {
+        SCOPED_TRACE(way);
         CancelToken cancel;
         frmProgress progress(cancel);
+        int cancels = 0;
+        QObject::connect(progress.CancelCommand, &QPushButton::clicked, [&] { ++cancels; });
         progress.show();
-        if (esc) {
-            QTest::keyClick(&progress, Qt::Key_Escape);
-        } else {
-            progress.findChild<QPushButton*>("CancelCommand")->click();
-        }
+        act(progress);
         EXPECT_TRUE(cancel.AbortRun);
+        EXPECT_EQ(cancels, 1) << "the way Cancel goes";
         EXPECT_TRUE(progress.isVisible());
     }
 }

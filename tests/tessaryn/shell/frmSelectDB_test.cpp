@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 
 #include "StartupWindowFixture.h"
@@ -63,6 +64,24 @@ TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
     EXPECT_EQ(modWorkspace::State().CurrentScenario.ModelName,
               modDatabase::DisplayText(modWorkspace::State().ModelRows[0].ModelName));
     EXPECT_TRUE(recorder.calls().empty());
+}
+
+TEST_F(StartupWindows, EnterContinuesTheModelChoiceWhereverTheFocusIs) {
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+    for (const char* focus : {"OKButton", "PopCombo", "DisclaimerRichTextBox"}) {
+        SCOPED_TRACE(focus);
+        bool continued = false;
+        ShowModal<frmSelectDB>([&](frmSelectDB& choice) {
+            EXPECT_TRUE(choice.OKButton->isDefault());
+            auto* target = choice.findChild<QWidget*>(focus);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            EXPECT_FALSE(choice.isVisible());
+            continued = choice.ContinuePressed;
+        });
+        EXPECT_TRUE(continued);
+        EXPECT_EQ(modWorkspace::State().SelectedModel, 0) << "Enter does not move the model list";
+    }
 }
 
 TEST_F(StartupWindows, AModelWithoutDevelopersShowsAnEmptyLabel) {
