@@ -12,6 +12,7 @@
 
 #include "platform/forms/MessageBox.h"
 #include "platform/map/Shape.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/shell/ShapeCollection.h"
 #include "tessaryn/shell/modWorkspace.h"
@@ -125,9 +126,9 @@ inline bool WriteWorkspace(double cells, int unitRows, int unitColumns, const st
     units.Shapes = Units(boundary->Extent(), unitRows, unitColumns);
     units.UnitsPolysCount = static_cast<int16_t>(units.Shapes.Count() + 1);
     units.Polys.resize(static_cast<size_t>(units.UnitsPolysCount));
-    return modModel::WritePolygonShapes(fieldSet, field.Shapes, modModel::EditTypeField) &&
-           modModel::WritePolygonShapes(weedSet, weeds.Shapes, modModel::EditTypeWeedMap) &&
-           modModel::WritePolygonShapes(unitSet, units.Shapes, modModel::EditTypeUnitSet);
+    return ShowOutcome(modModel::WritePolygonShapes(fieldSet, field.Shapes, modModel::EditTypeField)) &&
+           ShowOutcome(modModel::WritePolygonShapes(weedSet, weeds.Shapes, modModel::EditTypeWeedMap)) &&
+           ShowOutcome(modModel::WritePolygonShapes(unitSet, units.Shapes, modModel::EditTypeUnitSet));
 }
 
 // Tactics the model benchmarks add to the demo corn model, from its feasible treatments, with

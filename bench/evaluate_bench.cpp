@@ -30,6 +30,7 @@
 #include "BenchWorkspace.h"
 #include "platform/db/db.h"
 #include "platform/map/MapWidget.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
@@ -94,8 +95,8 @@ ShapeCollection RaggedPatches(const map::Bounds& b) {
 // outside them has a grower tactic. Every tactic but the tolerant-hybrid post is chosen.
 bool BuildWorkspace(bool ragged) {
     modWorkspace::ResetState();
-    if (!modDatabase::OpenGeneralDatabase()) return false;
-    modDatabase::SelectModel(0);
+    if (!ShowOutcome(modDatabase::OpenGeneralDatabase())) return false;
+    ShowOutcome(modDatabase::SelectModel(0));
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     ScenarioParams& scenario = s.CurrentScenario;
     scenario.GridDivide = 10;
@@ -119,7 +120,7 @@ bool BuildWorkspace(bool ragged) {
     weeds.Density = true;
     if (ragged) {
         weeds.Shapes = RaggedPatches(field.Shapes.Item(1)->Extent());
-        if (!modModel::WritePolygonShapes("Weed_0_0", weeds.Shapes, modModel::EditTypeWeedMap)) return false;
+        if (!ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", weeds.Shapes, modModel::EditTypeWeedMap))) return false;
     }
     for (int patch = 1; patch <= kPatches; ++patch) {
         WeedPatchRecord& p = weeds.Patches[static_cast<size_t>(patch)];
@@ -136,8 +137,8 @@ bool BuildWorkspace(bool ragged) {
     sprayer.CellWidth = kSprayerSide;
     sprayer.CellLength = kSprayerSide;
     const map::Bounds b = field.Shapes.Item(1)->Extent();
-    return modGrids::WriteSprayerGrid("Sprayer_0_0", kSprayerSide, kSprayerSide, 0,
-                                      map::Rectangle(b.minX, b.maxY, b.maxX, b.minY));
+    return ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", kSprayerSide, kSprayerSide, 0,
+                                      map::Rectangle(b.minX, b.maxY, b.maxX, b.minY)));
 }
 
 struct Steps {
@@ -164,17 +165,18 @@ long Count(const std::string& sql) {
 bool Run() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     Steps steps;
-    if (!modScenario::SaveScenario()) return false;
+    if (!ShowOutcome(modScenario::SaveScenario(ScenarioListPositions::FromSelections(s), CancelToken{}))) return false;
     steps.Done("SaveScenario (model grid, intersection, user tables)");
-    if (!modDatabase::OpenModelDatabase()) return false;
+    if (!ShowOutcome(modDatabase::OpenModelDatabase())) return false;
     steps.Done("working model database renewed");
-    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(s, modScenario::RunDatabasePath());
+    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(CancelToken{}, modScenario::RunDatabasePath());
+    for (const std::string& warning : outcome.warnings) std::printf("warning: %s\n", warning.c_str());
     if (outcome.kind != ModelRunOutcome::Kind::Ok) {
         std::fprintf(stderr, "%s\n", outcome.text.c_str());
         return false;
     }
     steps.Done("RunTessaryn with the legend step");
-    if (!modScenario::LoadScenarioResults(modScenario::RunDatabasePath()) || !modScenario::PutRunInPlace()) return false;
+    if (!ShowOutcome(modScenario::LoadScenarioResults(modScenario::RunDatabasePath())) || !ShowOutcome(modScenario::PutRunInPlace())) return false;
     steps.Done("LoadScenarioResults");
 
     frmResults window;
@@ -247,7 +249,6 @@ int main(int argc, char** argv) {
         setenv("TESSARYN_HOME", dir.c_str(), 1);
     }
     benchworkspace::PrintMessages();
-    SetUp_ScenarioAndTactics::SetWarningHook([](const std::string& text) { std::printf("warning: %s\n", text.c_str()); });
     try {
         const Clock::time_point setUp = Clock::now();
         if (!LayOutProgramFolder(dir) || !BuildWorkspace(ragged)) return 1;

@@ -17,6 +17,7 @@
 #include "BenchWorkspace.h"
 #include "platform/map/Layer.h"
 #include "platform/map/Map.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/shell/modWorkspace.h"
@@ -56,11 +57,11 @@ int main(int argc, char** argv) {
     if (ok && mode != "setup") {
         const map::Rectangle extent = mapMain.LayerAt(mapMain.FindLayer("Field")).Extent();
         auto start = std::chrono::steady_clock::now();
-        ok = modGrids::WriteModelGrid("Grid", 60, 300, 30, extent);
+        ok = ShowOutcome(modGrids::WriteModelGrid("Grid", 60, 300, 30, extent, CancelToken{}));
         std::printf("WriteModelGrid %.3f s\n", Seconds(start));
         if (ok && mode == "both") {
             start = std::chrono::steady_clock::now();
-            ok = modGridIntersect::CalculateGridIntersect("Grid", mapMain);
+            ok = ShowOutcome(modGridIntersect::CalculateGridIntersect("Grid", mapMain, CancelToken{}));
             std::printf("CalculateGridIntersect %.3f s\n", Seconds(start));
             // The record count of the table's header.
             unsigned char header[8] = {};

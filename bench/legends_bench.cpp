@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
     std::printf("set-up (%d cases): %.3f s\n", count, Seconds(setUp));
     if (setUpOnly) return 0;
 
-    modWorkspace::WorkspaceState workspace;
-    SetUp_ScenarioAndTactics::RunState run(workspace);
+    CancelToken cancel;
+    SetUp_ScenarioAndTactics::RunState run(cancel);
     legendfixture::OpenRun(run, kSpecies);
     const Clock::time_point legends = Clock::now();
     try {

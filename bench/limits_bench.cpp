@@ -14,6 +14,7 @@
 #include <string>
 
 #include "BenchWorkspace.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/shell/modINI.h"
 #include "tessaryn/shell/modProgramFolder.h"
@@ -43,9 +44,9 @@ int main(int argc, char** argv) {
     const map::Rectangle section(0, 5280, 5280, 0);
     bool refused = true;
     s.CurrentScenario.GridDivide = 10;
-    refused &= Time("sprayer grid 1 x 1 ft", [&] { return modGrids::WriteSprayerGrid("Sprayer_0_0", 1, 1, 0, section); });
+    refused &= Time("sprayer grid 1 x 1 ft", [&] { return ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 1, 1, 0, section)); });
     s.CurrentScenario.GridDivide = 1;
-    refused &= Time("model grid of 1 ft cells", [&] { return modGrids::WriteModelGrid("Grid", 60, 300, 0, section); });
+    refused &= Time("model grid of 1 ft cells", [&] { return ShowOutcome(modGrids::WriteModelGrid("Grid", 60, 300, 0, section, CancelToken{})); });
 
     std::string text = "[Main]\nFields_Count=1\nFields_Selected=0\n[Field_0]\nName=Huge\nWeeds_Count=3000\n";
     for (int j = 0; j < 3000; ++j) text += "[Weed_0_" + std::to_string(j) + "]\nWeedPatchesCount=32767\n";

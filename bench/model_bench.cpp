@@ -109,10 +109,10 @@ int main(int argc, char** argv) {
     if (setUpOnly) return 0;
 
     Decision_Algorithms::SetLegendBuilder([](SetUp_ScenarioAndTactics::RunState&) {});
-    SetUp_ScenarioAndTactics::SetWarningHook([](const std::string& text) { std::printf("warning: %s\n", text.c_str()); });
-    modWorkspace::WorkspaceState workspace;
+    CancelToken cancel;
     const Clock::time_point run = Clock::now();
-    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace, fixture.ScenarioDatabase());
+    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, fixture.ScenarioDatabase());
+    for (const std::string& warning : outcome.warnings) std::printf("warning: %s\n", warning.c_str());
     if (outcome.kind != ModelRunOutcome::Kind::Ok) {
         std::fprintf(stderr, "%s\n", outcome.text.c_str());
         return 1;

@@ -28,6 +28,7 @@
 #include "BenchWorkspace.h"
 #include "platform/map/Layer.h"
 #include "platform/map/MapWidget.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
@@ -108,9 +109,9 @@ bool Make() {
     for (int c = 0; c < kColumns; c += kSprayer)
         for (int r = 0; r < kRows; r += kSprayer) sprayer.push_back({c, r, 1, 1, int16_t(sprayer.size() + 1)});
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = modModel::WritePolygonShapes("Field", field, modModel::EditTypeField) &&
-                    modModel::WritePolygonShapes("Weed", weeds, modModel::EditTypeWeedMap) &&
-                    modModel::WritePolygonShapes("Unit", units, modModel::EditTypeUnitSet) &&
+    const bool ok = ShowOutcome(modModel::WritePolygonShapes("Field", field, modModel::EditTypeField)) &&
+                    ShowOutcome(modModel::WritePolygonShapes("Weed", weeds, modModel::EditTypeWeedMap)) &&
+                    ShowOutcome(modModel::WritePolygonShapes("Unit", units, modModel::EditTypeUnitSet)) &&
                     WriteSquares("Sprayer", sprayer, kSprayer * 10.0) && WriteSquares("Grid", Cells(), 10.0);
     std::printf("shapefiles written in %.3f s: %zu sprayer cells, %d grid cells\n", Seconds(start), sprayer.size(),
                 kColumns * kRows);

@@ -26,6 +26,7 @@
 #include "BenchWorkspace.h"
 #include "platform/db/db.h"
 #include "platform/map/Layer.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/modScenario.h"
@@ -88,7 +89,7 @@ bool BuildWorkspace(bool writeSets) {
     sprayer.RowDir = 30;
     const map::Bounds b = field.Shapes.Item(1)->Extent();
     return !writeSets ||
-           modGrids::WriteSprayerGrid("Sprayer_0_0", 40, 40, 30, map::Rectangle(b.minX, b.maxY, b.maxX, b.minY));
+           ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 40, 40, 30, map::Rectangle(b.minX, b.maxY, b.maxX, b.minY)));
 }
 
 long Count(db::Connection& c, const std::string& sql) { return c.OpenRecordset(sql).Field(0).AsInt32(); }
@@ -170,7 +171,9 @@ bool Make(const fs::path& dir) {
                   dir / "data" / modScenario::ScenarioTemplateName, fs::copy_options::overwrite_existing);
     if (!BuildWorkspace(true)) return false;
     const auto start = std::chrono::steady_clock::now();
-    if (!modScenario::SaveScenario()) return false;
+    if (!ShowOutcome(modScenario::SaveScenario(ScenarioListPositions::FromSelections(modWorkspace::State()), CancelToken{})) ||
+        !ShowOutcome(modScenario::PutRunInPlace()))
+        return false;
     std::printf("SaveScenario %.3f s\n", Seconds(start));
 
     const map::LayerOutcome grid = map::Layer::Load(dir / "Shape" / "Grid");
@@ -190,7 +193,7 @@ bool Make(const fs::path& dir) {
 bool Writers(const fs::path& dir, bool run) {
     if (!BuildWorkspace(false)) return false;
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    HiddenMap& hidden = HiddenMap::InUse();
+    HeadlessMap hidden;
     auto start = std::chrono::steady_clock::now();
     const MapOutcome grid = hidden.LoadLayer(10, "Grid", "Grid", 2, 8, 2, 0xFF00, true, true);
     if (!grid.ok) {
@@ -209,12 +212,12 @@ bool Writers(const fs::path& dir, bool run) {
     bool ok = true;
     if (run) {
         start = std::chrono::steady_clock::now();
-        ok = modScenario::Erase_ScenarioTables() && modScenario::Write_UserScenario() &&
-             modScenario::Write_UserPtacticList() && modScenario::Write_UserGrowerMgt() &&
-             modScenario::Write_UserWeedsInPatches();
+        ok = ShowOutcome(modScenario::Erase_ScenarioTables()) && ShowOutcome(modScenario::Write_UserScenario()) &&
+             ShowOutcome(modScenario::Write_UserPtacticList()) && ShowOutcome(modScenario::Write_UserGrowerMgt(CancelToken{})) &&
+             ShowOutcome(modScenario::Write_UserWeedsInPatches(CancelToken{}));
         for (const char* code : {"UX", "MU", "PA"}) {
             const auto step = std::chrono::steady_clock::now();
-            ok = modScenario::Write_UserWeedPolygons(s.GridLayerIndex, code) && ok;
+            ok = ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, s.GridLayerIndex, code, CancelToken{})) && ok;
             std::printf("Write_UserWeedPolygons %s %.3f s\n", code, Seconds(step));
         }
         std::printf("writers %.3f s\n", Seconds(start));
@@ -228,7 +231,7 @@ bool Load() {
     modWorkspace::State().ModelRows = {ModelRecord{1, "Bench corn", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
     modWorkspace::State().ModelCount = 1;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = modScenario::LoadScenarioResults();
+    const bool ok = ShowOutcome(modScenario::LoadScenarioResults());
     const modWorkspace::WorkspaceState& s = modWorkspace::State();
     std::printf("LoadScenarioResults %.3f s: %d case tactics, %d patch cells, %d case legends, %d legends\n",
                 Seconds(start), s.CaseTacticCount, s.PatchCellCount, s.CaseLegendCount, s.LegendCount);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/db/db.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modReferenceTables.h"
 #include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modScenario.h"
@@ -22,7 +23,7 @@ inline void RunDatabase(const std::filesystem::path& input) {
         fs::copy_file(input, name, fs::copy_options::overwrite_existing, ec);
 
     modWorkspace::ResetState();
-    modDatabase::OpenGeneralDatabase();
+    ShowOutcome(modDatabase::OpenGeneralDatabase());
 
     // As the model database is opened once the chosen model's file has been copied over it.
     modWorkspace::WorkspaceState& s = modWorkspace::State();
@@ -40,7 +41,7 @@ inline void RunDatabase(const std::filesystem::path& input) {
     }
     s.ModelDbConnection.reset();
 
-    modScenario::LoadScenarioResults();
+    ShowOutcome(modScenario::LoadScenarioResults());
     modWorkspace::ResetState();
 }
 

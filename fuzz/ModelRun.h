@@ -6,6 +6,7 @@
 
 #include "tests/tessaryn/model/ModelFixture.h"
 #include "platform/db/db.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/shell/modProgramEnd.h"
 #include "tessaryn/shell/modScenario.h"
@@ -35,11 +36,11 @@ inline std::string RunModel(const modelfixture::ModelFixture& fixture, const std
         ~EndingReplaced() { modProgramEnd::SetProgramEnd(nullptr); }
     } replaced;
     modWorkspace::ResetState();
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
     try {
-        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(s, fixture.ScenarioDatabase());
+        const CancelToken cancel;
+        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, fixture.ScenarioDatabase());
         if (outcome.kind == ModelRunOutcome::Kind::Failed) modProgramEnd::EndProgram(EXIT_FAILURE);
-        if (outcome.kind == ModelRunOutcome::Kind::Ok && !s.AbortRun) modScenario::LoadScenarioResults(fixture.ScenarioDatabase());
+        if (outcome.kind == ModelRunOutcome::Kind::Ok) ShowOutcome(modScenario::LoadScenarioResults(fixture.ScenarioDatabase()));
     } catch (const ProgramEnded&) {
     }
     modWorkspace::ResetState();

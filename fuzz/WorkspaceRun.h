@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/profile/IniDocument.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modINI.h"
 #include "tessaryn/shell/modWorkspace.h"
@@ -40,7 +41,7 @@ inline std::string RunWorkspaceFile(const modWorkspace::WorkspaceState& start) {
     const modINI::ReadINIWindow window{[&](int16_t model) {
                                            if (model == shownModel) return;
                                            shownModel = model;
-                                           modDatabase::SelectModel(model);
+                                           ShowOutcome(modDatabase::SelectModel(model));
                                        },
                                        [](int) {}, [] {}};
     auto readFresh = [&] {

@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fixture = std::make_unique<modelfixture::ModelFixture>(TESSARYN_DATA_DIR);
     scenario = fixture->DataFolder() / "FuzzScenario.mdb";
     fixture->WriteScenario(modelfixture::SmallScenario(), scenario);
-    SetUp_ScenarioAndTactics::SetWarningHook([](const std::string&) {});
     std::atexit([] { fixture.reset(); });
     return 0;
 }

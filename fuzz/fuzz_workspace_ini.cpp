@@ -6,6 +6,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/WorkspaceRun.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modINI.h"
 #include "tessaryn/shell/modProgramFolder.h"
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::create_directories(modProgramFolder::DataFolder());
     for (const auto& entry : fs::directory_iterator(TESSARYN_DATA_DIR))
         if (entry.path().extension() == ".mdb") fs::copy_file(entry.path(), modProgramFolder::DataFolder() / entry.path().filename());
-    if (!modDatabase::OpenGeneralDatabase()) std::abort();
-    modDatabase::SelectModel(0);
+    if (!ShowOutcome(modDatabase::OpenGeneralDatabase())) std::abort();
+    ShowOutcome(modDatabase::SelectModel(0));
     start = modWorkspace::State();
     return 0;
 }

@@ -31,6 +31,12 @@ Answer MsgBox(const std::string& text, Buttons buttons, Icon icon, const std::st
     return PrintAndAnswer(call);
 }
 
+Answer MsgBox(const MessageBoxCall& call) { return MsgBox(call.text, call.buttons, call.icon, call.title); }
+
+void ShowMessages(const std::vector<MessageBoxCall>& calls) {
+    for (const MessageBoxCall& call : calls) MsgBox(call);
+}
+
 void SetMessageHandler(MessageHandler h) { handler() = std::move(h); }
 void SetMessagePresenter(MessageHandler p) { presenter() = std::move(p); }
 

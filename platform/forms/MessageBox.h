@@ -1,26 +1,22 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/forms/Message.h"
 
 namespace forms {
-
-enum class Buttons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
-enum class Icon { None, Critical, Question, Exclamation, Information };
-// The old runtime's answer codes, so stored comparisons keep their meaning.
-enum class Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
-
-struct MessageBoxCall {
-    std::string text;
-    std::string title;
-    Buttons buttons = Buttons::OK;
-    Icon icon = Icon::None;
-};
 
 using MessageHandler = std::function<Answer(const MessageBoxCall&)>;
 
 // Shows every message box of both programs. An empty title carries the application's name.
 Answer MsgBox(const std::string& text, Buttons buttons = Buttons::OK, Icon icon = Icon::None,
               const std::string& title = {});
+
+// The box the call describes.
+Answer MsgBox(const MessageBoxCall& call);
+// Shows the boxes in order, each answered before the next (an engine's outcome carries them).
+void ShowMessages(const std::vector<MessageBoxCall>& calls);
 
 // A handler answers every box in place of a person; nullptr restores the real box.
 void SetMessageHandler(MessageHandler handler);

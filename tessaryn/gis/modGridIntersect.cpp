@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/forms/EventQueue.h"
-#include "platform/forms/MessageBox.h"
 #include "platform/forms/Numbers.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGrids.h"
@@ -31,9 +30,9 @@ const Step kStop{Step::Stop, {}};
 Step Failed(std::string description) { return {Step::Fail, std::move(description)}; }
 
 // Yields to the event queue; false when Cancel has set AbortRun.
-bool Yield() {
+bool Yield(const CancelToken& cancel) {
     forms::DoEventsThrottled();
-    return !modWorkspace::State().AbortRun;
+    return !cancel.AbortRun;
 }
 
 // A field value as a number: numeric text is read, True is -1 as the old runtime had it.
@@ -106,10 +105,10 @@ Step PatchBit(const map::RecordSet& patches, int32_t& bit) {
     return kGo;
 }
 
-Step MarkPatches(const map::Layer& grid, const map::Layer& weed, CellMarks& marks) {
+Step MarkPatches(const map::Layer& grid, const map::Layer& weed, CellMarks& marks, const CancelToken& cancel) {
     map::RecordSet patches = weed.Records();
     for (patches.MoveFirst(); !patches.AtEnd(); patches.MoveNext()) {
-        if (!Yield()) return kStop;
+        if (!Yield(cancel)) return kStop;
         const map::Shape* shape = ShapeOf(patches);
         if (!shape) continue;
         int32_t bit = 0;
@@ -124,10 +123,10 @@ Step MarkPatches(const map::Layer& grid, const map::Layer& weed, CellMarks& mark
     return kGo;
 }
 
-Step MarkUnits(const map::Layer& grid, const map::Layer& units, CellMarks& marks) {
+Step MarkUnits(const map::Layer& grid, const map::Layer& units, CellMarks& marks, const CancelToken& cancel) {
     map::RecordSet polys = units.Records();
     for (polys.MoveFirst(); !polys.AtEnd(); polys.MoveNext()) {
-        if (!Yield()) return kStop;
+        if (!Yield(cancel)) return kStop;
         const map::Value value = polys.FieldValue("Muid");
         const std::optional<double> number = NumberOf(value);
         const std::optional<int16_t> m = number ? forms::RoundToInteger(*number) : std::nullopt;
@@ -139,14 +138,14 @@ Step MarkUnits(const map::Layer& grid, const map::Layer& units, CellMarks& marks
             int32_t id = 0;
             if (Step s = GridId(cells, marks, id); s.kind != Step::Go) return s;
             marks.unit[id] = *m;
-            if (!Yield()) return kStop;
+            if (!Yield(cancel)) return kStop;
         }
     }
     return kGo;
 }
 
 // Writes the grid cells under the first field shape, with their marks, as the "Tmp" set.
-Step WriteCellsUnderField(const map::Layer& grid, const map::Layer& field, const CellMarks& marks,
+Step WriteCellsUnderField(const map::Layer& grid, const map::Layer& field, const CellMarks& marks, const CancelToken& cancel,
                           const fs::path& tmpBase) {
     map::RecordSet first = field.Records();
     first.MoveFirst();
@@ -165,7 +164,7 @@ Step WriteCellsUnderField(const map::Layer& grid, const map::Layer& field, const
     int32_t count = 0;
     std::string fault;
     for (cells.MoveFirst(); !cells.AtEnd(); cells.MoveNext()) {
-        if (!Yield()) return kStop;
+        if (!Yield(cancel)) return kStop;
         int32_t id = 0;
         if (Step s = GridId(cells, marks, id); s.kind != Step::Go) return s;
         const map::Value cellValue = cells.FieldValue("CellId");
@@ -193,7 +192,7 @@ fs::path WithExtension(const fs::path& base, const char* extension) {
     return p;
 }
 
-Step Intersect(const std::string& GridName, map::Map& mapMain) {
+Step Intersect(const std::string& GridName, map::Map& mapMain, const CancelToken& cancel) {
     modWorkspace::WorkspaceState& state = modWorkspace::State();
     if (state.Fields_Count <= 0) return kStop;
     RemoveLayer(GridName, mapMain);
@@ -204,23 +203,23 @@ Step Intersect(const std::string& GridName, map::Map& mapMain) {
     const map::Layer field = mapMain.LayerAt(fieldIndex), grid = mapMain.LayerAt(gridIndex);
 
     CellMarks marks(grid.RecordCount());
-    if (!Yield()) return kStop;
+    if (!Yield(cancel)) return kStop;
     const int weedIndex = mapMain.FindLayer("Weed");
     if (weedIndex < 0) return kStop;
-    if (Step s = MarkPatches(grid, mapMain.LayerAt(weedIndex), marks); s.kind != Step::Go) return s;
+    if (Step s = MarkPatches(grid, mapMain.LayerAt(weedIndex), marks, cancel); s.kind != Step::Go) return s;
 
     const int unitIndex = mapMain.FindLayer("Unit");
     const FieldRecord* current = modWorkspace::CurrentFieldRecord();
     if (unitIndex >= 0 && current && current->Units_Selected >= 0)
-        if (Step s = MarkUnits(grid, mapMain.LayerAt(unitIndex), marks); s.kind != Step::Go) return s;
+        if (Step s = MarkUnits(grid, mapMain.LayerAt(unitIndex), marks, cancel); s.kind != Step::Go) return s;
 
     const fs::path gridBase = modProgramFolder::ShapeFolder() / GridName;
     const fs::path tmpBase = WithExtension(gridBase, "Tmp");
-    if (Step s = WriteCellsUnderField(grid, field, marks, tmpBase); s.kind != Step::Go) return s;
+    if (Step s = WriteCellsUnderField(grid, field, marks, cancel, tmpBase); s.kind != Step::Go) return s;
 
     RemoveLayer(GridName, mapMain);
     mapMain.Refresh();
-    if (!Yield()) return kStop;
+    if (!Yield(cancel)) return kStop;
     if (std::string fault = CopyPolygonSet(tmpBase, gridBase); !fault.empty()) return Failed(fault);
     forms::DoEventsThrottled();
     return kGo;
@@ -228,12 +227,12 @@ Step Intersect(const std::string& GridName, map::Map& mapMain) {
 
 }  // namespace
 
-bool CalculateGridIntersect(const std::string& GridName, map::Map& mapMain) {
-    const Step done = Intersect(GridName, mapMain);
+StepOutcome CalculateGridIntersect(const std::string& GridName, map::Map& mapMain, const CancelToken& cancel) {
+    const Step done = Intersect(GridName, mapMain, cancel);
     if (done.kind == Step::Fail)
-        forms::MsgBox("Could not Calculate Grid Intersect \r\nError = " + done.description, forms::Buttons::OK,
-                      forms::Icon::Exclamation, "GIS Error");
-    return done.kind == Step::Go;
+        return StepFailure("Could not Calculate Grid Intersect \r\nError = " + done.description, forms::Icon::Exclamation,
+                           "GIS Error");
+    return {done.kind == Step::Go};
 }
 
 }  // namespace modGridIntersect

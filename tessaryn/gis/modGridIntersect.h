@@ -2,6 +2,8 @@
 #include <string>
 
 #include "platform/map/Map.h"
+#include "tessaryn/workspace/CancelToken.h"
+#include "tessaryn/workspace/StepOutcome.h"
 
 // The model grid marked with the weed patches and management units that touch its cells and
 // cut down to the cells under the field, in place of the grid's own set in the folder Shape.
@@ -15,9 +17,9 @@ namespace modGridIntersect {
 // none, or when the current field has no unit set chosen). The "Tmp" set is then copied
 // over the grid's set and the grid layer leaves the map.
 //
-// Returns false after a failure (shown as "GIS Error", the grid's set unchanged), a cancel
-// through AbortRun, or without a message when the workspace has no field or the map no
-// "Field" or "Weed" layer.
-bool CalculateGridIntersect(const std::string& GridName, map::Map& mapMain);
+// Not ok after a failure (with its "GIS Error" box, the grid's set unchanged), a cancel
+// through the cancel token, or without a box when the workspace has no field or the map no "Field" or
+// "Weed" layer.
+StepOutcome CalculateGridIntersect(const std::string& GridName, map::Map& mapMain, const CancelToken& cancel);
 
 }  // namespace modGridIntersect

@@ -7,7 +7,6 @@
 #include <span>
 
 #include "platform/forms/EventQueue.h"
-#include "platform/forms/MessageBox.h"
 #include "platform/forms/Numbers.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGeometry.h"
@@ -144,9 +143,9 @@ bool ForEachPosition(const Frame& frame, Visit visit) {
     return true;
 }
 
-void ShowFailure(const std::string& description) {
-    forms::MsgBox("Could not write Sprayer Shape File \r\nError = " + description, forms::Buttons::OK,
-                  forms::Icon::Exclamation, "GIS Error");
+StepOutcome WriteFailure(const std::string& description) {
+    return StepFailure("Could not write Sprayer Shape File \r\nError = " + description, forms::Icon::Exclamation,
+                       "GIS Error");
 }
 
 struct FieldSpec {
@@ -211,7 +210,7 @@ constexpr const char* kCancelled = "cancel";
 
 // Empty after a complete grid, kCancelled after AbortRun, else the description of the fault.
 std::string ModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
-                      const map::Rectangle& extent) {
+                      const map::Rectangle& extent, const CancelToken& cancel) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
     if (std::string fault = Prepare(baseName, width, length, rotation, extent, kModelGridTable, true, frame, writer);
@@ -231,7 +230,7 @@ std::string ModelGrid(const std::string& baseName, double width, double length, 
         for (double x2 = X; x2 <= xLimit; x2 += g) {
             for (double y2 = Y; y2 <= yLimit; y2 += g) {
                 forms::DoEventsThrottled();
-                if (modWorkspace::State().AbortRun) {
+                if (cancel.AbortRun) {
                     fault = kCancelled;
                     return false;
                 }
@@ -258,20 +257,19 @@ std::string ModelGrid(const std::string& baseName, double width, double length, 
 
 }  // namespace
 
-bool WriteSprayerGrid(const std::string& baseName, double width, double length, int16_t rotation,
-                      const map::Rectangle& extent) {
+StepOutcome WriteSprayerGrid(const std::string& baseName, double width, double length, int16_t rotation,
+                             const map::Rectangle& extent) {
     const std::string fault = SprayerGrid(baseName, width, length, rotation, extent);
-    if (fault.empty()) return true;
-    ShowFailure(fault);
-    return false;
+    if (fault.empty()) return {};
+    return WriteFailure(fault);
 }
 
-bool WriteModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
-                    const map::Rectangle& extent) {
-    const std::string fault = ModelGrid(baseName, width, length, rotation, extent);
-    if (fault.empty()) return true;
-    if (fault != kCancelled) ShowFailure(fault);
-    return false;
+StepOutcome WriteModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
+                           const map::Rectangle& extent, const CancelToken& cancel) {
+    const std::string fault = ModelGrid(baseName, width, length, rotation, extent, cancel);
+    if (fault.empty()) return {};
+    if (fault == kCancelled) return {false, true};
+    return WriteFailure(fault);
 }
 
 bool AddCellRecord(std::vector<PolygonRecord>& polygons, int32_t& count, CDBaseRecordSet& dbf,

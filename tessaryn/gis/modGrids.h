@@ -6,6 +6,8 @@
 #include "platform/map/Shape.h"
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/ShapeFileTools.h"
+#include "tessaryn/workspace/CancelToken.h"
+#include "tessaryn/workspace/StepOutcome.h"
 
 // The turned rectangular grids laid over a field and stored as polygon sets in the folder
 // Shape: the sprayer grid (one cell per boom width and row length) and the model grid (every
@@ -17,20 +19,20 @@
 namespace modGrids {
 
 // Writes Shape/baseName: table Id (kept count + 1), PatchId "", Area (acres of one cell),
-// MuId (= Id). No cell kept gives an empty set. On a failure shows "GIS Error" and returns
-// false, the old set kept. A grid of more than 1,000,000 positions in its square, or one whose
+// MuId (= Id). No cell kept gives an empty set. A failure is not ok, with its "GIS Error" box,
+// the old set kept. A grid of more than 1,000,000 positions in its square, or one whose
 // width or length is too small to move a coordinate, is such a failure, found before any loop.
-bool WriteSprayerGrid(const std::string& baseName, double width, double length, int16_t rotation,
-                      const map::Rectangle& extent);
+StepOutcome WriteSprayerGrid(const std::string& baseName, double width, double length, int16_t rotation,
+                             const map::Rectangle& extent);
 
 // Writes Shape/baseName: table Id (kept count), CellId (the sprayer position counted from 1,
 // plus 1), MuId 1, PatchId "1"; within a position the cells run column by column, each from
-// bottom to top. Returns false after a failure (shown as "GIS Error"), no cell kept (an empty
-// set written and reported), or a cancel through AbortRun (silent); the old set is kept
+// bottom to top. Not ok after a failure (with its "GIS Error" box), no cell kept (an empty set
+// written, and the box), or a cancel through the token (cancelled, no box); the old set is kept
 // after a failure or a cancel. More than 10,000,000 cells in the square of positions, or a
 // measure too small to move a coordinate, is a failure found before any loop.
-bool WriteModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
-                    const map::Rectangle& extent);
+StepOutcome WriteModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
+                           const map::Rectangle& extent, const CancelToken& cancel);
 
 // Appends the first part of the polygon, closed by its first point, to polygons and one
 // record (Id, PatchId, MUid, CellId) to the table made by MakeNew; count counts the records.

@@ -4,7 +4,6 @@
 #include <variant>
 
 #include "platform/forms/EventQueue.h"
-#include "platform/forms/MessageBox.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGeometry.h"
 #include "tessaryn/shell/modProgramFolder.h"
@@ -103,12 +102,10 @@ PolygonRecord PolygonFromShape(const map::Shape& shape) {
     return record;
 }
 
-bool WritePolygonShapes(const std::string& BaseName, const ShapeCollection& Shapes, int16_t EditType) {
+StepOutcome WritePolygonShapes(const std::string& BaseName, const ShapeCollection& Shapes, int16_t EditType) {
     const std::string fault = WriteSet(BaseName, Shapes, EditType);
-    if (fault.empty()) return true;
-    forms::MsgBox("Could not write Polygon Shape \nError = " + fault, forms::Buttons::OK, forms::Icon::Exclamation,
-                  "GIS Error");
-    return false;
+    if (fault.empty()) return {};
+    return StepFailure("Could not write Polygon Shape \nError = " + fault, forms::Icon::Exclamation, "GIS Error");
 }
 
 void CollectLayerShapes(ShapeCollection& Shapes, const std::string& lName, const map::Map& mapMain) {

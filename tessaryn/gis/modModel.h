@@ -6,6 +6,7 @@
 #include "platform/map/Shape.h"
 #include "tessaryn/gis/ShapeFileTools.h"
 #include "tessaryn/shell/ShapeCollection.h"
+#include "tessaryn/workspace/StepOutcome.h"
 
 // The drawn layers (field boundary, weed map, management-unit set) between the workspace's
 // shape collections and their shapefile sets in the folder Shape.
@@ -25,9 +26,9 @@ ShapeFileTools::PolygonRecord PolygonFromShape(const map::Shape& shape);
 // Writes the shapes as the polygon set Shape/BaseName with its attribute table (Id, Name,
 // Area in acres by the current field's SizeMult, PatchId for a weed map, MUid for a unit
 // set, ...), one record per shape in order. The set replaces the old one only once complete;
-// an empty collection gives an empty set. On a failure shows "GIS Error" and returns false,
-// the old set kept.
-bool WritePolygonShapes(const std::string& BaseName, const ShapeCollection& Shapes, int16_t EditType);
+// an empty collection gives an empty set. A failure is not ok, with its "GIS Error" box, the
+// old set kept.
+StepOutcome WritePolygonShapes(const std::string& BaseName, const ShapeCollection& Shapes, int16_t EditType);
 
 // Appends the shape of every record of the layer named lName of the map, in record order;
 // records without a shape are passed over, and a map without such a layer adds nothing.

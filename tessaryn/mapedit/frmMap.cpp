@@ -31,6 +31,7 @@
 #include "tessaryn/mapedit/frmSelectUnit.h"
 #include "tessaryn/mapedit/frmSelectWeed.h"
 #include "tessaryn/mapedit/modShapeEdit.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modWorkspace.h"
 
 using forms::Named;
@@ -412,33 +413,6 @@ void frmMap::Form_Unload() {
     RemoveAllLayers();
 }
 
-namespace {
-
-// The engines' hidden map: each operation goes to the map window, loading it on first use.
-class MapWindowHiddenMap : public HiddenMap {
-public:
-    void RemoveAllLayers() override { forms::Form<frmMap>().RemoveAllLayers(); }
-    MapOutcome setEditType(int16_t editTypeIn, bool notCreated) override {
-        return forms::Form<frmMap>().setEditType(editTypeIn, notCreated);
-    }
-    MapOutcome LoadLayers() override { return forms::Form<frmMap>().LoadLayers(); }
-    int16_t FindLayer(const std::string& lName) const override { return forms::Form<frmMap>().FindLayer(lName); }
-    void RemoveLayer(const std::string& lName) override { forms::Form<frmMap>().RemoveLayer(lName); }
-    MapOutcome LoadLayer(int16_t Position, const std::string& lName, const std::string& fname, int16_t SymbolType,
-                         int16_t Style, int16_t Size, uint32_t Color, bool Outline, bool Visible) override {
-        return forms::Form<frmMap>().LoadLayer(Position, lName, fname, SymbolType, Style, Size, Color, Outline,
-                                               Visible);
-    }
-    map::Map& mapMain() override { return forms::Form<frmMap>().LayerMap(); }
-};
-
-}  // namespace
-
-HiddenMap& frmMap::Hidden() {
-    static MapWindowHiddenMap hidden;
-    return hidden;
-}
-
 bool frmMap::ShowEditor(QWidget* owner) {
     frmMap& window = forms::Form<frmMap>();
     if (owner && window.parentWidget() != owner) window.setParent(owner, Qt::Window);
@@ -549,7 +523,7 @@ MapOutcome frmMap::LoadLayers() {
         return true;
     };
 
-    for (const modMapLayers::LayerToLoad& next : modMapLayers::LayersToLoad(EditType_))
+    for (const modMapLayers::LayerToLoad& next : modMapLayers::LayersToLoad(EditType_, Lists_, modWorkspace::State()))
         if (!load(next.layer, next.fname)) break;
     FitView();
     map_.Refresh();
@@ -564,9 +538,10 @@ void frmMap::FitView() {
     if (!map_.HasShapes()) mapMain->SetExtent(map::WithMargin(MakeCanvas()->Extent()));
 }
 
-MapOutcome frmMap::setEditType(int16_t editTypeIn, bool notCreated) {
+MapOutcome frmMap::setEditType(int16_t editTypeIn, bool notCreated, const ScenarioListPositions& lists) {
     BeginBusy();
     EditType_ = editTypeIn;
+    Lists_ = lists;
     if (EditType_ == HiddenMap::EditTypeSprayerGrid) {
         ToolState_ = ToolSelect;
         ToolPointer_ = MapWidget::MousePointer::Arrow;
@@ -713,7 +688,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (!mult) return {false, "the boundary shapes of the field " + field->Name + " have no area."};
             field->SizeMult = *mult;
             const std::string fname = FieldFileName(f, suffix);
-            if (!modModel::WritePolygonShapes(fname, field->Shapes, modModel::EditTypeField)) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(fname, field->Shapes, modModel::EditTypeField))) return reported;
             return reload(FieldLayer, fname);
         }
         case HiddenMap::EditTypeWeedMap: {
@@ -721,7 +696,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             const WeedMapRecord* weeds = SelectedWeedMap(*field);
             if (!weeds) return {false, "no weed map of the field " + field->Name + " is chosen."};
             const std::string fname = WeedFileName(f, field->Weeds_Selected, suffix);
-            if (!modModel::WritePolygonShapes(fname, weeds->Shapes, modModel::EditTypeWeedMap)) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(fname, weeds->Shapes, modModel::EditTypeWeedMap))) return reported;
             return reload(WeedLayer, fname);
         }
         case HiddenMap::EditTypeSprayerGrid: {
@@ -737,7 +712,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (map_.LayerCount() == 0) return {false, "the map holds no layer for the grid to cover."};
             const map::Rectangle extent = map_.LayerAt(map_.LayerCount() - 1).Extent();
             const std::string fname = SprayerFileName(f, field->Sprayers_Selected, suffix);
-            if (!modGrids::WriteSprayerGrid(fname, grid->CellWidth, grid->CellLength, grid->RowDir, extent))
+            if (!ShowOutcome(modGrids::WriteSprayerGrid(fname, grid->CellWidth, grid->CellLength, grid->RowDir, extent)))
                 return reported;
             return reload(SprayerLayer, fname);
         }
@@ -747,7 +722,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (!units) return {false, "no unit set of the field " + field->Name + " is chosen."};
             if (!units->Polys.empty()) units->Polys[0].Size = OutsideUnitsSize(*field, *units);
             const std::string fname = UnitFileName(f, field->Units_Selected, suffix);
-            if (!modModel::WritePolygonShapes(fname, units->Shapes, modModel::EditTypeUnitSet)) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(fname, units->Shapes, modModel::EditTypeUnitSet))) return reported;
             return reload(UnitLayer, fname);
         }
         default: return {};
@@ -899,11 +874,9 @@ bool frmMap::Refused(const std::optional<modShapeEdit::Refusal>& refusal) {
 
 void frmMap::AddWeedPatch(const FieldRecord& field, WeedMapRecord& weeds, const map::ShapePtr& shape) {
     if (Refused(modShapeEdit::CheckNewPatch(field, weeds, *shape))) return;
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    s.EditPatch = WeedPatchRecord();
-    s.UniformPatchFlag = false;
-    if (!frmSelectWeed::ShowDialog(this)) return;
-    modShapeEdit::AddPatch(field, weeds, shape, s.EditPatch);
+    const std::optional<WeedPatchRecord> entered = frmSelectWeed::ShowDialog(this, WeedPatchRecord(), false);
+    if (!entered) return;
+    modShapeEdit::AddPatch(field, weeds, shape, *entered);
     SaveChange("_Temp");
     mapMain->Refresh();
 }
@@ -935,16 +908,13 @@ void frmMap::EditSelectedShape() {
 }
 
 void frmMap::EditPatchSpecies(WeedMapRecord& weeds, size_t index, bool uniform) {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    s.EditPatch = weeds.Patches[index];
-    s.UniformPatchFlag = uniform;
-    if (frmSelectWeed::ShowDialog(this)) weeds.Patches[index] = s.EditPatch;
+    if (const std::optional<WeedPatchRecord> edited = frmSelectWeed::ShowDialog(this, weeds.Patches[index], uniform))
+        weeds.Patches[index] = *edited;
 }
 
 void frmMap::EditUnitTactic(UnitSetRecord& units, size_t index) {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    s.SelectedTactic = units.Polys[index].TacticId;
-    if (frmSelectUnit::ShowDialog(this)) units.Polys[index].TacticId = s.SelectedTactic;
+    if (const std::optional<int16_t> chosen = frmSelectUnit::ShowDialog(this, units.Polys[index].TacticId))
+        units.Polys[index].TacticId = *chosen;
 }
 
 void frmMap::DeleteSelectedShape() {

@@ -26,9 +26,7 @@ class QTimer;
 class QToolBar;
 
 // The map window: edits the boundary of the current field, a weed map, a sprayer grid or a
-// management-unit set (edit types 2 to 5) on the map, and, loaded without being shown (edit
-// type 99), holds the layers of the current field for the workspace loader, the scenario
-// writer and the grid intersection. One instance through the window registry
+// management-unit set (edit types 2 to 5) on the map. One instance through the window registry
 // (forms::Form<frmMap>()); Save, Cancel and the close box unload it, so the next reference
 // loads a fresh one.
 //
@@ -42,9 +40,6 @@ public:
     // Shows the loaded window maximised and modal over owner until Save, Cancel or the close box
     // ends the opening; returns frmResultOk as the opening left it.
     static bool ShowEditor(QWidget* owner);
-    // The hidden map of the engines carried out by this window, loaded (hidden) on first use
-    // as every reference to it loads it: the program installs it with HiddenMap::Install.
-    static HiddenMap& Hidden();
 
     // True once Save has written the edited entity; false from the load and from every
     // LoadLayers.
@@ -71,16 +66,16 @@ public:
     MapOutcome LoadLayer(int16_t Position, const std::string& lName, const std::string& fname, int16_t SymbolType,
                          int16_t Style, int16_t Size, uint32_t Color, bool Outline, bool Visible);
     // Loads the current field's layers that the edit type shows, as the scenario window's lists
-    // stand (ScenarioListPositions): the canvas or the field, then the weed map (types above 2),
+    // stood at setEditType: the canvas or the field, then the weed map (types above 2),
     // the unit set (above 4) and the hidden sprayer grid (above 3). While editing (types 2 to 5)
     // a set that cannot be read shows as an empty layer, the sentences told in one message, and
     // the outcome is fine; otherwise the first such set ends the loading and is the outcome.
     MapOutcome LoadLayers();
-    // Prepares an opening with the edit type (2 field, 3 weed map, 4 sprayer grid, 5 unit set,
-    // 99 hidden): the starting tool, the toolbar, the frame filled from the current field's
-    // chosen entity, the layers (LoadLayers' outcome). notCreated is true for an entity being
-    // created.
-    MapOutcome setEditType(int16_t editTypeIn, bool notCreated);
+    // Prepares an opening with the edit type (2 field, 3 weed map, 4 sprayer grid, 5 unit set):
+    // the starting tool, the toolbar, the frame filled from the current field's chosen entity,
+    // the layers (LoadLayers' outcome) as the scenario window's lists choose them. notCreated
+    // is true for an entity being created.
+    MapOutcome setEditType(int16_t editTypeIn, bool notCreated, const ScenarioListPositions& lists);
     // Writes the edited entity's set under its file name and suffix ("_Temp" after every change,
     // none on Save) from the workspace records and shows it again: the field's SizeMult, unit 0's
     // Size and the sprayer grid's record from its boxes are renewed first. False after a failure,
@@ -201,6 +196,7 @@ private:
 
     map::Map map_;
     int16_t EditType_ = 0;
+    ScenarioListPositions Lists_;
     int16_t ToolState_ = modMapEdit::ToolPolygon;
     map::MapWidget::MousePointer ToolPointer_ = map::MapWidget::MousePointer::Cross;
     // The shapes found by the last Select click; a selection while it holds one record.

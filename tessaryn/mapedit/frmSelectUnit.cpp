@@ -10,10 +10,11 @@
 
 using forms::Named;
 
-frmSelectUnit::frmSelectUnit(QWidget* owner)
+frmSelectUnit::frmSelectUnit(QWidget* owner, int16_t tactic)
     : frmEntityDialog("frmSelectUnit", "Select a Tactic for Grower Management", "Grower Management", owner),
       Label1(Named(new QLabel("Select Tactic for Grower Management", Frame1), "Label1")),
-      TacticCombo(Named(new QComboBox(Frame1), "TacticCombo")) {
+      TacticCombo(Named(new QComboBox(Frame1), "TacticCombo")),
+      SelectedTactic(tactic) {
     TacticCombo->setMinimumContentsLength(26);
     TacticCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     AddLine(Label1);
@@ -21,16 +22,17 @@ frmSelectUnit::frmSelectUnit(QWidget* owner)
     Form_Load();
 }
 
-bool frmSelectUnit::ShowDialog(QWidget* owner) {
-    frmSelectUnit dialog(owner);
+std::optional<int16_t> frmSelectUnit::ShowDialog(QWidget* owner, int16_t tactic) {
+    frmSelectUnit dialog(owner, tactic);
     forms::ShowModal(dialog);
-    return frmResultOk;
+    if (!frmResultOk) return std::nullopt;
+    return dialog.SelectedTactic;
 }
 
 void frmSelectUnit::Form_Load() {
     frmResultOk = false;
     modReferenceFillers::FillGrowerTacticCombo(*TacticCombo);
-    const int shown = TacticCombo->findData(int(modWorkspace::State().SelectedTactic));
+    const int shown = TacticCombo->findData(int(SelectedTactic));
     if (shown >= 0) TacticCombo->setCurrentIndex(shown);
 }
 
@@ -38,6 +40,6 @@ void frmSelectUnit::Form_Load() {
 void frmSelectUnit::CommandOK_Click() {
     frmResultOk = true;
     if (TacticCombo->currentIndex() >= 0)
-        modWorkspace::State().SelectedTactic = static_cast<int16_t>(TacticCombo->currentData().toInt());
+        SelectedTactic = static_cast<int16_t>(TacticCombo->currentData().toInt());
     close();
 }

@@ -40,8 +40,10 @@ bool ChosenMapGivesDensities() {
 
 }  // namespace
 
-frmSelectWeed::frmSelectWeed(QWidget* owner)
+frmSelectWeed::frmSelectWeed(QWidget* owner, WeedPatchRecord patch, bool uniform)
     : QDialog(owner),
+      EditPatch(std::move(patch)),
+      UniformPatchFlag(uniform),
       SpeciesLabel(Named(new QLabel("Weed Species", this), "SpeciesLabel")),
       WeedTypeLabel(Named(new QLabel("Pressure", this), "WeedTypeLabel")),
       OKButton(Named(new QPushButton("OK", this), "OKButton")),
@@ -104,10 +106,11 @@ frmSelectWeed::frmSelectWeed(QWidget* owner)
     Form_Load();
 }
 
-bool frmSelectWeed::ShowDialog(QWidget* owner) {
-    frmSelectWeed dialog(owner);
+std::optional<WeedPatchRecord> frmSelectWeed::ShowDialog(QWidget* owner, const WeedPatchRecord& patch, bool uniform) {
+    frmSelectWeed dialog(owner, patch, uniform);
     forms::ShowModal(dialog);
-    return frmResult;
+    if (!frmResult) return std::nullopt;
+    return dialog.EditPatch;
 }
 
 void frmSelectWeed::Form_Load() {
@@ -123,8 +126,7 @@ void frmSelectWeed::Form_Load() {
     for (QComboBox* list : WeedCombo) modReferenceFillers::FillWeedCombo(*list);
 
     // A position beyond the current model's lists shows the first entry.
-    const WeedPatchRecord& edited = modWorkspace::State().EditPatch;
-    const std::vector<const SpeciesEntry*> patch = modEntityDialogs::SpeciesRows(edited);
+    const std::vector<const SpeciesEntry*> patch = modEntityDialogs::SpeciesRows(std::as_const(EditPatch));
     for (size_t n = 0; n < WeedCombo.size(); ++n)
         WeedCombo[n]->setCurrentIndex(modEntityDialogs::ShownPosition(patch[n]->WeedIndex, WeedCombo[n]->count()));
     for (size_t n = 0; n < PressureCombo.size(); ++n)
@@ -161,7 +163,7 @@ void frmSelectWeed::UpdateSpeciesRows() {
             if (PressureCombo[n]->count() > 0) PressureCombo[n]->setCurrentIndex(0);
         }
     }
-    OKButton->setEnabled(usable || modWorkspace::State().UniformPatchFlag);
+    OKButton->setEnabled(usable || UniformPatchFlag);
 }
 
 void frmSelectWeed::CheckDensityText(QLineEdit& box) {
@@ -173,8 +175,7 @@ void frmSelectWeed::CheckDensityText(QLineEdit& box) {
 // leaving it would check it; the densities kept then always lie between 0 and 500.
 void frmSelectWeed::OKButton_Click() {
     for (QLineEdit* box : DensityText) CheckDensityText(*box);
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    WeedPatchRecord entered = s.EditPatch;
+    WeedPatchRecord entered = EditPatch;
     const std::vector<SpeciesEntry*> patch = modEntityDialogs::SpeciesRows(entered);
     for (size_t n = 0; n < WeedCombo.size(); ++n) {
         SpeciesEntry& slot = *patch[n];
@@ -191,8 +192,8 @@ void frmSelectWeed::OKButton_Click() {
                       forms::Buttons::OK, forms::Icon::Exclamation, "Invalid Weed Species");
         return;
     }
-    s.EditPatch = entered;
-    frmResult = modEntityDialogs::PatchAccepted(s.EditPatch, s.UniformPatchFlag);
+    EditPatch = entered;
+    frmResult = modEntityDialogs::PatchAccepted(EditPatch, UniformPatchFlag);
     close();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 #include <QDialog>
 #include <array>
+#include <optional>
+
+#include "tessaryn/shell/WorkspaceRecords.h"
 
 class QComboBox;
 class QFrame;
@@ -9,15 +12,16 @@ class QLineEdit;
 class QPushButton;
 
 // "Enter Weed Species Data": the weed population of one patch, up to six species, each with a
-// density or a pressure class as the current weed map is measured. It edits the state's
-// EditPatch (its six species slots only) and reads UniformPatchFlag; the caller copies
-// EditPatch into the patch when frmResult is true. A fresh dialog loads for each showing.
+// density or a pressure class as the current weed map is measured. It edits a copy of the patch
+// (EditPatch, its six species slots only); uniform (UniformPatchFlag) is the patch of the whole
+// field, which may have no species. A fresh dialog loads for each showing.
 class frmSelectWeed : public QDialog {
 public:
-    explicit frmSelectWeed(QWidget* owner = nullptr);
+    explicit frmSelectWeed(QWidget* owner = nullptr, WeedPatchRecord patch = {}, bool uniform = false);
 
-    // Shows a fresh dialog modally over owner and returns frmResult.
-    static bool ShowDialog(QWidget* owner);
+    // Shows a fresh dialog for the patch modally over owner; the patch as edited when frmResult
+    // is true, else nothing.
+    static std::optional<WeedPatchRecord> ShowDialog(QWidget* owner, const WeedPatchRecord& patch, bool uniform);
 
     // True only after OK closed the dialog with a usable entry; false from the load on and
     // after every change of a row. It keeps its value after the dialog has gone.
@@ -28,6 +32,10 @@ public:
     static void ComboBoxSetHeight(QComboBox& CB, int newHeight);
 
     bool DensityMode() const { return DensityMode_; }
+
+    // The patch being edited: OK stores the rows into it.
+    WeedPatchRecord EditPatch;
+    const bool UniformPatchFlag;
 
     QLabel* SpeciesLabel;
     QLabel* WeedTypeLabel;

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "platform/forms/EventQueue.h"
-#include "platform/forms/MessageBox.h"
 #include "platform/forms/Numbers.h"
 #include "tessaryn/model/Database_Actions.h"
 #include "tessaryn/model/Decision_Algorithms.h"
@@ -22,11 +21,6 @@ const char* const kModelFile = "TessarynModel.mdb";
 // The tables the weed-population and simulation steps leave in the scenario database.
 const char* const kTemporaryTables[] = {"ModelResTacticWeedPopDen", "ModelSpeciesField", "ModelSpeciesPatchDensity",
                                         "ModelSpeciesWeedPopulations", "ModelWeedPopulations"};
-
-WarningHook& warningHook() {
-    static WarningHook hook;
-    return hook;
-}
 
 // Costs are fixed point with four decimals: every partial sum is stored rounded.
 double Currency(double value) { return forms::RoundHalfEven(value, 4); }
@@ -101,10 +95,8 @@ void RunSteps(RunState& run) {
 
 }  // namespace
 
-void SetWarningHook(WarningHook hook) { warningHook() = std::move(hook); }
-
-RunState::RunState(modWorkspace::WorkspaceState& workspace)
-    : Workspace(workspace), DataFolder(modProgramFolder::DataFolder()), warning_(warningHook()) {}
+RunState::RunState(const CancelToken& cancel)
+    : Cancel(cancel), DataFolder(modProgramFolder::DataFolder()) {}
 
 RunState::~RunState() { Release(); }
 
@@ -116,12 +108,7 @@ void RunState::Enter(const std::string& routine) {
 
 bool RunState::PressureMeasure() const { return ScenarioRecord.GetText("WeedMeasure") == "P"; }
 
-void RunState::Warning(const std::string& text) const {
-    if (warning_)
-        warning_(text);
-    else
-        forms::MsgBox(text, forms::Buttons::OK);
-}
+void RunState::Warning(const std::string& text) { Warnings.push_back(text); }
 
 void RunState::BeginStep() {
     if (ScenarioConnection.IsOpen() && !scenarioInTransaction_) {
@@ -169,8 +156,8 @@ void DropTemporaryTables(RunState& run) {
     }
 }
 
-ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace, const std::filesystem::path& scenarioDatabase) {
-    RunState run(workspace);
+ModelRunOutcome RunTessaryn(const CancelToken& cancel, const std::filesystem::path& scenarioDatabase) {
+    RunState run(cancel);
     run.ScenarioDatabase = scenarioDatabase;
     ModelRunOutcome outcome;
     try {
@@ -181,6 +168,7 @@ ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace, const std::
         outcome = {ModelRunOutcome::Kind::Reported, ReportCurrentError(run)};
     }
     run.Release();
+    outcome.warnings = std::move(run.Warnings);
     return outcome;
 }
 

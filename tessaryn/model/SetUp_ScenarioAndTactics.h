@@ -1,13 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/db/db.h"
 #include "tessaryn/shell/ModelRunOutcome.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/CancelToken.h"
 
 // The model run: its driver RunTessaryn, the run's shared state, the set-up read, the scenario
 // read, the crop calendar, the treatment costs and the simulated and grower tactics.
@@ -16,21 +15,16 @@ namespace SetUp_ScenarioAndTactics {
 // The tactic id of No Control, the first PTactic row: no treatment at all.
 inline constexpr const char* kNoControl = "AAAANO";
 
-// Shows a warning of the run (the run goes on after it). The windows install one; without it a
-// warning is a message box with the application's title and an OK button.
-using WarningHook = std::function<void(const std::string& text)>;
-void SetWarningHook(WarningHook hook);
-
 // What the steps of one run share. It lives for one call of RunTessaryn; on every exit the run
 // commits the step transactions and releases every connection and record set (Release), so no
 // database file stays open after the call. Later steps add their own record sets and lists here.
 struct RunState {
-    explicit RunState(modWorkspace::WorkspaceState& workspace);
+    explicit RunState(const CancelToken& cancel);
     ~RunState();
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;
 
-    modWorkspace::WorkspaceState& Workspace;  // for AbortRun
+    const CancelToken& Cancel;                // the progress window's Cancel
     std::filesystem::path DataFolder;         // "data" under the program folder
     std::filesystem::path ScenarioDatabase;   // the run's scenario database, as RunTessaryn was given it
 
@@ -66,10 +60,12 @@ struct RunState {
 
     // Starts a procedure: CurrentRoutine takes its label, CurrentTable and LastSql " ".
     void Enter(const std::string& routine);
-    bool Aborted() const { return Workspace.AbortRun; }
+    bool Aborted() const { return Cancel.AbortRun; }
     // The weed map gives pressure classes ("P"), not densities ("D"): WeedMeasure of the scenario.
     bool PressureMeasure() const;
-    void Warning(const std::string& text) const;
+    // Notes a warning for the outcome; the run goes on.
+    void Warning(const std::string& text);
+    std::vector<std::string> Warnings;  // in the order they arose
 
     // Each step runs in one transaction per open connection. EndStep commits them; a long step
     // may commit part way with EndStep followed by BeginStep.
@@ -79,17 +75,16 @@ struct RunState {
     void Release() noexcept;
 
 private:
-    WarningHook warning_;
     bool scenarioInTransaction_ = false;
     bool modelInTransaction_ = false;
 };
 
 // The whole model run on the working model database of the program folder's data and on the
 // scenario database given (the working copy Evaluate wrote). Returns Ok after a normal or a
-// cancelled run (the caller tests AbortRun), Failed with the report or message of a model error
+// cancelled run (the caller tests the token), Failed with the report or message of a model error
 // or an expected failure, and Reported with the report of an error in the driver's own
 // statements. Every row written before a failure stays; nothing is rolled back.
-ModelRunOutcome RunTessaryn(modWorkspace::WorkspaceState& workspace, const std::filesystem::path& scenarioDatabase);
+ModelRunOutcome RunTessaryn(const CancelToken& cancel, const std::filesystem::path& scenarioDatabase);
 
 void ProgramSetUp(RunState& run);
 void ReadScenario(RunState& run);

@@ -6,11 +6,9 @@
 
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/ModelRunOutcome.h"
+#include "tessaryn/workspace/CancelToken.h"
 
 class frmMain;
-namespace modWorkspace {
-struct WorkspaceState;
-}
 
 // The windows and the model run that the scenario window calls and that other parts of the
 // program build, as narrow interfaces: the scenario window holds one of each, the real results
@@ -34,10 +32,9 @@ public:
 };
 
 // The model run of Evaluate, on the run's scenario database just written (given) and the
-// working model database just renewed; the state carries AbortRun. The placeholder returns Ok
-// having written nothing.
-using ModelRun = std::function<ModelRunOutcome(modWorkspace::WorkspaceState& state,
-                                               const std::filesystem::path& scenarioDatabase)>;
+// working model database just renewed; Cancel sets the token's AbortRun. The placeholder
+// returns Ok having written nothing.
+using ModelRun = std::function<ModelRunOutcome(const CancelToken& cancel, const std::filesystem::path& scenarioDatabase)>;
 
 // The results window, shown after the result lists have been read back.
 class ResultsWindow {
@@ -56,10 +53,10 @@ class MapWindow {
 public:
     virtual ~MapWindow() = default;
     // Prepares the window for the edit type (2 field, 3 weed map, 4 sprayer grid, 5 unit set)
-    // of the entity the scenario window's lists choose; notCreated is true for an entity being
-    // created, whose list still shows "<New>". Clears frmResultOk. A failure is the sentence
-    // that names it, and the window is then not shown.
-    virtual MapOutcome setEditType(int16_t editTypeIn, bool notCreated) = 0;
+    // of the entity the scenario window's lists choose (lists); notCreated is true for an
+    // entity being created, whose list still shows "<New>". Clears frmResultOk. A failure is
+    // the sentence that names it, and the window is then not shown.
+    virtual MapOutcome setEditType(int16_t editTypeIn, bool notCreated, const ScenarioListPositions& lists) = 0;
     // Shows the prepared window modally, owned by the scenario window, until Save, Cancel or
     // its close box; returns its frmResultOk: true only when Save wrote the edited entity. While
     // it is open it changes the entity's records; the caller keeps or rolls back those changes.

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // How a model run ended, as the Evaluate handler acts on it.
 struct ModelRunOutcome {
@@ -10,4 +11,7 @@ struct ModelRunOutcome {
     };
     Kind kind = Kind::Ok;
     std::string text;  // the error report or the message, shown with the application's title
+    // The run's warnings in the order they arose (the run went on after each), shown before
+    // text, each in a box with the application's title.
+    std::vector<std::string> warnings = {};
 };

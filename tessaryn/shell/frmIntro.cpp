@@ -121,13 +121,11 @@ void frmIntro::Form_Load() {
     const std::filesystem::path folder = modProgramFolder::ProgramFolder();
     forms::LoadRichText(*HerbicideRichTextBox, folder / "Herbicide.rtf");
     forms::LoadRichText(*ProjectLeadersRichTextBox, folder / "ProjectLeaders.rtf");
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    s.ContinuePressed = false;
-    s.QuietIniError = true;  // the workspace file's first failure at start-up is not reported
+    ContinuePressed = false;
 }
 
 void frmIntro::OKButton_Click() {
-    modWorkspace::State().ContinuePressed = true;
+    ContinuePressed = true;
     close();
 }
 

@@ -9,7 +9,7 @@ class QPushButton;
 class QTextEdit;
 
 // The intro window, shown modally at start-up: the program's title, version and two texts. The
-// program goes on only when Continue is pressed (ContinuePressed of the state).
+// program goes on only when Continue is pressed (ContinuePressed).
 class frmIntro : public QDialog {
 public:
     frmIntro(QWidget* owner = nullptr);
@@ -30,6 +30,8 @@ public:
     QTextEdit* HerbicideRichTextBox;
     QFrame* Line1;
     QPushButton* OKButton;
+    // Continue was pressed; false from the load on.
+    bool ContinuePressed = false;
 
 protected:
     void showEvent(QShowEvent* event) override;

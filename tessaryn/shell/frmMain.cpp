@@ -20,7 +20,7 @@
 #include "tessaryn/mapedit/frmEntityDialog.h"
 #include "tessaryn/mapedit/frmTactics.h"
 #include "tessaryn/results/frmResults.h"
-#include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/shell/frmProgress.h"
@@ -45,11 +45,11 @@ namespace {
 // Until the program installs the real windows and the model run, these stand in and cancel.
 class MapPlaceholder : public MapWindow {
 public:
-    MapOutcome setEditType(int16_t, bool) override { return {}; }
+    MapOutcome setEditType(int16_t, bool, const ScenarioListPositions&) override { return {}; }
     bool ShowModal(frmMain&) override { return false; }
 };
 
-ModelRunOutcome RunPlaceholder(modWorkspace::WorkspaceState&, const std::filesystem::path&) { return {}; }
+ModelRunOutcome RunPlaceholder(const CancelToken&, const std::filesystem::path&) { return {}; }
 
 size_t KindIndex(EntityKind kind) { return static_cast<size_t>(kind); }
 
@@ -186,18 +186,15 @@ frmMain::frmMain()
 
     LayOut();
     Connect();
-    modDatabase::SetDisplayModelDefaultsHook([this] { ModelChanged(); });
-    // The hidden map loads the field, weed map, sprayer grid and unit set these lists show.
-    ScenarioListPositions::SetProvider([this] {
-        return ScenarioListPositions{FieldCombo->currentIndex(), WeedCombo->currentIndex(), SprayerCombo->currentIndex(),
-                                     UnitsCombo->currentIndex()};
-    });
 }
 
 frmMain::~frmMain() {
     Form_Terminate();
-    modDatabase::SetDisplayModelDefaultsHook(nullptr);
-    ScenarioListPositions::SetProvider(nullptr);
+}
+
+ScenarioListPositions frmMain::ListPositions() const {
+    return ScenarioListPositions{FieldCombo->currentIndex(), WeedCombo->currentIndex(), SprayerCombo->currentIndex(),
+                                 UnitsCombo->currentIndex()};
 }
 
 void frmMain::LayOut() {
@@ -298,25 +295,29 @@ void frmMain::SetEntityDialog(EntityKind kind, std::unique_ptr<EntityDialog> dia
 }
 
 void frmMain::Form_Load() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    if (!modDatabase::OpenGeneralDatabase()) {
+    if (!ShowOutcome(modDatabase::OpenGeneralDatabase())) {
         databaseFailed_ = true;
         RefreshControls();
         return;
     }
+    bool continuePressed = false;
     {
         frmIntro intro(this);
+        // The workspace file's first failure at start-up is not reported.
+        QuietIniError = true;
         forms::ShowModal(intro);
+        continuePressed = intro.ContinuePressed;
     }
-    if (!s.ContinuePressed) {
+    if (!continuePressed) {
         modProgramEnd::EndProgram();
         return;
     }
     {
-        frmSelectDB models(this);
+        frmSelectDB models(this, [this] { ModelChanged(); });
         forms::ShowModal(models);
+        continuePressed = models.ContinuePressed;
     }
-    if (!s.ContinuePressed) {
+    if (!continuePressed) {
         modProgramEnd::EndProgram();
         return;
     }
@@ -350,7 +351,7 @@ void frmMain::SaveModelDefaults() {
 void frmMain::DisplayModelDefaults() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     const ScenarioParams& p = s.CurrentScenario;
-    s.UpdatingControls = true;
+    UpdatingControls = true;
     PlantingDTPicker->setDate(p.PlantingDate.ok() ? QDateOf(p.PlantingDate) : QDate::currentDate());
     YieldText->setText(Q(forms::GeneralForm(p.WeedFreeYield)));
     PriceText->setText(Q(forms::FixedForm(p.CropSellingPrice, 2)));
@@ -359,7 +360,7 @@ void frmMain::DisplayModelDefaults() {
     SiteSpecificCostText->setText(Q(forms::FixedForm(p.SiteSpecificCost, 2)));
     TacticsCombo->setCurrentIndex(p.Tactics ? 0 : 1);
     ScenarioText->setText(p.ScenarioName.empty() ? modScenarioControls::DefaultScenarioName : Q(p.ScenarioName));
-    s.UpdatingControls = false;
+    UpdatingControls = false;
 }
 
 void frmMain::WriteINI() {
@@ -383,7 +384,6 @@ void frmMain::ClearData() {
 }
 
 void frmMain::ReadINI() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
     const modINI::ReadOutcome outcome = modINI::ReadINI({
         [this](int16_t index) { PopCombo->setCurrentIndex(index); },
         [this](int position) { Choose(*HybridCombo, position); },
@@ -393,8 +393,8 @@ void frmMain::ReadINI() {
     // What the reading did not take in lives only in the old file: the next writing keeps it.
     keepIniCopy_ = !outcome.whole;
     if (outcome.ok) return;
-    if (s.QuietIniError) {
-        s.QuietIniError = false;
+    if (QuietIniError) {
+        QuietIniError = false;
         return;
     }
     forms::MsgBox("File Error: Could not read information for Last Results.", forms::Buttons::OK, forms::Icon::None,
@@ -432,7 +432,7 @@ void frmMain::RefreshControls() {
 
 void frmMain::FillFieldLists() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    s.UpdatingControls = true;
+    UpdatingControls = true;
     const FieldRecord* field = s.Fields_Count > 0 ? modWorkspace::CurrentFieldRecord() : nullptr;
     Refill(*WeedCombo, QStringList{NewEntry} + (field ? Names(field->Weeds, field->Weeds_Count) : QStringList()));
     Refill(*SprayerCombo, QStringList{NewEntry} + (field ? Names(field->Sprayers, field->Sprayers_Count) : QStringList()));
@@ -442,7 +442,7 @@ void frmMain::FillFieldLists() {
     Choose(*SprayerCombo, field ? field->Sprayers_Selected + 1 : 0);
     Choose(*UnitsCombo, field ? field->Units_Selected + 2 : 0);
     SelectUnitTactics();
-    s.UpdatingControls = false;
+    UpdatingControls = false;
 }
 
 void frmMain::SelectUnitTactics() { modScenarioControls::SelectUnitTactics(); }
@@ -461,7 +461,7 @@ void frmMain::FillHybridList() {
 void frmMain::PopCombo_Click() {
     const int position = PopCombo->currentIndex();
     if (position < 0) return;
-    modDatabase::SelectModel(static_cast<int16_t>(position));
+    if (ShowOutcome(modDatabase::SelectModel(static_cast<int16_t>(position)))) ModelChanged();
     RefreshControls();
 }
 
@@ -474,35 +474,35 @@ void frmMain::FieldCombo_Click() {
 }
 
 void frmMain::WeedCombo_Click() {
-    FieldRecord* field = modWorkspace::State().UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
     if (field && WeedCombo->currentIndex() >= 0) field->Weeds_Selected = static_cast<int16_t>(WeedCombo->currentIndex() - 1);
     RefreshControls();
 }
 
 void frmMain::SprayerCombo_Click() {
-    FieldRecord* field = modWorkspace::State().UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
     if (field && SprayerCombo->currentIndex() >= 0)
         field->Sprayers_Selected = static_cast<int16_t>(SprayerCombo->currentIndex() - 1);
     RefreshControls();
 }
 
 void frmMain::UnitsCombo_Click() {
-    FieldRecord* field = modWorkspace::State().UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
     if (field && UnitsCombo->currentIndex() >= 0) field->Units_Selected = static_cast<int16_t>(UnitsCombo->currentIndex() - 2);
     RefreshControls();
 }
 
 void frmMain::TacticsCombo_Click() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    if (s.UpdatingControls) return;
+    if (UpdatingControls) return;
     const int before = s.CurrentScenario.Tactics ? 0 : 1;
     SaveModelDefaults();
     if (TacticsCombo->currentIndex() == 0) {
         tactics_->CheckAllEntries();
     } else if (TacticsCombo->currentIndex() == 1 && !tactics_->ShowModal(*this)) {
-        s.UpdatingControls = true;
+        UpdatingControls = true;
         TacticsCombo->setCurrentIndex(before);
-        s.UpdatingControls = false;
+        UpdatingControls = false;
     }
     SaveModelDefaults();
 }
@@ -517,7 +517,7 @@ void frmMain::CommandOptions_Click() {
 }
 
 void frmMain::CommandLast_Click() {
-    if (!modScenario::LoadScenarioResults()) {
+    if (!ShowOutcome(modScenario::LoadScenarioResults())) {
         forms::MsgBox("Error : Could not open last scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
         CommandLast->setEnabled(false);
         return;
@@ -548,8 +548,8 @@ void frmMain::RunCommand_Click() {
 
     running_ = true;
     LockControls(true);
-    s.AbortRun = false;
-    frmProgress progress(this);
+    cancel_.AbortRun = false;
+    frmProgress progress(cancel_, this);
     progress.ProgressBar1->setValue(0);
     progress.show();
     // The progress window paints; a Cancel pressed now stops the run before anything is written.
@@ -565,17 +565,17 @@ void frmMain::RunCommand_Click() {
 }
 
 bool frmMain::RunEvaluation(frmProgress& progress) {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    if (s.AbortRun) return false;
-    if (!modScenario::SaveScenario()) {
-        if (!s.AbortRun) forms::MsgBox("Could not write scenario!", forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
+    if (cancel_.AbortRun) return false;
+    if (!ShowOutcome(modScenario::SaveScenario(ListPositions(), cancel_))) {
+        if (!cancel_.AbortRun) forms::MsgBox("Could not write scenario!", forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
         return false;
     }
-    if (s.AbortRun) return false;
+    if (cancel_.AbortRun) return false;
     // Every run starts on a fresh working model database, whatever ran or failed before; a
     // failed copy has shown its message.
-    if (!modDatabase::OpenModelDatabase()) return false;
-    const ModelRunOutcome outcome = modelRun_(s, modScenario::RunDatabasePath());
+    if (!ShowOutcome(modDatabase::OpenModelDatabase())) return false;
+    const ModelRunOutcome outcome = modelRun_(cancel_, modScenario::RunDatabasePath());
+    for (const std::string& warning : outcome.warnings) forms::MsgBox(warning);
     if (outcome.kind != ModelRunOutcome::Kind::Ok) forms::MsgBox(outcome.text);
     if (outcome.kind == ModelRunOutcome::Kind::Failed) {
         // The program ends here: the run's files go first.
@@ -583,8 +583,8 @@ bool frmMain::RunEvaluation(frmProgress& progress) {
         modProgramEnd::EndProgram(EXIT_FAILURE);
         return false;
     }
-    if (s.AbortRun) return false;
-    if (!modScenario::LoadScenarioResults(modScenario::RunDatabasePath()) || !modScenario::PutRunInPlace()) {
+    if (cancel_.AbortRun) return false;
+    if (!ShowOutcome(modScenario::LoadScenarioResults(modScenario::RunDatabasePath())) || !ShowOutcome(modScenario::PutRunInPlace())) {
         forms::MsgBox("Error : Could not open scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
         return false;
     }
@@ -595,7 +595,7 @@ bool frmMain::RunEvaluation(frmProgress& progress) {
     }
     progress.hide();
     results_->ShowModal(*this);
-    modDatabase::OpenModelDatabase();
+    ShowOutcome(modDatabase::OpenModelDatabase());
     return true;
 }
 
@@ -644,7 +644,7 @@ void frmMain::EditCommand_Click(EntityKind kind) {
 
     bool mapOk = false;
     if (dialogOk) {
-        const MapOutcome prepared = map_->setEditType(modEntityEdit::EditType(kind), creating);
+        const MapOutcome prepared = map_->setEditType(modEntityEdit::EditType(kind), creating, ListPositions());
         if (prepared.ok)
             mapOk = map_->ShowModal(*this);
         else

@@ -68,8 +68,18 @@ public:
     void SetMapWindow(std::unique_ptr<MapWindow> window);
     void SetEntityDialog(modEntityEdit::EntityKind kind, std::unique_ptr<EntityDialog> dialog);
 
+    // The positions the field, weed map, sprayer grid and unit set lists show: the layers that
+    // scenario writing and the map window load are the ones these lists choose.
+    ScenarioListPositions ListPositions() const;
+
     // An evaluation is running (from the progress window's showing until it is hidden).
     bool Running() const { return running_; }
+
+    // The window is filling its controls: the lists' handlers leave the workspace alone.
+    bool UpdatingControls = false;
+    // The next failure of reading the workspace file goes unreported (set while the intro shows
+    // at start-up, cleared by the failure it silenced).
+    bool QuietIniError = false;
 
     QGroupBox* Frame1;
     QLabel* Label1;
@@ -165,6 +175,7 @@ private:
     std::unique_ptr<TacticsDialog> tactics_;
     std::unique_ptr<ResultsWindow> results_;
     ModelRun modelRun_;
+    CancelToken cancel_;  // the run's, set by the progress window's Cancel
     std::unique_ptr<MapWindow> map_;
     std::array<std::unique_ptr<EntityDialog>, 4> dialogs_;
     std::vector<QPointer<QWidget>> locked_;  // the controls a run disabled

@@ -10,16 +10,16 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modWorkspace.h"
 
 using forms::Named;
 
-frmProgress::frmProgress(QWidget* owner)
+frmProgress::frmProgress(CancelToken& cancel, QWidget* owner)
     : QDialog(owner),
       Label1(Named(new QLabel("Managing Weeds...", this), "Label1")),
       ProgressBar1(Named(new QProgressBar(this), "ProgressBar1")),
       CancelCommand(Named(new QPushButton("Cancel", this), "CancelCommand")),
-      Timer1(Named(new QTimer(this), "Timer1")) {
+      Timer1(Named(new QTimer(this), "Timer1")),
+      cancel_(cancel) {
     setObjectName("frmProgress");
     setWindowTitle("Tessaryn");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -56,7 +56,7 @@ void frmProgress::Timer1_Timer() {
     if (maximum > 0) ProgressBar1->setValue((ProgressBar1->value() + 2) % maximum);
 }
 
-void frmProgress::CancelCommand_Click() { modWorkspace::State().AbortRun = true; }
+void frmProgress::CancelCommand_Click() { cancel_.AbortRun = true; }
 
 void frmProgress::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

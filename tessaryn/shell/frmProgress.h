@@ -1,17 +1,19 @@
 #pragma once
 #include <QDialog>
 
+#include "tessaryn/workspace/CancelToken.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 
 // The progress window of an evaluation: a bar that cycles while the run yields to the event
-// queue, and Cancel, which asks the run to stop (AbortRun of the state); the close box and Esc
+// queue, and Cancel, which asks the run to stop (AbortRun of the run's cancel token); the close box and Esc
 // do the same. Evaluate shows it without waiting and hides it when the run has ended.
 class frmProgress : public QDialog {
 public:
-    frmProgress(QWidget* owner = nullptr);
+    frmProgress(CancelToken& cancel, QWidget* owner = nullptr);
 
     QLabel* Label1;
     QProgressBar* ProgressBar1;
@@ -28,4 +30,6 @@ protected:
 
 private:
     void CancelCommand_Click();
+
+    CancelToken& cancel_;
 };

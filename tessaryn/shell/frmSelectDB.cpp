@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/forms.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modDatabaseFillers.h"
@@ -18,7 +19,7 @@
 
 using forms::Named;
 
-frmSelectDB::frmSelectDB(QWidget* owner)
+frmSelectDB::frmSelectDB(QWidget* owner, std::function<void()> modelSelected)
     : QDialog(owner),
       TitleLabel(frmIntro::MakeTitle(this)),
       Label5(frmIntro::MakeSubtitle(this, true)),
@@ -30,7 +31,8 @@ frmSelectDB::frmSelectDB(QWidget* owner)
       Line1(frmIntro::MakeRule(this, "Line1")),
       DisclaimerRichTextBox(Named(new QTextEdit(this), "DisclaimerRichTextBox")),
       Line2(frmIntro::MakeRule(this, "Line2")),
-      OKButton(Named(new QPushButton("&Continue", this), "OKButton")) {
+      OKButton(Named(new QPushButton("&Continue", this), "OKButton")),
+      modelSelected_(std::move(modelSelected)) {
     setObjectName("frmSelectDB");
     setWindowTitle("Tessaryn - Databases");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -74,7 +76,7 @@ frmSelectDB::frmSelectDB(QWidget* owner)
 void frmSelectDB::Form_Load() {
     // Each step runs whatever became of the one before; model failures are reported by the
     // model selection itself.
-    modWorkspace::State().ContinuePressed = false;
+    ContinuePressed = false;
     VersionLabel->setText(frmIntro::VersionText());
     forms::LoadRichText(*DisclaimerRichTextBox, modProgramFolder::ProgramFolder() / "Disclaimer.rtf");
     modDatabaseFillers::FillModelCombo(*PopCombo);
@@ -84,7 +86,7 @@ void frmSelectDB::Form_Load() {
 void frmSelectDB::PopCombo_Click() {
     const int position = PopCombo->currentIndex();
     if (position < 0) return;
-    modDatabase::SelectModel(static_cast<int16_t>(position));
+    if (ShowOutcome(modDatabase::SelectModel(static_cast<int16_t>(position))) && modelSelected_) modelSelected_();
     const modWorkspace::WorkspaceState& s = modWorkspace::State();
     const bool known = static_cast<size_t>(s.SelectedModel) < modWorkspace::CountedEntries(s.ModelRows, s.ModelCount);
     DevelopersLabel->setText(
@@ -92,7 +94,7 @@ void frmSelectDB::PopCombo_Click() {
 }
 
 void frmSelectDB::OKButton_Click() {
-    modWorkspace::State().ContinuePressed = true;
+    ContinuePressed = true;
     close();
 }
 

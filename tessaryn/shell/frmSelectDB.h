@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QFrame;
@@ -9,10 +10,11 @@ class QTextEdit;
 
 // The model-choice window, shown modally at start-up after the intro: choosing a crop / weed
 // population model selects it at once (its database becomes the working one) and shows who
-// developed its databases. The program goes on only when Continue is pressed.
+// developed its databases. The program goes on only when Continue is pressed. modelSelected
+// runs after every model selection (the scenario window shows the model's defaults).
 class frmSelectDB : public QDialog {
 public:
-    frmSelectDB(QWidget* owner = nullptr);
+    explicit frmSelectDB(QWidget* owner = nullptr, std::function<void()> modelSelected = {});
 
     QLabel* TitleLabel;
     QLabel* Label5;
@@ -25,6 +27,8 @@ public:
     QTextEdit* DisclaimerRichTextBox;
     QFrame* Line2;
     QPushButton* OKButton;
+    // Continue was pressed; false from the load on.
+    bool ContinuePressed = false;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -34,4 +38,6 @@ private:
     void Form_Load();
     void PopCombo_Click();
     void OKButton_Click();
+
+    std::function<void()> modelSelected_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/db/db.h"
-#include "platform/forms/MessageBox.h"
 #include "tessaryn/gis/modReferenceTables.h"
 #include "tessaryn/shell/modProgramFolder.h"
 #include "tessaryn/shell/modWorkspace.h"
@@ -13,13 +12,8 @@ namespace {
 
 using modReferenceTables::LoadRows;
 
-std::function<void()>& displayModelDefaults() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-void ReportDatabaseError(const std::string& text) {
-    forms::MsgBox(text, forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
+StepOutcome DatabaseError(const std::string& text) {
+    return StepFailure(text, forms::Icon::Exclamation, "Database Error");
 }
 
 // The raised error of a model database whose first crop hybrid has no name; it carries no
@@ -45,8 +39,6 @@ std::string DensityUnit() {
     if (s.SelectedModel < 0 || model >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount)) return {};
     return DisplayText(s.ModelRows[model].WdUserUnit);
 }
-
-void SetDisplayModelDefaultsHook(std::function<void()> hook) { displayModelDefaults() = std::move(hook); }
 
 void Load_Models() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
@@ -115,7 +107,7 @@ void Load_SoilTextures() {
              });
 }
 
-bool OpenGeneralDatabase() {
+StepOutcome OpenGeneralDatabase() {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     const std::filesystem::path path = GeneralDatabasePath();
     try {
@@ -125,11 +117,10 @@ bool OpenGeneralDatabase() {
         Load_ModelDefaults();
         Load_Setup();
         s.GeneralDbConnection.reset();
-        return true;
+        return {};
     } catch (const db::Error& e) {
         s.GeneralDbConnection.reset();
-        ReportDatabaseError("Could not open General Database : " + path.string() + "\nError = " + e.description());
-        return false;
+        return DatabaseError("Could not open General Database : " + path.string() + "\nError = " + e.description());
     }
 }
 
@@ -188,11 +179,11 @@ Renewal RenewModelDatabase() {
 
 }  // namespace
 
-void SelectModel(int16_t Index) {
+StepOutcome SelectModel(int16_t Index) {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     if (Index < 0 || static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount) ||
         static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelDefaultRows, s.ModelDefaultCount))
-        return;
+        return {false};
 
     s.SelectedModel = Index;
     ScenarioParams scenario = s.ModelDefaultRows[Index];
@@ -203,8 +194,9 @@ void SelectModel(int16_t Index) {
     // The start-up selects its model several times (the model-choice window twice, the scenario
     // window once more): a failure shown at the last opening is not shown again.
     const std::string shown = s.ModelDatabaseFault;
+    StepOutcome selected;
     const Renewal renewed = RenewModelDatabase();
-    if (!renewed.ok && !renewed.message.empty() && renewed.message != shown) ReportDatabaseError(renewed.message);
+    if (!renewed.ok && !renewed.message.empty() && renewed.message != shown) selected.Take(DatabaseError(renewed.message));
 
     // After a failed copy this is still the former model's table, as the lists are.
     const size_t tactics = modWorkspace::CountedEntries(s.TacticTable, s.TacticTableCount);
@@ -212,14 +204,14 @@ void SelectModel(int16_t Index) {
     for (TacticRecord& tactic : s.CurrentScenario.ScenarioTactics) tactic.Selected = true;
     s.CurrentScenario.TacticCount = static_cast<int16_t>(tactics);
     s.UncheckedTactics.clear();
-
-    if (displayModelDefaults()) displayModelDefaults()();
+    return selected;
 }
 
-bool OpenModelDatabase() {
+StepOutcome OpenModelDatabase() {
     const Renewal renewed = RenewModelDatabase();
-    if (!renewed.message.empty()) ReportDatabaseError(renewed.message);
-    return renewed.ok;
+    StepOutcome opened{renewed.ok};
+    if (!renewed.message.empty()) opened.Take(DatabaseError(renewed.message));
+    return opened;
 }
 
 std::string GetModelName(const std::string& ModelID) {

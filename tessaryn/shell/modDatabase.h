@@ -1,16 +1,16 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/db/Value.h"
+#include "tessaryn/workspace/StepOutcome.h"
 
 // The general database (models, their default scenario parameters, set-up values) and the
 // working model database: selecting a model copies its database over the working one and
-// reloads every reference list of the state object from it. Failures are reported here, in
-// the "Database Error" box, and returned as false.
+// reloads every reference list of the state object from it. A failure comes back in the
+// step's outcome with its "Database Error" box.
 namespace modDatabase {
 
 constexpr const char* GeneralDatabaseName = "TessarynGeneral.mdb";
@@ -21,21 +21,22 @@ std::filesystem::path GeneralDatabasePath();
 std::filesystem::path ModelDatabasePath();
 
 // Reads ModelRows, ModelDefaultRows and SetupRows from the general database.
-bool OpenGeneralDatabase();
+StepOutcome OpenGeneralDatabase();
 
 // Makes model Index the current model: CurrentScenario takes the model's defaults (all but
 // PatchGridMax and GridDivide, which stay), the model's database becomes the working one
-// (as OpenModelDatabase; a failure is reported, unless it is the one the last opening
-// reported, and the rest goes on), every tactic is selected (tactic choices kept unchecked
-// from the workspace file are dropped), and the scenario window shows the defaults through
-// the hook below. An index that names no model changes nothing.
-void SelectModel(int16_t Index);
+// (as OpenModelDatabase; a failure is told, unless it is the one the last opening told, and
+// the rest goes on), every tactic is selected (tactic choices kept unchecked from the
+// workspace file are dropped). Ok when the model was selected (its database's failure is then
+// a box of the outcome): the scenario window then shows its defaults. An index that names no
+// model changes nothing and is not ok.
+StepOutcome SelectModel(int16_t Index);
 
 // Copies the current model's database over the working model database and reloads the model
 // lists from it. On a failure the lists keep what they held (those loaded before a failing
-// table hold the new model's rows); the failure is reported, naming the model's own database
-// file, and the result is false. ModelDatabaseFault holds the failure until an opening succeeds.
-bool OpenModelDatabase();
+// table hold the new model's rows); the outcome is not ok and its box names the model's own
+// database file. ModelDatabaseFault holds the failure until an opening succeeds.
+StepOutcome OpenModelDatabase();
 
 // The ModelName of the first model whose ModelID equals the argument as a value (a numeric
 // id matches its text); an empty text when none does.
@@ -58,9 +59,5 @@ void Load_SoilTextures();
 std::string DisplayText(const db::Value& value);
 // The selected model's density unit (WdUserUnit), "" when it has none or no model is selected.
 std::string DensityUnit();
-
-// The scenario window's DisplayModelDefaults, run at the end of SelectModel; until the window
-// installs it (nullptr removes it) that step is skipped.
-void SetDisplayModelDefaultsHook(std::function<void()> hook);
 
 }  // namespace modDatabase

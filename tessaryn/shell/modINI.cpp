@@ -162,10 +162,12 @@ void WriteWorkspace(CSetting& ini, const WorkspaceState& s) {
 }
 
 // The typed reads of one reading, with the rule that every integer but PatchGridMax must fit
-// 16 bits.
+// 16 bits, and the hidden map the reading loads the stored layers on.
 class Reader {
 public:
-    explicit Reader(CSetting& ini) : ini_(ini) {}
+    Reader(CSetting& ini, HiddenMap& layers) : ini_(ini), layers_(layers) {}
+
+    HiddenMap& Layers() { return layers_; }
 
     int16_t Int16(const std::string& section, const std::string& key, int16_t fallback) {
         const int32_t value = ini_.GetSettingInt(section, key, fallback);
@@ -212,6 +214,7 @@ public:
 
 private:
     CSetting& ini_;
+    HiddenMap& layers_;
 };
 
 // The most records a workspace file may ask for: far above any plausible workspace (a weed map
@@ -289,9 +292,8 @@ constexpr uint32_t kUnitColour = 0x804000;
 // shapes to the collection. A set that is missing, has only its table or cannot be read loads
 // as an empty layer: nothing is added and reading goes on, so that the next writing keeps the
 // rest of the workspace.
-void LoadStoredLayer(int16_t position, const std::string& name, const std::string& file, int16_t style, int16_t size,
-                     uint32_t colour, ShapeCollection& shapes) {
-    HiddenMap& hidden = HiddenMap::InUse();
+void LoadStoredLayer(HiddenMap& hidden, int16_t position, const std::string& name, const std::string& file,
+                     int16_t style, int16_t size, uint32_t colour, ShapeCollection& shapes) {
     hidden.RemoveLayer(name);
     if (hidden.LoadLayer(position, name, file, map::SymbolTypes::Fill, style, size, colour, true, true).ok)
         modModel::CollectLayerShapes(shapes, name, hidden.mapMain());
@@ -307,7 +309,7 @@ int16_t EntryCount(Reader& in, const std::string& section, const char* key) {
 void ReadWeedMap(Reader& in, FieldRecord& field, int i, int j) {
     if (!modWorkspace::AddWeedMap()) throw Fault(Indexed("Field", i) + " holds too many weed maps.");
     WeedMapRecord& weeds = field.Weeds[static_cast<size_t>(field.Weeds_Selected)];
-    LoadStoredLayer(3, "Weed", Indexed("Weed", i, field.Weeds_Selected), map::FillStyles::LightGray, 2, kWeedColour,
+    LoadStoredLayer(in.Layers(), 3, "Weed", Indexed("Weed", i, field.Weeds_Selected), map::FillStyles::LightGray, 2, kWeedColour,
                     weeds.Shapes);
     const std::string section = Indexed("Weed", i, j);
     weeds.Density = in.Boolean(section, "Density", false);
@@ -340,7 +342,7 @@ void ReadSprayerGrid(Reader& in, FieldRecord& field, int i, int j) {
 void ReadUnitSet(Reader& in, FieldRecord& field, int i, int j) {
     if (!modWorkspace::AddManagementUnits()) throw Fault(Indexed("Field", i) + " holds too many unit sets.");
     UnitSetRecord& units = field.Units[static_cast<size_t>(field.Units_Selected)];
-    LoadStoredLayer(5, "Unit", Indexed("Unit", i, field.Units_Selected), map::FillStyles::Cross, 2, kUnitColour,
+    LoadStoredLayer(in.Layers(), 5, "Unit", Indexed("Unit", i, field.Units_Selected), map::FillStyles::Cross, 2, kUnitColour,
                     units.Shapes);
     const std::string section = Indexed("Unit", i, j);
     units.UseTactics = in.Boolean(section, "UseTactics", true);
@@ -358,7 +360,7 @@ void ReadField(Reader& in, int i) {
     WorkspaceState& s = modWorkspace::State();
     if (!modWorkspace::AddNewField()) throw Fault("The workspace holds too many fields.");
     FieldRecord& field = s.Fields[static_cast<size_t>(s.CurrentField)];
-    LoadStoredLayer(2, "Field", Indexed("Field", s.CurrentField), map::FillStyles::LightGray, 3, kFieldColour,
+    LoadStoredLayer(in.Layers(), 2, "Field", Indexed("Field", s.CurrentField), map::FillStyles::LightGray, 3, kFieldColour,
                     field.Shapes);
     const std::string section = Indexed("Field", i);
 
@@ -476,15 +478,10 @@ ReadOutcome ReadINI(const ReadINIWindow& window) {
         CSetting ini = WorkspaceSettings();
         const profile::Outcome loaded = ini.LoadDocument();
         if (!loaded.ok) throw Fault(loaded.message);
-        Reader in(ini);
+        HeadlessMap layers;
+        Reader in(ini, layers);
         const std::string missingSection = SurveyCounts(in);
         const bool whole = ReadWhole(in, ini.FilePath(), missingSection);
-
-        // The hidden map shows the canvas while no field is chosen; without it there is only
-        // nothing to show, so its failure does not stop the reading.
-        HiddenMap& hidden = HiddenMap::InUse();
-        hidden.RemoveAllLayers();
-        hidden.LoadLayers();
 
         const int16_t fieldCount = in.Int16("Main", "Fields_Count", 0);
         const int16_t model = in.Choice("Main", "Selected_Model", 0, 0,

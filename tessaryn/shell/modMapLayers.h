@@ -4,6 +4,24 @@
 #include <string_view>
 #include <vector>
 
+namespace modWorkspace {
+struct WorkspaceState;
+}
+
+// The positions the scenario window's lists show: field, weed map and sprayer grid lists have
+// "<New>" at 0 and element p - 1 at p; the unit set list has "<New>" at 0, "<None>" at 1 and
+// element p - 2 at p. -1 is a list without a selection.
+struct ScenarioListPositions {
+    int FieldCombo = -1;
+    int WeedCombo = -1;
+    int SprayerCombo = -1;
+    int UnitsCombo = -1;
+
+    // The positions the stored selections of the workspace give (CurrentField and the current
+    // field's Weeds_Selected, Sprayers_Selected, Units_Selected).
+    static ScenarioListPositions FromSelections(const modWorkspace::WorkspaceState& s);
+};
+
 // The drawn layers of the current field as every map shows them, the map window's and the hidden
 // map's alike: their tags, names and symbols, their files in Shape, and which of them an edit
 // type loads.
@@ -46,7 +64,9 @@ struct LayerToLoad {
 // The layers an edit type shows, in loading order, from the scenario window's lists and the
 // current field's choices: the canvas alone while the field list shows "<New>", else the field,
 // then above edit type 2 the weed map, above 4 the unit set and above 3 the sprayer grid, each
-// when its list shows one.
-std::vector<LayerToLoad> LayersToLoad(int16_t editType);
+// when its list shows one. An entity being created is chosen in the workspace while its list
+// still shows "<New>", so its layer (which has no set yet) is not loaded.
+std::vector<LayerToLoad> LayersToLoad(int16_t editType, const ScenarioListPositions& lists,
+                                      const modWorkspace::WorkspaceState& s);
 
 }  // namespace modMapLayers

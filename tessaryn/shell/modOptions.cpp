@@ -12,11 +12,6 @@ namespace modOptions {
 namespace fs = std::filesystem;
 namespace {
 
-std::function<void()>& removeAllLayers() {
-    static std::function<void()> hook;
-    return hook;
-}
-
 bool IsCanvasFile(const fs::path& file) {
     const std::string name = file.filename().string();
     return name == CanvasBaseName || name.rfind(std::string(CanvasBaseName) + ".", 0) == 0;
@@ -34,8 +29,6 @@ bool DeleteFile(const fs::path& file, DeleteOutcome& outcome) {
 
 }  // namespace
 
-void SetRemoveAllLayersHook(std::function<void()> hook) { removeAllLayers() = std::move(hook); }
-
 GridSettingsOutcome StoreGridSettings(double CellSize, double MaxRes) {
     const std::optional<int16_t> cellSize = forms::RoundToInteger(CellSize);
     if (!cellSize || *cellSize < 1) return {false, "The cell size must be a whole number from 1 to 32767 ft.", true};
@@ -49,8 +42,6 @@ GridSettingsOutcome StoreGridSettings(double CellSize, double MaxRes) {
 }
 
 DeleteOutcome DeleteData() {
-    if (removeAllLayers()) removeAllLayers()();
-
     DeleteOutcome outcome;
     for (const char* name : {ScenarioDatabaseName, RunDatabaseName}) {
         const fs::path database = modProgramFolder::DataFolder() / name;

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // What the Options window changes: the two grid settings of an evaluation, and Delete Data,
@@ -29,14 +28,9 @@ struct DeleteOutcome {
     std::string message;  // what could not be deleted
 };
 
-// Removes every layer of the hidden map (through the hook below), then deletes the scenario
-// database and the one an unfinished run left in data, with their journals, and every file in
-// Shape but those of the canvas; folders are left alone.
+// Deletes the scenario database and the one an unfinished run left in data, with their
+// journals, and every file in Shape but those of the canvas; folders are left alone.
 // A file that is not there is passed over; any other failure stops at that file.
 DeleteOutcome DeleteData();
-
-// The hidden map's RemoveAllLayers, so that it holds none of the files to delete; until one is
-// installed (nullptr removes it) that step is skipped.
-void SetRemoveAllLayersHook(std::function<void()> hook);
 
 }  // namespace modOptions

@@ -1,6 +1,7 @@
 #include "tessaryn/shell/modScenario.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,7 +11,6 @@
 
 #include "platform/db/db.h"
 #include "platform/forms/EventQueue.h"
-#include "platform/forms/MessageBox.h"
 #include "platform/forms/Numbers.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGridIntersect.h"
@@ -35,21 +35,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-void ReportDatabaseError(const std::string& text, const std::string& description) {
-    forms::MsgBox(text + "\nError = " + description, forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
+StepOutcome DatabaseError(const std::string& text, const std::string& description) {
+    return StepFailure(text + "\nError = " + description, forms::Icon::Exclamation, "Database Error");
 }
 
-// Runs a writer's or reader's body; a failure is shown with its text and gives false.
+// Runs a writer's or reader's body (false: cancelled, or no rows); a failure comes back with
+// its text.
 template <class Body>
-bool Reporting(const char* failureText, Body body) {
+StepOutcome Reporting(const char* failureText, Body body) {
     try {
-        return body();
+        return {body()};
     } catch (const db::Error& e) {
-        ReportDatabaseError(failureText, e.description());
+        return DatabaseError(failureText, e.description());
     } catch (const Fault& e) {
-        ReportDatabaseError(failureText, e.what());
+        return DatabaseError(failureText, e.what());
     }
-    return false;
 }
 
 db::Connection& ScenarioConnection() {
@@ -61,7 +61,7 @@ db::Connection& ScenarioConnection() {
 // Runs a writer's body (false: cancelled) in one transaction, which keeps the rows written
 // before a failure or a cancel as the writers always have.
 template <class Body>
-bool RunWriter(const char* failureText, Body body) {
+StepOutcome RunWriter(const char* failureText, Body body) {
     return Reporting(failureText, [&] {
         db::Connection& connection = ScenarioConnection();
         db::Transaction transaction(connection);
@@ -82,14 +82,14 @@ bool RunWriter(const char* failureText, Body body) {
 }
 
 template <class Body>
-bool RunReader(const char* failureText, Body body) {
+StepOutcome RunReader(const char* failureText, Body body) {
     return Reporting(failureText, [&] { return body(ScenarioConnection()); });
 }
 
 // Yields to the event queue; true when Cancel has set AbortRun.
-bool Cancelled() {
+bool Cancelled(const CancelToken& cancel) {
     forms::DoEventsThrottled();
-    return State().AbortRun;
+    return cancel.AbortRun;
 }
 
 const FieldRecord& CurrentField() {
@@ -172,8 +172,8 @@ std::vector<std::string> RunSetNames() {
     return names;
 }
 
-void ReportPlacing(const fs::path& from, const fs::path& to, const std::string& description) {
-    ReportDatabaseError("Could not put " + from.string() + " in place of " + to.string(), description);
+StepOutcome PlacingError(const fs::path& from, const fs::path& to, const std::string& description) {
+    return DatabaseError("Could not put " + from.string() + " in place of " + to.string(), description);
 }
 
 // The chosen sets of the current field copied to the run's names of the working sets.
@@ -194,11 +194,14 @@ std::optional<std::string> CopyWorkingSets(const FieldRecord& field, bool units)
     return std::nullopt;
 }
 
-// Loads the layers of the current field on the hidden map as edit type 99 has them.
-std::optional<std::string> LoadFieldLayers(HiddenMap& hidden) {
+// Loads the layers of the current field on the hidden map as edit type 99 has them, the
+// entities chosen as the lists show them.
+std::optional<std::string> LoadFieldLayers(HiddenMap& hidden, const ScenarioListPositions& lists) {
     hidden.RemoveAllLayers();
-    MapOutcome loaded = hidden.setEditType(HiddenMap::EditTypeHidden, true);
-    if (loaded.ok) loaded = hidden.LoadLayers();
+    // Waiting events run twice, as while the map window was busy loading.
+    forms::DoEventsThrottled();
+    forms::DoEventsThrottled();
+    const MapOutcome loaded = hidden.LoadLayers(modMapLayers::LayersToLoad(HiddenMap::EditTypeHidden, lists, State()));
     if (!loaded.ok) return loaded.message;
     return std::nullopt;
 }
@@ -214,17 +217,18 @@ void FindLayers(HiddenMap& hidden) {
 
 // The steps of SaveScenario up to its closing step. Gives the description of a fault that
 // ends it; nothing when it ran through or stopped (a failed check, a failed or cancelled grid,
-// a cancel), result then holding what the writers gave. databasePath is set at step 9.
-std::optional<std::string> WriteScenario(bool& result, fs::path& databasePath) {
+// a cancel), result then holding what the writers gave and the boxes of the steps it ran.
+// databasePath is set at step 9.
+std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPositions& lists,
+                                         const CancelToken& cancel, StepOutcome& result, fs::path& databasePath) {
     modWorkspace::WorkspaceState& s = State();
-    HiddenMap& hidden = HiddenMap::InUse();
     try {
         const FieldRecord& field = CurrentField();
         s.MgtUnitsPresent = field.Units_Selected >= 0 && field.Weeds_Count > 0 && s.Fields_Count > 0;
         if (auto fault = CopyWorkingSets(field, s.MgtUnitsPresent)) return fault;
-        if (Cancelled()) return std::nullopt;
+        if (Cancelled(cancel)) return std::nullopt;
 
-        if (auto fault = LoadFieldLayers(hidden)) return fault;
+        if (auto fault = LoadFieldLayers(hidden, lists)) return fault;
         FindLayers(hidden);
         if (s.FieldLayerIndex < 0 || s.WeedLayerIndex < 0 || s.SprayerLayerIndex < 0 ||
             (s.UnitLayerIndex < 0 && s.MgtUnitsPresent))
@@ -234,11 +238,13 @@ std::optional<std::string> WriteScenario(bool& result, fs::path& databasePath) {
             Element(field.Sprayers, field.Sprayers_Count, field.Sprayers_Selected, "sprayer grid");
         const map::Rectangle extent = hidden.LayerAt(s.FieldLayerIndex)->Extent();
         const std::string gridSet = RunSetName("Grid");
-        if (!modGrids::WriteModelGrid(gridSet, sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir, extent) ||
-            !modGridIntersect::CalculateGridIntersect(gridSet, hidden.mapMain()) || s.AbortRun)
+        if (!result.Take(modGrids::WriteModelGrid(gridSet, sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir,
+                                                  extent, cancel)) ||
+            !result.Take(modGridIntersect::CalculateGridIntersect(gridSet, hidden.mapMain(), cancel)) ||
+            cancel.AbortRun)
             return std::nullopt;
 
-        if (auto fault = LoadFieldLayers(hidden)) return fault;
+        if (auto fault = LoadFieldLayers(hidden, lists)) return fault;
         hidden.RemoveLayer("Grid");
         const modMapLayers::LayerPosition& l = modMapLayers::GridLayer;
         const MapOutcome grid =
@@ -247,26 +253,27 @@ std::optional<std::string> WriteScenario(bool& result, fs::path& databasePath) {
         FindLayers(hidden);
 
         databasePath = RunDatabasePath();
-        if (s.AbortRun) return std::nullopt;
+        if (cancel.AbortRun) return std::nullopt;
         // The copy is refused while this program holds the database open.
         s.ScenarioDbConnection.reset();
         db::CopyDatabase(ScenarioTemplatePath(), databasePath);
         s.ScenarioDbConnection = std::make_shared<db::Connection>();
         s.ScenarioDbConnection->Open(databasePath);
 
-        result = Erase_ScenarioTables();
-        const std::vector<bool (*)()> writers = {
-            Write_UserScenario, Write_UserPtacticList, Write_UserGrowerMgt, Write_UserWeedsInPatches,
-            [] { return Write_UserWeedPolygons(State().GridLayerIndex, "UX"); },
-            [] { return Write_UserWeedPolygons(State().GridLayerIndex, "MU"); },
-            [] { return Write_UserWeedPolygons(State().GridLayerIndex, "PA"); }};
-        for (bool (*writer)() : writers) {
-            if (s.AbortRun) {
-                result = false;
+        result.ok = result.Take(Erase_ScenarioTables());
+        const std::vector<std::function<StepOutcome()>> writers = {
+            Write_UserScenario, Write_UserPtacticList, [&] { return Write_UserGrowerMgt(cancel); },
+            [&] { return Write_UserWeedsInPatches(cancel); },
+            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "UX", cancel); },
+            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "MU", cancel); },
+            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "PA", cancel); }};
+        for (const std::function<StepOutcome()>& writer : writers) {
+            if (cancel.AbortRun) {
+                result.ok = false;
                 return std::nullopt;
             }
-            const bool written = writer();
-            result = result && written;
+            const bool written = result.Take(writer());
+            result.ok = result.ok && written;
         }
         return std::nullopt;
     } catch (const db::Error& e) {
@@ -296,62 +303,49 @@ void DiscardRun() {
         for (const fs::path& file : SetFiles(shape, set)) fs::remove(file, ignored);
 }
 
-bool PutRunInPlace() {
+StepOutcome PutRunInPlace() {
     const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath();
     const fs::path shape = modProgramFolder::ShapeFolder();
-    if (db::IsHeldOpen(last)) {
-        ReportPlacing(run, last, "The file is in use.");
-        return false;
-    }
+    if (db::IsHeldOpen(last))
+        return PlacingError(run, last, "The file is in use.");
     std::error_code ec;
-    if (!fs::is_regular_file(run, ec)) {
-        ReportPlacing(run, last, "The file was not found.");
-        return false;
-    }
+    if (!fs::is_regular_file(run, ec))
+        return PlacingError(run, last, "The file was not found.");
     for (const fs::path& file : {last, Journal(last)}) {
         fs::remove(file, ec);
-        if (ec) {
-            ReportPlacing(run, last, ec.message());
-            return false;
-        }
+        if (ec)
+            return PlacingError(run, last, ec.message());
     }
     for (const char* name : WorkingSetNames) {
         const std::string set = RunSetName(name);
         for (const fs::path& from : SetFiles(shape, set)) {
             const fs::path to = shape / (name + from.filename().string().substr(set.size()));
             fs::rename(from, to, ec);
-            if (ec) {
-                ReportPlacing(from, to, ec.message());
-                return false;
-            }
+            if (ec)
+                return PlacingError(from, to, ec.message());
         }
     }
     fs::rename(run, last, ec);
-    if (ec) {
-        ReportPlacing(run, last, ec.message());
-        return false;
-    }
+    if (ec)
+        return PlacingError(run, last, ec.message());
     DiscardRun();  // the grid intersection's "Tmp" set
-    return true;
+    return {};
 }
 
-bool SaveScenario() {
+StepOutcome SaveScenario(const ScenarioListPositions& lists, const CancelToken& cancel) {
     // What an earlier run left under the run's names (a run cut short) is never its results.
     DiscardRun();
-    bool result = false;
+    StepOutcome result{false};
     fs::path databasePath;
-    const std::optional<std::string> fault = WriteScenario(result, databasePath);
+    HeadlessMap hidden;
+    const std::optional<std::string> fault = WriteScenario(hidden, lists, cancel, result, databasePath);
     State().ScenarioDbConnection.reset();
-    if (fault) {
-        // The layers stay: the next use of the hidden map starts by removing them.
-        ReportDatabaseError("Could not write scenario to " + databasePath.string(), *fault);
-        return result;
-    }
-    HiddenMap::InUse().RemoveAllLayers();
+    if (fault) result.ok = result.Take(DatabaseError("Could not write scenario to " + databasePath.string(), *fault));
+    result.cancelled = result.cancelled || cancel.AbortRun;
     return result;
 }
 
-bool Erase_ScenarioTables() {
+StepOutcome Erase_ScenarioTables() {
     return RunWriter("Could not erase Scenario Tables", [](db::Connection& c) {
         for (const char* table : {"UserWeedPolygons", "UserWeedPolygonPatches", "UserWeedsInPatches",
                                   "UserPtacticList", "UserGrowerMgt", "UserScenario"})
@@ -360,7 +354,7 @@ bool Erase_ScenarioTables() {
     });
 }
 
-bool Write_UserScenario() {
+StepOutcome Write_UserScenario() {
     return RunWriter("Could not write UserScenario", [](db::Connection& c) {
         modWorkspace::WorkspaceState& s = State();
         const FieldRecord& field = CurrentField();
@@ -391,7 +385,7 @@ bool Write_UserScenario() {
     });
 }
 
-bool Write_UserPtacticList() {
+StepOutcome Write_UserPtacticList() {
     return RunWriter("Could not write UserPTacticList", [](db::Connection& c) {
         const ScenarioParams& scenario = State().CurrentScenario;
         const size_t count = modWorkspace::CountedEntries(scenario.ScenarioTactics, scenario.TacticCount);
@@ -402,8 +396,8 @@ bool Write_UserPtacticList() {
     });
 }
 
-bool Write_UserGrowerMgt() {
-    return RunWriter("Could not write UserGrowerMgt", [](db::Connection& c) {
+StepOutcome Write_UserGrowerMgt(const CancelToken& cancel) {
+    return RunWriter("Could not write UserGrowerMgt", [&](db::Connection& c) {
         modWorkspace::WorkspaceState& s = State();
         const FieldRecord& field = CurrentField();
         if (field.Units_Count <= 0 || field.Units_Selected < 0) return true;
@@ -414,14 +408,14 @@ bool Write_UserGrowerMgt() {
             const UnitPolyRecord& unit = Element(units.Polys, units.UnitsPolysCount, i, "management unit");
             const TacticRecord& tactic = Element(s.TacticTable, s.TacticTableCount, unit.TacticId, "tactic");
             c.Execute("INSERT INTO UserGrowerMgt(MUid,TacticId) VALUES (?,?)", {i + 1, tactic.TacticId});
-            if (s.AbortRun) return false;
+            if (cancel.AbortRun) return false;
         }
         return true;
     });
 }
 
-bool Write_UserWeedsInPatches() {
-    return RunWriter("Could not write UserWeedsInPatches", [](db::Connection& c) {
+StepOutcome Write_UserWeedsInPatches(const CancelToken& cancel) {
+    return RunWriter("Could not write UserWeedsInPatches", [&](db::Connection& c) {
         const modWorkspace::WorkspaceState& s = State();
         const FieldRecord& field = CurrentField();
         const WeedMapRecord& weeds = ChosenWeedMap(field);
@@ -440,18 +434,19 @@ bool Write_UserWeedsInPatches() {
                 any = true;
             }
             if (!any) c.Execute(insert, {m, k + 1, "NoWds", 0});
-            if (Cancelled()) return false;
+            if (Cancelled(cancel)) return false;
         }
         return true;
     });
 }
 
-bool Write_UserWeedPolygons(int16_t LayerIndex, const std::string& StrategyId) {
+StepOutcome Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId,
+                                   const CancelToken& cancel) {
     return RunWriter("Could not write UserWeedPolygons", [&](db::Connection& c) {
         const modWorkspace::WorkspaceState& s = State();
         if (StrategyId == "MU" && !s.MgtUnitsPresent) return true;
         const FieldRecord& field = CurrentField();
-        const map::Layer* grid = HiddenMap::InUse().LayerAt(LayerIndex);
+        const map::Layer* grid = hidden.LayerAt(LayerIndex);
         if (!grid) throw Fault("The hidden map holds no layer at position " + std::to_string(LayerIndex) + ".");
         map::RecordSet cells = grid->Records();
         if (cells.Count() == 0) throw Fault("The layer " + grid->name + " holds no grid cell.");
@@ -484,7 +479,7 @@ bool Write_UserWeedPolygons(int16_t LayerIndex, const std::string& StrategyId) {
             if (added) groups.push_back({mask, cellId, unit});
             ++groups[found->second].cells;
             cells.MoveNext();
-            if (Cancelled()) return false;
+            if (Cancelled(cancel)) return false;
         }
 
         for (size_t g = 0; g < groups.size(); ++g) {
@@ -497,7 +492,7 @@ bool Write_UserWeedPolygons(int16_t LayerIndex, const std::string& StrategyId) {
             for (int patch : PatchNumbers(group.mask))
                 c.Execute("INSERT INTO UserWeedPolygonPatches(Strategyid,Polygonid,Patchid) VALUES (?,?,?)",
                           {StrategyId, polygon, patch});
-            if (Cancelled()) return false;
+            if (Cancelled(cancel)) return false;
         }
         return true;
     });
@@ -509,23 +504,23 @@ std::string PatchMaskToList(int32_t Mask) {
     return list;
 }
 
-bool LoadScenarioResults() { return LoadScenarioResults(ScenarioDatabasePath()); }
+StepOutcome LoadScenarioResults() { return LoadScenarioResults(ScenarioDatabasePath()); }
 
-bool LoadScenarioResults(const fs::path& path) {
+StepOutcome LoadScenarioResults(const fs::path& path) {
     modWorkspace::WorkspaceState& s = State();
-    bool result = false;
+    StepOutcome result{false};
     try {
         s.ScenarioDbConnection = std::make_shared<db::Connection>();
         s.ScenarioDbConnection->Open(path);
-        result = true;
-        for (bool (*reader)() : {Load_UserScenario, Load_OptimalStrategy, Load_OptimalStrategyTactics,
-                                 Load_OptimalCaseLegend, Load_OptimalCaseTactics, Load_OptimalStrategyEsc,
-                                 Load_PatchCellId, Load_Legends, Load_LegendColors}) {
-            const bool read = reader();
-            result = result && read;
+        result.ok = true;
+        for (StepOutcome (*reader)() : {Load_UserScenario, Load_OptimalStrategy, Load_OptimalStrategyTactics,
+                                        Load_OptimalCaseLegend, Load_OptimalCaseTactics, Load_OptimalStrategyEsc,
+                                        Load_PatchCellId, Load_Legends, Load_LegendColors}) {
+            const bool read = result.Take(reader());
+            result.ok = result.ok && read;
         }
     } catch (const db::Error& e) {
-        ReportDatabaseError("Could not Open Scenario Database " + path.string(), e.description());
+        result.Take(DatabaseError("Could not Open Scenario Database " + path.string(), e.description()));
     }
     s.ScenarioDbConnection.reset();
     return result;
@@ -536,7 +531,7 @@ namespace {
 // The common reader: every row of the query, one record each, in place of the list once all
 // were read. No row: false, the list kept.
 template <class Record, class MakeRecord>
-bool ReadList(const char* failureText, const char* sql, std::vector<Record>& list, int32_t& count,
+StepOutcome ReadList(const char* failureText, const char* sql, std::vector<Record>& list, int32_t& count,
               MakeRecord makeRecord) {
     return RunReader(failureText, [&](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset(sql);
@@ -552,7 +547,7 @@ bool ReadList(const char* failureText, const char* sql, std::vector<Record>& lis
 
 }  // namespace
 
-bool Load_UserScenario() {
+StepOutcome Load_UserScenario() {
     return RunReader("Could not Read UserScenario", [](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset("SELECT * FROM UserScenario;");
         if (rs.IsEOF()) return false;
@@ -585,7 +580,7 @@ bool Load_UserScenario() {
     });
 }
 
-bool Load_OptimalStrategy() {
+StepOutcome Load_OptimalStrategy() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read ResOptimalStrategy", "SELECT * FROM ResOptimalStrategy order by Id;",
                     s.StrategyResultRows, s.StrategyResultCount, [](const db::Recordset& rs) {
@@ -598,7 +593,7 @@ bool Load_OptimalStrategy() {
                     });
 }
 
-bool Load_OptimalStrategyTactics() {
+StepOutcome Load_OptimalStrategyTactics() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read ResOptimalStrategyTactics", "SELECT * FROM ResOptimalStrategyTactics;",
                     s.StrategyTacticRows, s.StrategyTacticCount, [](const db::Recordset& rs) {
@@ -607,7 +602,7 @@ bool Load_OptimalStrategyTactics() {
                     });
 }
 
-bool Load_OptimalCaseLegend() {
+StepOutcome Load_OptimalCaseLegend() {
     return RunReader("Could not Read ResOptimalCaseLegend", [](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset("SELECT * FROM ResOptimalCaseLegend;");
         if (rs.IsEOF()) return false;
@@ -642,7 +637,7 @@ bool Load_OptimalCaseLegend() {
     });
 }
 
-bool Load_OptimalCaseTactics() {
+StepOutcome Load_OptimalCaseTactics() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read ResOptimalCaseTactics", "SELECT * FROM ResOptimalCaseTactics;", s.CaseTacticRows,
                     s.CaseTacticCount, [](const db::Recordset& rs) {
@@ -652,7 +647,7 @@ bool Load_OptimalCaseTactics() {
                     });
 }
 
-bool Load_OptimalStrategyEsc() {
+StepOutcome Load_OptimalStrategyEsc() {
     return RunReader("Could not Read ResOptimalStrategyEsc", [](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset("SELECT * FROM ResOptimalStrategyEsc;");
         if (rs.IsEOF()) return false;
@@ -676,7 +671,7 @@ bool Load_OptimalStrategyEsc() {
     });
 }
 
-bool Load_PatchCellId() {
+StepOutcome Load_PatchCellId() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read PatchCellId",
                     "SELECT UserWeedPolygons.Cellid, UserWeedPolygons.Cell_type, UserWeedPolygons.WeedPopId "
@@ -687,7 +682,7 @@ bool Load_PatchCellId() {
                     });
 }
 
-bool Load_Legends() {
+StepOutcome Load_Legends() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read Legends", "SELECT * FROM Legends;", s.LegendRows, s.LegendCount,
                     [](const db::Recordset& rs) {
@@ -698,7 +693,7 @@ bool Load_Legends() {
                     });
 }
 
-bool Load_LegendColors() {
+StepOutcome Load_LegendColors() {
     modWorkspace::WorkspaceState& s = State();
     return ReadList("Could not Read LegendColors", "SELECT * FROM LegendColors ORDER BY LegNo;", s.LegendColorRows,
                     s.LegendColorCount, [](const db::Recordset& rs) {

@@ -3,12 +3,17 @@
 #include <filesystem>
 #include <string>
 
+#include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/workspace/CancelToken.h"
+#include "tessaryn/workspace/StepOutcome.h"
+
 // The scenario database's two ends of an evaluation. SaveScenario copies the chosen layers to
 // their working names, builds and intersects the model grid on the hidden map and writes the
 // user tables the model run reads into a fresh copy of the scenario template;
 // LoadScenarioResults reads the result and legend tables back into the result lists of the
-// state. Failures are shown in the "Database Error" box and returned as false; a cancel
-// (AbortRun) returns false without a word.
+// state. Each step returns its outcome: a failure is not ok and carries its "Database Error"
+// box (and those of the steps it ran before, in order); a cancel (the token's AbortRun) is not ok and
+// carries nothing of its own.
 //
 // The last results are the scenario database and the working sets in Shape ("Field", "Weed",
 // "Sprayer", "Unit", "Grid") that Last Results and the results window read. A run writes its
@@ -28,52 +33,54 @@ std::filesystem::path RunDatabasePath();
 // The name a run writes a working set under: "Run" & name ("RunGrid").
 std::string RunSetName(const std::string& workingName);
 
-// True when the scenario was written completely into the run's database and sets (what an
+// Ok when the scenario was written completely into the run's database and sets (what an
 // earlier run left under those names goes first). Needs a current field with a weed map and
-// a sprayer grid chosen. Leaves the hidden map empty and ScenarioDbConnection closed.
-bool SaveScenario();
+// a sprayer grid chosen; the layers are those the scenario window's lists choose, loaded on a
+// hidden map of its own. Leaves ScenarioDbConnection closed.
+StepOutcome SaveScenario(const ScenarioListPositions& lists, const CancelToken& cancel);
 
 // Puts the run's database and sets in place of the last results; call it once the run's
 // results were read back. The last results' database goes first, so that a stop halfway
-// leaves no database to show over the sets of another run. A failure is shown in the
-// "Database Error" box and gives false.
-bool PutRunInPlace();
+// leaves no database to show over the sets of another run. A failure comes back with its
+// "Database Error" box.
+StepOutcome PutRunInPlace();
 // Removes the run's database, its journal and its sets; whatever cannot be removed is left to
 // the next run, which starts by removing it.
 void DiscardRun();
 
 // The writers of the user tables, on the open ScenarioDbConnection; each writes in one
 // transaction and keeps the rows written before a failure or a cancel.
-bool Erase_ScenarioTables();
-bool Write_UserScenario();      // also stores the values of the current field it writes in CurrentScenario
-bool Write_UserPtacticList();
-bool Write_UserGrowerMgt();
-bool Write_UserWeedsInPatches();
+StepOutcome Erase_ScenarioTables();
+StepOutcome Write_UserScenario();      // also stores the values of the current field it writes in CurrentScenario
+StepOutcome Write_UserPtacticList();
+StepOutcome Write_UserGrowerMgt(const CancelToken& cancel);
+StepOutcome Write_UserWeedsInPatches(const CancelToken& cancel);
 // The groups of grid cells (the Grid layer at LayerIndex of the hidden map) of one polygon set:
 // "UX" by patch set, "MU" by patch set and unit (only while MgtUnitsPresent), "PA" by patch set
 // and sprayer cell; groups in the order their first cell comes.
-bool Write_UserWeedPolygons(int16_t LayerIndex, const std::string& StrategyId);
+StepOutcome Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId,
+                                   const CancelToken& cancel);
 
 // The weed population key of a patch mask: the numbers i + 1 of the bits i from 0 to 30 that
 // are set, ascending, joined by "," ("1,3" for 5; "" for 0).
 std::string PatchMaskToList(int32_t Mask);
 
-// True only when every reader read its table. Opens ScenarioDbConnection on the database
+// Ok only when every reader read its table. Opens ScenarioDbConnection on the database
 // (the last results' when none is given) for the readers and closes it again.
-bool LoadScenarioResults();
-bool LoadScenarioResults(const std::filesystem::path& database);
+StepOutcome LoadScenarioResults();
+StepOutcome LoadScenarioResults(const std::filesystem::path& database);
 
-// The readers; each returns false without a message when its table has no rows, and replaces
+// The readers; each is not ok, without a box, when its table has no rows, and replaces
 // its list only when every row was read.
-bool Load_UserScenario();  // LoadedScenario
-bool Load_OptimalStrategy();
-bool Load_OptimalStrategyTactics();
-bool Load_OptimalCaseLegend();  // also SpeciesMapNames and WeedIdCount
-bool Load_OptimalCaseTactics();
-bool Load_OptimalStrategyEsc();  // also ScenarioWeedIds and ScenarioWeedIdCount
-bool Load_PatchCellId();
-bool Load_Legends();
-bool Load_LegendColors();
+StepOutcome Load_UserScenario();  // LoadedScenario
+StepOutcome Load_OptimalStrategy();
+StepOutcome Load_OptimalStrategyTactics();
+StepOutcome Load_OptimalCaseLegend();  // also SpeciesMapNames and WeedIdCount
+StepOutcome Load_OptimalCaseTactics();
+StepOutcome Load_OptimalStrategyEsc();  // also ScenarioWeedIds and ScenarioWeedIdCount
+StepOutcome Load_PatchCellId();
+StepOutcome Load_Legends();
+StepOutcome Load_LegendColors();
 
 // The Cell_type of the first PatchCellRows element with that CellId and exactly that WeedPopId
 // (letter case counts); 0 when none has.

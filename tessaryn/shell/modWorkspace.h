@@ -19,11 +19,6 @@
 namespace modWorkspace {
 
 struct WorkspaceState {
-    bool AbortRun = false;         // Cancel was pressed during an evaluation
-    bool QuietIniError = false;    // the next failure of the workspace file reader goes unreported
-    bool ContinuePressed = false;  // Continue was pressed in the intro or model-choice window
-    bool UpdatingControls = false; // the scenario window is filling its controls
-
     std::vector<TacticRecord> TacticTable;
     int16_t TacticTableCount = 0;
     std::vector<ScenarioParams> ModelDefaultRows;
@@ -48,10 +43,6 @@ struct WorkspaceState {
     // The workspace file's Tactics keys and values as read while the chosen model's tactics could
     // not be loaded to check them against: written back as they stand, until a model is selected.
     std::vector<std::pair<std::string, std::string>> UncheckedTactics;
-
-    WeedPatchRecord EditPatch;
-    bool UniformPatchFlag = false;
-    int16_t SelectedTactic = 0;
 
     // The reference lists of the chosen model, reloaded from the working model database at
     // every model selection (TacticTable above is one of them).
@@ -131,6 +122,11 @@ int16_t RepeatedSpecies(const WeedPatchRecord& patch);
 // The entry at index among the first `count` entries of a list; null outside them.
 template <class Record, class Count, class Index>
 Record* CountedEntry(std::vector<Record>& list, Count count, Index index) {
+    if (index < 0 || static_cast<size_t>(index) >= CountedEntries(list, count)) return nullptr;
+    return &list[static_cast<size_t>(index)];
+}
+template <class Record, class Count, class Index>
+const Record* CountedEntry(const std::vector<Record>& list, Count count, Index index) {
     if (index < 0 || static_cast<size_t>(index) >= CountedEntries(list, count)) return nullptr;
     return &list[static_cast<size_t>(index)];
 }

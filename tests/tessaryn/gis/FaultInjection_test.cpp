@@ -13,6 +13,7 @@
 #include "FaultInjection.h"
 #include "TestSupport.h"
 #include "platform/map/Map.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGridIntersect.h"
@@ -44,13 +45,13 @@ protected:
         modWorkspace::State().CurrentScenario.GridDivide = 10;
         ShapeCollection field;
         field.Add(Box(0.5, 0.5, 59.5, 39.5));
-        ASSERT_TRUE(modModel::WritePolygonShapes("Field_0", field, modModel::EditTypeField));
+        ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_0", field, modModel::EditTypeField)));
         ShapeCollection patches;
         patches.Add(Box(1, 1, 19, 19));
         patches.Add(std::make_shared<map::Ellipse>(40, 25, 10, 8));
-        ASSERT_TRUE(modModel::WritePolygonShapes("Weed_0_0", patches, modModel::EditTypeWeedMap));
-        ASSERT_TRUE(modGrids::WriteSprayerGrid("Sprayer_0_0", 20, 30, 0, kExtent));
-        ASSERT_TRUE(modGrids::WriteModelGrid("Grid", 20, 30, 0, kExtent));
+        ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", patches, modModel::EditTypeWeedMap)));
+        ASSERT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 20, 30, 0, kExtent)));
+        ASSERT_TRUE(ShowOutcome(modGrids::WriteModelGrid("Grid", 20, 30, 0, kExtent, cancel)));
         map_.RemoveAllLayers();
         for (const auto& [name, set] : {std::pair{"Field", "Field_0"}, {"Weed", "Weed_0_0"}}) {
             map::LayerOutcome loaded = map::Layer::Load(Shape() / set);
@@ -83,6 +84,7 @@ protected:
     testsupport::TempDir home_;
     testsupport::ScopedEnv env_{"TESSARYN_HOME", home_.path().string()};
     testsupport::MessageRecorder boxes_;
+    CancelToken cancel;  // the run's, as the progress window's Cancel sets it
     map::Map map_;
 };
 
@@ -96,7 +98,7 @@ TEST_F(GisFaults, ADrawnLayerThatCannotBeWrittenKeepsItsOldSet) {
         SCOPED_TRACE(fault.name);
         testsupport::OpenToOthers(home_.path());
         ExpectFailureKeepsTheSets(fault.limits, "GIS Error: Could not write Polygon Shape \nError = ", "Weed_0_0",
-                                  [&] { return modModel::WritePolygonShapes("Weed_0_0", patches, modModel::EditTypeWeedMap); });
+                                  [&] { return ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", patches, modModel::EditTypeWeedMap)); });
     }
 }
 
@@ -107,11 +109,11 @@ TEST_F(GisFaults, AGridThatCannotBeWrittenKeepsItsOldSet) {
         std::function<bool()> build;  // cells of 5 ft: past the file-size limit
     };
     const Builder builders[] = {
-        {"sprayer grid", "Sprayer_0_0", [&] { return modGrids::WriteSprayerGrid("Sprayer_0_0", 5, 5, 30, kExtent); }},
+        {"sprayer grid", "Sprayer_0_0", [&] { return ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 5, 5, 30, kExtent)); }},
         {"model grid", "Grid",
          [&] {
              modWorkspace::State().CurrentScenario.GridDivide = 5;
-             return modGrids::WriteModelGrid("Grid", 5, 5, 30, kExtent);
+             return ShowOutcome(modGrids::WriteModelGrid("Grid", 5, 5, 30, kExtent, cancel));
          }},
     };
     for (const Builder& builder : builders) {
@@ -162,7 +164,7 @@ TEST_F(GisFaults, AnIntersectionThatCannotBeWrittenOrCopiedKeepsTheGridsSet) {
         SetUp();
         const ChildLimits limits = c.arrange();
         ExpectFailureKeepsTheSets(limits, "GIS Error: Could not Calculate Grid Intersect \r\nError = ", c.naming,
-                                  [&] { return modGridIntersect::CalculateGridIntersect("Grid", map_); }, c.added);
+                                  [&] { return ShowOutcome(modGridIntersect::CalculateGridIntersect("Grid", map_, cancel)); }, c.added);
         fs::permissions(Shape(), fs::perms::sticky_bit, fs::perm_options::remove);
     }
 }

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "platform/map/Geos.h"
 #include "platform/map/Map.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
@@ -139,6 +140,7 @@ protected:
     testsupport::TempDir home_;
     testsupport::ScopedEnv env_{"TESSARYN_HOME", home_.path().string()};
     testsupport::MessageRecorder boxes_;
+    CancelToken cancel;  // the run's, as the progress window's Cancel sets it
     map::Map mapMain_;
 };
 
@@ -165,19 +167,19 @@ TEST_F(GridOnRealField, IntersectedGridAgreesCellByCellWithABruteForceIntersecti
     const XY u0 = at(0, 0), u1 = at(0.5, 0.6), v0 = at(0.35, 0.3), v1 = at(0.9, 1);
     units.Add(std::make_shared<map::Rectangle>(u0.x, u1.y, u1.x, u0.y));
     units.Add(std::make_shared<map::Rectangle>(v0.x, v1.y, v1.x, v0.y));
-    ASSERT_TRUE(modModel::WritePolygonShapes("Field_1", field, modModel::EditTypeField));
-    ASSERT_TRUE(modModel::WritePolygonShapes("Weed_1_1", patches, modModel::EditTypeWeedMap));
-    ASSERT_TRUE(modModel::WritePolygonShapes("Unit_1_1", units, modModel::EditTypeUnitSet));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_1", field, modModel::EditTypeField)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_1_1", patches, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_1_1", units, modModel::EditTypeUnitSet)));
     AddLayer("Field", "Field_1");
     AddLayer("Weed", "Weed_1_1");
     AddLayer("Unit", "Unit_1_1");
 
     const map::Rectangle extent = mapMain_.LayerAt(mapMain_.FindLayer("Field")).Extent();
-    ASSERT_TRUE(modGrids::WriteModelGrid("Grid", 60, 300, 30, extent));
+    ASSERT_TRUE(ShowOutcome(modGrids::WriteModelGrid("Grid", 60, 300, 30, extent, cancel)));
     const gistest::OgrLayer model = gistest::OgrInfo(File("Grid.shp"));
     const std::string modelTable = gistest::DbfRead(File("Grid.dbf"));
     ASSERT_TRUE(modWorkspace::State().Fields[0].Units_Selected >= 0);
-    ASSERT_TRUE(modGridIntersect::CalculateGridIntersect("Grid", mapMain_));
+    ASSERT_TRUE(ShowOutcome(modGridIntersect::CalculateGridIntersect("Grid", mapMain_, cancel)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     const gistest::OgrLayer result = gistest::OgrInfo(File("Grid.shp"));
     const std::string resultTable = gistest::DbfRead(File("Grid.dbf"));

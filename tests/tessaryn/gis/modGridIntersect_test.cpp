@@ -1,3 +1,4 @@
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGridIntersect.h"
 
 #include <gtest/gtest.h>
@@ -117,11 +118,12 @@ protected:
     testsupport::TempDir home_;
     testsupport::ScopedEnv env_{"TESSARYN_HOME", home_.path().string()};
     testsupport::MessageRecorder boxes_;
+    CancelToken cancel;  // the run's, as the progress window's Cancel sets it
     map::Map mapMain_;
 };
 
 TEST_F(GridIntersection, KeepsTheCellsUnderTheFirstFieldShapeMarkedWithPatchesAndUnits) {
-    ASSERT_TRUE(CalculateGridIntersect("Grid", mapMain_));
+    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     const auto tables = gistest::DbfRead({File("Grid.dbf"), File("GridTmp.dbf")});
@@ -157,7 +159,7 @@ TEST_F(GridIntersection, TheGridLayerIsLoadedGreenUnderTag10InPlaceOfAnOldOne) {
         EXPECT_LE(std::count(names.begin(), names.end(), "Grid"), 1);
     });
     WriteGrid(GridRecords());
-    ASSERT_TRUE(CalculateGridIntersect("Grid", mapMain_));
+    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->RecordCount(), 13);
     EXPECT_EQ(seen->tag, 10);
@@ -194,7 +196,7 @@ TEST_F(GridIntersection, UnitsAndPatchesThatMarkNothing) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.arrange();
-        ASSERT_TRUE(CalculateGridIntersect("Grid", mapMain_));
+        ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(gistest::DbfRead(File("Grid.dbf")), kResultFields + c.rows);
     }
@@ -241,7 +243,7 @@ TEST_F(GridIntersection, FailuresAreShownAndKeepTheGridsSet) {
         c.arrange();
         const std::string before = GridBytes();
 
-        EXPECT_FALSE(CalculateGridIntersect("Grid", mapMain_));
+        EXPECT_FALSE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
         ASSERT_EQ(boxes_.calls().size(), 1u);
         EXPECT_EQ(boxes_.calls()[0].text, "Could not Calculate Grid Intersect \r\nError = " + c.description);
         EXPECT_EQ(boxes_.calls()[0].title, "GIS Error");
@@ -269,7 +271,7 @@ TEST_F(GridIntersection, EndsWithoutAWordWithoutAFieldOrAWeedLayer) {
         SetUp();
         c.arrange();
         const std::string before = GridBytes();
-        EXPECT_FALSE(CalculateGridIntersect("Grid", mapMain_));
+        EXPECT_FALSE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(GridBytes(), before);
         EXPECT_EQ(mapMain_.FindLayer("Grid") >= 0, c.gridLoaded);
@@ -280,7 +282,7 @@ TEST_F(GridIntersection, EndsWithoutAWordWithoutAFieldOrAWeedLayer) {
 TEST_F(GridIntersection, CancelAtAnyYieldKeepsTheGridsSet) {
     int yields = 0;
     forms::SetYieldHook([&] { ++yields; });
-    ASSERT_TRUE(CalculateGridIntersect("Grid", mapMain_));
+    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
     const int total = yields;
     ASSERT_GT(total, 9 * 6);
 
@@ -288,13 +290,13 @@ TEST_F(GridIntersection, CancelAtAnyYieldKeepsTheGridsSet) {
         SCOPED_TRACE("cancelled at yield " + std::to_string(at));
         WriteGrid(GridRecords());
         const std::string before = GridBytes();
-        modWorkspace::State().AbortRun = false;
+        cancel.AbortRun = false;
         yields = 0;
         forms::SetYieldHook([&] {
-            if (++yields == at) modWorkspace::State().AbortRun = true;
+            if (++yields == at) cancel.AbortRun = true;
         });
         // Nothing is tested after the last yield, which follows the copy.
-        const bool done = CalculateGridIntersect("Grid", mapMain_);
+        const bool done = ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel));
         EXPECT_EQ(done, at == total);
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         if (!done) {

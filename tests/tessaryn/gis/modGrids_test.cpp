@@ -1,3 +1,4 @@
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,15 @@ using testsupport::ReadFile;
 constexpr double kFeetScale = 1.0 / 43560;
 
 using Builder = std::function<bool(const std::string&, double, double, int16_t, const map::Rectangle&)>;
-const Builder kSprayer = WriteSprayerGrid;
-const Builder kModel = WriteModelGrid;
+// The builders, their boxes shown as the window shows them; the model grid is not cancelled.
+const Builder kSprayer = [](const std::string& name, double width, double length, int16_t rotation,
+                            const map::Rectangle& extent) {
+    return ShowOutcome(WriteSprayerGrid(name, width, length, rotation, extent));
+};
+const Builder kModel = [](const std::string& name, double width, double length, int16_t rotation,
+                          const map::Rectangle& extent) {
+    return ShowOutcome(WriteModelGrid(name, width, length, rotation, extent, CancelToken{}));
+};
 
 // A program folder of its own, a current field measured in feet, cells of 10 ft, every box
 // recorded.
@@ -71,6 +79,7 @@ protected:
     testsupport::TempDir home_;
     testsupport::ScopedEnv env_{"TESSARYN_HOME", home_.path().string()};
     testsupport::MessageRecorder boxes_;
+    CancelToken cancel;  // the run's, as the progress window's Cancel sets it
 };
 
 void ExpectRing(const Cell& cell, const std::vector<XY>& ring) {
@@ -87,7 +96,7 @@ void ExpectRing(const Cell& cell, const std::vector<XY>& ring) {
 const map::Rectangle kExtent(3, 102, 133, 7);
 
 TEST_F(GridBuilders, SprayerCellsRunDownEachColumnFromTheTopAndNumberFromTwo) {
-    ASSERT_TRUE(WriteSprayerGrid("Sprayer_1_1", 20, 30, 0, kExtent));
+    ASSERT_TRUE(ShowOutcome(WriteSprayerGrid("Sprayer_1_1", 20, 30, 0, kExtent)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     // Kept: the 7 columns from x = -2 and the 4 rows from y = 74.5 down to -15.5.
@@ -105,7 +114,7 @@ TEST_F(GridBuilders, SprayerCellsRunDownEachColumnFromTheTopAndNumberFromTwo) {
 }
 
 TEST_F(GridBuilders, ModelCellsRunColumnByColumnFromTheBottomAndCarryTheirSprayerPosition) {
-    ASSERT_TRUE(WriteModelGrid("Grid", 20, 30, 0, kExtent));
+    ASSERT_TRUE(ShowOutcome(WriteModelGrid("Grid", 20, 30, 0, kExtent, cancel)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     // Kept: 14 columns from x = -2 and 10 rows from y = 4.5. The first sprayer column with
@@ -167,7 +176,7 @@ TEST_F(GridBuilders, EverySprayerPositionOf60By300FeetHoldsSixByThirtyModelCells
     // margin must still give exactly 6 x 30 cells wherever a position lies inside the extent.
     modWorkspace::State().Fields[0].SizeMult = 0.37;
     const double side = 10 / (std::sqrt(0.37) * 208.710325571113);
-    ASSERT_TRUE(WriteModelGrid("Grid", 60, 300, 30, map::Rectangle(0, 6, 9, 0)));
+    ASSERT_TRUE(ShowOutcome(WriteModelGrid("Grid", 60, 300, 30, map::Rectangle(0, 6, 9, 0), cancel)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     const std::vector<Cell> cells = ReadGrid(Base("Grid"));
@@ -202,7 +211,7 @@ TEST_F(GridBuilders, ACellIsKeptWholeByOneCornerInTheExtentAndDroppedWithoutOne)
     const Case cases[] = {{"one corner inside", 150, 7}, {"spanning without a corner", 170, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(WriteSprayerGrid("Sprayer_1_1", 20, c.length, 0, kExtent));
+        ASSERT_TRUE(ShowOutcome(WriteSprayerGrid("Sprayer_1_1", 20, c.length, 0, kExtent)));
         const std::vector<Cell> cells = ReadGrid(Base("Sprayer_1_1"));
         ASSERT_EQ(cells.size(), c.kept);
         for (size_t i = 0; i < cells.size(); ++i) ExpectRing(cells[i], Ring(-2 + 20.0 * i, 14.5, 20, c.length));
@@ -215,7 +224,7 @@ TEST_F(GridBuilders, ACellIsKeptWholeByOneCornerInTheExtentAndDroppedWithoutOne)
 
 TEST_F(GridBuilders, AModelGridWithNoCellInTheExtentIsWrittenEmptyAndReported) {
     // A 1 ft extent: every model cell lies above it or beside it.
-    EXPECT_FALSE(WriteModelGrid("Grid", 20, 30, 0, map::Rectangle(0, 1, 1, 0)));
+    EXPECT_FALSE(ShowOutcome(WriteModelGrid("Grid", 20, 30, 0, map::Rectangle(0, 1, 1, 0), cancel)));
     EXPECT_EQ(Texts(), std::vector<std::string>{
                            "Could not write Sprayer Shape File \r\nError = no grid cell lies in the field's extent"});
     EXPECT_EQ(gistest::DbfRead(Base("Grid").string() + ".dbf"), "ID N 8 0\nCELLID N 5 0\nMUID N 3 0\nPATCHID C 10 0\n");
@@ -320,22 +329,22 @@ TEST_F(GridBuilders, AGridOfTooManyPositionsOrCellsIsRefusedBeforeAnyLoop) {
 }
 
 TEST_F(GridBuilders, CancelStopsTheModelGridAtAnyCellAndKeepsTheOldSet) {
-    ASSERT_TRUE(WriteModelGrid("Grid", 20, 30, 0, kExtent));
+    ASSERT_TRUE(ShowOutcome(WriteModelGrid("Grid", 20, 30, 0, kExtent, cancel)));
     int yields = 0;
     forms::SetYieldHook([&] { ++yields; });
-    ASSERT_TRUE(WriteModelGrid("Grid", 20, 30, 0, kExtent));
+    ASSERT_TRUE(ShowOutcome(WriteModelGrid("Grid", 20, 30, 0, kExtent, cancel)));
     const int total = yields;
     ASSERT_GT(total, 140);
     const std::string before = SetBytes("Grid");
 
     for (int at : {1, 2, total / 2, total - 1, total}) {
         SCOPED_TRACE("cancelled at yield " + std::to_string(at));
-        modWorkspace::State().AbortRun = false;
+        cancel.AbortRun = false;
         yields = 0;
         forms::SetYieldHook([&] {
-            if (++yields == at) modWorkspace::State().AbortRun = true;
+            if (++yields == at) cancel.AbortRun = true;
         });
-        EXPECT_FALSE(WriteModelGrid("Grid", 20, 30, 0, kExtent));
+        EXPECT_FALSE(ShowOutcome(WriteModelGrid("Grid", 20, 30, 0, kExtent, cancel)));
         EXPECT_EQ(yields, at) << "no yield after the cancel";
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(SetBytes("Grid"), before);
@@ -344,8 +353,8 @@ TEST_F(GridBuilders, CancelStopsTheModelGridAtAnyCellAndKeepsTheOldSet) {
 }
 
 TEST_F(GridBuilders, TheSprayerGridIsNotCancelled) {
-    forms::SetYieldHook([] { modWorkspace::State().AbortRun = true; });
-    ASSERT_TRUE(WriteSprayerGrid("Sprayer_1_1", 20, 30, 0, kExtent));
+    forms::SetYieldHook([this] { cancel.AbortRun = true; });
+    ASSERT_TRUE(ShowOutcome(WriteSprayerGrid("Sprayer_1_1", 20, 30, 0, kExtent)));
     EXPECT_EQ(ReadGrid(Base("Sprayer_1_1")).size(), 28u);
 }
 

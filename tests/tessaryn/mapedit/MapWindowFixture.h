@@ -11,6 +11,7 @@
 #include "../shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/forms/forms.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/mapedit/frmMap.h"
@@ -56,18 +57,15 @@ protected:
         units.Polys = {{0, 0}, {3, 0}, {4, 0}};
         units.UnitsPolysCount = 3;
 
-        EXPECT_TRUE(modModel::WritePolygonShapes("Field_0", field.Shapes, 2));
-        EXPECT_TRUE(modModel::WritePolygonShapes("Weed_0_0", weeds.Shapes, 3));
-        EXPECT_TRUE(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, 5));
-        EXPECT_TRUE(modGrids::WriteSprayerGrid("Sprayer_0_0", 30, 70, 0, map::Rectangle(0, 1, 2.1, 0)));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_0", field.Shapes, 2)));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", weeds.Shapes, 3)));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, 5)));
+        EXPECT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 30, 70, 0, map::Rectangle(0, 1, 2.1, 0))));
 
-        ScenarioListPositions::SetProvider([this] { return lists_; });
     }
     ~MapWindowTest() override {
         forms::SetModalHandler(nullptr);
         forms::UnloadAll();
-        ScenarioListPositions::SetProvider(nullptr);
-        HiddenMap::Install(nullptr);
     }
 
     static FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
@@ -75,9 +73,9 @@ protected:
     static frmMap& Window() { return forms::Form<frmMap>(); }
     std::filesystem::path Shape(const std::string& name) const { return home_.shape() / name; }
     // The window opened in the edit type for an existing entity, shown at the size.
-    static frmMap& Shown(int16_t type, int width = 900, int height = 640) {
+    frmMap& Shown(int16_t type, int width = 900, int height = 640) {
         frmMap& window = Window();
-        window.setEditType(type, false);
+        window.setEditType(type, false, lists_);
         window.resize(width, height);
         window.show();
         QApplication::processEvents();

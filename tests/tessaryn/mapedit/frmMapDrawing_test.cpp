@@ -15,6 +15,7 @@
 #include "../shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/forms/forms.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/mapedit/frmSelectUnit.h"
@@ -57,20 +58,18 @@ protected:
         Field().Size = 48;
         Field().SizeMult = 1e-4;
         Field().Shapes.Add(std::make_shared<map::Rectangle>(100, 800, 900, 200));
-        EXPECT_TRUE(modModel::WritePolygonShapes("Field_0", Field().Shapes, 2));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_0", Field().Shapes, 2)));
         EXPECT_TRUE(modWorkspace::AddWeedMap());
         Weeds().Density = true;
-        EXPECT_TRUE(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3)));
         EXPECT_TRUE(modWorkspace::AddManagementUnits());
         Units().UseTactics = true;
 
-        ScenarioListPositions::SetProvider([this] { return lists_; });
         forms::SetModalHandler([this](QWidget& window) { return Answer(window); });
     }
     ~DrawingTest() override {
         forms::SetModalHandler(nullptr);
         forms::UnloadAll();
-        ScenarioListPositions::SetProvider(nullptr);
     }
 
     static FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
@@ -80,9 +79,9 @@ protected:
     std::filesystem::path Shape(const std::string& name) const { return home_.shape() / name; }
 
     // The window opened in the edit type as the Edit commands open it, shown at a fixed size.
-    static frmMap& Open(int16_t type, bool notCreated) {
+    frmMap& Open(int16_t type, bool notCreated) {
         frmMap& window = Window();
-        window.setEditType(type, notCreated);
+        window.setEditType(type, notCreated, lists_);
         window.resize(900, 640);
         window.show();
         QApplication::processEvents();
@@ -94,6 +93,7 @@ protected:
     int Answer(QWidget& window) {
         ++shown_[window.objectName().toStdString()];
         if (auto* weed = dynamic_cast<frmSelectWeed*>(&window)) {
+            uniformAsked_ = weed->UniformPatchFlag;
             if (cancel_) {
                 weed->CancelButton->click();
                 return 0;
@@ -146,7 +146,7 @@ protected:
             const auto square = std::make_shared<map::Rectangle>(c.x, c.y + 100, c.x + 100, c.y);
             modShapeEdit::AddPatch(Field(), Weeds(), square, patch);
         }
-        EXPECT_TRUE(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3)));
     }
 
     shelltest::TessarynHome home_;
@@ -156,6 +156,7 @@ protected:
     std::string density_ = "40";
     int tactic_ = 2;
     bool cancel_ = false;
+    bool uniformAsked_ = false;  // the last weed species dialog was for the whole field
 };
 
 TEST_F(DrawingTest, ANewFieldsBoundaryIsDrawnOnTheCanvasAndSaved) {
@@ -301,7 +302,7 @@ TEST_F(DrawingTest, AClickSelectsOneShapeAndDoubleClickEditsIt) {
     // The whole-field population through the frame's button.
     window.UniformWeedCommand->click();
     EXPECT_EQ(shown_["frmSelectWeed"], 2);
-    EXPECT_TRUE(modWorkspace::State().UniformPatchFlag);
+    EXPECT_TRUE(uniformAsked_);
     EXPECT_EQ(Weeds().Patches[0].Weed1.Value, 75);
 }
 
@@ -532,7 +533,7 @@ TEST_F(DrawingTest, SplitTracksOneLineAndChangesNothing) {
     Units().Shapes.Add(std::make_shared<map::Rectangle>(100, 800, 400, 500));
     Units().Polys.resize(2);
     Units().UnitsPolysCount = 2;
-    EXPECT_TRUE(modModel::WritePolygonShapes("Unit_0_0", Units().Shapes, 5));
+    EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_0_0", Units().Shapes, 5)));
     frmMap& window = Open(5, false);
     EXPECT_FALSE(window.Button("Split")->isEnabled()) << "nothing selected";
     Click({200, 600});

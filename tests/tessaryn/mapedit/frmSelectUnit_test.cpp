@@ -35,7 +35,6 @@ protected:
         forms::SetModalHandler(nullptr);
         modWorkspace::ResetState();
     }
-    static int16_t& SelectedTactic() { return modWorkspace::State().SelectedTactic; }
 };
 
 TEST_F(SelectUnitTest, OffersTheTacticsChosenForEvaluationWithTheirPositions) {
@@ -58,7 +57,6 @@ TEST_F(SelectUnitTest, OffersTheTacticsChosenForEvaluationWithTheirPositions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         modWorkspace::State().CurrentScenario.Tactics = c.all;
-        SelectedTactic() = c.assigned;
         forms::SetModalHandler([&](QWidget& window) {
             auto& dialog = static_cast<frmSelectUnit&>(window);
             EXPECT_FALSE(frmSelectUnit::frmResultOk);
@@ -74,8 +72,7 @@ TEST_F(SelectUnitTest, OffersTheTacticsChosenForEvaluationWithTheirPositions) {
             dialog.CommandOK->click();
             return 0;
         });
-        EXPECT_TRUE(frmSelectUnit::ShowDialog(nullptr));
-        EXPECT_EQ(SelectedTactic(), c.stored);
+        EXPECT_EQ(frmSelectUnit::ShowDialog(nullptr, c.assigned), std::optional<int16_t>(c.stored));
     }
 }
 
@@ -90,14 +87,13 @@ TEST_F(SelectUnitTest, CancelEscapeAndTheCloseBoxKeepTheTactic) {
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-        SelectedTactic() = 3;
-        frmSelectUnit dialog;
+        frmSelectUnit dialog(nullptr, 3);
         dialog.show();
         dialog.TacticCombo->setCurrentIndex(0);
         way.leave(dialog);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_FALSE(frmSelectUnit::frmResultOk);
-        EXPECT_EQ(SelectedTactic(), 3);
+        EXPECT_EQ(dialog.SelectedTactic, 3);
     }
 }
 

@@ -41,7 +41,10 @@ protected:
     }
 
     static WeedMapRecord& Weeds() { return modWorkspace::State().Fields[0].Weeds[0]; }
-    static WeedPatchRecord& EditPatch() { return modWorkspace::State().EditPatch; }
+    // The patch a test gives the dialog, and whether it is the whole field's.
+    WeedPatchRecord& EditPatch() { return patch_; }
+    WeedPatchRecord patch_;
+    bool uniform_ = false;
     // A box left as a person leaves it, by moving the focus elsewhere.
     static void Leave(QLineEdit* box) {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
@@ -56,7 +59,7 @@ TEST_F(SelectWeedTest, ANewPatchOpensWithEmptyRowsAndOKDisabled) {
         SCOPED_TRACE(density ? "density" : "pressure");
         Weeds().Density = density;
         frmSelectWeed::frmResult = true;
-        frmSelectWeed dialog;
+        frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
         EXPECT_FALSE(frmSelectWeed::frmResult);
         EXPECT_EQ(dialog.windowTitle(), "Enter Weed Species Data");
         EXPECT_EQ(dialog.SpeciesLabel->text(), "Weed Species");
@@ -82,7 +85,7 @@ TEST_F(SelectWeedTest, ANewPatchOpensWithEmptyRowsAndOKDisabled) {
 // A row counts once it has a species and an amount above 0; a row put back to no species is
 // emptied and disabled.
 TEST_F(SelectWeedTest, OKNeedsASpeciesWithAnAmount) {
-    frmSelectWeed dialog;
+    frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
     dialog.WeedCombo[2]->setCurrentIndex(1);
     EXPECT_TRUE(dialog.DensityText[2]->isEnabled());
     EXPECT_FALSE(dialog.OKButton->isEnabled()) << "density 0.0";
@@ -115,7 +118,7 @@ TEST_F(SelectWeedTest, DensitiesAreKeptBetweenZeroAndFiveHundredWhenLeftAndStore
     s.WeedSpeciesList.push_back({"Common lambsquarters", "CHEAL", ""});
     s.WeedSpeciesList.push_back({"Redroot pigweed", "AMARE", ""});
     s.WeedSpeciesCount = 5;
-    frmSelectWeed dialog;
+    frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
     const struct {
         const char* typed;
         const char* shown;
@@ -132,16 +135,17 @@ TEST_F(SelectWeedTest, DensitiesAreKeptBetweenZeroAndFiveHundredWhenLeftAndStore
     ASSERT_TRUE(dialog.OKButton->isEnabled());
     dialog.OKButton->click();
     EXPECT_TRUE(frmSelectWeed::frmResult);
-    const SpeciesEntry* stored[] = {&EditPatch().Weed1, &EditPatch().Weed2, &EditPatch().Weed3, &EditPatch().Weed4};
+    const WeedPatchRecord& edited = dialog.EditPatch;
+    const SpeciesEntry* stored[] = {&edited.Weed1, &edited.Weed2, &edited.Weed3, &edited.Weed4};
     for (size_t n = 0; n < std::size(rows); ++n) {
         SCOPED_TRACE(rows[n].typed);
         EXPECT_EQ(stored[n]->WeedIndex, static_cast<int>(n) + 1);
         EXPECT_EQ(stored[n]->Density, rows[n].shown);
         EXPECT_EQ(stored[n]->Value, rows[n].value);
     }
-    EXPECT_EQ(EditPatch().Weed1.Pressure, 2);
-    EXPECT_EQ(EditPatch().Weed6.WeedIndex, 0);
-    EXPECT_EQ(EditPatch().Weed6.Density, "0.0");
+    EXPECT_EQ(dialog.EditPatch.Weed1.Pressure, 2);
+    EXPECT_EQ(dialog.EditPatch.Weed6.WeedIndex, 0);
+    EXPECT_EQ(dialog.EditPatch.Weed6.Density, "0.0");
 }
 
 // Enter presses OK while the box still has the focus: the box is checked all the same.
@@ -154,10 +158,11 @@ TEST_F(SelectWeedTest, EnterInADensityBoxStoresTheCheckedDensity) {
         QTest::keyClick(dialog.DensityText[0], Qt::Key_Return);
         return 0;
     });
-    EXPECT_TRUE(frmSelectWeed::ShowDialog(nullptr));
-    EXPECT_EQ(EditPatch().Weed1.Density, "500.0");
-    EXPECT_EQ(EditPatch().Weed1.Value, 500);
-    EXPECT_EQ(EditPatch().Weed1.WeedIndex, 2);
+    const std::optional<WeedPatchRecord> edited = frmSelectWeed::ShowDialog(nullptr, EditPatch(), false);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->Weed1.Density, "500.0");
+    EXPECT_EQ(edited->Weed1.Value, 500);
+    EXPECT_EQ(edited->Weed1.WeedIndex, 2);
 }
 
 // A second row of a species would replace the first in the model (a density of "abc" reads as
@@ -166,10 +171,10 @@ TEST_F(SelectWeedTest, OKRefusesASpeciesInTwoRowsAndKeepsTheDialogOpen) {
     for (bool uniform : {false, true}) {
         SCOPED_TRACE(uniform ? "whole field" : "drawn patch");
         messages_.clear();
-        modWorkspace::State().UniformPatchFlag = uniform;
+        uniform_ = uniform;
         EditPatch() = {};
         EditPatch().Weed1 = {1, 12, "12", 0};
-        frmSelectWeed dialog;
+        frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
         dialog.show();
         dialog.WeedCombo[1]->setCurrentIndex(1);
         dialog.DensityText[1]->setText("abc");
@@ -182,8 +187,8 @@ TEST_F(SelectWeedTest, OKRefusesASpeciesInTwoRowsAndKeepsTheDialogOpen) {
         EXPECT_EQ(messages_.calls()[0].buttons, forms::Buttons::OK);
         EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
         EXPECT_FALSE(frmSelectWeed::frmResult);
-        EXPECT_EQ(EditPatch().Weed2.WeedIndex, 0) << "nothing stored";
-        EXPECT_EQ(EditPatch().Weed1.Value, 12);
+        EXPECT_EQ(dialog.EditPatch.Weed2.WeedIndex, 0) << "nothing stored";
+        EXPECT_EQ(dialog.EditPatch.Weed1.Value, 12);
 
         // The second row moved to the other species: OK takes both rows.
         dialog.WeedCombo[1]->setCurrentIndex(2);
@@ -192,16 +197,16 @@ TEST_F(SelectWeedTest, OKRefusesASpeciesInTwoRowsAndKeepsTheDialogOpen) {
         EXPECT_EQ(messages_.calls().size(), 1u);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_TRUE(frmSelectWeed::frmResult);
-        EXPECT_EQ(EditPatch().Weed1.Value, 12);
-        EXPECT_EQ(EditPatch().Weed2.WeedIndex, 2);
-        EXPECT_EQ(EditPatch().Weed2.Value, 3);
+        EXPECT_EQ(dialog.EditPatch.Weed1.Value, 12);
+        EXPECT_EQ(dialog.EditPatch.Weed2.WeedIndex, 2);
+        EXPECT_EQ(dialog.EditPatch.Weed2.Value, 3);
     }
 }
 
 TEST_F(SelectWeedTest, PressureModeStoresTheClassAsTheAmount) {
     Weeds().Density = false;
     EditPatch().Weed2 = {1, 1, "44", 1};
-    frmSelectWeed dialog;
+    frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
     EXPECT_EQ(dialog.WeedCombo[1]->currentIndex(), 1);
     EXPECT_EQ(dialog.PressureCombo[1]->currentIndex(), 1);
     EXPECT_EQ(dialog.DensityText[1]->text(), "44") << "the hidden density text is kept";
@@ -209,18 +214,18 @@ TEST_F(SelectWeedTest, PressureModeStoresTheClassAsTheAmount) {
     dialog.PressureCombo[1]->setCurrentIndex(2);
     dialog.OKButton->click();
     EXPECT_TRUE(frmSelectWeed::frmResult);
-    EXPECT_EQ(EditPatch().Weed2.Value, 2);
-    EXPECT_EQ(EditPatch().Weed2.Pressure, 2);
-    EXPECT_EQ(EditPatch().Weed2.Density, "44");
+    EXPECT_EQ(dialog.EditPatch.Weed2.Value, 2);
+    EXPECT_EQ(dialog.EditPatch.Weed2.Pressure, 2);
+    EXPECT_EQ(dialog.EditPatch.Weed2.Density, "44");
 }
 
 TEST_F(SelectWeedTest, TheWholeFieldMayHaveNoSpecies) {
-    modWorkspace::State().UniformPatchFlag = true;
-    frmSelectWeed dialog;
+    uniform_ = true;
+    frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
     EXPECT_TRUE(dialog.OKButton->isEnabled());
     dialog.OKButton->click();
     EXPECT_TRUE(frmSelectWeed::frmResult);
-    EXPECT_EQ(EditPatch().Weed1.WeedIndex, 0);
+    EXPECT_EQ(dialog.EditPatch.Weed1.WeedIndex, 0);
 }
 
 // A workspace written under another model may name species and classes this model lacks.
@@ -235,24 +240,24 @@ TEST_F(SelectWeedTest, PositionsBeyondTheListsShowTheFirstEntryAndOKStoresIt) {
     }();
     EditPatch() = stored;
     {
-        frmSelectWeed dialog;
+        frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
         EXPECT_EQ(dialog.WeedCombo[0]->currentIndex(), 0);
         EXPECT_EQ(dialog.PressureCombo[1]->currentIndex(), 0);
         EXPECT_EQ(dialog.WeedCombo[1]->currentIndex(), 2);
         dialog.CancelButton->click();
         EXPECT_FALSE(frmSelectWeed::frmResult);
-        EXPECT_EQ(EditPatch().Weed1.WeedIndex, 7) << "Cancel keeps the record";
-        EXPECT_EQ(EditPatch().Weed2.Pressure, 5);
+        EXPECT_EQ(dialog.EditPatch.Weed1.WeedIndex, 7) << "Cancel keeps the record";
+        EXPECT_EQ(dialog.EditPatch.Weed2.Pressure, 5);
     }
-    frmSelectWeed dialog;
+    frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
     EXPECT_FALSE(dialog.OKButton->isEnabled()) << "no row with a species and a class";
     dialog.WeedCombo[2]->setCurrentIndex(1);
     dialog.PressureCombo[2]->setCurrentIndex(1);
     dialog.OKButton->click();
     EXPECT_TRUE(frmSelectWeed::frmResult);
-    EXPECT_EQ(EditPatch().Weed1.WeedIndex, 0) << "what was shown is stored";
-    EXPECT_EQ(EditPatch().Weed2.Pressure, 0);
-    EXPECT_EQ(EditPatch().Area, 3.5) << "the area is not the dialog's";
+    EXPECT_EQ(dialog.EditPatch.Weed1.WeedIndex, 0) << "what was shown is stored";
+    EXPECT_EQ(dialog.EditPatch.Weed2.Pressure, 0);
+    EXPECT_EQ(dialog.EditPatch.Area, 3.5) << "the area is not the dialog's";
 }
 
 TEST_F(SelectWeedTest, CancelTheCloseBoxAndEscapeLeaveThePatch) {
@@ -268,15 +273,15 @@ TEST_F(SelectWeedTest, CancelTheCloseBoxAndEscapeLeaveThePatch) {
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-        frmSelectWeed dialog;
+        frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
         dialog.show();
         dialog.WeedCombo[2]->setCurrentIndex(2);
         dialog.DensityText[2]->setText("90");
         way.leave(dialog);
         EXPECT_EQ(dialog.isVisible(), !way.closes) << "Escape is not Cancel";
         EXPECT_FALSE(frmSelectWeed::frmResult);
-        EXPECT_EQ(EditPatch().Weed3.WeedIndex, 1);
-        EXPECT_EQ(EditPatch().Weed3.Density, "25");
+        EXPECT_EQ(dialog.EditPatch.Weed3.WeedIndex, 1);
+        EXPECT_EQ(dialog.EditPatch.Weed3.Density, "25");
     }
 }
 
@@ -285,7 +290,7 @@ TEST_F(SelectWeedTest, TheDialogLooksRight) {
         Weeds().Density = density;
         EditPatch().Weed1 = {1, 25, "25", 1};
         EditPatch().Weed2 = {2, 2, "3", 2};
-        frmSelectWeed dialog;
+        frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
         dialog.show();
         QApplication::processEvents();
         for (QWidget* control : std::initializer_list<QWidget*>{dialog.WeedTypeLabel, dialog.WeedCombo[0],

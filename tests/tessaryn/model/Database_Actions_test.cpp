@@ -22,8 +22,8 @@ protected:
     testsupport::TempDir dir_;
     fs::path file_ = dir_ / "actions.mdb";
     db::Connection connection_;
-    modWorkspace::WorkspaceState workspace_;
-    SetUp_ScenarioAndTactics::RunState run_{workspace_};
+    CancelToken cancel_;
+    SetUp_ScenarioAndTactics::RunState run_{cancel_};
 };
 
 }  // namespace

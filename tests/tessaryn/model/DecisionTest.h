@@ -151,5 +151,5 @@ protected:
 
     std::vector<std::string> tactics = {"AAAANO", "T1", "T2"};
     std::vector<std::string> populations = {"2", "3"};
-    SetUp_ScenarioAndTactics::RunState run{workspace};
+    SetUp_ScenarioAndTactics::RunState run{cancel};
 };

@@ -432,7 +432,7 @@ TEST_F(PatchSpraying, DriverRunsThePatchStrategiesTheSetupAllows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        warnings.clear();
+        run.Warnings.clear();
         legendCalls.clear();
         std::vector<CaseRow> rows = PatchCases();
         if (c.twoTactics) std::erase_if(rows, [](const CaseRow& r) { return r.tactic == "T2"; });
@@ -441,7 +441,7 @@ TEST_F(PatchSpraying, DriverRunsThePatchStrategiesTheSetupAllows) {
         run.DoUniformPatch = c.doUniformPatch;
         Decision_Algorithms::RunDecisionModel(run);
         EXPECT_EQ(Codes(), std::string(c.strategies) + "\n");
-        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(run.Warnings, c.warnings);
         EXPECT_EQ(legendCalls, std::vector<std::string>{c.strategies});
     }
     // UP sprays the P1 tactic everywhere.
@@ -464,12 +464,12 @@ TEST_F(PatchSpraying, CancelEndsTheDecisionStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.routine);
         legendCalls.clear();
-        workspace.AbortRun = false;
+        cancel.AbortRun = false;
         PreparePatch(PatchField(), PatchCases());
         run.DoPatchSpraying = -1;
         run.DoUniformPatch = -1;
         forms::SetYieldHook([&] {
-            if (run.CurrentRoutine == c.routine) workspace.AbortRun = true;
+            if (run.CurrentRoutine == c.routine) cancel.AbortRun = true;
         });
         Decision_Algorithms::RunDecisionModel(run);
         forms::SetYieldHook(nullptr);

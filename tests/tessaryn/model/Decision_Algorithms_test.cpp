@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "DecisionTest.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modScenario.h"
 #include "tessaryn/shell/modWorkspace.h"
 
@@ -94,7 +95,7 @@ TEST_F(Decisions, DriverRunsTheStrategiesTheScenarioAndSetupAllow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        warnings.clear();
+        run.Warnings.clear();
         legendCalls.clear();
         Prepare(HandField(), HandCases(), "D", c.hasMgtUnits);
         run.DoGrMgt = c.doGrMgt;
@@ -105,7 +106,7 @@ TEST_F(Decisions, DriverRunsTheStrategiesTheScenarioAndSetupAllow) {
         run.SimulationTacticList = db::Recordset({"TacticId"}, tactics);
         Decision_Algorithms::RunDecisionModel(run);
         EXPECT_EQ(Codes(), std::string(c.strategies) + "\n");
-        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(run.Warnings, c.warnings);
         // The legends come last, once.
         EXPECT_EQ(legendCalls, std::vector<std::string>{c.strategies});
         EXPECT_EQ(run.PressureClasses.RecordCount(), 0);
@@ -288,7 +289,7 @@ TEST_F(Decisions, CancelInTheEconomicsRunsNoLaterStrategy) {
     int economics = 0;
     forms::SetYieldHook([&] {
         if (run.CurrentRoutine == "Calculate economics for the field" && run.LastSql == " " && ++economics == 2)
-            workspace.AbortRun = true;
+            cancel.AbortRun = true;
     });
     Prepare(HandField(), HandCases());
     Decision_Algorithms::RunDecisionModel(run);
@@ -360,11 +361,11 @@ TEST_F(DecisionRun, EveryStrategyInRunOrderAndTheTablesTheShellReads) {
         modWorkspace::WorkspaceState& shell = modWorkspace::State();
         shell.ScenarioDbConnection = std::make_shared<db::Connection>();
         shell.ScenarioDbConnection->Open(fixture.ScenarioDatabase());
-        EXPECT_TRUE(modScenario::Load_OptimalStrategy());
-        EXPECT_TRUE(modScenario::Load_OptimalStrategyTactics());
-        EXPECT_TRUE(modScenario::Load_OptimalCaseTactics());
-        EXPECT_TRUE(modScenario::Load_OptimalStrategyEsc());
-        EXPECT_TRUE(modScenario::Load_PatchCellId());
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategy()));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategyTactics()));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalCaseTactics()));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategyEsc()));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_PatchCellId()));
         shell.ScenarioDbConnection.reset();
         EXPECT_EQ(shell.StrategyResultCount, 7);
         EXPECT_EQ(shell.ScenarioWeedIdCount, 2);

@@ -17,8 +17,6 @@ TEST(ModelHardening, SeedsAndEarlierFuzzCrashesRunOrFailAndReleaseEveryDatabase)
     const fs::path scenario = fixture.DataFolder() / "FuzzScenario.mdb";
     fixture.WriteScenario(modelfixture::SmallScenario(), scenario);
     testsupport::MessageRecorder messages;
-    std::vector<std::string> warnings;
-    SetUp_ScenarioAndTactics::SetWarningHook([&](const std::string& text) { warnings.push_back(text); });
     auto inputs = FuzzRegressionInputs("model_run");
     for (const auto& entry : fs::directory_iterator(fs::path(TEST_DATA_DIR) / "fuzz" / "seeds" / "model_run"))
         inputs.push_back(entry.path());
@@ -28,5 +26,4 @@ TEST(ModelHardening, SeedsAndEarlierFuzzCrashesRunOrFailAndReleaseEveryDatabase)
     }
     // The seeds are the shipped models: their runs go through and leave results to read.
     EXPECT_NE(modelfixture::ReadBack(fixture.ScenarioDatabase(), "SELECT COUNT(*) FROM ResOptimalStrategy"), "0\n");
-    SetUp_ScenarioAndTactics::SetWarningHook(nullptr);
 }

@@ -13,13 +13,12 @@
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/shell/modWorkspace.h"
 
-// A model run on the fixture's program folder: warnings recorded through the run's hook, every
+// A model run on the fixture's program folder: the warnings of its outcomes gathered, every
 // message box recorded, the yield hook cleared after each test. In place of the legend builder
 // a double records each call with the strategies ResOptimalStrategy holds by then ("UN UL").
 class ModelRunTest : public ::testing::Test {
 public:
     ModelRunTest() {
-        SetUp_ScenarioAndTactics::SetWarningHook([this](const std::string& text) { warnings.push_back(text); });
         Decision_Algorithms::SetLegendBuilder([this](SetUp_ScenarioAndTactics::RunState& run) {
             db::Recordset rows =
                 run.ScenarioConnection.OpenRecordset("SELECT strategyid FROM ResOptimalStrategy ORDER BY Id");
@@ -29,12 +28,16 @@ public:
         });
     }
     ~ModelRunTest() override {
-        SetUp_ScenarioAndTactics::SetWarningHook(nullptr);
         Decision_Algorithms::SetLegendBuilder(nullptr);
         forms::SetYieldHook(nullptr);
     }
 
-    ModelRunOutcome Run() { return SetUp_ScenarioAndTactics::RunTessaryn(workspace, fixture.ScenarioDatabase()); }
+    // The run; its warnings are added to warnings.
+    ModelRunOutcome Run() {
+        ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, fixture.ScenarioDatabase());
+        warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
+        return outcome;
+    }
 
     std::string Model(const std::string& sql) { return modelfixture::ReadBack(fixture.ModelDatabase(), sql); }
     std::string Scenario(const std::string& sql) { return modelfixture::ReadBack(fixture.ScenarioDatabase(), sql); }
@@ -49,7 +52,7 @@ public:
 
     modelfixture::ModelFixture fixture{TESSARYN_DATA_DIR};
     modelfixture::Scenario scenario = modelfixture::SmallScenario();
-    modWorkspace::WorkspaceState workspace;
+    CancelToken cancel;
     testsupport::MessageRecorder messages;
     std::vector<std::string> warnings;
     std::vector<std::string> legendCalls;

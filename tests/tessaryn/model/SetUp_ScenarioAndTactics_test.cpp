@@ -1,4 +1,3 @@
-#include <QCoreApplication>
 #include <functional>
 
 #include "ModelRunTest.h"
@@ -116,15 +115,13 @@ TEST_F(SetUpSteps, TreatmentCostsAreFixedPointSumsOfOperationsHerbicidesAndAdjuv
     EXPECT_TRUE(messages.calls().empty());
 }
 
-TEST_F(SetUpSteps, WarningWithoutHookIsAMessageBoxAndTheRunGoesOn) {
-    SetUp_ScenarioAndTactics::SetWarningHook(nullptr);
+TEST_F(SetUpSteps, AWarningComesBackInTheOutcomeAndTheRunGoesOn) {
     ChangeModel("UPDATE PtrtmntAdj SET RateCalc = 'Area' WHERE Trtid = 'TGR1' AND Adjid = 'AMS'");
     fixture.WriteScenario(scenario);
-    ASSERT_EQ(Run().kind, Kind::Ok);
-    ASSERT_EQ(messages.calls().size(), 1u);
-    EXPECT_EQ(messages.calls()[0].text, "Don't know how to calculate cost of an adjuvant of TGR1");
-    EXPECT_EQ(messages.calls()[0].title, QCoreApplication::applicationName().toStdString());
-    EXPECT_EQ(messages.calls()[0].buttons, forms::Buttons::OK);
+    const ModelRunOutcome outcome = Run();
+    ASSERT_EQ(outcome.kind, Kind::Ok);
+    EXPECT_EQ(outcome.warnings, std::vector<std::string>{"Don't know how to calculate cost of an adjuvant of TGR1"});
+    EXPECT_TRUE(messages.calls().empty());
     EXPECT_EQ(Model("SELECT TotalCost FROM SimulationTactics WHERE TacticId = 'GRPOST'"), "20.375\n");
 }
 
@@ -361,7 +358,7 @@ TEST_F(SetUpSteps, EveryKindOfExitReleasesTheDatabases) {
     };
     const Case cases[] = {
         {"normal", [](SetUpSteps&) {}, Kind::Ok, "6|4|5\n"},
-        {"cancelled", [](SetUpSteps& t) { forms::SetYieldHook([w = &t.workspace] { w->AbortRun = true; }); }, Kind::Ok,
+        {"cancelled", [](SetUpSteps& t) { forms::SetYieldHook([w = &t.cancel] { w->AbortRun = true; }); }, Kind::Ok,
          "6|4|0\n"},
         {"top-level error",
          [](SetUpSteps& t) {
@@ -374,7 +371,7 @@ TEST_F(SetUpSteps, EveryKindOfExitReleasesTheDatabases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        workspace.AbortRun = false;
+        cancel.AbortRun = false;
         forms::SetYieldHook(nullptr);
         fixture.RenewModelDatabase();
         scenario = modelfixture::SmallScenario();
@@ -417,14 +414,14 @@ TEST_F(SetUpSteps, CancelStopsAfterTheStepThenAFreshRunGivesTheTablesOfACleanRun
         SCOPED_TRACE(c.name);
         fixture.RenewModelDatabase();
         fixture.WriteScenario(scenario);
-        workspace.AbortRun = c.yieldsBeforeCancel < 0;
+        cancel.AbortRun = c.yieldsBeforeCancel < 0;
         int yields = 0;
         forms::SetYieldHook([&] {
-            if (yields++ == c.yieldsBeforeCancel) workspace.AbortRun = true;
+            if (yields++ == c.yieldsBeforeCancel) cancel.AbortRun = true;
         });
         EXPECT_EQ(Run().kind, Kind::Ok);
         forms::SetYieldHook(nullptr);
-        EXPECT_TRUE(workspace.AbortRun);
+        EXPECT_TRUE(cancel.AbortRun);
         ExpectReleased();
         EXPECT_EQ(Model("SELECT COUNT(*) FROM SimulationUserTactics"), c.userTactics);
         EXPECT_EQ(Model("SELECT COUNT(*) FROM SimulationTactics"), c.tactics);
@@ -433,7 +430,7 @@ TEST_F(SetUpSteps, CancelStopsAfterTheStepThenAFreshRunGivesTheTablesOfACleanRun
         // A cancelled run drops nothing.
         EXPECT_EQ(Scenario("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ModelSpeciesField'"), "1\n");
 
-        workspace.AbortRun = false;
+        cancel.AbortRun = false;
         fixture.RenewModelDatabase();
         fixture.WriteScenario(scenario);
         ASSERT_EQ(Run().kind, Kind::Ok);
@@ -466,7 +463,7 @@ TEST_F(SetUpSteps, DebugKeepsTheWorkTablesAndAMissingOneStopsNoDrop) {
 
     // The drops of a run whose work table went missing: the others still go.
     ChangeScenario("DROP TABLE ModelSpeciesField");
-    SetUp_ScenarioAndTactics::RunState run(workspace);
+    SetUp_ScenarioAndTactics::RunState run(cancel);
     run.ScenarioConnection.Open(fixture.ScenarioDatabase());
     SetUp_ScenarioAndTactics::DropTemporaryTables(run);
     run.Release();
@@ -512,7 +509,7 @@ TEST_F(SetUpSteps, TheRunWorksOnTheScenarioDatabaseItIsGiven) {
         testsupport::WriteFile(fixture.ScenarioDatabase(), "another run's results");
         fixture.SetSetup("RunWithInterface", withInterface);
 
-        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace, given);
+        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, given);
         EXPECT_EQ(outcome.kind, Kind::Ok) << outcome.text;
         EXPECT_FALSE(db::IsHeldOpen(given));
         EXPECT_EQ(modelfixture::ReadBack(given, "SELECT TacticId FROM UserPtacticList"),

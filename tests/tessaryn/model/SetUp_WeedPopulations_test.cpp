@@ -159,8 +159,8 @@ TEST_F(WeedPopulations, FailuresEndTheRunWithTheirMessageOrReport) {
 }
 
 TEST(PressureLookUps, ClassesHoldLoadsUpToTheirHighValue) {
-    modWorkspace::WorkspaceState workspace;
-    SetUp_ScenarioAndTactics::RunState run(workspace);
+    CancelToken cancel;
+    SetUp_ScenarioAndTactics::RunState run(cancel);
     run.PressureClasses = db::Recordset({"pressureid", "PressureName", "pressureAbb", "Cload", "HighClassValue"},
                                         {{0, "No Weeds", "None", 0.0, 0.0},
                                          {1, "Low", "Low", 3.0, 5.0},

@@ -241,11 +241,11 @@ TEST_F(Simulation, CancelInsideASeasonLeavesTheCaseUnwrittenAndRunsNoLaterCase) 
     const int cancelAt = 4 + 3 + 3 + 2 + 6 + 2 + 21 + 1 + 6 + 4;
     int yields = 0;
     forms::SetYieldHook([&] {
-        if (++yields == cancelAt) workspace.AbortRun = true;
+        if (++yields == cancelAt) cancel.AbortRun = true;
     });
     ModelRunOutcome outcome = Run();
     EXPECT_EQ(outcome.kind, Kind::Ok) << outcome.text;
-    EXPECT_TRUE(workspace.AbortRun);
+    EXPECT_TRUE(cancel.AbortRun);
     ExpectReleased();
     EXPECT_EQ(Scenario("SELECT Tacticid, weedpopid FROM ResTacticWeedPop ORDER BY rowid"),
               "AAAANO|1\nBLPOST|1\nGRPOST|1\nAAAANO|1,2\n");
@@ -272,7 +272,7 @@ TEST_F(Simulation, ErrorsInTheSimulationGiveTheReport) {
 }
 
 TEST_F(Simulation, NoSimulatedTacticEndsTheRun) {
-    SetUp_ScenarioAndTactics::RunState run(workspace);
+    SetUp_ScenarioAndTactics::RunState run(cancel);
     Database_Actions::MakeConnection(run, fixture.ModelDatabase(), run.ModelConnection);
     try {
         Simulation_Model::OpenSimulationTactics(run);
@@ -296,7 +296,7 @@ protected:
 
     std::string Write(const char* measure, const char* yltype, const std::vector<Species>& species) {
         fixture.WriteScenario(scenario);
-        SetUp_ScenarioAndTactics::RunState run(workspace);
+        SetUp_ScenarioAndTactics::RunState run(cancel);
         Database_Actions::MakeConnection(run, fixture.ScenarioDatabase(), run.ScenarioConnection);
         run.ScenarioRecord = db::Recordset({"WeedMeasure", "WeedFreeYield", "CropSellingPrice"}, {{measure, 150.0, 3.0}});
         run.CropBiology = db::Recordset({"yltype", "ylpar1", "ylpar2", "maxyl"}, {{yltype, 0.1, 0.0, 60.0}});
@@ -367,8 +367,8 @@ TEST(YieldLoss, LinearUpToTheLargestLossOrTheWholeYield) {
         {"another function without load", "STEP", 0, 0, 0, 0, 0},
         {"no function named", db::Value(), 0, 0, 0, 5, 100},
     };
-    modWorkspace::WorkspaceState workspace;
-    SetUp_ScenarioAndTactics::RunState run(workspace);
+    CancelToken cancel;
+    SetUp_ScenarioAndTactics::RunState run(cancel);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         run.CropBiology = db::Recordset({"yltype", "ylpar1", "ylpar2", "maxyl"}, {{c.yltype, c.intercept, c.slope, c.largest}});

@@ -25,19 +25,16 @@ void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.name; }
 
 class RecordedModelRun : public ::testing::TestWithParam<Mode> {
 protected:
-    RecordedModelRun() {
-        SetUp_ScenarioAndTactics::SetWarningHook([this](const std::string& text) { warnings.push_back(text); });
-        Decision_Algorithms::SetLegendBuilder(nullptr);
-    }
-    ~RecordedModelRun() override { SetUp_ScenarioAndTactics::SetWarningHook(nullptr); }
+    RecordedModelRun() { Decision_Algorithms::SetLegendBuilder(nullptr); }
 
     // The whole run on a fresh model database and scenario, and its dump.
     std::string RunAndDump() {
         warnings.clear();
         fixture.RenewModelDatabase();
         fixture.WriteScenario(modelfixture::SmallScenario(GetParam().pressure));
-        modWorkspace::WorkspaceState workspace;
-        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace, fixture.ScenarioDatabase());
+        CancelToken cancel;
+        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, fixture.ScenarioDatabase());
+        warnings = outcome.warnings;
         std::string dump = "## outcome\n" + std::to_string(static_cast<int>(outcome.kind)) + "|" + outcome.text + "\n";
         dump += "## warnings (" + std::to_string(warnings.size()) + ")\n";
         for (const std::string& warning : warnings) dump += warning + "\n";

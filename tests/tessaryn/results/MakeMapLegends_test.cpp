@@ -5,6 +5,7 @@
 #include "LegendFixture.h"
 #include "ModelFixture.h"
 #include "TestSupport.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/model/Database_Actions.h"
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/results/Map_Legends.h"
@@ -78,7 +79,7 @@ public:
     // Runs the builder as the decision step does: inside the step's transactions, committed on
     // every exit. Returns the failure's report, or "" after a normal return.
     std::string Build(int16_t debug = 0) {
-        SetUp_ScenarioAndTactics::RunState run(workspace);
+        SetUp_ScenarioAndTactics::RunState run(cancel);
         run.Debug = debug;
         legendfixture::OpenRun(run, kSpecies);
         std::string failure;
@@ -131,7 +132,7 @@ public:
     }
 
     modelfixture::ModelFixture fixture{TESSARYN_DATA_DIR};
-    modWorkspace::WorkspaceState workspace;
+    CancelToken cancel;
     testsupport::MessageRecorder messages;
     legendfixture::ScopedUserLocale us{QLocale(QLocale::English, QLocale::UnitedStates)};
 };
@@ -272,7 +273,7 @@ TEST_F(MakeMapLegends, TheResultLoaderReadsTheLegendTablesBack) {
         ChangeScenario(sql);
     modWorkspace::ResetState();
     modWorkspace::WorkspaceState& s = modWorkspace::State();
-    EXPECT_TRUE(modScenario::LoadScenarioResults());
+    EXPECT_TRUE(ShowOutcome(modScenario::LoadScenarioResults()));
     EXPECT_TRUE(messages.calls().empty()) << messages.last();
 
     EXPECT_EQ(s.StrategyResultCount, 3) << "UN, UL and GR: MU's one pair has no case";
@@ -306,7 +307,7 @@ TEST_F(MakeMapLegends, BuildsEveryMapWhenCancelIsPressed) {
     int yields = 0;
     forms::SetYieldHook([&] {
         ++yields;
-        workspace.AbortRun = true;
+        cancel.AbortRun = true;
     });
     const std::string failure = Build();
     forms::SetYieldHook(nullptr);
@@ -335,7 +336,7 @@ TEST_F(MakeMapLegends, TheDemoScenarioRunsWholeAndLoads) {
         SCOPED_TRACE(pressure ? "pressure" : "density");
         fixture.RenewModelDatabase();
         fixture.WriteScenario(modelfixture::SmallScenario(pressure));
-        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(workspace, fixture.ScenarioDatabase());
+        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, fixture.ScenarioDatabase());
         ASSERT_EQ(outcome.kind, ModelRunOutcome::Kind::Ok) << outcome.text;
         EXPECT_FALSE(db::IsHeldOpen(fixture.ScenarioDatabase()));
 
@@ -365,7 +366,7 @@ TEST_F(MakeMapLegends, TheDemoScenarioRunsWholeAndLoads) {
 
         modWorkspace::ResetState();
         modWorkspace::WorkspaceState& s = modWorkspace::State();
-        EXPECT_TRUE(modScenario::LoadScenarioResults());
+        EXPECT_TRUE(ShowOutcome(modScenario::LoadScenarioResults()));
         EXPECT_TRUE(messages.calls().empty()) << messages.last();
         EXPECT_EQ(s.StrategyResultCount, 7);
         EXPECT_EQ(s.WeedIdCount, 2);

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "platform/db/db.h"
 #include "platform/map/Shape.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
@@ -85,9 +86,9 @@ inline void WriteWorkingShapefiles() {
     weeds.Add(Box(0, 0, 20, 20));
     weeds.Add(Box(40, 20, 60, 40));
     units.Add(Box(0, 0, 30, 40));
-    ASSERT_TRUE(modModel::WritePolygonShapes("Field", field, modModel::EditTypeField));
-    ASSERT_TRUE(modModel::WritePolygonShapes("Weed", weeds, modModel::EditTypeWeedMap));
-    ASSERT_TRUE(modModel::WritePolygonShapes("Unit", units, modModel::EditTypeUnitSet));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field", field, modModel::EditTypeField)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed", weeds, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit", units, modModel::EditTypeUnitSet)));
     WriteCells("Sprayer", {{0, 0, 20, 1, 1, 1}, {20, 0, 20, 1, 1, 2}, {40, 0, 20, 1, 1, 3}, {0, 20, 20, 1, 1, 1},
                            {20, 20, 20, 1, 1, 2}, {40, 20, 20, 1, 1, 3}});
     std::vector<Cell> cells;
@@ -128,7 +129,7 @@ public:
         c.Open(Database());
         for (const std::string& sql : statements) c.Execute(sql, params);
     }
-    bool Load() { return modScenario::LoadScenarioResults(); }
+    bool Load() { return ShowOutcome(modScenario::LoadScenarioResults()); }
 
     // The colour of a colour number of the shipped template, 0x00BBGGRR.
     static uint32_t ShippedColor(int number) {

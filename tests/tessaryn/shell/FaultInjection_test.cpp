@@ -16,6 +16,7 @@
 #include "ScenarioWorkspace.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modINI.h"
 #include "tessaryn/shell/modScenario.h"
@@ -38,14 +39,12 @@ const char* const kShipped[] = {"TessarynGeneral.mdb", "TessarynDemoCorn.mdb", "
 class EvaluatedWorkspace {
 public:
     EvaluatedWorkspace() {
-        scenariotest::ResetHiddenMap();
         scenariotest::BuildWorkspace();
         EXPECT_TRUE(modINI::WriteINI(false).ok);
-        EXPECT_TRUE(modScenario::SaveScenario());
-        EXPECT_TRUE(modScenario::PutRunInPlace());
+        EXPECT_TRUE(ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists(), CancelToken{})));
+        EXPECT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     }
-    ~EvaluatedWorkspace() { scenariotest::ResetHiddenMap(); }
 
     fs::path Shape() const { return home_.shape(); }
     fs::path Data() const { return home_.data(); }
@@ -163,7 +162,7 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         const auto kept = w.Kept();
         const auto names = w.Names();
 
-        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, modScenario::SaveScenario);
+        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, [] { return ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists(), CancelToken{})); });
         ASSERT_TRUE(outcome.finished);
         EXPECT_FALSE(outcome.step.ok);
         EXPECT_EQ(outcome.step.message.rfind(c.told, 0), 0u) << outcome.step.message;
@@ -219,7 +218,7 @@ TEST(ShellFaults, AWorkingModelDatabaseThatCannotBeRenewedStaysAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EvaluatedWorkspace w;
-        ASSERT_TRUE(modDatabase::OpenModelDatabase());
+        ASSERT_TRUE(ShowOutcome(modDatabase::OpenModelDatabase()));
         // A working copy that differs from what a renewal makes, so that a change shows.
         testsupport::WriteFile(w.ModelDb(), ReadFile(w.Data() / "TessarynDemoSoybean.mdb"));
         const std::string earlier = ReadFile(w.ModelDb());
@@ -227,7 +226,7 @@ TEST(ShellFaults, AWorkingModelDatabaseThatCannotBeRenewedStaysAsItWas) {
         const auto kept = w.Kept();
         const auto names = w.Names();
 
-        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, modDatabase::OpenModelDatabase);
+        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, [] { return ShowOutcome(modDatabase::OpenModelDatabase()); });
         ASSERT_TRUE(outcome.finished);
         EXPECT_FALSE(outcome.step.ok);
         EXPECT_EQ(outcome.step.message.rfind("Database Error: Could not copy General Model  " +

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "fuzz/DatabaseRun.h"
 #include "fuzz/WorkspaceRun.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modDatabase.h"
 #include "tessaryn/shell/modINI.h"
 #include "tessaryn/shell/modWorkspace.h"
@@ -33,8 +34,8 @@ const fs::path kRegressions = fs::path(TEST_DATA_DIR) / "fuzz" / "regressions" /
 class WorkspaceHardening : public ::testing::Test {
 protected:
     WorkspaceHardening() {
-        EXPECT_TRUE(modDatabase::OpenGeneralDatabase());
-        modDatabase::SelectModel(0);
+        EXPECT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+        ShowOutcome(modDatabase::SelectModel(0));
         start = modWorkspace::State();
     }
 

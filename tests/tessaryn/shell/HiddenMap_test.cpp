@@ -9,8 +9,6 @@
 #include "ScenarioWorkspace.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
-#include "platform/forms/EventQueue.h"
-#include "tessaryn/shell/modOptions.h"
 
 namespace {
 
@@ -53,19 +51,14 @@ const LayerSeen kUnit{"Unit", 5, 2, 6, 2, 0x804000, true};
 class HiddenMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenariotest::ResetHiddenMap();
         scenariotest::BuildWorkspace();
-    }
-    void TearDown() override {
-        scenariotest::ResetHiddenMap();
-        forms::SetYieldHook(nullptr);
     }
 
     shelltest::TessarynHome home_;
     testsupport::MessageRecorder boxes_;
 };
 
-TEST_F(HiddenMapTest, TheListPositionsFollowTheStoredSelectionsUntilTheWindowGivesItsOwn) {
+TEST_F(HiddenMapTest, TheListPositionsOfTheStoredSelections) {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     FieldRecord& field = s.Fields[0];
     struct Case {
@@ -84,7 +77,7 @@ TEST_F(HiddenMapTest, TheListPositionsFollowTheStoredSelectionsUntilTheWindowGiv
         field.Weeds_Selected = c.weeds;
         field.Sprayers_Selected = c.sprayers;
         field.Units_Selected = c.units;
-        const ScenarioListPositions p = ScenarioListPositions::Current();
+        const ScenarioListPositions p = ScenarioListPositions::FromSelections(s);
         EXPECT_EQ(std::vector<int>({p.FieldCombo, p.WeedCombo, p.SprayerCombo, p.UnitsCombo}),
                   std::vector<int>({c.expected.FieldCombo, c.expected.WeedCombo, c.expected.SprayerCombo,
                                     c.expected.UnitsCombo}))
@@ -93,10 +86,7 @@ TEST_F(HiddenMapTest, TheListPositionsFollowTheStoredSelectionsUntilTheWindowGiv
     // An empty workspace: CurrentField stays 0 with no field counted, so no field is chosen.
     s.Fields_Count = 0;
     s.CurrentField = 0;
-    EXPECT_EQ(ScenarioListPositions::Current().FieldCombo, 0);
-
-    ScenarioListPositions::SetProvider([] { return ScenarioListPositions{3, 4, 5, 6}; });
-    EXPECT_EQ(ScenarioListPositions::Current().UnitsCombo, 6);
+    EXPECT_EQ(ScenarioListPositions::FromSelections(s).FieldCombo, 0);
 }
 
 TEST_F(HiddenMapTest, LoadLayersTakesWhatTheEditTypeNeedsAsTheListsChooseIt) {
@@ -118,26 +108,30 @@ TEST_F(HiddenMapTest, LoadLayersTakesWhatTheEditTypeNeedsAsTheListsChooseIt) {
         {"hidden use, new unit set", 99, {1, 2, 1, 0}, {kSprayer, kWeed, kField}},
         {"hidden use, new weed map and sprayer grid", 99, {1, 0, 0, 2}, {kUnit, kField}},
     };
-    HiddenMap& hidden = HiddenMap::InUse();
+    HeadlessMap hidden;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScenarioListPositions::SetProvider([&] { return c.lists; });
-        int yields = 0;
-        forms::SetYieldHook([&] { ++yields; });
-        const MapOutcome outcome = hidden.setEditType(c.editType, true);
+        const auto layers = modMapLayers::LayersToLoad(c.editType, c.lists, modWorkspace::State());
+        const MapOutcome outcome = hidden.LoadLayers(layers);
         EXPECT_TRUE(outcome.ok) << outcome.message;
-        EXPECT_EQ(yields, 2);
         EXPECT_EQ(Layers(hidden.mapMain()), c.expected);
         // Loading again starts afresh.
-        ASSERT_TRUE(hidden.LoadLayers().ok);
+        ASSERT_TRUE(hidden.LoadLayers(layers).ok);
         EXPECT_EQ(Layers(hidden.mapMain()), c.expected);
     }
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 }
 
+// The layers of the stored selections, as scenario writing loads them.
+MapOutcome LoadStoredSelections(HiddenMap& hidden) {
+    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    return hidden.LoadLayers(
+        modMapLayers::LayersToLoad(HiddenMap::EditTypeHidden, ScenarioListPositions::FromSelections(s), s));
+}
+
 TEST_F(HiddenMapTest, TheSetsOfTheStoredSelectionsAreLoadedWithTheirRecords) {
-    HiddenMap& hidden = HiddenMap::InUse();
-    ASSERT_TRUE(hidden.setEditType(HiddenMap::EditTypeHidden, true).ok);
+    HeadlessMap hidden;
+    ASSERT_TRUE(LoadStoredSelections(hidden).ok);
     const map::Layer* weeds = hidden.LayerAt(hidden.FindLayer("Weed"));
     ASSERT_TRUE(weeds);
     EXPECT_EQ(weeds->RecordCount(), 3);
@@ -155,10 +149,10 @@ TEST_F(HiddenMapTest, TheSetsOfTheStoredSelectionsAreLoadedWithTheirRecords) {
 }
 
 TEST_F(HiddenMapTest, AMissingSetFailsTheLoadNamingTheFile) {
-    HiddenMap& hidden = HiddenMap::InUse();
+    HeadlessMap hidden;
     fs::remove(home_.shape() / "Unit_0_0.shp");
     fs::remove(home_.shape() / "Unit_0_0.dbf");
-    const MapOutcome outcome = hidden.setEditType(HiddenMap::EditTypeHidden, true);
+    const MapOutcome outcome = LoadStoredSelections(hidden);
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.message.find((home_.shape() / "Unit_0_0").string()), std::string::npos) << outcome.message;
     // What came before it is loaded; nothing is shown.
@@ -166,13 +160,14 @@ TEST_F(HiddenMapTest, AMissingSetFailsTheLoadNamingTheFile) {
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     for (const char* extension : {".shp", ".shx", ".dbf"}) fs::remove(home_.shape() / (std::string("blank") + extension));
-    ScenarioListPositions::SetProvider([] { return ScenarioListPositions{0, 0, 0, 0}; });
-    EXPECT_FALSE(hidden.LoadLayers().ok);
+    EXPECT_FALSE(hidden.LoadLayers(modMapLayers::LayersToLoad(HiddenMap::EditTypeHidden, ScenarioListPositions{0, 0, 0, 0},
+                                                              modWorkspace::State()))
+                     .ok);
     EXPECT_EQ(hidden.mapMain().LayerCount(), 0);
 }
 
 TEST_F(HiddenMapTest, FindAndRemoveActOnTheTopmostLayerOfExactlyThatName) {
-    HiddenMap& hidden = HiddenMap::InUse();
+    HeadlessMap hidden;
     ASSERT_TRUE(hidden.LoadLayer(2, "Field", "Field_0", 2, 8, 3, 0x8000, true, true).ok);
     ASSERT_TRUE(hidden.LoadLayer(3, "Weed", "Weed_0_1", 2, 8, 2, 0x8000, false, true).ok);
     ASSERT_TRUE(hidden.LoadLayer(7, "Field", "Weed_0_0", 1, 1, 0, 0xFF, false, true).ok);
@@ -192,32 +187,6 @@ TEST_F(HiddenMapTest, FindAndRemoveActOnTheTopmostLayerOfExactlyThatName) {
 
     hidden.RemoveAllLayers();
     EXPECT_EQ(hidden.mapMain().LayerCount(), 0);
-}
-
-// A stand-in for the map window: counts the removals of every layer.
-class CountingMap : public HeadlessMap {
-public:
-    void RemoveAllLayers() override {
-        ++removals;
-        HeadlessMap::RemoveAllLayers();
-    }
-    int removals = 0;
-};
-
-TEST_F(HiddenMapTest, DeleteDataEmptiesTheHiddenMapInUse) {
-    HiddenMap& headless = HiddenMap::InUse();
-    ASSERT_TRUE(headless.setEditType(HiddenMap::EditTypeHidden, true).ok);
-    HiddenMap::Install(nullptr);
-    EXPECT_TRUE(modOptions::DeleteData().ok);
-    EXPECT_EQ(headless.mapMain().LayerCount(), 0);
-
-    CountingMap window;
-    HiddenMap::Install(&window);
-    EXPECT_EQ(&HiddenMap::InUse(), &window);
-    EXPECT_TRUE(modOptions::DeleteData().ok);
-    EXPECT_EQ(window.removals, 1);
-    HiddenMap::Install(nullptr);
-    EXPECT_EQ(&HiddenMap::InUse(), &headless);
 }
 
 }  // namespace

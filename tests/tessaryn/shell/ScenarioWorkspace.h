@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/map/Shape.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/shell/HiddenMap.h"
@@ -75,11 +76,11 @@ inline void AddFieldAndSets() {
     field.PctOM = 2.5;
     field.SoilTexture_Selected = 2;
     field.Shapes.Add(Box(0.5, 0.5, 59.5, 39.5));
-    ASSERT_TRUE(modModel::WritePolygonShapes("Field_0", field.Shapes, modModel::EditTypeField));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_0", field.Shapes, modModel::EditTypeField)));
 
     // The first weed map is there only so that the second has index 1.
     ASSERT_TRUE(modWorkspace::AddWeedMap());
-    ASSERT_TRUE(modModel::WritePolygonShapes("Weed_0_0", field.Weeds[0].Shapes, modModel::EditTypeWeedMap));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", field.Weeds[0].Shapes, modModel::EditTypeWeedMap)));
     ASSERT_TRUE(modWorkspace::AddWeedMap());
     WeedMapRecord& weeds = field.Weeds[1];
     weeds.Density = true;
@@ -94,12 +95,12 @@ inline void AddFieldAndSets() {
     weeds.Patches[2].Weed1 = Species(2, 10);
     weeds.Patches[2].Weed3 = Species(1, 0.5);
     weeds.WeedPatchesCount = 4;
-    ASSERT_TRUE(modModel::WritePolygonShapes("Weed_0_1", weeds.Shapes, modModel::EditTypeWeedMap));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_1", weeds.Shapes, modModel::EditTypeWeedMap)));
 
     ASSERT_TRUE(modWorkspace::AddSprayerGrid());
     field.Sprayers[0].CellWidth = 20;
     field.Sprayers[0].CellLength = 30;
-    ASSERT_TRUE(modGrids::WriteSprayerGrid("Sprayer_0_0", 20, 30, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5)));
+    ASSERT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 20, 30, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5))));
 
     // Unit 2 over the cells at x 0 and 10; unit 3 over x 40 and 50, y 0 and 10.
     ASSERT_TRUE(modWorkspace::AddManagementUnits());
@@ -109,20 +110,16 @@ inline void AddFieldAndSets() {
     units.Shapes.Add(Box(41, 1, 59, 19));
     units.Polys = {{2400.0 / 43560 - 0.02, 2}, {0.01, 0}, {0.01, 1}};
     units.UnitsPolysCount = 3;
-    ASSERT_TRUE(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, modModel::EditTypeUnitSet));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, modModel::EditTypeUnitSet)));
 }
+
+// The list positions the workspace's stored selections give, as the scenario window shows them.
+inline ScenarioListPositions StoredLists() { return ScenarioListPositions::FromSelections(modWorkspace::State()); }
 
 // The model's lists of SetModel, and the workspace on them.
 inline void BuildWorkspace() {
     SetModel();
     AddFieldAndSets();
-}
-
-// Puts the hidden map and the list positions back as the program starts with them.
-inline void ResetHiddenMap() {
-    ScenarioListPositions::SetProvider(nullptr);
-    HiddenMap::Install(nullptr);
-    HiddenMap::InUse().RemoveAllLayers();
 }
 
 // A demo model as the program selects it (the first, corn, unless another is given), and the
@@ -131,8 +128,8 @@ inline void ResetHiddenMap() {
 // with units, two management units with grower tactics. In pressure mode its species carry
 // pressure classes. Written to the workspace file, which the program reads at its start.
 inline void WriteDemoWorkspace(bool density, bool units, int16_t model = 0) {
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
-    modDatabase::SelectModel(model);
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+    ShowOutcome(modDatabase::SelectModel(model));
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     ASSERT_EQ(s.WeedSpeciesList[1].WeedId, "RSB");
     ASSERT_EQ(s.WeedSpeciesList[2].WeedId, "BRG");

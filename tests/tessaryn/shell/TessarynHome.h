@@ -42,8 +42,6 @@ public:
 private:
     static void Reset() {
         modWorkspace::ResetState();
-        modDatabase::SetDisplayModelDefaultsHook(nullptr);
-        modOptions::SetRemoveAllLayersHook(nullptr);
     }
 
     testsupport::TempDir dir_;

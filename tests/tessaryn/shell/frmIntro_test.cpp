@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "StartupWindowFixture.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmSelectDB.h"
 
@@ -17,7 +18,6 @@ using testsupport::MessageRecorder;
 namespace {
 
 TEST_F(StartupWindows, TheIntroShowsTitleVersionAndBothTexts) {
-    modWorkspace::State().ContinuePressed = true;
     MessageRecorder recorder;
     frmIntro& intro = forms::Form<frmIntro>();
     EXPECT_EQ(intro.windowTitle(), "Tessaryn - Introduction");
@@ -32,8 +32,7 @@ TEST_F(StartupWindows, TheIntroShowsTitleVersionAndBothTexts) {
     EXPECT_EQ(ok->text(), "&Continue");
     EXPECT_TRUE(ok->isDefault());
     EXPECT_FALSE(intro.windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(modWorkspace::State().ContinuePressed);
-    EXPECT_TRUE(modWorkspace::State().QuietIniError);
+    EXPECT_FALSE(intro.ContinuePressed);
     EXPECT_TRUE(recorder.calls().empty());
 }
 
@@ -41,7 +40,7 @@ TEST_F(StartupWindows, MissingTextsLeaveTheirBoxesEmptyWithoutAMessage) {
     fs::remove(home.path() / "Herbicide.rtf");
     testsupport::WriteFile(home.path() / "ProjectLeaders.rtf", "plain text, not rich text");
     fs::remove(home.path() / "Disclaimer.rtf");
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     MessageRecorder recorder;
     EXPECT_TRUE(forms::Form<frmIntro>().HerbicideRichTextBox->toPlainText().isEmpty());
     EXPECT_TRUE(forms::Form<frmIntro>().ProjectLeadersRichTextBox->toPlainText().isEmpty());
@@ -54,16 +53,17 @@ TEST_F(StartupWindows, MissingTextsLeaveTheirBoxesEmptyWithoutAMessage) {
 TEST_F(StartupWindows, EnterContinuesTheIntroWhereverTheFocusIs) {
     for (const char* focus : {"OKButton", "HerbicideRichTextBox", "ProjectLeadersRichTextBox"}) {
         SCOPED_TRACE(focus);
-        bool shownBefore = false;
+        bool shownBefore = false, continued = false;
         ShowModal<frmIntro>([&](frmIntro& intro) {
             shownBefore = intro.isVisible();
             auto* target = intro.findChild<QWidget*>(focus);
             target->setFocus();
             QTest::keyClick(target, Qt::Key_Return);
             EXPECT_FALSE(intro.isVisible());
+            continued = intro.ContinuePressed;
         });
         EXPECT_TRUE(shownBefore);
-        EXPECT_TRUE(modWorkspace::State().ContinuePressed);
+        EXPECT_TRUE(continued);
         EXPECT_FALSE(forms::IsLoaded<frmIntro>()) << "Continue unloads the window";
     }
 }
@@ -73,16 +73,16 @@ TEST_F(StartupWindows, ClosingOrEscLeavesContinuePressedFalse) {
         QTest::keyClick(&intro, Qt::Key_Escape);
         EXPECT_TRUE(intro.isVisible()) << "the intro has no cancel button";
         intro.close();
+        EXPECT_FALSE(intro.ContinuePressed);
     });
-    EXPECT_FALSE(modWorkspace::State().ContinuePressed);
 
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     ShowModal<frmSelectDB>([](frmSelectDB& choice) {
         QTest::keyClick(&choice, Qt::Key_Escape);
         EXPECT_TRUE(choice.isVisible());
         choice.close();
+        EXPECT_FALSE(choice.ContinuePressed);
     });
-    EXPECT_FALSE(modWorkspace::State().ContinuePressed);
 }
 
 }  // namespace

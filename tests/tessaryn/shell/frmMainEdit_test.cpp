@@ -16,8 +16,9 @@ using testsupport::WriteFile;
 // would be loaded from, makes `edit` while it is shown and answers `save`.
 class MapDouble : public MapWindow {
 public:
-    MapOutcome setEditType(int16_t editTypeIn, bool notCreated) override {
+    MapOutcome setEditType(int16_t editTypeIn, bool notCreated, const ScenarioListPositions& given) override {
         prepared.push_back({editTypeIn, notCreated});
+        lists.push_back(given);
         return outcome;
     }
     bool ShowModal(frmMain& owner) override {
@@ -27,11 +28,23 @@ public:
         return save;
     }
     std::vector<std::pair<int16_t, bool>> prepared;
+    std::vector<ScenarioListPositions> lists;
     int shown = 0;
     std::function<void()> edit;
     bool save = false;
     MapOutcome outcome;
 };
+
+// The position of the kind's list among the list positions.
+int ListPosition(const ScenarioListPositions& lists, EntityKind kind) {
+    switch (kind) {
+        case EntityKind::Field: return lists.FieldCombo;
+        case EntityKind::WeedMap: return lists.WeedCombo;
+        case EntityKind::SprayerGrid: return lists.SprayerCombo;
+        case EntityKind::UnitSet: return lists.UnitsCombo;
+    }
+    return -1;
+}
 
 // A property dialog as a test plays it: `input` stores what the person typed, `ok` is Continue.
 class DialogDouble : public EntityDialog {
@@ -257,6 +270,10 @@ TEST_F(EditCommands, KeepOrUndoEachKindOfEntity) {
                       (mapOpened ? std::vector<std::pair<int16_t, bool>>{{k.editType, c.creating}}
                                  : std::vector<std::pair<int16_t, bool>>{}));
             EXPECT_EQ(mapWindow->shown, mapOpened ? 1 : 0);
+            // A new entity's list still shows "<New>", so the map leaves out its layer.
+            if (mapOpened) {
+                EXPECT_EQ(ListPosition(mapWindow->lists.back(), k.kind), c.creating ? 0 : positionBefore);
+            }
 
             if (c.creating && c.mapSaves) {
                 // A sprayer grid takes the name in the map window's box.

@@ -28,7 +28,7 @@ using testsupport::WriteFile;
 // Counts the map window's openings, so a test sees that an Edit did not start.
 class CountingMap : public MapWindow {
 public:
-    MapOutcome setEditType(int16_t, bool) override {
+    MapOutcome setEditType(int16_t, bool, const ScenarioListPositions&) override {
         ++prepared;
         return {};
     }
@@ -44,7 +44,6 @@ class EvaluateCommand : public ScenarioWindow {
 protected:
     void SetUp() override {
         ScenarioWindow::SetUp();
-        scenariotest::ResetHiddenMap();
         scenariotest::BuildWorkspace();
         ASSERT_TRUE(modINI::WriteINI(false).ok);
         Start();
@@ -52,26 +51,23 @@ protected:
         ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
         InstallDoubles();
         forms::SetYieldHook([this] {
-            if (++yields == cancelAt) S().AbortRun = true;
-            // Cancel once the scenario's tables are being written.
-            if (cancelWhileWriting && S().ScenarioDbConnection) S().AbortRun = true;
+            // Cancel pressed at that yield, or once the scenario's tables are being written.
+            if ((++yields == cancelAt || (cancelWhileWriting && S().ScenarioDbConnection)) && Progress()) Cancel();
         });
     }
     void TearDown() override {
         ScenarioWindow::TearDown();
-        scenariotest::ResetHiddenMap();
     }
 
     // The model run and the results window played by the test.
     void InstallDoubles() {
         results = &InstallResults();
-        window->SetModelRun(
-            [this](modWorkspace::WorkspaceState& state, const fs::path& scenarioDb) { return Run(state, scenarioDb); });
+        window->SetModelRun([this](const CancelToken& cancel, const fs::path& scenarioDb) { return Run(cancel, scenarioDb); });
     }
 
-    ModelRunOutcome Run(modWorkspace::WorkspaceState& state, const fs::path& scenarioDb) {
+    ModelRunOutcome Run(const CancelToken& cancel, const fs::path& scenarioDb) {
         ++runs;
-        EXPECT_EQ(&state, &S());
+        runCancel = &cancel;
         EXPECT_EQ(scenarioDb, home.data() / "TessarynScenarioRun.mdb") << "the run's own copy";
         modelFresh = ReadFile(ModelDb()) == ReadFile(home.data() / "TessarynDemoCorn.mdb");
         scenarioRows = Sqlite3(scenarioDb, "SELECT count(*) FROM UserScenario");
@@ -99,6 +95,7 @@ protected:
         return titles;
     }
 
+    const CancelToken* runCancel = nullptr;  // the token the last model run was given
     ResultsDouble* results = nullptr;
     int runs = 0;
     int yields = 0;
@@ -266,7 +263,6 @@ TEST_F(EvaluateCommand, ARunThatDoesNotCompleteKeepsTheLastResults) {
         cancelWhileWriting = false;
         outcome = {};
         writeResults = true;
-        scenariotest::ResetHiddenMap();
         WriteFile(templateDb, templateBytes);
         if (fs::exists(home.data() / "moved.mdb")) fs::rename(home.data() / "moved.mdb", home.data() / "TessarynDemoCorn.mdb");
         unit.TacticId = tactic;
@@ -378,9 +374,9 @@ TEST_F(EvaluateCommand, TheGridChecksStopTheRunWithTheirMessage) {
 TEST_F(EvaluateCommand, AWeedMapWithoutSpeciesOrWithASpeciesTwiceInAPatchIsRefusedBeforeTheRun) {
     const auto installModel = [this] {
         results = &InstallResults();
-        window->SetModelRun([this](modWorkspace::WorkspaceState& state, const std::filesystem::path& scenario) {
+        window->SetModelRun([this](const CancelToken& cancel, const std::filesystem::path& scenario) {
             ++runs;
-            return SetUp_ScenarioAndTactics::RunTessaryn(state, scenario);
+            return SetUp_ScenarioAndTactics::RunTessaryn(cancel, scenario);
         });
     };
     const std::vector<WeedPatchRecord> entered = S().Fields[0].Weeds[1].Patches;
@@ -481,7 +477,7 @@ TEST_F(EvaluateCommand, NothingElseStartsWhileARunIsInProgressAndCancelSkipsTheR
         EXPECT_FALSE(window->close()) << "the window stays while the run is on the stack";
         EXPECT_TRUE(window->isVisible());
         Progress()->findChild<QPushButton*>("CancelCommand")->click();
-        EXPECT_TRUE(S().AbortRun);
+        EXPECT_TRUE(runCancel->AbortRun) << "the run's token";
     };
     Evaluate();
     EXPECT_EQ(runs, 1);
@@ -524,24 +520,39 @@ TEST_F(EvaluateCommand, UnreadableResultsAreReportedAndLeaveTheModelDatabaseAsTh
     EXPECT_EQ(ReadFile(ModelDb()), "as the run left it");
 }
 
+// The run's warnings come first, each in its own box, then a failure's text.
 TEST_F(EvaluateCommand, AFailedModelRunIsShownAndEndsTheProgramAReportedOneGoesOn) {
+    const std::string report = "Error in Subroutine Run Tessaryn\r\nLast strSQL  \r\n";
+    const std::vector<std::string> twoWarnings = {" Patch spraying is not possible: the field has no sprayer cells.",
+                                                  "Don't know how to calculate cost of an adjuvant of TGR1"};
     struct Case {
+        const char* name;
         ModelRunOutcome::Kind kind;
+        std::vector<std::string> warnings;
         int ends;
         size_t shown;
     };
-    const Case cases[] = {{ModelRunOutcome::Kind::Failed, 1, 0}, {ModelRunOutcome::Kind::Reported, 0, 2}};
+    const Case cases[] = {{"failed", ModelRunOutcome::Kind::Failed, {}, 1, 0},
+                          {"reported", ModelRunOutcome::Kind::Reported, {}, 0, 2},
+                          {"warned, then failed", ModelRunOutcome::Kind::Failed, {twoWarnings[1]}, 1, 0},
+                          {"warned twice, then done", ModelRunOutcome::Kind::Ok, twoWarnings, 0, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.ends ? "failed" : "reported");
+        SCOPED_TRACE(c.name);
         recorder.clear();
         results->calls.clear();
         ends = 0;
-        outcome = {c.kind, "Error in Subroutine Run Tessaryn\r\nLast strSQL  \r\n"};
+        outcome = {c.kind, c.kind == ModelRunOutcome::Kind::Ok ? "" : report, c.warnings};
         Evaluate();
-        ASSERT_EQ(recorder.calls().size(), 1u);
-        EXPECT_EQ(recorder.calls()[0].text, outcome.text);
-        EXPECT_EQ(recorder.calls()[0].title, QCoreApplication::applicationName().toStdString()) << "the application's title";
-        EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::None);
+        std::vector<std::string> expected = c.warnings;
+        if (c.kind != ModelRunOutcome::Kind::Ok) expected.push_back(report);
+        std::vector<std::string> texts;
+        for (const forms::MessageBoxCall& call : recorder.calls()) {
+            texts.push_back(call.text);
+            EXPECT_EQ(call.title, QCoreApplication::applicationName().toStdString()) << "the application's title";
+            EXPECT_EQ(call.icon, forms::Icon::None);
+            EXPECT_EQ(call.buttons, forms::Buttons::OK);
+        }
+        EXPECT_EQ(texts, expected);
         EXPECT_EQ(ends, c.ends);
         EXPECT_EQ(results->calls.size(), c.shown);
     }

@@ -43,7 +43,6 @@ class EvaluateFaults : public ScenarioWindow {
 protected:
     void SetUp() override {
         ScenarioWindow::SetUp();
-        scenariotest::ResetHiddenMap();
         scenariotest::WriteDemoWorkspace(true, true);
         StartWithTheModel(false);
         Evaluate();
@@ -54,7 +53,6 @@ protected:
     void TearDown() override {
         Decision_Algorithms::SetLegendBuilder(nullptr);
         ScenarioWindow::TearDown();
-        scenariotest::ResetHiddenMap();
     }
 
     void StartWithTheModel(bool again) {
@@ -140,17 +138,17 @@ TEST_F(EvaluateFaults, AModelRunThatCannotWriteIsReportedAndTheProgramEnds) {
          },
          [this] {
              // The scenario is written as the user; the run then meets files it may not change.
-             window->SetModelRun([](modWorkspace::WorkspaceState& state, const fs::path& scenarioDb) {
+             window->SetModelRun([](const CancelToken& cancel, const fs::path& scenarioDb) {
                  EXPECT_TRUE(::setgid(65534) == 0 && ::setuid(65534) == 0);
-                 return SetUp_ScenarioAndTactics::RunTessaryn(state, scenarioDb);
+                 return SetUp_ScenarioAndTactics::RunTessaryn(cancel, scenarioDb);
              });
          },
          "Crop Biology and Add BIological Events", "attempt to write a readonly database in: INSERT"},
         {"the working model database gone before the run", [] { return ChildLimits{}; },
          [this] {
-             window->SetModelRun([this](modWorkspace::WorkspaceState& state, const fs::path& scenarioDb) {
+             window->SetModelRun([this](const CancelToken& cancel, const fs::path& scenarioDb) {
                  fs::remove(ModelDb());
-                 return SetUp_ScenarioAndTactics::RunTessaryn(state, scenarioDb);
+                 return SetUp_ScenarioAndTactics::RunTessaryn(cancel, scenarioDb);
              });
          },
          "MakeConnection", "Could not find file '"},

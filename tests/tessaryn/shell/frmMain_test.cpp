@@ -406,7 +406,7 @@ TEST_F(ScenarioWindow, AReadingThatStopsIsReportedOnceQuietAndKeepsTheOldFileBes
     WriteFile(Ini(), broken);
     Start();
     EXPECT_TRUE(recorder.calls().empty());
-    EXPECT_FALSE(S().QuietIniError);
+    EXPECT_FALSE(window->QuietIniError);
     EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>", "North", "South"})) << "what was read stays";
     EXPECT_EQ(List("FieldCombo")->currentIndex(), 2);
 
@@ -656,22 +656,18 @@ TEST_F(ScenarioWindow, LastResultsOpensTheResultsWindow) {
     EXPECT_EQ(recorder.calls().size(), 1u);
 }
 
-TEST_F(ScenarioWindow, TheHiddenMapTakesTheChosenEntitiesFromTheLists) {
+TEST_F(ScenarioWindow, TheLayersAreChosenAsTheListsShowThem) {
     WriteFile(Ini(), kTwoFields);
     Start();
-    // No shapefile was drawn: only the canvas came onto the hidden map.
-    EXPECT_EQ(HiddenMap::InUse().mapMain().LayerNames(), std::vector<std::string>{"blank"});
     List("SprayerCombo")->setCurrentIndex(2);
     List("UnitsCombo")->setCurrentIndex(0);
-    const ScenarioListPositions shown = ScenarioListPositions::Current();
+    const ScenarioListPositions shown = window->ListPositions();
     EXPECT_EQ(shown.FieldCombo, 1);
     EXPECT_EQ(shown.WeedCombo, 2);
     EXPECT_EQ(shown.SprayerCombo, 2);
     EXPECT_EQ(shown.UnitsCombo, 0);
-
-    window.reset();
-    const ScenarioListPositions stored = ScenarioListPositions::Current();
-    EXPECT_EQ(stored.SprayerCombo, S().Fields[0].Sprayers_Selected + 1) << "without the window, the stored selections";
+    const ScenarioListPositions stored = ScenarioListPositions::FromSelections(S());
+    EXPECT_EQ(stored.SprayerCombo, S().Fields[0].Sprayers_Selected + 1);
     EXPECT_EQ(stored.UnitsCombo, 0);
 }
 

@@ -169,8 +169,6 @@ TEST_F(OptionsWindow, DeleteDataLeavesOnlyTheCanvasWithOrWithoutAScenarioDatabas
     for (const bool withScenario : {true, false}) {
         SCOPED_TRACE(withScenario ? "with a scenario database" : "without one");
         MakeUserData(withScenario);
-        int removed = 0;
-        modOptions::SetRemoveAllLayersHook([&] { ++removed; });
         MessageRecorder recorder;
         recorder.Queue(forms::Answer::Yes);
         frmOptions options;
@@ -181,7 +179,6 @@ TEST_F(OptionsWindow, DeleteDataLeavesOnlyTheCanvasWithOrWithoutAScenarioDatabas
         EXPECT_EQ(recorder.calls()[0].title, "Delete Data confirm");
         EXPECT_EQ(recorder.calls()[0].buttons, forms::Buttons::YesNo);
         EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
-        EXPECT_EQ(removed, 1);
         EXPECT_EQ(ShapeFiles(), kCanvasOnly);
         EXPECT_FALSE(fs::exists(home.data() / "TessarynScenario.mdb"));
         EXPECT_TRUE(options.DeletedData);

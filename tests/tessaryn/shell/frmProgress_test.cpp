@@ -11,12 +11,13 @@
 #include <utility>
 
 #include "TestSupport.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/CancelToken.h"
 
 namespace {
 
 TEST(ProgressWindow, ShowsItsControlsWithACloseBox) {
-    frmProgress progress;
+    CancelToken cancel;
+    frmProgress progress(cancel);
     EXPECT_EQ(progress.windowTitle(), "Tessaryn");
     EXPECT_EQ(progress.findChild<QLabel*>("Label1")->text(), "Managing Weeds...");
     auto* bar = progress.findChild<QProgressBar*>("ProgressBar1");
@@ -32,7 +33,8 @@ TEST(ProgressWindow, ShowsItsControlsWithACloseBox) {
 }
 
 TEST(ProgressWindow, EachTimerTickMovesTheBarOnByTwoAndBackToZero) {
-    frmProgress progress;
+    CancelToken cancel;
+    frmProgress progress(cancel);
     std::vector<int> values;
     for (int tick = 0; tick < 51; ++tick) {
         progress.Timer1_Timer();
@@ -52,17 +54,16 @@ TEST(ProgressWindow, CancelEscAndTheCloseBoxAskTheRunToStopAndLeaveTheWindowUp) 
     };
     for (const auto& [way, act] : ways) {
         SCOPED_TRACE(way);
-        modWorkspace::State().AbortRun = false;
-        frmProgress progress;
+        CancelToken cancel;
+        frmProgress progress(cancel);
         int cancels = 0;
         QObject::connect(progress.CancelCommand, &QPushButton::clicked, [&] { ++cancels; });
         progress.show();
         act(progress);
-        EXPECT_TRUE(modWorkspace::State().AbortRun);
+        EXPECT_TRUE(cancel.AbortRun);
         EXPECT_EQ(cancels, 1) << "the way Cancel goes";
         EXPECT_TRUE(progress.isVisible());
     }
-    modWorkspace::ResetState();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "StartupWindowFixture.h"
 #include "platform/db/db.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmSelectDB.h"
 
@@ -19,16 +20,14 @@ using testsupport::MessageRecorder;
 namespace {
 
 TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     modWorkspace::State().SelectedModel = 1;
-    modWorkspace::State().ContinuePressed = true;
     int selections = 0;
-    modDatabase::SetDisplayModelDefaultsHook([&] { ++selections; });
     MessageRecorder recorder;
 
-    ShowModal<frmSelectDB>([&](frmSelectDB& choice) {
+    const auto act = [&](frmSelectDB& choice) {
         EXPECT_EQ(choice.windowTitle(), "Tessaryn - Databases");
-        EXPECT_FALSE(modWorkspace::State().ContinuePressed);
+        EXPECT_FALSE(choice.ContinuePressed);
         EXPECT_EQ(choice.findChild<QLabel*>("Label7")->text(), "Databases Developed By :");
         EXPECT_EQ(choice.findChild<QLabel*>("Label1")->text(), "Crop / Weed Population :");
         EXPECT_EQ(choice.findChild<QLabel*>("VersionLabel")->text(), frmIntro::VersionText());
@@ -52,8 +51,15 @@ TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
         }
         EXPECT_EQ(selections, 5);
         choice.findChild<QPushButton*>("OKButton")->click();
+    };
+    frmSelectDB window(nullptr, [&] { ++selections; });
+    forms::SetModalHandler([&](QWidget& shown) {
+        shown.show();
+        act(static_cast<frmSelectDB&>(shown));
+        return 0;
     });
-    EXPECT_TRUE(modWorkspace::State().ContinuePressed);
+    forms::ShowModal(window);
+    EXPECT_TRUE(window.ContinuePressed);
     EXPECT_EQ(modWorkspace::State().SelectedModel, 0);
     EXPECT_EQ(modWorkspace::State().CurrentScenario.ModelName,
               modDatabase::DisplayText(modWorkspace::State().ModelRows[0].ModelName));
@@ -61,18 +67,19 @@ TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
 }
 
 TEST_F(StartupWindows, EnterContinuesTheModelChoiceWhereverTheFocusIs) {
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     for (const char* focus : {"OKButton", "PopCombo", "DisclaimerRichTextBox"}) {
         SCOPED_TRACE(focus);
-        modWorkspace::State().ContinuePressed = false;
+        bool continued = false;
         ShowModal<frmSelectDB>([&](frmSelectDB& choice) {
             EXPECT_TRUE(choice.OKButton->isDefault());
             auto* target = choice.findChild<QWidget*>(focus);
             target->setFocus();
             QTest::keyClick(target, Qt::Key_Return);
             EXPECT_FALSE(choice.isVisible());
+            continued = choice.ContinuePressed;
         });
-        EXPECT_TRUE(modWorkspace::State().ContinuePressed);
+        EXPECT_TRUE(continued);
         EXPECT_EQ(modWorkspace::State().SelectedModel, 0) << "Enter does not move the model list";
     }
 }
@@ -83,7 +90,7 @@ TEST_F(StartupWindows, AModelWithoutDevelopersShowsAnEmptyLabel) {
         general.Open(modDatabase::GeneralDatabasePath());
         general.Execute("UPDATE Models SET Developers = NULL WHERE Id = 2");
     }
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     frmSelectDB& choice = forms::Form<frmSelectDB>();
     EXPECT_FALSE(choice.DevelopersLabel->text().isEmpty());
     choice.PopCombo->setCurrentIndex(1);
@@ -92,7 +99,7 @@ TEST_F(StartupWindows, AModelWithoutDevelopersShowsAnEmptyLabel) {
 }
 
 TEST_F(StartupWindows, AModelThatCannotBeCopiedIsReportedAndTheWindowStaysUsable) {
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     fs::remove(home.data() / "TessarynDemoSoybean.mdb");
     frmSelectDB& choice = forms::Form<frmSelectDB>();
     choice.show();

@@ -1,3 +1,4 @@
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modDatabase.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,8 @@ protected:
 
     // Opens the general database and selects the first model, as the start-up does.
     void StartWithCorn() {
-        ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
-        modDatabase::SelectModel(0);
+        ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+        ShowOutcome(modDatabase::SelectModel(0));
         ASSERT_EQ(state().CropHybrids.front().CropHybridName, "Demo Conventional 108");
     }
 
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(ModelDatabases, TheGeneralDatabaseFillsModelsDefaultsAndSetup) {
     MessageRecorder recorder;
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     EXPECT_TRUE(recorder.calls().empty());
     const auto& s = state();
     ASSERT_EQ(s.ModelCount, 2);
@@ -114,7 +115,7 @@ TEST_F(ModelDatabases, ModelDefaultsReadEmptyCostsAsZeroAndOnlyAnUpperCaseAAsAll
             Edit("TessarynGeneral", {c.update + " WHERE Id = 1"});
         }
         MessageRecorder recorder;
-        ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+        ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
         const ScenarioParams& row = state().ModelDefaultRows[0];
         EXPECT_EQ(row.PRECost, c.preCost);
         EXPECT_EQ(row.PPICost, c.ppiCost);
@@ -147,7 +148,7 @@ TEST_F(ModelDatabases, AGeneralDatabaseThatCannotBeReadIsReportedAndGivesFalse) 
         if (c.edits.empty()) fs::remove(Shipped("TessarynGeneral"));
         Edit("TessarynGeneral", c.edits);
         MessageRecorder recorder;
-        EXPECT_FALSE(modDatabase::OpenGeneralDatabase());
+        EXPECT_FALSE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
         ASSERT_EQ(recorder.calls().size(), 1u);
         const forms::MessageBoxCall& box = recorder.calls()[0];
         EXPECT_EQ(box.text, "Could not open General Database : " + path + "\nError = " + c.error);
@@ -159,18 +160,13 @@ TEST_F(ModelDatabases, AGeneralDatabaseThatCannotBeReadIsReportedAndGivesFalse) 
 }
 
 TEST_F(ModelDatabases, SelectingAModelCopiesItsDatabaseAndLoadsEveryList) {
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
-    int shown = 0;
-    modDatabase::SetDisplayModelDefaultsHook([&] {
-        ++shown;
-        // The scenario window shows the new defaults with the new tactics in place.
-        EXPECT_EQ(state().CurrentScenario.ModelName, kSoybean);
-        EXPECT_EQ(state().CurrentScenario.TacticCount, 4);
-    });
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     MessageRecorder recorder;
-    modDatabase::SelectModel(1);
+    EXPECT_TRUE(ShowOutcome(modDatabase::SelectModel(1)));
     EXPECT_TRUE(recorder.calls().empty());
-    EXPECT_EQ(shown, 1);
+    // The scenario window shows the new defaults with the new tactics in place.
+    EXPECT_EQ(state().CurrentScenario.ModelName, kSoybean);
+    EXPECT_EQ(state().CurrentScenario.TacticCount, 4);
 
     const auto& s = state();
     EXPECT_EQ(s.SelectedModel, 1);
@@ -217,7 +213,7 @@ TEST_F(ModelDatabases, ChangingTheModelKeepsTheGridSettingsAndResetsTheRest) {
     scenario.ScenarioTactics[2].Selected = false;
     scenario.Tactics = false;
 
-    modDatabase::SelectModel(1);
+    ShowOutcome(modDatabase::SelectModel(1));
     const ScenarioParams& now = state().CurrentScenario;
     EXPECT_EQ(now.GridDivide, 12);
     EXPECT_EQ(now.PatchGridMax, 50000);
@@ -230,7 +226,7 @@ TEST_F(ModelDatabases, ChangingTheModelKeepsTheGridSettingsAndResetsTheRest) {
     EXPECT_TRUE(std::all_of(now.ScenarioTactics.begin(), now.ScenarioTactics.end(),
                             [](const TacticRecord& t) { return t.Selected; }));
 
-    modDatabase::SelectModel(0);
+    ShowOutcome(modDatabase::SelectModel(0));
     EXPECT_EQ(testsupport::ReadFile(Working()), testsupport::ReadFile(Shipped("TessarynDemoCorn")));
     EXPECT_EQ(state().CurrentScenario.TacticCount, 6);
 }
@@ -238,18 +234,15 @@ TEST_F(ModelDatabases, ChangingTheModelKeepsTheGridSettingsAndResetsTheRest) {
 TEST_F(ModelDatabases, AnIndexThatNamesNoModelChangesNothing) {
     StartWithCorn();
     const std::string before = testsupport::ReadFile(Working());
-    int shown = 0;
-    modDatabase::SetDisplayModelDefaultsHook([&] { ++shown; });
     for (int16_t index : {int16_t(-1), int16_t(2), int16_t(32767)}) {
         SCOPED_TRACE(index);
-        modDatabase::SelectModel(index);
+        EXPECT_FALSE(ShowOutcome(modDatabase::SelectModel(index)));
         EXPECT_EQ(state().SelectedModel, 0);
         EXPECT_EQ(state().CurrentScenario.ModelName, kCorn);
     }
-    EXPECT_EQ(shown, 0);
     fs::remove(Working());
     state().SelectedModel = 5;
-    EXPECT_FALSE(modDatabase::OpenModelDatabase());
+    EXPECT_FALSE(ShowOutcome(modDatabase::OpenModelDatabase()));
     EXPECT_FALSE(fs::exists(Working()));
 }
 
@@ -262,7 +255,7 @@ TEST_F(ModelDatabases, ACopyThatFailsIsReportedAndLeavesTheListsAsTheyWere) {
         {"no MDBName",
          [&] {
              Edit("TessarynGeneral", {"UPDATE Models SET MDBName = NULL WHERE Id = 2"});
-             ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+             ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
          },
          "Selected model MDBName is blank, Model is " + kSoybean},
         {"model database missing", [&] { fs::remove(source); }, copyFailure + "Could not find file '" + source + "'."},
@@ -285,7 +278,7 @@ TEST_F(ModelDatabases, ACopyThatFailsIsReportedAndLeavesTheListsAsTheyWere) {
         c.damage();
         state().SelectedModel = 1;
         MessageRecorder recorder;
-        EXPECT_FALSE(modDatabase::OpenModelDatabase());
+        EXPECT_FALSE(ShowOutcome(modDatabase::OpenModelDatabase()));
         ASSERT_EQ(recorder.calls().size(), 1u);
         EXPECT_EQ(recorder.calls()[0].text, c.message);
         EXPECT_EQ(recorder.calls()[0].title, "Database Error");
@@ -339,7 +332,7 @@ TEST_F(ModelDatabases, AModelDatabaseThatCannotBeReadRenewsOnlyTheListsBeforeThe
         StartWithCorn();
 
         MessageRecorder recorder;
-        modDatabase::SelectModel(1);
+        ShowOutcome(modDatabase::SelectModel(1));
         ASSERT_EQ(recorder.calls().size(), 1u);
         EXPECT_EQ(recorder.calls()[0].text, "Could not open Model Database " + source + "\nError = " + c.error);
         EXPECT_EQ(recorder.calls()[0].title, "Database Error");
@@ -369,21 +362,21 @@ TEST_F(ModelDatabases, ASelectionDoesNotRepeatTheFailureShownLastAndEvaluatesRen
     testsupport::WriteFile(soybean, std::string(4096, 'x'));
     StartWithCorn();
     MessageRecorder recorder;
-    modDatabase::SelectModel(1);
+    ShowOutcome(modDatabase::SelectModel(1));
     ASSERT_EQ(recorder.calls().size(), 1u);
     const std::string message = recorder.calls()[0].text;
     EXPECT_EQ(message.rfind("Could not open Model Database " + soybean.string() + "\nError = ", 0), 0u) << message;
     EXPECT_EQ(state().ModelDatabaseFault, message);
 
-    modDatabase::SelectModel(1);
+    ShowOutcome(modDatabase::SelectModel(1));
     EXPECT_EQ(recorder.calls().size(), 1u) << "the same failure again";
-    EXPECT_FALSE(modDatabase::OpenModelDatabase());
+    EXPECT_FALSE(ShowOutcome(modDatabase::OpenModelDatabase()));
     EXPECT_EQ(recorder.calls().size(), 2u) << "a renewal for a run is always reported";
 
-    modDatabase::SelectModel(0);
+    ShowOutcome(modDatabase::SelectModel(0));
     EXPECT_EQ(recorder.calls().size(), 2u);
     EXPECT_EQ(state().ModelDatabaseFault, "");
-    modDatabase::SelectModel(1);
+    ShowOutcome(modDatabase::SelectModel(1));
     EXPECT_EQ(recorder.calls().size(), 3u) << "after a model that opened, the failure is new";
 }
 
@@ -399,7 +392,7 @@ TEST_F(ModelDatabases, ModelNamesAreFoundByTheirIdAsAValue) {
                              "INSERT INTO ModelDefaults SELECT 4, ModelID, ModelName, CropHybridId, PlantingDate, "
                              "WeedFreeYield, CropSellingPrice, POSTSprayRate, POSTCost, PRECost, PPICost, "
                              "SiteSpecificCost, Tactics FROM ModelDefaults WHERE Id = 1"});
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     struct Case { const char* id; std::string name; };
     const Case cases[] = {
         {"1", kCorn},  // the first of two rows with that id
@@ -426,9 +419,9 @@ TEST_F(ModelDatabases, CropHybridsAreFoundByTheirExactId) {
 }
 
 TEST_F(ModelDatabases, WithoutTheScenarioWindowsHookTheModelIsStillSelected) {
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     MessageRecorder recorder;
-    modDatabase::SelectModel(1);
+    ShowOutcome(modDatabase::SelectModel(1));
     EXPECT_TRUE(recorder.calls().empty());
     EXPECT_EQ(state().CurrentScenario.ModelName, kSoybean);
     EXPECT_EQ(testsupport::ReadFile(Working()), testsupport::ReadFile(Shipped("TessarynDemoSoybean")));

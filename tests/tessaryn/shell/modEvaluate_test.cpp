@@ -1,3 +1,4 @@
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modEvaluate.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST(CheckGridSettings, RoundsHalfToEvenAndCountsCellsUpToTheMaximum) {
 // of the shipped general database: a first field must pass.
 TEST(CheckGridSettings, TheShippedSettingsPassANewFieldWithANewSprayerGrid) {
     shelltest::TessarynHome home;
-    ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     ASSERT_GE(s.SetupCount, 1);
     ScenarioParams scenario;

@@ -1,3 +1,4 @@
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modINI.h"
 
 #include <gtest/gtest.h>
@@ -167,12 +168,12 @@ void ExpectSameField(const FieldRecord& want, const FieldRecord& got) {
 class WorkspaceFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(modDatabase::OpenGeneralDatabase());
+        ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
         Choose(0);
     }
 
     void Choose(int16_t model) {
-        modDatabase::SelectModel(model);
+        ShowOutcome(modDatabase::SelectModel(model));
         shownModel = model;
     }
 
@@ -181,7 +182,7 @@ protected:
                     if (model == shownModel) return;
                     shownModel = model;
                     ++modelsApplied;
-                    modDatabase::SelectModel(model);
+                    ShowOutcome(modDatabase::SelectModel(model));
                 },
                 [this](int position) { shownHybrid = position; }, [this] { ++displays; }};
     }
@@ -356,15 +357,12 @@ TEST_F(WorkspaceFile, DrawnShapesComeBackFromTheLayersShapefilesAndMissingSetsAs
     ASSERT_TRUE(modWorkspace::AddNewField());
     S().Fields[0].SizeMult = 1;
     const std::pair<const char*, int> sets[] = {{"Field_0", 2}, {"Weed_0_0", 3}, {"Unit_0_0", 1}, {"Unit_1_0", 2}, {"Field_2", 1}};
-    for (const auto& [name, count] : sets) ASSERT_TRUE(modModel::WritePolygonShapes(name, Boxes(count), modModel::EditTypeField));
+    for (const auto& [name, count] : sets) ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(name, Boxes(count), modModel::EditTypeField)));
     fs::remove(home.shape() / "Unit_1_0.shp");
     fs::remove(home.shape() / "Unit_1_0.shx");
     WriteIni("[Main]\nFields_Count=3\n[Field_0]\nWeeds_Count=2\nUnits_Count=1\n[Field_1]\nUnits_Count=1\nName=After\n");
 
-    // The scenario window's lists after clearing: "<New>" in each.
-    ScenarioListPositions::SetProvider([] { return ScenarioListPositions{0, 0, 0, 0}; });
     const modINI::Outcome outcome = ClearAndRead();
-    ScenarioListPositions::SetProvider(nullptr);
     ASSERT_TRUE(outcome.ok) << outcome.message;
     ASSERT_EQ(S().Fields_Count, 3);
     const FieldRecord& first = S().Fields[0];
@@ -379,10 +377,6 @@ TEST_F(WorkspaceFile, DrawnShapesComeBackFromTheLayersShapefilesAndMissingSetsAs
     ASSERT_EQ(first.Shapes.Item(2)->Kind(), map::ShapeKind::Polygon);
     EXPECT_DOUBLE_EQ(modWorkspace::ShapeArea(*first.Shapes.Item(2)), 40);
 
-    // The hidden map keeps the last layers loaded over the canvas: Field_2, and Unit_1_0 as a
-    // layer without shapes; the missing Weed_0_1 left no weed map layer.
-    EXPECT_EQ(HiddenMap::InUse().mapMain().LayerNames(), (std::vector<std::string>{"Field", "Unit", "blank"}));
-    EXPECT_FALSE(HiddenMap::InUse().mapMain().LayerAt(1).HasShapes());
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }
 

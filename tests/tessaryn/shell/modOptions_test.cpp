@@ -72,15 +72,8 @@ TEST(modOptions, DeleteDataLeavesOnlyTheCanvasInShapeAndNoScenarioDatabase) {
             testsupport::WriteFile(home.shape() / name, "x");
         fs::create_directories(home.shape() / "kept folder");
         testsupport::WriteFile(home.shape() / "kept folder" / "inside.txt", "x");
-        int removed = 0;
-        modOptions::SetRemoveAllLayersHook([&] {
-            ++removed;
-            EXPECT_TRUE(fs::exists(home.shape() / "Field_0.shp")) << "the layers go before their files";
-        });
-
         const modOptions::DeleteOutcome outcome = modOptions::DeleteData();
         EXPECT_TRUE(outcome.ok) << outcome.message;
-        EXPECT_EQ(removed, 1);
         std::set<std::string> left = kCanvas;
         left.insert("kept folder");
         EXPECT_EQ(FilesIn(home.shape()), left);

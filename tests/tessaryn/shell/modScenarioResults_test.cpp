@@ -11,6 +11,7 @@
 #include "TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/db/db.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modScenario.h"
 
 namespace {
@@ -39,7 +40,7 @@ protected:
 };
 
 TEST_F(ResultReading, FillsEveryListFromItsTable) {
-    ASSERT_TRUE(LoadScenarioResults());
+    ASSERT_TRUE(ShowOutcome(LoadScenarioResults()));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     const modWorkspace::WorkspaceState& s = modWorkspace::State();
     EXPECT_FALSE(s.ScenarioDbConnection);
@@ -139,7 +140,7 @@ TEST_F(ResultReading, FillsEveryListFromItsTable) {
 }
 
 TEST_F(ResultReading, ThePatchCellTypeMatchesCellAndPopulationExactly) {
-    ASSERT_TRUE(LoadScenarioResults());
+    ASSERT_TRUE(ShowOutcome(LoadScenarioResults()));
     EXPECT_EQ(GetPatchCellType(15, "1,2"), 2);
     EXPECT_EQ(GetPatchCellType(15, "1"), 3);
     EXPECT_EQ(GetPatchCellType(9, "1"), 1);
@@ -196,7 +197,7 @@ TEST_F(ResultReading, AFaultyTableFailsTheLoadWhileTheOtherReadersRun) {
         Execute(c.statements);
         boxes_.clear();
 
-        EXPECT_FALSE(LoadScenarioResults());
+        EXPECT_FALSE(ShowOutcome(LoadScenarioResults()));
         if (c.message.empty()) {
             EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         } else {
@@ -212,10 +213,10 @@ TEST_F(ResultReading, AFaultyTableFailsTheLoadWhileTheOtherReadersRun) {
 }
 
 TEST_F(ResultReading, AnEmptyTableKeepsTheListOfTheEarlierLoad) {
-    ASSERT_TRUE(LoadScenarioResults());
+    ASSERT_TRUE(ShowOutcome(LoadScenarioResults()));
     Execute({"DELETE FROM ResOptimalStrategyTactics", "DELETE FROM ResOptimalStrategyEsc",
              "UPDATE ResOptimalStrategy SET TacticName = 'Changed'"});
-    EXPECT_FALSE(LoadScenarioResults());
+    EXPECT_FALSE(ShowOutcome(LoadScenarioResults()));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     const modWorkspace::WorkspaceState& s = modWorkspace::State();
     EXPECT_EQ(s.StrategyTacticCount, 2);
@@ -226,7 +227,7 @@ TEST_F(ResultReading, AnEmptyTableKeepsTheListOfTheEarlierLoad) {
 
     // A reader that fails part way replaces nothing.
     Execute({"INSERT INTO Legends VALUES (3, 'NetGain', 3, 5, 10, 'above 5', NULL, 2)"});
-    EXPECT_FALSE(modScenario::LoadScenarioResults());
+    EXPECT_FALSE(ShowOutcome(modScenario::LoadScenarioResults()));
     EXPECT_EQ(boxes_.last(), "Could not Read Legends\nError = Invalid use of Null in field Class_Value");
     EXPECT_EQ(s.LegendCount, 2);
     EXPECT_EQ(s.LegendRows.size(), 2u);
@@ -234,14 +235,14 @@ TEST_F(ResultReading, AnEmptyTableKeepsTheListOfTheEarlierLoad) {
 
 TEST_F(ResultReading, AMissingDatabaseIsShownWithItsPath) {
     fs::remove(Database());
-    EXPECT_FALSE(LoadScenarioResults());
+    EXPECT_FALSE(ShowOutcome(LoadScenarioResults()));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not Open Scenario Database " + Database().string() + "\nError = Could not find file '" +
                                  Database().string() + "'.");
     EXPECT_EQ(boxes_.calls()[0].title, "Database Error");
     EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
     // Readers without an open database report it.
-    EXPECT_FALSE(modScenario::Load_Legends());
+    EXPECT_FALSE(ShowOutcome(modScenario::Load_Legends()));
     EXPECT_EQ(boxes_.last(), "Could not Read Legends\nError = The connection is not open.");
 }
 
@@ -249,13 +250,12 @@ TEST_F(ResultReading, AMissingDatabaseIsShownWithItsPath) {
 TEST(ScenarioRoundTrip, TheWrittenScenarioRowIsTheLoadedScenario) {
     shelltest::TessarynHome home;
     testsupport::MessageRecorder boxes;
-    scenariotest::ResetHiddenMap();
     scenariotest::BuildWorkspace();
-    ASSERT_TRUE(modScenario::SaveScenario());
+    ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists(), CancelToken{})));
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     s.ScenarioDbConnection = std::make_shared<db::Connection>();
     s.ScenarioDbConnection->Open(modScenario::RunDatabasePath());
-    EXPECT_TRUE(modScenario::Load_UserScenario());
+    EXPECT_TRUE(ShowOutcome(modScenario::Load_UserScenario()));
     s.ScenarioDbConnection.reset();
     EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
 
@@ -274,7 +274,6 @@ TEST(ScenarioRoundTrip, TheWrittenScenarioRowIsTheLoadedScenario) {
                                    double(loaded.GridDivide), double(loaded.SoilTypeId)}),
               std::vector<double>({written.PercentOrganic, written.SiteSpecificCost, double(written.PatchGridMax),
                                    double(written.GridDivide), double(written.SoilTypeId)}));
-    scenariotest::ResetHiddenMap();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/modScenario.h"
 
 #include <gtest/gtest.h>
@@ -69,12 +70,10 @@ const char* kPatchesQuery = "SELECT Strategyid, Polygonid, Patchid FROM UserWeed
 class ScenarioWriting : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenariotest::ResetHiddenMap();
         scenariotest::BuildWorkspace();
     }
     void TearDown() override {
         forms::SetYieldHook(nullptr);
-        scenariotest::ResetHiddenMap();
     }
 
     // The run's database, which SaveScenario writes.
@@ -82,11 +81,10 @@ protected:
     std::string Rows(const std::string& sql) const { return Sqlite3(Database(), sql); }
     FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
 
-    // Evaluates with no box expected; the hidden map and the connection are left empty.
+    // Evaluates with no box expected; the connection is left closed.
     void SaveExpectingSuccess() {
-        EXPECT_TRUE(SaveScenario());
+        EXPECT_TRUE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
-        EXPECT_EQ(HiddenMap::InUse().mapMain().LayerCount(), 0);
         EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
         EXPECT_FALSE(db::IsHeldOpen(Database()));
     }
@@ -177,7 +175,7 @@ TEST_F(ScenarioWriting, AUnitSetWithoutUnitsPutsEveryCellInUnitOne) {
     units.Shapes.Clear();
     units.Polys.resize(1);
     units.UnitsPolysCount = 1;
-    ASSERT_TRUE(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, modModel::EditTypeUnitSet));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, modModel::EditTypeUnitSet)));
     SaveExpectingSuccess();
 
     EXPECT_EQ(Rows("SELECT MUid, TacticId FROM UserGrowerMgt"), "1|T03\n");
@@ -194,7 +192,7 @@ TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
         templateDb.Open(home_.data() / "TessarynScenarioTemplate.mdb");
         templateDb.Execute("DROP TABLE UserGrowerMgt");
     }
-    EXPECT_FALSE(SaveScenario());
+    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
     ASSERT_EQ(boxes_.calls().size(), 2u);
     for (const forms::MessageBoxCall& call : boxes_.calls()) {
         EXPECT_EQ(call.title, "Database Error");
@@ -206,12 +204,11 @@ TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
     EXPECT_EQ(boxes_.calls()[1].text.rfind("Could not write UserGrowerMgt\n", 0), 0u);
     EXPECT_EQ(Rows("SELECT count(*) FROM UserWeedsInPatches"), "6\n");
     EXPECT_EQ(Rows("SELECT count(*) FROM UserWeedPolygons"), std::to_string(kUX.size() + kMU.size() + kPA.size()) + "\n");
-    EXPECT_EQ(HiddenMap::InUse().mapMain().LayerCount(), 0);
 }
 
 TEST_F(ScenarioWriting, RowsWrittenBeforeAWritersFailureAreKept) {
     Field().Weeds[1].Patches[2].Weed3.WeedIndex = 7;
-    EXPECT_FALSE(SaveScenario());
+    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedsInPatches\nError = There is no weed species 7.");
     EXPECT_EQ(Rows("SELECT Patchid, WeedID FROM UserWeedsInPatches ORDER BY rowid"),
@@ -226,6 +223,7 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
         std::string textHolds;
     };
     const fs::path database = Database();
+    std::optional<ScenarioListPositions> lists;  // the stored selections unless a case sets them
     const Case cases[] = {
         {"a chosen set whose files are gone",
          [this] { fs::remove(home_.shape() / "Sprayer_0_0.shp"); },
@@ -243,21 +241,21 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
          [this] { fs::remove(home_.data() / "TessarynScenarioTemplate.mdb"); },
          "Could not write scenario to " + database.string() + "\nError = Could not find file", "Template"},
         {"a weed map the lists do not show",
-         [] { ScenarioListPositions::SetProvider([] { return ScenarioListPositions{1, 0, 1, 2}; }); },
+         [&] { lists = ScenarioListPositions{1, 0, 1, 2}; },
          "", ""},
         {"a grid that cannot be built", [this] { Field().SizeMult = 0; },
          "Could not write Sprayer Shape File ", "SizeMult"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        scenariotest::ResetHiddenMap();
         modWorkspace::ResetState();
         scenariotest::BuildWorkspace();
         fs::remove(Database());
         boxes_.clear();
+        lists.reset();
         c.arrange();
 
-        EXPECT_FALSE(SaveScenario());
+        EXPECT_FALSE(ShowOutcome(SaveScenario(lists.value_or(scenariotest::StoredLists()), CancelToken{})));
         if (c.textStart.empty()) {
             EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         } else {
@@ -275,7 +273,7 @@ TEST_F(ScenarioWriting, AScenarioDatabaseHeldOpenIsNotReplaced) {
     db::Connection holder;
     holder.Open(Database());
     holder.Execute("CREATE TABLE Marker (Id INTEGER)");
-    EXPECT_FALSE(SaveScenario());
+    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not write scenario to " + Database().string() + "\nError = Could not use '" +
                                  Database().string() + "'; file already in use.");
@@ -309,15 +307,16 @@ TEST_F(ScenarioWriting, CancelAtAnyPointReturnsFalseWithoutAWord) {
     for (const int at : points) {
         SCOPED_TRACE("cancelled at yield " + std::to_string(at) + " of " + std::to_string(total));
         fs::remove(Database());
-        modWorkspace::State().AbortRun = false;
+        CancelToken cancel;
         yields = 0;
         forms::SetYieldHook([&] {
-            if (++yields == at) modWorkspace::State().AbortRun = true;
+            if (++yields == at) cancel.AbortRun = true;
         });
-        EXPECT_FALSE(SaveScenario());
+        const StepOutcome saved = SaveScenario(scenariotest::StoredLists(), cancel);
+        EXPECT_FALSE(ShowOutcome(saved));
+        EXPECT_TRUE(saved.cancelled);
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(fs::exists(Database()), at >= replacedAt);
-        EXPECT_EQ(HiddenMap::InUse().mapMain().LayerCount(), 0);
         EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
     }
 }
@@ -327,28 +326,28 @@ TEST_F(ScenarioWriting, ThePolygonWriterRefusesAFieldOfNoSizeAndAnEmptyGrid) {
     modWorkspace::WorkspaceState& s = modWorkspace::State();
     s.ScenarioDbConnection = std::make_shared<db::Connection>();
     s.ScenarioDbConnection->Open(Database());
-    ASSERT_TRUE(modScenario::Erase_ScenarioTables());
-    HiddenMap& hidden = HiddenMap::InUse();
+    ASSERT_TRUE(ShowOutcome(modScenario::Erase_ScenarioTables()));
+    HeadlessMap hidden;
     ASSERT_TRUE(hidden.LoadLayer(10, "Grid", "RunGrid", 2, 8, 2, 0xFF00, true, true).ok);
     mapfixtures::WriteSet(home_.shape() / "Empty", {{"Id", FTInteger, 8, 0}}, {});
     ASSERT_TRUE(hidden.LoadLayer(10, "Empty", "Empty", 2, 8, 2, 0xFF00, true, true).ok);
 
     Field().Size = 0;
-    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(hidden.FindLayer("Grid"), "UX"));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "UX", CancelToken{})));
     EXPECT_EQ(boxes_.last(),
               "Could not write UserWeedPolygons\nError = The field's Size of 0 acres gives its grid cells no share of "
               "its area.");
     Field().Size = 1;
-    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(hidden.FindLayer("Empty"), "PA"));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Empty"), "PA", CancelToken{})));
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedPolygons\nError = The layer Empty holds no grid cell.");
-    EXPECT_FALSE(modScenario::Write_UserWeedPolygons(-1, "PA"));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, -1, "PA", CancelToken{})));
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedPolygons\nError = The hidden map holds no layer at position -1.");
     EXPECT_EQ(boxes_.calls().size(), 3u);
     EXPECT_EQ(Rows("SELECT count(*) FROM UserWeedPolygons"), "0\n");
 
     // "MU" without management units writes nothing and succeeds.
     s.MgtUnitsPresent = false;
-    EXPECT_TRUE(modScenario::Write_UserWeedPolygons(hidden.FindLayer("Grid"), "MU"));
+    EXPECT_TRUE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "MU", CancelToken{})));
     s.ScenarioDbConnection.reset();
 }
 
@@ -371,7 +370,7 @@ TEST_F(ScenarioWriting, TheRunTakesThePlaceOfTheLastResults) {
     const std::string database = testsupport::ReadFile(Database()), grid = testsupport::ReadFile(shape / "RunGrid.shp");
     ASSERT_TRUE(fs::exists(shape / "RunGridTmp.shp"));
 
-    EXPECT_TRUE(modScenario::PutRunInPlace());
+    EXPECT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     EXPECT_EQ(testsupport::ReadFile(last), database);
     EXPECT_FALSE(fs::exists(last.string() + "-journal")) << "it would be rolled back into the run's database";
@@ -431,7 +430,7 @@ TEST_F(ScenarioWriting, ARunThatCannotBePutInPlaceLeavesNoMixOfTwoRuns) {
         c.arrange();
         const std::string older = testsupport::ReadFile(last);
 
-        EXPECT_FALSE(modScenario::PutRunInPlace());
+        EXPECT_FALSE(ShowOutcome(modScenario::PutRunInPlace()));
         ASSERT_EQ(boxes_.calls().size(), 1u);
         EXPECT_EQ(boxes_.calls()[0].title, "Database Error");
         EXPECT_EQ(boxes_.last().rfind(c.told(), 0), 0u) << boxes_.last();
