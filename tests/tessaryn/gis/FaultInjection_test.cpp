@@ -186,7 +186,7 @@ TEST_F(GisFaults, AWriterThatFillsTheDiskSaysTheDiskIsFull) {
         std::string told;
     };
     const Case cases[] = {
-        {"a drawn layer", [&] { return modModel::WritePolygonShapes("Weed_0_0", patches, modModel::EditTypeWeedMap); },
+        {"a drawn layer", [&] { return ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", patches, modModel::EditTypeWeedMap)); },
          "GIS Error: Could not write Polygon Shape \nError = Could not write " + weeds.string()},
         {"a set copied over it",
          [&] {
@@ -202,7 +202,7 @@ TEST_F(GisFaults, AWriterThatFillsTheDiskSaysTheDiskIsFull) {
             // The older set, whole, then the writer on what room is left.
             ShapeCollection older;
             older.Add(Box(1, 1, 19, 19));
-            if (!modModel::WritePolygonShapes("Weed_0_0", older, modModel::EditTypeWeedMap))
+            if (!ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", older, modModel::EditTypeWeedMap)))
                 return testsupport::StepOutcome{false, "the older set could not be written"};
             const auto before = Snapshot(Shape());
             testsupport::MessageRecorder boxes;
