@@ -102,7 +102,8 @@ inline std::string MakeProgramFolder(const char* prefix) {
 // its weed map of `patches` patches and its unit set (in the records and written under the
 // names given), with the scenario's grid cell size. The current field is the first. With
 // `reset` false the state's model and scenario stay and only the workspace starts afresh.
-inline bool WriteWorkspace(modWorkspace::WorkspaceState& state, double cells, int unitRows, int unitColumns, const std::string& fieldSet,
+inline bool WriteWorkspace(modWorkspace::WorkspaceState& state, double cells, int unitRows, int unitColumns,
+                           const std::string& fieldSet,
                            const std::string& weedSet, const std::string& unitSet, int patches = 30,
                            bool reset = true) {
     if (reset) state = modWorkspace::WorkspaceState();

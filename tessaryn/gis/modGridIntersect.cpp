@@ -192,7 +192,8 @@ fs::path WithExtension(const fs::path& base, const char* extension) {
     return p;
 }
 
-Step Intersect(modWorkspace::WorkspaceState& state, const std::string& GridName, map::Map& mapMain, const CancelToken& cancel) {
+Step Intersect(modWorkspace::WorkspaceState& state, const std::string& GridName, map::Map& mapMain,
+               const CancelToken& cancel) {
     if (state.Fields_Count <= 0) return kStop;
     RemoveLayer(GridName, mapMain);
     if (Step s = LoadGridLayer(GridName, mapMain); s.kind != Step::Go) return s;
@@ -226,7 +227,8 @@ Step Intersect(modWorkspace::WorkspaceState& state, const std::string& GridName,
 
 }  // namespace
 
-StepOutcome CalculateGridIntersect(modWorkspace::WorkspaceState& state, const std::string& GridName, map::Map& mapMain, const CancelToken& cancel) {
+StepOutcome CalculateGridIntersect(modWorkspace::WorkspaceState& state, const std::string& GridName,
+                                   map::Map& mapMain, const CancelToken& cancel) {
     const Step done = Intersect(state, GridName, mapMain, cancel);
     if (done.kind == Step::Fail)
         return StepFailure("Could not Calculate Grid Intersect \r\nError = " + done.description, forms::Icon::Exclamation,

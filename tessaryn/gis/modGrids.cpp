@@ -47,7 +47,8 @@ std::optional<double> Visits(double from, double to, double step) {
 
 // Fills the frame; empty on success, else the description of the fault. The square's half
 // side is a whole number of grid cells, for the sprayer grid too.
-std::string MakeFrame(const modWorkspace::WorkspaceState& s, double width, double length, int16_t rotation, const map::Rectangle& extent, Frame& frame) {
+std::string MakeFrame(const modWorkspace::WorkspaceState& s, double width, double length, int16_t rotation,
+                      const map::Rectangle& extent, Frame& frame) {
     const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return "no field is current, so the grid has no scale.";
     if (!(field->SizeMult > 0))
@@ -75,7 +76,8 @@ std::string MakeFrame(const modWorkspace::WorkspaceState& s, double width, doubl
 // Counts, before any loop runs, the positions (sprayer grid) or the cells (model grid) the
 // grid's loops would visit; empty when they stay within the limit, else the description of the
 // refusal. A measure too small to move a coordinate makes a loop endless: more than any limit.
-std::string CountVisits(const modWorkspace::WorkspaceState& s, const Frame& frame, double width, double length, bool cells) {
+std::string CountVisits(const modWorkspace::WorkspaceState& s, const Frame& frame, double width, double length,
+                        bool cells) {
     const double most = cells ? kMostModelCells : kMostSprayerPositions;
     const std::string grid = cells ? "the model grid" : "the sprayer grid";
     const std::string unit = cells ? " cells" : " positions";
@@ -162,7 +164,8 @@ constexpr FieldSpec kModelGridTable[] = {
 // The frame, the count of what the loops would visit (cells for the model grid, else sprayer
 // positions) and the writer of Shape/baseName with its empty table of the fields made; the
 // description of the fault or refusal when one of them cannot be had.
-std::string Prepare(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width, double length, int16_t rotation,
+std::string Prepare(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width, double length,
+                    int16_t rotation,
                     const map::Rectangle& extent, std::span<const FieldSpec> fields, bool cells, Frame& frame,
                     std::optional<PolygonSetWriter>& writer) {
     if (std::string fault = MakeFrame(s, width, length, rotation, extent, frame); !fault.empty()) return fault;
@@ -178,7 +181,8 @@ std::string Prepare(const modWorkspace::WorkspaceState& s, const std::string& ba
     return {};
 }
 
-std::string SprayerGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width, double length, int16_t rotation,
+std::string SprayerGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width,
+                        double length, int16_t rotation,
                         const map::Rectangle& extent) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
@@ -209,7 +213,8 @@ std::string SprayerGrid(const modWorkspace::WorkspaceState& s, const std::string
 constexpr const char* kCancelled = "cancel";
 
 // Empty after a complete grid, kCancelled after AbortRun, else the description of the fault.
-std::string ModelGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width, double length, int16_t rotation,
+std::string ModelGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width, double length,
+                      int16_t rotation,
                       const map::Rectangle& extent, const CancelToken& cancel) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
@@ -257,14 +262,16 @@ std::string ModelGrid(const modWorkspace::WorkspaceState& s, const std::string& 
 
 }  // namespace
 
-StepOutcome WriteSprayerGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width, double length, int16_t rotation,
+StepOutcome WriteSprayerGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width,
+                             double length, int16_t rotation,
                              const map::Rectangle& extent) {
     const std::string fault = SprayerGrid(s, baseName, width, length, rotation, extent);
     if (fault.empty()) return {};
     return WriteFailure(fault);
 }
 
-StepOutcome WriteModelGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width, double length, int16_t rotation,
+StepOutcome WriteModelGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width,
+                           double length, int16_t rotation,
                            const map::Rectangle& extent, const CancelToken& cancel) {
     const std::string fault = ModelGrid(s, baseName, width, length, rotation, extent, cancel);
     if (fault.empty()) return {};

@@ -42,7 +42,8 @@ bool WriteAttributes(CDBaseRecordSet& table, int k, const std::string& BaseName,
 }
 
 // Writes the set; empty on success, else the description of the failure.
-std::string WriteSet(const modWorkspace::WorkspaceState& s, const std::string& BaseName, const ShapeCollection& Shapes, int16_t EditType) {
+std::string WriteSet(const modWorkspace::WorkspaceState& s, const std::string& BaseName,
+                     const ShapeCollection& Shapes, int16_t EditType) {
     const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return "no field is current, so the areas have no scale.";
     const std::filesystem::path folder = modProgramFolder::ShapeFolder();
@@ -102,7 +103,8 @@ PolygonRecord PolygonFromShape(const map::Shape& shape) {
     return record;
 }
 
-StepOutcome WritePolygonShapes(const modWorkspace::WorkspaceState& s, const std::string& BaseName, const ShapeCollection& Shapes, int16_t EditType) {
+StepOutcome WritePolygonShapes(const modWorkspace::WorkspaceState& s, const std::string& BaseName,
+                               const ShapeCollection& Shapes, int16_t EditType) {
     const std::string fault = WriteSet(s, BaseName, Shapes, EditType);
     if (fault.empty()) return {};
     return StepFailure("Could not write Polygon Shape \nError = " + fault, forms::Icon::Exclamation, "GIS Error");

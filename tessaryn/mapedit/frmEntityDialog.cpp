@@ -39,7 +39,8 @@ std::unique_ptr<EntityDialog> frmEntityDialog::ForKind(modEntityEdit::EntityKind
     return nullptr;
 }
 
-frmEntityDialog::frmEntityDialog(modWorkspace::WorkspaceState& state, const char* name, const char* caption, const char* frameCaption, QWidget* owner)
+frmEntityDialog::frmEntityDialog(modWorkspace::WorkspaceState& state, const char* name, const char* caption,
+                                 const char* frameCaption, QWidget* owner)
     : QDialog(owner),
       Frame1(Named(new QGroupBox(frameCaption, this), "Frame1")),
       CommandOK(Named(new QPushButton("Continue", this), "CommandOK")),

@@ -28,7 +28,8 @@ public:
     QPushButton* CommandCancel;
 
 protected:
-    frmEntityDialog(modWorkspace::WorkspaceState& state, const char* name, const char* caption, const char* frameCaption, QWidget* owner);
+    frmEntityDialog(modWorkspace::WorkspaceState& state, const char* name, const char* caption,
+                    const char* frameCaption, QWidget* owner);
 
     // Adds a row to the frame: a caption (none when null), the control and an optional unit
     // right after it.

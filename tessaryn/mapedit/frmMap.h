@@ -76,7 +76,8 @@ public:
     // the starting tool, the toolbar, the frame filled from the current field's chosen entity,
     // the layers (LoadLayers' outcome) as the scenario window's lists choose them. notCreated
     // is true for an entity being created.
-    MapOutcome setEditType(modWorkspace::WorkspaceState& state, int16_t editTypeIn, bool notCreated, const ScenarioListPositions& lists);
+    MapOutcome setEditType(modWorkspace::WorkspaceState& state, int16_t editTypeIn, bool notCreated,
+                           const ScenarioListPositions& lists);
     // Writes the edited entity's set under its file name and suffix ("_Temp" after every change,
     // none on Save) from the workspace records and shows it again: the field's SizeMult, unit 0's
     // Size and the sprayer grid's record from its boxes are renewed first. False after a failure,

@@ -107,7 +107,8 @@ frmSelectWeed::frmSelectWeed(modWorkspace::WorkspaceState& state, QWidget* owner
     Form_Load();
 }
 
-std::optional<WeedPatchRecord> frmSelectWeed::ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner, const WeedPatchRecord& patch, bool uniform) {
+std::optional<WeedPatchRecord> frmSelectWeed::ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner,
+                                                         const WeedPatchRecord& patch, bool uniform) {
     frmSelectWeed dialog(state, owner, patch, uniform);
     forms::ShowModal(dialog);
     if (!frmResult) return std::nullopt;

@@ -78,7 +78,8 @@ double OutsideUnitsSize(const FieldRecord& field, const UnitSetRecord& units) {
     return size;
 }
 
-int GetShapeCount(modWorkspace::WorkspaceState& state, int16_t EditType, std::string_view width, std::string_view length, std::string_view rowDir) {
+int GetShapeCount(modWorkspace::WorkspaceState& state, int16_t EditType, std::string_view width,
+                  std::string_view length, std::string_view rowDir) {
     if (EditType == HiddenMap::EditTypeSprayerGrid)
         return forms::ParseNumber(width) && forms::ParseNumber(length) && forms::ParseNumber(rowDir) ? 1 : 0;
     FieldRecord* field = modWorkspace::CurrentFieldRecord(state);

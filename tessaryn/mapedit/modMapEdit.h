@@ -65,7 +65,8 @@ double OutsideUnitsSize(const FieldRecord& field, const UnitSetRecord& units);
 
 // The number of shapes of the current field's entity that the edit type (HiddenMap's codes)
 // edits, 0 without one; for a sprayer grid 1 when the three box texts are numbers, else 0.
-int GetShapeCount(modWorkspace::WorkspaceState& state, int16_t EditType, std::string_view width, std::string_view length, std::string_view rowDir);
+int GetShapeCount(modWorkspace::WorkspaceState& state, int16_t EditType, std::string_view width,
+                  std::string_view length, std::string_view rowDir);
 
 // The sprayer grid's width and row length as CheckSprayerInputs leaves them.
 struct SprayerInputs {

@@ -58,7 +58,8 @@ int16_t ClassNumber(const CaseLegendRow& row, const ResultMapType& type) {
 // from the start of their list.
 class ColorTables {
 public:
-    ColorTables(const modWorkspace::WorkspaceState& s, const std::string& code, bool unitFilter, bool patchStrategy, const std::string& legendMap)
+    ColorTables(const modWorkspace::WorkspaceState& s, const std::string& code, bool unitFilter, bool patchStrategy,
+                const std::string& legendMap)
         : state_(s), unitFilter_(unitFilter), patch_(patchStrategy) {
         for (size_t i = 0; i < CountedEntries(s.CaseTacticRows, s.CaseTacticCount); ++i) {
             const CaseTacticRow& row = s.CaseTacticRows[i];
@@ -196,7 +197,8 @@ ShownLayers LayersShown(const std::string& strategyCode) {
     return shown;
 }
 
-CellColors ComputeCellColors(const modWorkspace::WorkspaceState& s, const std::string& strategyCode, const ResultMapType& type, map::RecordSet grid) {
+CellColors ComputeCellColors(const modWorkspace::WorkspaceState& s, const std::string& strategyCode,
+                             const ResultMapType& type, map::RecordSet grid) {
     CellColors result;
     result.PatchStrategyShown = strategyCode == "P1" || strategyCode == "P2";
     result.LegendMapName = LegendMapName(s, type);
@@ -222,7 +224,8 @@ CellColors ComputeCellColors(const modWorkspace::WorkspaceState& s, const std::s
     return result;
 }
 
-MapLegend LayoutMapLegend(const modWorkspace::WorkspaceState& s, const map::Rectangle& sprayer, const std::string& strategyItem, const std::string& mapItem,
+MapLegend LayoutMapLegend(const modWorkspace::WorkspaceState& s, const map::Rectangle& sprayer,
+                          const std::string& strategyItem, const std::string& mapItem,
                           const std::string& legendUnitText, const std::string& legendMapName, double scale) {
     const double ew = sprayer.Width(), eh = sprayer.Height();
     const double frameLeft = sprayer.Right() + ew / 30;

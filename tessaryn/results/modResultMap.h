@@ -80,7 +80,8 @@ struct CellColors {
 // row of that tactic and population gives the class; the first Legends row of the map with that
 // class its colour number. A missing row at any step gives white. The rows are found through
 // look-up tables built once per call, each keeping the first row of its key.
-CellColors ComputeCellColors(const modWorkspace::WorkspaceState& state, const std::string& strategyCode, const ResultMapType& type, map::RecordSet grid);
+CellColors ComputeCellColors(const modWorkspace::WorkspaceState& state, const std::string& strategyCode,
+                             const ResultMapType& type, map::RecordSet grid);
 
 // The legend box beside the sprayer extent E (map units, y up), nothing of it drawn yet: the
 // frame F (left E.right + E.width/30, top E.top - E.height/50, 5/12 of E's width wide, 14/15
@@ -103,7 +104,8 @@ struct MapLegend {
     std::vector<LegendClass> Classes;
     double TextHeight = 0;
 };
-MapLegend LayoutMapLegend(const modWorkspace::WorkspaceState& state, const map::Rectangle& sprayer, const std::string& strategyItem, const std::string& mapItem,
+MapLegend LayoutMapLegend(const modWorkspace::WorkspaceState& state, const map::Rectangle& sprayer,
+                          const std::string& strategyItem, const std::string& mapItem,
                           const std::string& legendUnitText, const std::string& legendMapName, double scale = 1);
 
 // The scale that makes the texts of `legend` (laid out at scale 1) at least `leastHeight` high,

@@ -89,7 +89,8 @@ std::vector<std::string> SummaryRowLabels(bool densities, const std::string& den
             std::string("Yield Loss") + kLineBreak + "(%)",          std::string("Weed Escapes") + kLineBreak + escapes};
 }
 
-ResultTables FillResultTables(const modWorkspace::WorkspaceState& s, const std::vector<modResultMap::ShownStrategy>& shown) {
+ResultTables FillResultTables(const modWorkspace::WorkspaceState& s,
+                              const std::vector<modResultMap::ShownStrategy>& shown) {
     const bool densities = s.LoadedScenario.WeedMeasure;
     const std::string unit = modDatabase::DensityUnit(s);
     const int n = static_cast<int>(shown.size());

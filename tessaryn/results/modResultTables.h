@@ -65,6 +65,7 @@ std::string PressureClassText(const modWorkspace::WorkspaceState& state, double 
 std::vector<std::string> SummaryRowLabels(bool densities, const std::string& densityUnit);
 
 // The four tables for the shown strategies (at least one), in their order.
-ResultTables FillResultTables(const modWorkspace::WorkspaceState& state, const std::vector<modResultMap::ShownStrategy>& shown);
+ResultTables FillResultTables(const modWorkspace::WorkspaceState& state,
+                              const std::vector<modResultMap::ShownStrategy>& shown);
 
 }  // namespace modResultTables

@@ -45,7 +45,8 @@ namespace {
 // Until the program installs the real windows and the model run, these stand in and cancel.
 class MapPlaceholder : public MapWindow {
 public:
-    MapOutcome setEditType(modWorkspace::WorkspaceState&, int16_t, bool, const ScenarioListPositions&) override { return {}; }
+    MapOutcome setEditType(modWorkspace::WorkspaceState&, int16_t, bool,
+                           const ScenarioListPositions&) override { return {}; }
     bool ShowModal(frmMain&) override { return false; }
 };
 

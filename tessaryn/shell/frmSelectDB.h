@@ -15,7 +15,8 @@ class QTextEdit;
 // runs after every model selection (the scenario window shows the model's defaults).
 class frmSelectDB : public QDialog {
 public:
-    explicit frmSelectDB(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr, std::function<void()> modelSelected = {});
+    explicit frmSelectDB(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr,
+                         std::function<void()> modelSelected = {});
 
     QLabel* TitleLabel;
     QLabel* Label5;

@@ -176,7 +176,8 @@ StepOutcome PlacingError(const fs::path& from, const fs::path& to, const std::st
 }
 
 // The chosen sets of the current field copied to the run's names of the working sets.
-std::optional<std::string> CopyWorkingSets(const modWorkspace::WorkspaceState& s, const FieldRecord& field, bool units) {
+std::optional<std::string> CopyWorkingSets(const modWorkspace::WorkspaceState& s, const FieldRecord& field,
+                                           bool units) {
     const fs::path shape = modProgramFolder::ShapeFolder();
     if (shape.empty())
         return "The folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
@@ -195,7 +196,8 @@ std::optional<std::string> CopyWorkingSets(const modWorkspace::WorkspaceState& s
 
 // Loads the layers of the current field on the hidden map as edit type 99 has them, the
 // entities chosen as the lists show them.
-std::optional<std::string> LoadFieldLayers(const modWorkspace::WorkspaceState& s, HiddenMap& hidden, const ScenarioListPositions& lists) {
+std::optional<std::string> LoadFieldLayers(const modWorkspace::WorkspaceState& s, HiddenMap& hidden,
+                                           const ScenarioListPositions& lists) {
     hidden.RemoveAllLayers();
     // Waiting events run twice, as while the map window was busy loading.
     forms::DoEventsThrottled();
@@ -217,7 +219,8 @@ void FindLayers(modWorkspace::WorkspaceState& s, HiddenMap& hidden) {
 // ends it; nothing when it ran through or stopped (a failed check, a failed or cancelled grid,
 // a cancel), result then holding what the writers gave and the boxes of the steps it ran.
 // databasePath is set at step 9.
-std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, HiddenMap& hidden, const ScenarioListPositions& lists,
+std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, HiddenMap& hidden,
+                                         const ScenarioListPositions& lists,
                                          const CancelToken& cancel, StepOutcome& result, fs::path& databasePath) {
     try {
         const FieldRecord& field = CurrentField(s);
@@ -329,7 +332,8 @@ StepOutcome PutRunInPlace() {
     return {};
 }
 
-StepOutcome SaveScenario(modWorkspace::WorkspaceState& s, const ScenarioListPositions& lists, const CancelToken& cancel) {
+StepOutcome SaveScenario(modWorkspace::WorkspaceState& s, const ScenarioListPositions& lists,
+                         const CancelToken& cancel) {
     // What an earlier run left under the run's names (a run cut short) is never its results.
     DiscardRun();
     StepOutcome result{false};
@@ -434,7 +438,8 @@ StepOutcome Write_UserWeedsInPatches(const modWorkspace::WorkspaceState& s, cons
     });
 }
 
-StepOutcome Write_UserWeedPolygons(const modWorkspace::WorkspaceState& s, HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId,
+StepOutcome Write_UserWeedPolygons(const modWorkspace::WorkspaceState& s, HiddenMap& hidden, int16_t LayerIndex,
+                                   const std::string& StrategyId,
                                    const CancelToken& cancel) {
     return RunWriter(s, "Could not write UserWeedPolygons", [&](db::Connection& c) {
         if (StrategyId == "MU" && !s.MgtUnitsPresent) return true;
@@ -497,7 +502,8 @@ std::string PatchMaskToList(int32_t Mask) {
     return list;
 }
 
-StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s) { return LoadScenarioResults(s, ScenarioDatabasePath()); }
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s) { return LoadScenarioResults(s,
+                                ScenarioDatabasePath()); }
 
 StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s, const fs::path& path) {
     StepOutcome result{false};
@@ -505,7 +511,8 @@ StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s, const fs::path&
         s.ScenarioDbConnection = std::make_shared<db::Connection>();
         s.ScenarioDbConnection->Open(path);
         result.ok = true;
-        for (StepOutcome (*reader)(modWorkspace::WorkspaceState&) : {Load_UserScenario, Load_OptimalStrategy, Load_OptimalStrategyTactics,
+        for (StepOutcome (*reader)(modWorkspace::WorkspaceState&) : {Load_UserScenario, Load_OptimalStrategy,
+             Load_OptimalStrategyTactics,
                                         Load_OptimalCaseLegend, Load_OptimalCaseTactics, Load_OptimalStrategyEsc,
                                         Load_PatchCellId, Load_Legends, Load_LegendColors}) {
             const bool read = result.Take(reader(s));
@@ -523,7 +530,8 @@ namespace {
 // The common reader: every row of the query, one record each, in place of the list once all
 // were read. No row: false, the list kept.
 template <class Record, class MakeRecord>
-StepOutcome ReadList(const modWorkspace::WorkspaceState& s, const char* failureText, const char* sql, std::vector<Record>& list, int32_t& count,
+StepOutcome ReadList(const modWorkspace::WorkspaceState& s, const char* failureText, const char* sql,
+                     std::vector<Record>& list, int32_t& count,
               MakeRecord makeRecord) {
     return RunReader(s, failureText, [&](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset(sql);

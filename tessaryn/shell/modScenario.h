@@ -38,7 +38,8 @@ std::string RunSetName(const std::string& workingName);
 // earlier run left under those names goes first). Needs a current field with a weed map and
 // a sprayer grid chosen; the layers are those the scenario window's lists choose, loaded on a
 // hidden map of its own. Leaves ScenarioDbConnection closed.
-StepOutcome SaveScenario(modWorkspace::WorkspaceState& state, const ScenarioListPositions& lists, const CancelToken& cancel);
+StepOutcome SaveScenario(modWorkspace::WorkspaceState& state, const ScenarioListPositions& lists,
+                         const CancelToken& cancel);
 
 // Puts the run's database and sets in place of the last results; call it once the run's
 // results were read back. The last results' database goes first, so that a stop halfway
@@ -59,7 +60,8 @@ StepOutcome Write_UserWeedsInPatches(const modWorkspace::WorkspaceState& state, 
 // The groups of grid cells (the Grid layer at LayerIndex of the hidden map) of one polygon set:
 // "UX" by patch set, "MU" by patch set and unit (only while MgtUnitsPresent), "PA" by patch set
 // and sprayer cell; groups in the order their first cell comes.
-StepOutcome Write_UserWeedPolygons(const modWorkspace::WorkspaceState& state, HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId,
+StepOutcome Write_UserWeedPolygons(const modWorkspace::WorkspaceState& state, HiddenMap& hidden, int16_t LayerIndex,
+                                   const std::string& StrategyId,
                                    const CancelToken& cancel);
 
 // The weed population key of a patch mask: the numbers i + 1 of the bits i from 0 to 30 that

@@ -31,13 +31,16 @@ using testsupport::ReadFile;
 // One map unit is one foot.
 constexpr double kFeetScale = 1.0 / 43560;
 
-using Builder = std::function<bool(const modWorkspace::WorkspaceState&, const std::string&, double, double, int16_t, const map::Rectangle&)>;
+using Builder = std::function<bool(const modWorkspace::WorkspaceState&, const std::string&, double, double, int16_t,
+                                   const map::Rectangle&)>;
 // The builders, their boxes shown as the window shows them; the model grid is not cancelled.
-const Builder kSprayer = [](const modWorkspace::WorkspaceState& state, const std::string& name, double width, double length, int16_t rotation,
+const Builder kSprayer = [](const modWorkspace::WorkspaceState& state, const std::string& name, double width,
+                            double length, int16_t rotation,
                             const map::Rectangle& extent) {
     return ShowOutcome(WriteSprayerGrid(state, name, width, length, rotation, extent));
 };
-const Builder kModel = [](const modWorkspace::WorkspaceState& state, const std::string& name, double width, double length, int16_t rotation,
+const Builder kModel = [](const modWorkspace::WorkspaceState& state, const std::string& name, double width,
+                          double length, int16_t rotation,
                           const map::Rectangle& extent) {
     return ShowOutcome(WriteModelGrid(state, name, width, length, rotation, extent, CancelToken{}));
 };

@@ -146,7 +146,8 @@ TEST_F(ReferenceTables, LookupsMatchTheWholeIdExactlyAndGiveEmptyTextOtherwise) 
     modReferenceTables::LoadWeedSpecies(state);
     modReferenceTables::LoadDecisionTypes(state);
     modReferenceTables::LoadTactics(state);
-    struct Case { std::string (*lookup)(const modWorkspace::WorkspaceState&, const std::string&); const char* id; const char* name; };
+    struct Case { std::string (*lookup)(const modWorkspace::WorkspaceState&,
+                               const std::string&); const char* id; const char* name; };
     const Case cases[] = {
         {modReferenceTables::GetWeedName, "RSB", "Redstem broadleaf"},
         {modReferenceTables::GetWeedName, "rsb", "Lower-case twin"},

@@ -16,7 +16,8 @@ using testsupport::WriteFile;
 // would be loaded from, makes `edit` while it is shown and answers `save`.
 class MapDouble : public MapWindow {
 public:
-    MapOutcome setEditType(modWorkspace::WorkspaceState&, int16_t editTypeIn, bool notCreated, const ScenarioListPositions& given) override {
+    MapOutcome setEditType(modWorkspace::WorkspaceState&, int16_t editTypeIn, bool notCreated,
+                           const ScenarioListPositions& given) override {
         prepared.push_back({editTypeIn, notCreated});
         lists.push_back(given);
         return outcome;
