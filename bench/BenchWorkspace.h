@@ -102,14 +102,14 @@ inline std::string MakeProgramFolder(const char* prefix) {
 // its weed map of `patches` patches and its unit set (in the records and written under the
 // names given), with the scenario's grid cell size. The current field is the first. With
 // `reset` false the state's model and scenario stay and only the workspace starts afresh.
-inline bool WriteWorkspace(double cells, int unitRows, int unitColumns, const std::string& fieldSet,
+inline bool WriteWorkspace(modWorkspace::WorkspaceState& state, double cells, int unitRows, int unitColumns,
+                           const std::string& fieldSet,
                            const std::string& weedSet, const std::string& unitSet, int patches = 30,
                            bool reset = true) {
-    if (reset) modWorkspace::ResetState();
-    auto& state = modWorkspace::State();
-    modWorkspace::AddNewField();
-    modWorkspace::AddWeedMap();
-    modWorkspace::AddManagementUnits();
+    if (reset) state = modWorkspace::WorkspaceState();
+    modWorkspace::AddNewField(state);
+    modWorkspace::AddWeedMap(state);
+    modWorkspace::AddManagementUnits(state);
     state.CurrentScenario.GridDivide = 10;
     FieldRecord& field = state.Fields[0];
     field.SizeMult = 1.0 / 43560;  // map units are feet
@@ -126,9 +126,9 @@ inline bool WriteWorkspace(double cells, int unitRows, int unitColumns, const st
     units.Shapes = Units(boundary->Extent(), unitRows, unitColumns);
     units.UnitsPolysCount = static_cast<int16_t>(units.Shapes.Count() + 1);
     units.Polys.resize(static_cast<size_t>(units.UnitsPolysCount));
-    return ShowOutcome(modModel::WritePolygonShapes(fieldSet, field.Shapes, modModel::EditTypeField)) &&
-           ShowOutcome(modModel::WritePolygonShapes(weedSet, weeds.Shapes, modModel::EditTypeWeedMap)) &&
-           ShowOutcome(modModel::WritePolygonShapes(unitSet, units.Shapes, modModel::EditTypeUnitSet));
+    return ShowOutcome(modModel::WritePolygonShapes(state, fieldSet, field.Shapes, modModel::EditTypeField)) &&
+           ShowOutcome(modModel::WritePolygonShapes(state, weedSet, weeds.Shapes, modModel::EditTypeWeedMap)) &&
+           ShowOutcome(modModel::WritePolygonShapes(state, unitSet, units.Shapes, modModel::EditTypeUnitSet));
 }
 
 // Tactics the model benchmarks add to the demo corn model, from its feasible treatments, with

@@ -93,11 +93,11 @@ ShapeCollection RaggedPatches(const map::Bounds& b) {
 // The model chosen as at the program's start, then the workspace: each patch holds one
 // species, every other one a second, densities from sparse to dense; each unit and the field
 // outside them has a grower tactic. Every tactic but the tolerant-hybrid post is chosen.
-bool BuildWorkspace(bool ragged) {
-    modWorkspace::ResetState();
-    if (!ShowOutcome(modDatabase::OpenGeneralDatabase())) return false;
-    ShowOutcome(modDatabase::SelectModel(0));
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+bool BuildWorkspace(modWorkspace::WorkspaceState& state, bool ragged) {
+    state = modWorkspace::WorkspaceState();
+    if (!ShowOutcome(modDatabase::OpenGeneralDatabase(state))) return false;
+    ShowOutcome(modDatabase::SelectModel(state, 0));
+    modWorkspace::WorkspaceState& s = state;
     ScenarioParams& scenario = s.CurrentScenario;
     scenario.GridDivide = 10;
     scenario.PatchGridMax = static_cast<int32_t>(kCells);
@@ -114,13 +114,13 @@ bool BuildWorkspace(bool ragged) {
         return false;
     }
 
-    if (!benchworkspace::WriteWorkspace(kCells, 1, 3, "Field_0", "Weed_0_0", "Unit_0_0", kPatches, false)) return false;
+    if (!benchworkspace::WriteWorkspace(state, kCells, 1, 3, "Field_0", "Weed_0_0", "Unit_0_0", kPatches, false)) return false;
     FieldRecord& field = s.Fields[0];
     WeedMapRecord& weeds = field.Weeds[0];
     weeds.Density = true;
     if (ragged) {
         weeds.Shapes = RaggedPatches(field.Shapes.Item(1)->Extent());
-        if (!ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", weeds.Shapes, modModel::EditTypeWeedMap))) return false;
+        if (!ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_0", weeds.Shapes, modModel::EditTypeWeedMap))) return false;
     }
     for (int patch = 1; patch <= kPatches; ++patch) {
         WeedPatchRecord& p = weeds.Patches[static_cast<size_t>(patch)];
@@ -132,12 +132,12 @@ bool BuildWorkspace(bool ragged) {
     const int16_t growerTactics[] = {1, 1, 2, 3};  // BLPOST outside the units and in unit 1, GRPOST, PREBL
     for (size_t u = 0; u < units.Polys.size(); ++u) units.Polys[u].TacticId = growerTactics[u % 4];
 
-    if (!modWorkspace::AddSprayerGrid()) return false;
+    if (!modWorkspace::AddSprayerGrid(state)) return false;
     SprayerGridRecord& sprayer = field.Sprayers[0];
     sprayer.CellWidth = kSprayerSide;
     sprayer.CellLength = kSprayerSide;
     const map::Bounds b = field.Shapes.Item(1)->Extent();
-    return ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", kSprayerSide, kSprayerSide, 0,
+    return ShowOutcome(modGrids::WriteSprayerGrid(state, "Sprayer_0_0", kSprayerSide, kSprayerSide, 0,
                                       map::Rectangle(b.minX, b.maxY, b.maxX, b.minY)));
 }
 
@@ -162,12 +162,12 @@ long Count(const std::string& sql) {
     return c.OpenRecordset(sql).Field(0).AsInt32();
 }
 
-bool Run() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+bool Run(modWorkspace::WorkspaceState& state) {
+    modWorkspace::WorkspaceState& s = state;
     Steps steps;
-    if (!ShowOutcome(modScenario::SaveScenario(ScenarioListPositions::FromSelections(s), CancelToken{}))) return false;
+    if (!ShowOutcome(modScenario::SaveScenario(state, ScenarioListPositions::FromSelections(s), CancelToken{}))) return false;
     steps.Done("SaveScenario (model grid, intersection, user tables)");
-    if (!ShowOutcome(modDatabase::OpenModelDatabase())) return false;
+    if (!ShowOutcome(modDatabase::OpenModelDatabase(state))) return false;
     steps.Done("working model database renewed");
     const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(CancelToken{}, modScenario::RunDatabasePath());
     for (const std::string& warning : outcome.warnings) std::printf("warning: %s\n", warning.c_str());
@@ -176,10 +176,10 @@ bool Run() {
         return false;
     }
     steps.Done("RunTessaryn with the legend step");
-    if (!ShowOutcome(modScenario::LoadScenarioResults(modScenario::RunDatabasePath())) || !ShowOutcome(modScenario::PutRunInPlace())) return false;
+    if (!ShowOutcome(modScenario::LoadScenarioResults(state, modScenario::RunDatabasePath())) || !ShowOutcome(modScenario::PutRunInPlace())) return false;
     steps.Done("LoadScenarioResults");
 
-    frmResults window;
+    frmResults window(state);
     window.resize(1200, 900);
     if (const std::string failure = window.Initialize(); !failure.empty()) {
         std::fprintf(stderr, "%s\n", failure.c_str());
@@ -221,6 +221,7 @@ struct FolderRemoval {
 }  // namespace
 
 int main(int argc, char** argv) {
+    modWorkspace::WorkspaceState state;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "run";
@@ -251,10 +252,10 @@ int main(int argc, char** argv) {
     benchworkspace::PrintMessages();
     try {
         const Clock::time_point setUp = Clock::now();
-        if (!LayOutProgramFolder(dir) || !BuildWorkspace(ragged)) return 1;
+        if (!LayOutProgramFolder(dir) || !BuildWorkspace(state, ragged)) return 1;
         std::printf("set-up in %s: %.3f s\n", dir.c_str(), Seconds(setUp));
         if (mode == "setup") return 0;
-        return Run() ? 0 : 1;
+        return Run(state) ? 0 : 1;
     } catch (const db::Error& e) {
         std::fprintf(stderr, "%s\n", e.description().c_str());
         return 1;

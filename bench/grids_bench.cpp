@@ -41,14 +41,15 @@ bool AddLayer(map::Map& mapMain, const std::string& name, const std::string& fil
 }  // namespace
 
 int main(int argc, char** argv) {
+    modWorkspace::WorkspaceState state;
     QCoreApplication app(argc, argv);
     const double cells = argc > 1 ? std::atof(argv[1]) : 100000;
     const std::string mode = argc > 2 ? argv[2] : "both";
     benchworkspace::PrintMessages();
     const std::string folder = benchworkspace::MakeProgramFolder("grids_bench");
     if (folder.empty()) return 1;
-    bool ok = benchworkspace::WriteWorkspace(cells, 2, 5, "Field_1", "Weed_1_1", "Unit_1_1");
-    const double acres = modWorkspace::State().Fields[0].Size;
+    bool ok = benchworkspace::WriteWorkspace(state, cells, 2, 5, "Field_1", "Weed_1_1", "Unit_1_1");
+    const double acres = state.Fields[0].Size;
     map::Map mapMain;
     ok = ok && AddLayer(mapMain, "Field", "Field_1") && AddLayer(mapMain, "Weed", "Weed_1_1") &&
          AddLayer(mapMain, "Unit", "Unit_1_1");
@@ -57,11 +58,11 @@ int main(int argc, char** argv) {
     if (ok && mode != "setup") {
         const map::Rectangle extent = mapMain.LayerAt(mapMain.FindLayer("Field")).Extent();
         auto start = std::chrono::steady_clock::now();
-        ok = ShowOutcome(modGrids::WriteModelGrid("Grid", 60, 300, 30, extent, CancelToken{}));
+        ok = ShowOutcome(modGrids::WriteModelGrid(state, "Grid", 60, 300, 30, extent, CancelToken{}));
         std::printf("WriteModelGrid %.3f s\n", Seconds(start));
         if (ok && mode == "both") {
             start = std::chrono::steady_clock::now();
-            ok = ShowOutcome(modGridIntersect::CalculateGridIntersect("Grid", mapMain, CancelToken{}));
+            ok = ShowOutcome(modGridIntersect::CalculateGridIntersect(state, "Grid", mapMain, CancelToken{}));
             std::printf("CalculateGridIntersect %.3f s\n", Seconds(start));
             // The record count of the table's header.
             unsigned char header[8] = {};

@@ -33,28 +33,29 @@ bool Time(const char* name, Step step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    modWorkspace::WorkspaceState state;
     QCoreApplication app(argc, argv);
     benchworkspace::PrintMessages();
     if (benchworkspace::MakeProgramFolder("limits_bench").empty() || modProgramFolder::ShapeFolder().empty()) return 1;
 
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    if (!modWorkspace::AddNewField()) return 1;
+    modWorkspace::WorkspaceState& s = state;
+    if (!modWorkspace::AddNewField(state)) return 1;
     s.Fields[0].Size = 640;
     s.Fields[0].SizeMult = 1.0 / 43560;
     const map::Rectangle section(0, 5280, 5280, 0);
     bool refused = true;
     s.CurrentScenario.GridDivide = 10;
-    refused &= Time("sprayer grid 1 x 1 ft", [&] { return ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 1, 1, 0, section)); });
+    refused &= Time("sprayer grid 1 x 1 ft", [&] { return ShowOutcome(modGrids::WriteSprayerGrid(state, "Sprayer_0_0", 1, 1, 0, section)); });
     s.CurrentScenario.GridDivide = 1;
-    refused &= Time("model grid of 1 ft cells", [&] { return ShowOutcome(modGrids::WriteModelGrid("Grid", 60, 300, 0, section, CancelToken{})); });
+    refused &= Time("model grid of 1 ft cells", [&] { return ShowOutcome(modGrids::WriteModelGrid(state, "Grid", 60, 300, 0, section, CancelToken{})); });
 
     std::string text = "[Main]\nFields_Count=1\nFields_Selected=0\n[Field_0]\nName=Huge\nWeeds_Count=3000\n";
     for (int j = 0; j < 3000; ++j) text += "[Weed_0_" + std::to_string(j) + "]\nWeedPatchesCount=32767\n";
     std::ofstream(modINI::WorkspaceIniFile(), std::ios::binary) << text;
-    modINI::ClearData();
+    modINI::ClearData(state);
     const modINI::ReadINIWindow window{[](int16_t) {}, [](int) {}, [] {}};
     refused &= Time("workspace file of 3000 weed maps of 32767 patches", [&] {
-        const modINI::Outcome outcome = modINI::ReadINI(window);
+        const modINI::Outcome outcome = modINI::ReadINI(state, window);
         std::fprintf(stderr, "ReadINI: %s\n", outcome.message.c_str());
         return outcome.ok;
     });

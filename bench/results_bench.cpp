@@ -92,10 +92,10 @@ bool WriteSquares(const std::string& name, const std::vector<GridCell>& cells, d
     return writer.Commit();
 }
 
-bool Make() {
-    modWorkspace::ResetState();
-    modWorkspace::AddNewField();
-    modWorkspace::State().Fields[0].SizeMult = 1.0 / 43560;
+bool Make(modWorkspace::WorkspaceState& state) {
+    state = modWorkspace::WorkspaceState();
+    modWorkspace::AddNewField(state);
+    state.Fields[0].SizeMult = 1.0 / 43560;
     const double width = kColumns * 10.0, height = kRows * 10.0;
     ShapeCollection field, weeds, units;
     field.Add(std::make_shared<map::Rectangle>(0, height, width, 0));
@@ -109,9 +109,9 @@ bool Make() {
     for (int c = 0; c < kColumns; c += kSprayer)
         for (int r = 0; r < kRows; r += kSprayer) sprayer.push_back({c, r, 1, 1, int16_t(sprayer.size() + 1)});
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = ShowOutcome(modModel::WritePolygonShapes("Field", field, modModel::EditTypeField)) &&
-                    ShowOutcome(modModel::WritePolygonShapes("Weed", weeds, modModel::EditTypeWeedMap)) &&
-                    ShowOutcome(modModel::WritePolygonShapes("Unit", units, modModel::EditTypeUnitSet)) &&
+    const bool ok = ShowOutcome(modModel::WritePolygonShapes(state, "Field", field, modModel::EditTypeField)) &&
+                    ShowOutcome(modModel::WritePolygonShapes(state, "Weed", weeds, modModel::EditTypeWeedMap)) &&
+                    ShowOutcome(modModel::WritePolygonShapes(state, "Unit", units, modModel::EditTypeUnitSet)) &&
                     WriteSquares("Sprayer", sprayer, kSprayer * 10.0) && WriteSquares("Grid", Cells(), 10.0);
     std::printf("shapefiles written in %.3f s: %zu sprayer cells, %d grid cells\n", Seconds(start), sprayer.size(),
                 kColumns * kRows);
@@ -124,8 +124,8 @@ int Pick(const std::string& key, int n) { return static_cast<int>(std::hash<std:
 std::string TacticId(int t) { return "T" + std::to_string(t + 1); }
 
 // The result and reference lists of a run on that grid, as LoadScenarioResults leaves them.
-void BuildLists() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void BuildLists(modWorkspace::WorkspaceState& state) {
+    modWorkspace::WorkspaceState& s = state;
     s.ModelRows = {ModelRecord{1, "Bench corn", {}, {}, {}, {}, "plants/m2", {}, {}, {}, {}, {}, {}}};
     s.ModelCount = 1;
     s.DecisionTypeList = {{"Uniform", "UN"},  {"Ultimate", "UL"}, {"Management Units", "MU"}, {"Grower", "GR"},
@@ -206,9 +206,9 @@ void BuildLists() {
                 s.CaseTacticCount, s.CaseLegendCount, s.PatchCellCount, populations.size());
 }
 
-bool Run(bool work) {
+bool Run(modWorkspace::WorkspaceState& state, bool work) {
     auto start = std::chrono::steady_clock::now();
-    BuildLists();
+    BuildLists(state);
     std::printf("lists built in %.3f s\n", Seconds(start));
     start = std::chrono::steady_clock::now();
     const map::LayerOutcome grid = map::Layer::Load(modProgramFolder::ShapeFolder() / "Grid");
@@ -218,7 +218,7 @@ bool Run(bool work) {
     }
     std::printf("grid layer of %d cells loaded in %.3f s\n", grid.layer->RecordCount(), Seconds(start));
 
-    frmResults window;
+    frmResults window(state);
     window.resize(1200, 900);
     if (!work) return true;
 
@@ -226,7 +226,7 @@ bool Run(bool work) {
     double all = 0;
     for (const char* strategy : kStrategies) {
         start = std::chrono::steady_clock::now();
-        const modResultMap::CellColors colors = modResultMap::ComputeCellColors(strategy, management, grid.layer->Records());
+        const modResultMap::CellColors colors = modResultMap::ComputeCellColors(state, strategy, management, grid.layer->Records());
         const double seconds = Seconds(start);
         all += seconds;
         std::printf("ComputeCellColors %s %.3f s (%zu colours)\n", strategy, seconds, colors.Colors.size());
@@ -259,6 +259,7 @@ bool Run(bool work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    modWorkspace::WorkspaceState state;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     if (argc != 3) {
@@ -271,7 +272,7 @@ int main(int argc, char** argv) {
     setenv("TESSARYN_HOME", dir.c_str(), 1);
     benchworkspace::PrintMessages();
     bool ok = false;
-    if (mode == "make") ok = Make();
-    else if (mode == "run" || mode == "base") ok = Run(mode == "run");
+    if (mode == "make") ok = Make(state);
+    else if (mode == "run" || mode == "base") ok = Run(state, mode == "run");
     return ok ? 0 : 1;
 }

@@ -50,9 +50,9 @@ std::string TacticId(int t) { return "T" + std::to_string(t + 1); }
 
 // The model, the scenario and the workspace records (species in every patch, a grower tactic
 // in every unit); with writeSets the field, weed map, unit set and sprayer grid are written too.
-bool BuildWorkspace(bool writeSets) {
-    if (!benchworkspace::WriteWorkspace(kCells, 1, 5, "Field_0", "Weed_0_0", "Unit_0_0") && writeSets) return false;
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+bool BuildWorkspace(modWorkspace::WorkspaceState& state, bool writeSets) {
+    if (!benchworkspace::WriteWorkspace(state, kCells, 1, 5, "Field_0", "Weed_0_0", "Unit_0_0") && writeSets) return false;
+    modWorkspace::WorkspaceState& s = state;
     s.ModelRows = {ModelRecord{1, "Bench corn", {}, "TessarynDemoCorn", "CORN", "P1", {}, {}, {}, {}, {}, {}, {}}};
     s.ModelCount = 1;
     for (const char* id : kSpecies) s.WeedSpeciesList.push_back({id, id, id});
@@ -82,14 +82,14 @@ bool BuildWorkspace(bool writeSets) {
     units.UseTactics = true;
     for (size_t u = 0; u < units.Polys.size(); ++u) units.Polys[u].TacticId = int16_t(u % kTactics);
 
-    if (!modWorkspace::AddSprayerGrid()) return false;
+    if (!modWorkspace::AddSprayerGrid(state)) return false;
     SprayerGridRecord& sprayer = field.Sprayers[0];
     sprayer.CellWidth = 40;
     sprayer.CellLength = 40;
     sprayer.RowDir = 30;
     const map::Bounds b = field.Shapes.Item(1)->Extent();
     return !writeSets ||
-           ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 40, 40, 30, map::Rectangle(b.minX, b.maxY, b.maxX, b.minY)));
+           ShowOutcome(modGrids::WriteSprayerGrid(state, "Sprayer_0_0", 40, 40, 30, map::Rectangle(b.minX, b.maxY, b.maxX, b.minY)));
 }
 
 long Count(db::Connection& c, const std::string& sql) { return c.OpenRecordset(sql).Field(0).AsInt32(); }
@@ -165,13 +165,13 @@ void AddResults(const fs::path& database) {
                 Count(c, "SELECT count(*) FROM ResOptimalCaseLegend"), Count(c, "SELECT count(*) FROM Legends"));
 }
 
-bool Make(const fs::path& dir) {
+bool Make(modWorkspace::WorkspaceState& state, const fs::path& dir) {
     fs::create_directories(dir / "data");
     fs::copy_file(fs::path(TESSARYN_DATA_DIR) / modScenario::ScenarioTemplateName,
                   dir / "data" / modScenario::ScenarioTemplateName, fs::copy_options::overwrite_existing);
-    if (!BuildWorkspace(true)) return false;
+    if (!BuildWorkspace(state, true)) return false;
     const auto start = std::chrono::steady_clock::now();
-    if (!ShowOutcome(modScenario::SaveScenario(ScenarioListPositions::FromSelections(modWorkspace::State()), CancelToken{})) ||
+    if (!ShowOutcome(modScenario::SaveScenario(state, ScenarioListPositions::FromSelections(state), CancelToken{})) ||
         !ShowOutcome(modScenario::PutRunInPlace()))
         return false;
     std::printf("SaveScenario %.3f s\n", Seconds(start));
@@ -190,9 +190,9 @@ bool Make(const fs::path& dir) {
     return true;
 }
 
-bool Writers(const fs::path& dir, bool run) {
-    if (!BuildWorkspace(false)) return false;
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+bool Writers(modWorkspace::WorkspaceState& state, const fs::path& dir, bool run) {
+    if (!BuildWorkspace(state, false)) return false;
+    modWorkspace::WorkspaceState& s = state;
     HeadlessMap hidden;
     auto start = std::chrono::steady_clock::now();
     const MapOutcome grid = hidden.LoadLayer(10, "Grid", "Grid", 2, 8, 2, 0xFF00, true, true);
@@ -212,12 +212,12 @@ bool Writers(const fs::path& dir, bool run) {
     bool ok = true;
     if (run) {
         start = std::chrono::steady_clock::now();
-        ok = ShowOutcome(modScenario::Erase_ScenarioTables()) && ShowOutcome(modScenario::Write_UserScenario()) &&
-             ShowOutcome(modScenario::Write_UserPtacticList()) && ShowOutcome(modScenario::Write_UserGrowerMgt(CancelToken{})) &&
-             ShowOutcome(modScenario::Write_UserWeedsInPatches(CancelToken{}));
+        ok = ShowOutcome(modScenario::Erase_ScenarioTables(state)) && ShowOutcome(modScenario::Write_UserScenario(state)) &&
+             ShowOutcome(modScenario::Write_UserPtacticList(state)) && ShowOutcome(modScenario::Write_UserGrowerMgt(state, CancelToken{})) &&
+             ShowOutcome(modScenario::Write_UserWeedsInPatches(state, CancelToken{}));
         for (const char* code : {"UX", "MU", "PA"}) {
             const auto step = std::chrono::steady_clock::now();
-            ok = ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, s.GridLayerIndex, code, CancelToken{})) && ok;
+            ok = ShowOutcome(modScenario::Write_UserWeedPolygons(state, hidden, s.GridLayerIndex, code, CancelToken{})) && ok;
             std::printf("Write_UserWeedPolygons %s %.3f s\n", code, Seconds(step));
         }
         std::printf("writers %.3f s\n", Seconds(start));
@@ -226,13 +226,13 @@ bool Writers(const fs::path& dir, bool run) {
     return ok;
 }
 
-bool Load() {
-    modWorkspace::ResetState();
-    modWorkspace::State().ModelRows = {ModelRecord{1, "Bench corn", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
-    modWorkspace::State().ModelCount = 1;
+bool Load(modWorkspace::WorkspaceState& state) {
+    state = modWorkspace::WorkspaceState();
+    state.ModelRows = {ModelRecord{1, "Bench corn", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
+    state.ModelCount = 1;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = ShowOutcome(modScenario::LoadScenarioResults());
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const bool ok = ShowOutcome(modScenario::LoadScenarioResults(state));
+    const modWorkspace::WorkspaceState& s = state;
     std::printf("LoadScenarioResults %.3f s: %d case tactics, %d patch cells, %d case legends, %d legends\n",
                 Seconds(start), s.CaseTacticCount, s.PatchCellCount, s.CaseLegendCount, s.LegendCount);
     return ok;
@@ -241,6 +241,7 @@ bool Load() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    modWorkspace::WorkspaceState state;
     QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s make|writers|base|load DIR\n", argv[0]);
@@ -252,9 +253,9 @@ int main(int argc, char** argv) {
     benchworkspace::PrintMessages();
     try {
         bool ok = false;
-        if (mode == "make") ok = Make(dir);
-        else if (mode == "writers" || mode == "base") ok = Writers(dir, mode == "writers");
-        else if (mode == "load") ok = Load();
+        if (mode == "make") ok = Make(state, dir);
+        else if (mode == "writers" || mode == "base") ok = Writers(state, dir, mode == "writers");
+        else if (mode == "load") ok = Load(state);
         return ok ? 0 : 1;
     } catch (const db::Error& e) {
         std::fprintf(stderr, "%s\n", e.description().c_str());

@@ -22,27 +22,26 @@ inline void RunDatabase(const std::filesystem::path& input) {
          {modDatabase::GeneralDatabasePath(), modDatabase::ModelDatabasePath(), modScenario::ScenarioDatabasePath()})
         fs::copy_file(input, name, fs::copy_options::overwrite_existing, ec);
 
-    modWorkspace::ResetState();
-    ShowOutcome(modDatabase::OpenGeneralDatabase());
+    modWorkspace::WorkspaceState state;
+    ShowOutcome(modDatabase::OpenGeneralDatabase(state));
 
     // As the model database is opened once the chosen model's file has been copied over it.
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    modWorkspace::WorkspaceState& s = state;
     try {
         s.ModelDbConnection = std::make_shared<db::Connection>();
         s.ModelDbConnection->Open(modDatabase::ModelDatabasePath());
-        modDatabase::Load_Crops();
-        modDatabase::Load_CropHybrids();
-        modDatabase::Load_SoilTextures();
-        modReferenceTables::LoadWeedSpecies();
-        modReferenceTables::LoadPressureClasses();
-        modReferenceTables::LoadDecisionTypes();
-        modReferenceTables::LoadTactics();
+        modDatabase::Load_Crops(state);
+        modDatabase::Load_CropHybrids(state);
+        modDatabase::Load_SoilTextures(state);
+        modReferenceTables::LoadWeedSpecies(state);
+        modReferenceTables::LoadPressureClasses(state);
+        modReferenceTables::LoadDecisionTypes(state);
+        modReferenceTables::LoadTactics(state);
     } catch (const db::Error&) {
     }
     s.ModelDbConnection.reset();
 
-    ShowOutcome(modScenario::LoadScenarioResults());
-    modWorkspace::ResetState();
+    ShowOutcome(modScenario::LoadScenarioResults(state));
 }
 
 }  // namespace fuzz

@@ -35,15 +35,15 @@ inline std::string RunModel(const modelfixture::ModelFixture& fixture, const std
         EndingReplaced() { modProgramEnd::SetProgramEnd([] { throw ProgramEnded{}; }); }
         ~EndingReplaced() { modProgramEnd::SetProgramEnd(nullptr); }
     } replaced;
-    modWorkspace::ResetState();
+    modWorkspace::WorkspaceState state;
     try {
         const CancelToken cancel;
         const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, fixture.ScenarioDatabase());
         if (outcome.kind == ModelRunOutcome::Kind::Failed) modProgramEnd::EndProgram(EXIT_FAILURE);
-        if (outcome.kind == ModelRunOutcome::Kind::Ok) ShowOutcome(modScenario::LoadScenarioResults(fixture.ScenarioDatabase()));
+        if (outcome.kind == ModelRunOutcome::Kind::Ok) ShowOutcome(modScenario::LoadScenarioResults(state, fixture.ScenarioDatabase()));
     } catch (const ProgramEnded&) {
     }
-    modWorkspace::ResetState();
+    state = modWorkspace::WorkspaceState();
     for (const fs::path& file : {fixture.ModelDatabase(), fixture.ScenarioDatabase(), fixture.GeneralDatabase()})
         if (db::IsHeldOpen(file)) return file.string() + " is held open after the run.";
     return {};

@@ -37,18 +37,19 @@ inline std::string RunWorkspaceFile(const modWorkspace::WorkspaceState& start) {
         }
     (void)document.Text();
     if (records > 1000) return {};
+    modWorkspace::WorkspaceState state;
     int16_t shownModel = start.SelectedModel;
     const modINI::ReadINIWindow window{[&](int16_t model) {
                                            if (model == shownModel) return;
                                            shownModel = model;
-                                           ShowOutcome(modDatabase::SelectModel(model));
+                                           ShowOutcome(modDatabase::SelectModel(state, model));
                                        },
                                        [](int) {}, [] {}};
     auto readFresh = [&] {
-        modWorkspace::State() = start;
+        state = start;
         shownModel = start.SelectedModel;
-        modINI::ClearData();
-        return modINI::ReadINI(window);
+        modINI::ClearData(state);
+        return modINI::ReadINI(state, window);
     };
     auto contents = [&] {
         std::ifstream in(file, std::ios::binary);
@@ -57,10 +58,10 @@ inline std::string RunWorkspaceFile(const modWorkspace::WorkspaceState& start) {
         return text.str();
     };
     if (!readFresh().ok) return {};
-    if (const modINI::Outcome written = modINI::WriteINI(true); !written.ok) return {};
+    if (const modINI::Outcome written = modINI::WriteINI(state, true); !written.ok) return {};
     const std::string first = contents();
     if (const modINI::Outcome read = readFresh(); !read.ok) return "The written workspace file does not read back: " + read.message;
-    if (const modINI::Outcome written = modINI::WriteINI(false); !written.ok)
+    if (const modINI::Outcome written = modINI::WriteINI(state, false); !written.ok)
         return "The workspace read back does not write: " + written.message;
     if (contents() != first) return "The workspace file written twice differs.";
     return {};

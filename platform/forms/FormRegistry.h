@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <typeindex>
+#include <utility>
 
 namespace forms {
 
@@ -17,10 +18,11 @@ void Register(QPointer<QWidget>& slot, QWidget* window);
 // The slot's window, or null when it was closed (a closed window is then deleted later).
 QWidget* Loaded(QPointer<QWidget>& slot);
 
-template <class W>
-W& Form() {
+// A window that is not loaded is made from the arguments; a loaded one is handed out as it is.
+template <class W, class... Args>
+W& Form(Args&&... args) {
     QPointer<QWidget>& slot = RegistrySlot(typeid(W));
-    if (!Loaded(slot)) Register(slot, new W());
+    if (!Loaded(slot)) Register(slot, new W(std::forward<Args>(args)...));
     return *static_cast<W*>(slot.data());
 }
 

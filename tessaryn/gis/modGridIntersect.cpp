@@ -192,8 +192,8 @@ fs::path WithExtension(const fs::path& base, const char* extension) {
     return p;
 }
 
-Step Intersect(const std::string& GridName, map::Map& mapMain, const CancelToken& cancel) {
-    modWorkspace::WorkspaceState& state = modWorkspace::State();
+Step Intersect(modWorkspace::WorkspaceState& state, const std::string& GridName, map::Map& mapMain,
+               const CancelToken& cancel) {
     if (state.Fields_Count <= 0) return kStop;
     RemoveLayer(GridName, mapMain);
     if (Step s = LoadGridLayer(GridName, mapMain); s.kind != Step::Go) return s;
@@ -209,7 +209,7 @@ Step Intersect(const std::string& GridName, map::Map& mapMain, const CancelToken
     if (Step s = MarkPatches(grid, mapMain.LayerAt(weedIndex), marks, cancel); s.kind != Step::Go) return s;
 
     const int unitIndex = mapMain.FindLayer("Unit");
-    const FieldRecord* current = modWorkspace::CurrentFieldRecord();
+    const FieldRecord* current = modWorkspace::CurrentFieldRecord(state);
     if (unitIndex >= 0 && current && current->Units_Selected >= 0)
         if (Step s = MarkUnits(grid, mapMain.LayerAt(unitIndex), marks, cancel); s.kind != Step::Go) return s;
 
@@ -227,8 +227,9 @@ Step Intersect(const std::string& GridName, map::Map& mapMain, const CancelToken
 
 }  // namespace
 
-StepOutcome CalculateGridIntersect(const std::string& GridName, map::Map& mapMain, const CancelToken& cancel) {
-    const Step done = Intersect(GridName, mapMain, cancel);
+StepOutcome CalculateGridIntersect(modWorkspace::WorkspaceState& state, const std::string& GridName,
+                                   map::Map& mapMain, const CancelToken& cancel) {
+    const Step done = Intersect(state, GridName, mapMain, cancel);
     if (done.kind == Step::Fail)
         return StepFailure("Could not Calculate Grid Intersect \r\nError = " + done.description, forms::Icon::Exclamation,
                            "GIS Error");

@@ -4,6 +4,7 @@
 #include "platform/map/Map.h"
 #include "tessaryn/workspace/CancelToken.h"
 #include "tessaryn/workspace/StepOutcome.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 // The model grid marked with the weed patches and management units that touch its cells and
 // cut down to the cells under the field, in place of the grid's own set in the folder Shape.
@@ -20,6 +21,7 @@ namespace modGridIntersect {
 // Not ok after a failure (with its "GIS Error" box, the grid's set unchanged), a cancel
 // through the cancel token, or without a box when the workspace has no field or the map no "Field" or
 // "Weed" layer.
-StepOutcome CalculateGridIntersect(const std::string& GridName, map::Map& mapMain, const CancelToken& cancel);
+StepOutcome CalculateGridIntersect(modWorkspace::WorkspaceState& state, const std::string& GridName,
+                                   map::Map& mapMain, const CancelToken& cancel);
 
 }  // namespace modGridIntersect

@@ -47,15 +47,16 @@ std::optional<double> Visits(double from, double to, double step) {
 
 // Fills the frame; empty on success, else the description of the fault. The square's half
 // side is a whole number of grid cells, for the sprayer grid too.
-std::string MakeFrame(double width, double length, int16_t rotation, const map::Rectangle& extent, Frame& frame) {
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
+std::string MakeFrame(const modWorkspace::WorkspaceState& s, double width, double length, int16_t rotation,
+                      const map::Rectangle& extent, Frame& frame) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return "no field is current, so the grid has no scale.";
     if (!(field->SizeMult > 0))
         return "the current field's SizeMult is " + forms::GeneralForm(field->SizeMult) +
                ", not above 0, so the grid has no scale.";
     if (!(width > 0)) return "the sprayer width " + Feet(width) + " is not above 0.";
     if (!(length > 0)) return "the row length " + Feet(length) + " is not above 0.";
-    const int16_t gridDivide = modWorkspace::State().CurrentScenario.GridDivide;
+    const int16_t gridDivide = s.CurrentScenario.GridDivide;
     if (gridDivide <= 0) return "the grid cell size GridDivide " + Feet(gridDivide) + " is not above 0.";
     if (!(extent.Width() > 0) || !(extent.Height() > 0)) return "the field's extent has no area.";
 
@@ -75,7 +76,8 @@ std::string MakeFrame(double width, double length, int16_t rotation, const map::
 // Counts, before any loop runs, the positions (sprayer grid) or the cells (model grid) the
 // grid's loops would visit; empty when they stay within the limit, else the description of the
 // refusal. A measure too small to move a coordinate makes a loop endless: more than any limit.
-std::string CountVisits(const Frame& frame, double width, double length, bool cells) {
+std::string CountVisits(const modWorkspace::WorkspaceState& s, const Frame& frame, double width, double length,
+                        bool cells) {
     const double most = cells ? kMostModelCells : kMostSprayerPositions;
     const std::string grid = cells ? "the model grid" : "the sprayer grid";
     const std::string unit = cells ? " cells" : " positions";
@@ -83,7 +85,7 @@ std::string CountVisits(const Frame& frame, double width, double length, bool ce
         return measure + " is too small to move a coordinate of " + grid + ", which would then have more than the " +
                forms::PlainDigits(most) + unit + " allowed.";
     };
-    const int16_t gridDivide = modWorkspace::State().CurrentScenario.GridDivide;
+    const int16_t gridDivide = s.CurrentScenario.GridDivide;
     if (!std::isfinite(frame.H)) return tooSmall("the grid cell size GridDivide " + Feet(gridDivide));
     const std::optional<double> across = Visits(frame.cx - frame.H, frame.cx + frame.H, frame.w);
     if (!across) return tooSmall("the sprayer width " + Feet(width));
@@ -162,11 +164,12 @@ constexpr FieldSpec kModelGridTable[] = {
 // The frame, the count of what the loops would visit (cells for the model grid, else sprayer
 // positions) and the writer of Shape/baseName with its empty table of the fields made; the
 // description of the fault or refusal when one of them cannot be had.
-std::string Prepare(const std::string& baseName, double width, double length, int16_t rotation,
+std::string Prepare(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width, double length,
+                    int16_t rotation,
                     const map::Rectangle& extent, std::span<const FieldSpec> fields, bool cells, Frame& frame,
                     std::optional<PolygonSetWriter>& writer) {
-    if (std::string fault = MakeFrame(width, length, rotation, extent, frame); !fault.empty()) return fault;
-    if (std::string fault = CountVisits(frame, width, length, cells); !fault.empty()) return fault;
+    if (std::string fault = MakeFrame(s, width, length, rotation, extent, frame); !fault.empty()) return fault;
+    if (std::string fault = CountVisits(s, frame, width, length, cells); !fault.empty()) return fault;
     const std::filesystem::path folder = modProgramFolder::ShapeFolder();
     if (folder.empty())
         return "the folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
@@ -178,11 +181,12 @@ std::string Prepare(const std::string& baseName, double width, double length, in
     return {};
 }
 
-std::string SprayerGrid(const std::string& baseName, double width, double length, int16_t rotation,
+std::string SprayerGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width,
+                        double length, int16_t rotation,
                         const map::Rectangle& extent) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
-    if (std::string fault = Prepare(baseName, width, length, rotation, extent, kSprayerGridTable, false, frame, writer);
+    if (std::string fault = Prepare(s, baseName, width, length, rotation, extent, kSprayerGridTable, false, frame, writer);
         !fault.empty())
         return fault;
     CDBaseRecordSet& table = writer->Table();
@@ -209,11 +213,12 @@ std::string SprayerGrid(const std::string& baseName, double width, double length
 constexpr const char* kCancelled = "cancel";
 
 // Empty after a complete grid, kCancelled after AbortRun, else the description of the fault.
-std::string ModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
+std::string ModelGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width, double length,
+                      int16_t rotation,
                       const map::Rectangle& extent, const CancelToken& cancel) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
-    if (std::string fault = Prepare(baseName, width, length, rotation, extent, kModelGridTable, true, frame, writer);
+    if (std::string fault = Prepare(s, baseName, width, length, rotation, extent, kModelGridTable, true, frame, writer);
         !fault.empty())
         return fault;
     CDBaseRecordSet& table = writer->Table();
@@ -257,16 +262,18 @@ std::string ModelGrid(const std::string& baseName, double width, double length, 
 
 }  // namespace
 
-StepOutcome WriteSprayerGrid(const std::string& baseName, double width, double length, int16_t rotation,
+StepOutcome WriteSprayerGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width,
+                             double length, int16_t rotation,
                              const map::Rectangle& extent) {
-    const std::string fault = SprayerGrid(baseName, width, length, rotation, extent);
+    const std::string fault = SprayerGrid(s, baseName, width, length, rotation, extent);
     if (fault.empty()) return {};
     return WriteFailure(fault);
 }
 
-StepOutcome WriteModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
+StepOutcome WriteModelGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width,
+                           double length, int16_t rotation,
                            const map::Rectangle& extent, const CancelToken& cancel) {
-    const std::string fault = ModelGrid(baseName, width, length, rotation, extent, cancel);
+    const std::string fault = ModelGrid(s, baseName, width, length, rotation, extent, cancel);
     if (fault.empty()) return {};
     if (fault == kCancelled) return {false, true};
     return WriteFailure(fault);

@@ -7,6 +7,7 @@
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/ShapeFileTools.h"
 #include "tessaryn/workspace/CancelToken.h"
+#include "tessaryn/shell/modWorkspace.h"
 #include "tessaryn/workspace/StepOutcome.h"
 
 // The turned rectangular grids laid over a field and stored as polygon sets in the folder
@@ -22,7 +23,8 @@ namespace modGrids {
 // MuId (= Id). No cell kept gives an empty set. A failure is not ok, with its "GIS Error" box,
 // the old set kept. A grid of more than 1,000,000 positions in its square, or one whose
 // width or length is too small to move a coordinate, is such a failure, found before any loop.
-StepOutcome WriteSprayerGrid(const std::string& baseName, double width, double length, int16_t rotation,
+StepOutcome WriteSprayerGrid(const modWorkspace::WorkspaceState& state, const std::string& baseName, double width,
+                             double length, int16_t rotation,
                              const map::Rectangle& extent);
 
 // Writes Shape/baseName: table Id (kept count), CellId (the sprayer position counted from 1,
@@ -31,7 +33,8 @@ StepOutcome WriteSprayerGrid(const std::string& baseName, double width, double l
 // written, and the box), or a cancel through the token (cancelled, no box); the old set is kept
 // after a failure or a cancel. More than 10,000,000 cells in the square of positions, or a
 // measure too small to move a coordinate, is a failure found before any loop.
-StepOutcome WriteModelGrid(const std::string& baseName, double width, double length, int16_t rotation,
+StepOutcome WriteModelGrid(const modWorkspace::WorkspaceState& state, const std::string& baseName, double width,
+                           double length, int16_t rotation,
                            const map::Rectangle& extent, const CancelToken& cancel);
 
 // Appends the first part of the polygon, closed by its first point, to polygons and one

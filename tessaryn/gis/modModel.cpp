@@ -42,8 +42,9 @@ bool WriteAttributes(CDBaseRecordSet& table, int k, const std::string& BaseName,
 }
 
 // Writes the set; empty on success, else the description of the failure.
-std::string WriteSet(const std::string& BaseName, const ShapeCollection& Shapes, int16_t EditType) {
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
+std::string WriteSet(const modWorkspace::WorkspaceState& s, const std::string& BaseName,
+                     const ShapeCollection& Shapes, int16_t EditType) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return "no field is current, so the areas have no scale.";
     const std::filesystem::path folder = modProgramFolder::ShapeFolder();
     if (folder.empty()) return "the folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
@@ -102,8 +103,9 @@ PolygonRecord PolygonFromShape(const map::Shape& shape) {
     return record;
 }
 
-StepOutcome WritePolygonShapes(const std::string& BaseName, const ShapeCollection& Shapes, int16_t EditType) {
-    const std::string fault = WriteSet(BaseName, Shapes, EditType);
+StepOutcome WritePolygonShapes(const modWorkspace::WorkspaceState& s, const std::string& BaseName,
+                               const ShapeCollection& Shapes, int16_t EditType) {
+    const std::string fault = WriteSet(s, BaseName, Shapes, EditType);
     if (fault.empty()) return {};
     return StepFailure("Could not write Polygon Shape \nError = " + fault, forms::Icon::Exclamation, "GIS Error");
 }

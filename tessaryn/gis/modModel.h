@@ -6,6 +6,7 @@
 #include "platform/map/Shape.h"
 #include "tessaryn/gis/ShapeFileTools.h"
 #include "tessaryn/shell/ShapeCollection.h"
+#include "tessaryn/shell/modWorkspace.h"
 #include "tessaryn/workspace/StepOutcome.h"
 
 // The drawn layers (field boundary, weed map, management-unit set) between the workspace's
@@ -28,7 +29,8 @@ ShapeFileTools::PolygonRecord PolygonFromShape(const map::Shape& shape);
 // set, ...), one record per shape in order. The set replaces the old one only once complete;
 // an empty collection gives an empty set. A failure is not ok, with its "GIS Error" box, the
 // old set kept.
-StepOutcome WritePolygonShapes(const std::string& BaseName, const ShapeCollection& Shapes, int16_t EditType);
+StepOutcome WritePolygonShapes(const modWorkspace::WorkspaceState& state, const std::string& BaseName,
+                               const ShapeCollection& Shapes, int16_t EditType);
 
 // Appends the shape of every record of the layer named lName of the map, in record order;
 // records without a shape are passed over, and a map without such a layer adds nothing.

@@ -24,26 +24,22 @@ std::string TrimBlanks(const std::string& text) {
 
 }  // namespace
 
-void FillSoilCombo(QComboBox& Combo) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+void FillSoilCombo(const modWorkspace::WorkspaceState& s, QComboBox& Combo) {
     RefillCombo(Combo, [&] {
         for (size_t i = 0; i < modWorkspace::CountedEntries(s.SoilTextures, s.SoilTextureCount); ++i)
             Combo.addItem(Q(s.SoilTextures[i].SoilTypeName), int(s.SoilTextures[i].SoilTypeID));
     }, 0);
 }
 
-void FillPressureCombo(QComboBox& Combo) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+void FillPressureCombo(const modWorkspace::WorkspaceState& s, QComboBox& Combo) {
     RefillCombo(Combo, [&] { AddNames(Combo, s.PressureClassList, s.PressureClassCount, &PressureClassRecord::PressureName); }, 0);
 }
 
-void FillWeedCombo(QComboBox& Combo) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+void FillWeedCombo(const modWorkspace::WorkspaceState& s, QComboBox& Combo) {
     RefillCombo(Combo, [&] { AddNames(Combo, s.WeedSpeciesList, s.WeedSpeciesCount, &WeedSpeciesRecord::WeedName); }, 0);
 }
 
-void FillGrowerTacticCombo(QComboBox& Combo) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+void FillGrowerTacticCombo(const modWorkspace::WorkspaceState& s, QComboBox& Combo) {
     const std::vector<TacticRecord>& chosen = s.CurrentScenario.ScenarioTactics;
     RefillCombo(Combo, [&] {
         for (size_t i = 0; i < modWorkspace::CountedEntries(s.TacticTable, s.TacticTableCount); ++i) {
@@ -55,8 +51,8 @@ void FillGrowerTacticCombo(QComboBox& Combo) {
     }, 0);
 }
 
-void FillTacticList(QListWidget& List) {
-    const ScenarioParams& scenario = modWorkspace::State().CurrentScenario;
+void FillTacticList(const modWorkspace::WorkspaceState& state, QListWidget& List) {
+    const ScenarioParams& scenario = state.CurrentScenario;
     List.clear();
     for (size_t i = 0; i < modWorkspace::CountedEntries(scenario.ScenarioTactics, scenario.TacticCount); ++i) {
         auto* item = new QListWidgetItem(Q(TrimBlanks(scenario.ScenarioTactics[i].Tactic)), &List);
@@ -65,8 +61,7 @@ void FillTacticList(QListWidget& List) {
     }
 }
 
-void FillHybridCombo(QComboBox& Combo) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+void FillHybridCombo(const modWorkspace::WorkspaceState& s, QComboBox& Combo) {
     // The first model's default hybrid, whatever model is selected.
     const bool hasDefault = !s.ModelDefaultRows.empty() && s.ModelDefaultCount > 0;
     int position = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QComboBox>
 #include <QSignalBlocker>
+#include "tessaryn/shell/modWorkspace.h"
 
 class QListWidget;
 
@@ -24,20 +25,20 @@ void RefillCombo(QComboBox& Combo, Fill fill, const int& position) {
 }
 
 // SoilTypeName of every soil texture, the item data its SoilTypeID; position 0.
-void FillSoilCombo(QComboBox& Combo);
+void FillSoilCombo(const modWorkspace::WorkspaceState& state, QComboBox& Combo);
 // PressureName of every pressure class; position 0.
-void FillPressureCombo(QComboBox& Combo);
+void FillPressureCombo(const modWorkspace::WorkspaceState& state, QComboBox& Combo);
 // WeedName of every weed species; position 0.
-void FillWeedCombo(QComboBox& Combo);
+void FillWeedCombo(const modWorkspace::WorkspaceState& state, QComboBox& Combo);
 // The Tactic of each TacticTable entry offered: all when CurrentScenario.Tactics is true, else
 // those whose ScenarioTactics entry is selected; the item data its position in TacticTable;
 // position 0.
-void FillGrowerTacticCombo(QComboBox& Combo);
+void FillGrowerTacticCombo(const modWorkspace::WorkspaceState& state, QComboBox& Combo);
 // The name of every ScenarioTactics entry without blanks at its ends, as checkable items;
 // entry 0 is always checked, the others when selected.
-void FillTacticList(QListWidget& List);
+void FillTacticList(const modWorkspace::WorkspaceState& state, QListWidget& List);
 // CropHybridName of every crop hybrid, showing the hybrid of the first model's defaults (the
 // last entry with that id) or else the first.
-void FillHybridCombo(QComboBox& Combo);
+void FillHybridCombo(const modWorkspace::WorkspaceState& state, QComboBox& Combo);
 
 }  // namespace modReferenceFillers

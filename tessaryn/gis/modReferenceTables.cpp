@@ -15,16 +15,14 @@ std::string Lookup(const std::vector<Record>& list, int16_t count, const std::st
 
 }  // namespace
 
-void LoadWeedSpecies() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void LoadWeedSpecies(modWorkspace::WorkspaceState& s) {
     LoadRows(s.ModelDbConnection, "SELECT * FROM Wbio ORDER BY Id;", s.WeedSpeciesList, s.WeedSpeciesCount,
              [](const db::Recordset& rs) {
                  return WeedSpeciesRecord{rs.GetText("WeedName"), rs.GetText("WeedId"), rs.GetText("WeedNameAbb")};
              });
 }
 
-void LoadPressureClasses() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void LoadPressureClasses(modWorkspace::WorkspaceState& s) {
     LoadRows(s.ModelDbConnection, "SELECT * FROM Cload ORDER BY PressureId;", s.PressureClassList,
              s.PressureClassCount, [](const db::Recordset& rs) {
                  return PressureClassRecord{rs.GetText("PressureName"), rs.GetText("pressureid"),
@@ -33,35 +31,30 @@ void LoadPressureClasses() {
              });
 }
 
-void LoadDecisionTypes() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void LoadDecisionTypes(modWorkspace::WorkspaceState& s) {
     LoadRows(s.ModelDbConnection, "SELECT * FROM DecisionTypes ORDER BY Id;", s.DecisionTypeList,
              s.DecisionTypeCount,
              [](const db::Recordset& rs) { return DecisionTypeRecord{rs.GetText("TypeName"), rs.GetText("TypeId")}; });
 }
 
-void LoadTactics() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void LoadTactics(modWorkspace::WorkspaceState& s) {
     LoadRows(s.ModelDbConnection, "SELECT * FROM Ptactic ORDER BY rowid;", s.TacticTable, s.TacticTableCount,
              [](const db::Recordset& rs) {
                  return TacticRecord{rs.GetInt16("Id"), rs.GetText("TacticId"), rs.GetText("Tactic"), false};
              });
 }
 
-std::string GetWeedName(const std::string& WeedId) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+std::string GetWeedName(const modWorkspace::WorkspaceState& s, const std::string& WeedId) {
     return Lookup(s.WeedSpeciesList, s.WeedSpeciesCount, WeedId, &WeedSpeciesRecord::WeedId,
                   &WeedSpeciesRecord::WeedName);
 }
 
-std::string GetDecisionTypeName(const std::string& TypeId) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+std::string GetDecisionTypeName(const modWorkspace::WorkspaceState& s, const std::string& TypeId) {
     return Lookup(s.DecisionTypeList, s.DecisionTypeCount, TypeId, &DecisionTypeRecord::TypeId,
                   &DecisionTypeRecord::TypeName);
 }
 
-std::string GetTacticName(const std::string& TacticId) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+std::string GetTacticName(const modWorkspace::WorkspaceState& s, const std::string& TacticId) {
     return Lookup(s.TacticTable, s.TacticTableCount, TacticId, &TacticRecord::TacticId, &TacticRecord::Tactic);
 }
 

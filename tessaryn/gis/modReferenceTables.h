@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/db/db.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 // The model's reference tables (weed species, pressure classes, decision types, tactics): the
 // loaders that fill the lists of the state object from the working model database, and the
@@ -38,15 +39,15 @@ void LoadRows(const std::shared_ptr<db::Connection>& connection, const std::stri
 
 // The loaders read through the state's ModelDbConnection, which their caller has opened, and
 // throw db::Error on a failure (table or column missing, no rows, a Null value).
-void LoadWeedSpecies();      // Wbio by Id into WeedSpeciesList
-void LoadPressureClasses();  // Cload by PressureId into PressureClassList
-void LoadDecisionTypes();    // DecisionTypes by Id into DecisionTypeList
-void LoadTactics();          // PTactic in table order into TacticTable, none selected
+void LoadWeedSpecies(modWorkspace::WorkspaceState& state);      // Wbio by Id into WeedSpeciesList
+void LoadPressureClasses(modWorkspace::WorkspaceState& state);  // Cload by PressureId into PressureClassList
+void LoadDecisionTypes(modWorkspace::WorkspaceState& state);    // DecisionTypes by Id into DecisionTypeList
+void LoadTactics(modWorkspace::WorkspaceState& state);          // PTactic in table order into TacticTable, none selected
 
 // The name of the first entry whose id equals the argument exactly (letter case included, no
 // trimming); an empty text when none does.
-std::string GetWeedName(const std::string& WeedId);
-std::string GetDecisionTypeName(const std::string& TypeId);
-std::string GetTacticName(const std::string& TacticId);
+std::string GetWeedName(const modWorkspace::WorkspaceState& state, const std::string& WeedId);
+std::string GetDecisionTypeName(const modWorkspace::WorkspaceState& state, const std::string& TypeId);
+std::string GetTacticName(const modWorkspace::WorkspaceState& state, const std::string& TacticId);
 
 }  // namespace modReferenceTables

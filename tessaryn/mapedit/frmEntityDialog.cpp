@@ -24,7 +24,7 @@ namespace {
 template <class D>
 class EntityDialogOf : public EntityDialog {
 public:
-    bool ShowModal(frmMain& owner) override { return D::ShowDialog(&owner); }
+    bool ShowModal(frmMain& owner) override { return D::ShowDialog(owner.Workspace(), &owner); }
 };
 
 }  // namespace
@@ -39,11 +39,13 @@ std::unique_ptr<EntityDialog> frmEntityDialog::ForKind(modEntityEdit::EntityKind
     return nullptr;
 }
 
-frmEntityDialog::frmEntityDialog(const char* name, const char* caption, const char* frameCaption, QWidget* owner)
+frmEntityDialog::frmEntityDialog(modWorkspace::WorkspaceState& state, const char* name, const char* caption,
+                                 const char* frameCaption, QWidget* owner)
     : QDialog(owner),
       Frame1(Named(new QGroupBox(frameCaption, this), "Frame1")),
       CommandOK(Named(new QPushButton("Continue", this), "CommandOK")),
       CommandCancel(Named(new QPushButton("Cancel", this), "CommandCancel")),
+      Workspace_(state),
       rows_(new QGridLayout(Frame1)) {
     setObjectName(name);
     setWindowTitle(caption);

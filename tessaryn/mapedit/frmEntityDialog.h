@@ -4,6 +4,7 @@
 
 #include "tessaryn/shell/MainWindowNeighbours.h"
 #include "tessaryn/shell/modEntityEdit.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 class QGridLayout;
 class QGroupBox;
@@ -27,7 +28,8 @@ public:
     QPushButton* CommandCancel;
 
 protected:
-    frmEntityDialog(const char* name, const char* caption, const char* frameCaption, QWidget* owner);
+    frmEntityDialog(modWorkspace::WorkspaceState& state, const char* name, const char* caption,
+                    const char* frameCaption, QWidget* owner);
 
     // Adds a row to the frame: a caption (none when null), the control and an optional unit
     // right after it.
@@ -42,6 +44,8 @@ protected:
     void CommandCancel_Click();
 
     void showEvent(QShowEvent* event) override;
+
+    modWorkspace::WorkspaceState& Workspace_;
 
 private:
     QGridLayout* rows_;

@@ -14,8 +14,8 @@
 
 using forms::Named;
 
-frmField::frmField(QWidget* owner)
-    : frmEntityDialog("frmField", "New Field", "Field", owner),
+frmField::frmField(modWorkspace::WorkspaceState& state, QWidget* owner)
+    : frmEntityDialog(state, "frmField", "New Field", "Field", owner),
       FieldNameText(NameBox("FieldNameText")),
       SizeText(Named(new QLineEdit(Frame1), "SizeText")),
       SoilCombo(Named(new QComboBox(Frame1), "SoilCombo")),
@@ -37,16 +37,16 @@ frmField::frmField(QWidget* owner)
     Form_Load();
 }
 
-bool frmField::ShowDialog(QWidget* owner) {
-    frmField dialog(owner);
+bool frmField::ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner) {
+    frmField dialog(state, owner);
     forms::ShowModal(dialog);
     return frmResultOk;
 }
 
 void frmField::Form_Load() {
     frmResultOk = false;
-    modReferenceFillers::FillSoilCombo(*SoilCombo);
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    modReferenceFillers::FillSoilCombo(Workspace_, *SoilCombo);
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(Workspace_);
     if (!field) return;
     FieldNameText->setText(QString::fromStdString(field->Name));
     SizeText->setText(QString::fromStdString(forms::FixedForm(field->Size, 0)));
@@ -62,7 +62,7 @@ void frmField::CommandOK_Click() {
         SizeText->setFocus();
         return;
     }
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(Workspace_);
     if (field) {
         frmResultOk = true;
         field->Name = FieldNameText->text().toStdString();

@@ -8,10 +8,10 @@ class QComboBox;
 // that is not above 0 is refused with "Enter a size > 0 ac".
 class frmField : public frmEntityDialog {
 public:
-    explicit frmField(QWidget* owner = nullptr);
+    explicit frmField(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr);
 
     // Shows a fresh dialog modally over owner and returns frmResultOk.
-    static bool ShowDialog(QWidget* owner);
+    static bool ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner);
 
     // True once Continue has stored the values; false from the load on. It keeps its value after
     // the dialog has gone and may be set from outside without loading the dialog.

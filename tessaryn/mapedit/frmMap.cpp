@@ -523,7 +523,7 @@ MapOutcome frmMap::LoadLayers() {
         return true;
     };
 
-    for (const modMapLayers::LayerToLoad& next : modMapLayers::LayersToLoad(EditType_, Lists_, modWorkspace::State()))
+    for (const modMapLayers::LayerToLoad& next : modMapLayers::LayersToLoad(EditType_, Lists_, *Workspace_))
         if (!load(next.layer, next.fname)) break;
     FitView();
     map_.Refresh();
@@ -538,7 +538,9 @@ void frmMap::FitView() {
     if (!map_.HasShapes()) mapMain->SetExtent(map::WithMargin(MakeCanvas()->Extent()));
 }
 
-MapOutcome frmMap::setEditType(int16_t editTypeIn, bool notCreated, const ScenarioListPositions& lists) {
+MapOutcome frmMap::setEditType(modWorkspace::WorkspaceState& state, int16_t editTypeIn, bool notCreated,
+                               const ScenarioListPositions& lists) {
+    Workspace_ = &state;
     BeginBusy();
     EditType_ = editTypeIn;
     Lists_ = lists;
@@ -560,11 +562,11 @@ MapOutcome frmMap::setEditType(int16_t editTypeIn, bool notCreated, const Scenar
 }
 
 void frmMap::FillFrame() {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
     if (!field) return;
     switch (EditType_) {
         case HiddenMap::EditTypeField:
-            modReferenceFillers::FillSoilCombo(*SoilCombo);
+            modReferenceFillers::FillSoilCombo(*Workspace_, *SoilCombo);
             FieldNameText->setText(QString::fromStdString(field->Name));
             SizeText->setText(QString::fromStdString(forms::FixedForm(field->Size, 0)));
             OrganicText->setText(QString::fromStdString(forms::FixedForm(field->PctOM, 1)));
@@ -613,7 +615,7 @@ void frmMap::BeginBusy() {
 }
 
 int frmMap::GetShapeCount() const {
-    return modMapEdit::GetShapeCount(EditType_, WidthMask->text().toStdString(), LengthMask->text().toStdString(),
+    return modMapEdit::GetShapeCount(*Workspace_, EditType_, WidthMask->text().toStdString(), LengthMask->text().toStdString(),
                                      RowDirMask->text().toStdString());
 }
 
@@ -672,8 +674,8 @@ bool frmMap::SaveChange(const std::string& suffix) {
 // removed). A writer that fails has shown its own message.
 frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
     if (EditType_ < HiddenMap::EditTypeField || EditType_ > HiddenMap::EditTypeUnitSet) return {};
-    const int f = modWorkspace::State().CurrentField;
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    const int f = Workspace_->CurrentField;
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
     if (!field) return {false, "no field is current."};
     const SaveOutcome reported{false, {}};
     auto reload = [this](const LayerPosition& layer, const std::string& fname) -> SaveOutcome {
@@ -688,7 +690,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (!mult) return {false, "the boundary shapes of the field " + field->Name + " have no area."};
             field->SizeMult = *mult;
             const std::string fname = FieldFileName(f, suffix);
-            if (!ShowOutcome(modModel::WritePolygonShapes(fname, field->Shapes, modModel::EditTypeField))) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(*Workspace_, fname, field->Shapes, modModel::EditTypeField))) return reported;
             return reload(FieldLayer, fname);
         }
         case HiddenMap::EditTypeWeedMap: {
@@ -696,7 +698,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             const WeedMapRecord* weeds = SelectedWeedMap(*field);
             if (!weeds) return {false, "no weed map of the field " + field->Name + " is chosen."};
             const std::string fname = WeedFileName(f, field->Weeds_Selected, suffix);
-            if (!ShowOutcome(modModel::WritePolygonShapes(fname, weeds->Shapes, modModel::EditTypeWeedMap))) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(*Workspace_, fname, weeds->Shapes, modModel::EditTypeWeedMap))) return reported;
             return reload(WeedLayer, fname);
         }
         case HiddenMap::EditTypeSprayerGrid: {
@@ -712,7 +714,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (map_.LayerCount() == 0) return {false, "the map holds no layer for the grid to cover."};
             const map::Rectangle extent = map_.LayerAt(map_.LayerCount() - 1).Extent();
             const std::string fname = SprayerFileName(f, field->Sprayers_Selected, suffix);
-            if (!ShowOutcome(modGrids::WriteSprayerGrid(fname, grid->CellWidth, grid->CellLength, grid->RowDir, extent)))
+            if (!ShowOutcome(modGrids::WriteSprayerGrid(*Workspace_, fname, grid->CellWidth, grid->CellLength, grid->RowDir, extent)))
                 return reported;
             return reload(SprayerLayer, fname);
         }
@@ -722,7 +724,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (!units) return {false, "no unit set of the field " + field->Name + " is chosen."};
             if (!units->Polys.empty()) units->Polys[0].Size = OutsideUnitsSize(*field, *units);
             const std::string fname = UnitFileName(f, field->Units_Selected, suffix);
-            if (!ShowOutcome(modModel::WritePolygonShapes(fname, units->Shapes, modModel::EditTypeUnitSet))) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(*Workspace_, fname, units->Shapes, modModel::EditTypeUnitSet))) return reported;
             return reload(UnitLayer, fname);
         }
         default: return {};
@@ -764,8 +766,8 @@ void frmMap::UpdateTimer_Timer() {
 }
 
 void frmMap::CheckSprayerInputs() {
-    const ScenarioParams& scenario = modWorkspace::State().CurrentScenario;
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    const ScenarioParams& scenario = Workspace_->CurrentScenario;
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
     const SprayerInputs checked =
         modMapEdit::CheckSprayerInputs(forms::ReadLeadingNumber(*WidthMask), forms::ReadLeadingNumber(*LengthMask),
                                        scenario.GridDivide, scenario.PatchGridMax, field ? field->Size : 0,
@@ -849,7 +851,7 @@ void frmMap::SelectShapeAt(map::XY point) {
 
 void frmMap::ShapeDrawn(const map::ShapePtr& shape) {
     if (!shape || modShapeEdit::IsDegenerate(*shape)) return;
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
     WeedMapRecord* weeds = field ? SelectedWeedMap(*field) : nullptr;
     UnitSetRecord* units = field ? SelectedUnitSet(*field) : nullptr;
     if (EditType_ == HiddenMap::EditTypeField && field) {
@@ -874,7 +876,7 @@ bool frmMap::Refused(const std::optional<modShapeEdit::Refusal>& refusal) {
 
 void frmMap::AddWeedPatch(const FieldRecord& field, WeedMapRecord& weeds, const map::ShapePtr& shape) {
     if (Refused(modShapeEdit::CheckNewPatch(field, weeds, *shape))) return;
-    const std::optional<WeedPatchRecord> entered = frmSelectWeed::ShowDialog(this, WeedPatchRecord(), false);
+    const std::optional<WeedPatchRecord> entered = frmSelectWeed::ShowDialog(*Workspace_, this, WeedPatchRecord(), false);
     if (!entered) return;
     modShapeEdit::AddPatch(field, weeds, shape, *entered);
     SaveChange("_Temp");
@@ -897,23 +899,23 @@ void frmMap::EditSelectedShape() {
     if (!HasSelection()) return;
     const size_t index = static_cast<size_t>(SelectedIndex);
     if (EditType_ == HiddenMap::EditTypeWeedMap) {
-        WeedMapRecord* weeds = CurrentWeedMap();
+        WeedMapRecord* weeds = CurrentWeedMap(*Workspace_);
         if (weeds && index < modWorkspace::CountedEntries(weeds->Patches, weeds->WeedPatchesCount))
             EditPatchSpecies(*weeds, index, false);
     } else if (EditType_ == HiddenMap::EditTypeUnitSet) {
-        UnitSetRecord* units = CurrentUnitSet();
+        UnitSetRecord* units = CurrentUnitSet(*Workspace_);
         if (units && units->UseTactics && index < modWorkspace::CountedEntries(units->Polys, units->UnitsPolysCount))
             EditUnitTactic(*units, index);
     }
 }
 
 void frmMap::EditPatchSpecies(WeedMapRecord& weeds, size_t index, bool uniform) {
-    if (const std::optional<WeedPatchRecord> edited = frmSelectWeed::ShowDialog(this, weeds.Patches[index], uniform))
+    if (const std::optional<WeedPatchRecord> edited = frmSelectWeed::ShowDialog(*Workspace_, this, weeds.Patches[index], uniform))
         weeds.Patches[index] = *edited;
 }
 
 void frmMap::EditUnitTactic(UnitSetRecord& units, size_t index) {
-    if (const std::optional<int16_t> chosen = frmSelectUnit::ShowDialog(this, units.Polys[index].TacticId))
+    if (const std::optional<int16_t> chosen = frmSelectUnit::ShowDialog(*Workspace_, this, units.Polys[index].TacticId))
         units.Polys[index].TacticId = *chosen;
 }
 
@@ -922,7 +924,7 @@ void frmMap::DeleteSelectedShape() {
     if (forms::MsgBox("Are you sure you want to delete this shape?", forms::Buttons::YesNo, forms::Icon::None,
                       "Delete shape") != forms::Answer::Yes)
         return;
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
     if (field && modShapeEdit::DeleteShape(*field, EditType_, SelectedIndex)) SaveChange("_Temp");
     SelectedShapes.reset();
     if (GetShapeCount() == 0) {
@@ -934,11 +936,11 @@ void frmMap::DeleteSelectedShape() {
 }
 
 void frmMap::UniformWeedCommand_Click() {
-    WeedMapRecord* weeds = CurrentWeedMap();
+    WeedMapRecord* weeds = CurrentWeedMap(*Workspace_);
     if (weeds && !weeds->Patches.empty()) EditPatchSpecies(*weeds, 0, true);
 }
 
 void frmMap::UniformUnitCommand_Click() {
-    UnitSetRecord* units = CurrentUnitSet();
+    UnitSetRecord* units = CurrentUnitSet(*Workspace_);
     if (units && !units->Polys.empty()) EditUnitTactic(*units, 0);
 }

@@ -12,6 +12,7 @@
 #include "tessaryn/mapedit/modMapEdit.h"
 #include "tessaryn/mapedit/modShapeEdit.h"
 #include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 class QAction;
 class QComboBox;
@@ -75,7 +76,8 @@ public:
     // the starting tool, the toolbar, the frame filled from the current field's chosen entity,
     // the layers (LoadLayers' outcome) as the scenario window's lists choose them. notCreated
     // is true for an entity being created.
-    MapOutcome setEditType(int16_t editTypeIn, bool notCreated, const ScenarioListPositions& lists);
+    MapOutcome setEditType(modWorkspace::WorkspaceState& state, int16_t editTypeIn, bool notCreated,
+                           const ScenarioListPositions& lists);
     // Writes the edited entity's set under its file name and suffix ("_Temp" after every change,
     // none on Save) from the workspace records and shows it again: the field's SizeMult, unit 0's
     // Size and the sprayer grid's record from its boxes are renewed first. False after a failure,
@@ -197,6 +199,7 @@ private:
     map::Map map_;
     int16_t EditType_ = 0;
     ScenarioListPositions Lists_;
+    modWorkspace::WorkspaceState* Workspace_ = nullptr;  // the scenario window's, given at setEditType
     int16_t ToolState_ = modMapEdit::ToolPolygon;
     map::MapWidget::MousePointer ToolPointer_ = map::MapWidget::MousePointer::Cross;
     // The shapes found by the last Select click; a selection while it holds one record.

@@ -10,8 +10,8 @@
 
 using forms::Named;
 
-frmSelectUnit::frmSelectUnit(QWidget* owner, int16_t tactic)
-    : frmEntityDialog("frmSelectUnit", "Select a Tactic for Grower Management", "Grower Management", owner),
+frmSelectUnit::frmSelectUnit(modWorkspace::WorkspaceState& state, QWidget* owner, int16_t tactic)
+    : frmEntityDialog(state, "frmSelectUnit", "Select a Tactic for Grower Management", "Grower Management", owner),
       Label1(Named(new QLabel("Select Tactic for Grower Management", Frame1), "Label1")),
       TacticCombo(Named(new QComboBox(Frame1), "TacticCombo")),
       SelectedTactic(tactic) {
@@ -22,8 +22,8 @@ frmSelectUnit::frmSelectUnit(QWidget* owner, int16_t tactic)
     Form_Load();
 }
 
-std::optional<int16_t> frmSelectUnit::ShowDialog(QWidget* owner, int16_t tactic) {
-    frmSelectUnit dialog(owner, tactic);
+std::optional<int16_t> frmSelectUnit::ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner, int16_t tactic) {
+    frmSelectUnit dialog(state, owner, tactic);
     forms::ShowModal(dialog);
     if (!frmResultOk) return std::nullopt;
     return dialog.SelectedTactic;
@@ -31,7 +31,7 @@ std::optional<int16_t> frmSelectUnit::ShowDialog(QWidget* owner, int16_t tactic)
 
 void frmSelectUnit::Form_Load() {
     frmResultOk = false;
-    modReferenceFillers::FillGrowerTacticCombo(*TacticCombo);
+    modReferenceFillers::FillGrowerTacticCombo(Workspace_, *TacticCombo);
     const int shown = TacticCombo->findData(int(SelectedTactic));
     if (shown >= 0) TacticCombo->setCurrentIndex(shown);
 }

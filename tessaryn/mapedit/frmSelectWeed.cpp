@@ -33,21 +33,22 @@ QFrame* Rule(QWidget* parent) {
 QString RowName(const char* stem, size_t row) { return QString("%1%2").arg(stem).arg(row + 1); }
 
 // The measure of the current field's chosen weed map: true for densities.
-bool ChosenMapGivesDensities() {
-    const WeedMapRecord* weeds = modMapEdit::CurrentWeedMap();
+bool ChosenMapGivesDensities(modWorkspace::WorkspaceState& state) {
+    const WeedMapRecord* weeds = modMapEdit::CurrentWeedMap(state);
     return weeds && weeds->Density;
 }
 
 }  // namespace
 
-frmSelectWeed::frmSelectWeed(QWidget* owner, WeedPatchRecord patch, bool uniform)
+frmSelectWeed::frmSelectWeed(modWorkspace::WorkspaceState& state, QWidget* owner, WeedPatchRecord patch, bool uniform)
     : QDialog(owner),
       EditPatch(std::move(patch)),
       UniformPatchFlag(uniform),
       SpeciesLabel(Named(new QLabel("Weed Species", this), "SpeciesLabel")),
       WeedTypeLabel(Named(new QLabel("Pressure", this), "WeedTypeLabel")),
       OKButton(Named(new QPushButton("OK", this), "OKButton")),
-      CancelButton(Named(new QPushButton("Cancel", this), "CancelButton")) {
+      CancelButton(Named(new QPushButton("Cancel", this), "CancelButton")),
+      Workspace_(state) {
     setObjectName("frmSelectWeed");
     setWindowTitle("Enter Weed Species Data");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -106,8 +107,9 @@ frmSelectWeed::frmSelectWeed(QWidget* owner, WeedPatchRecord patch, bool uniform
     Form_Load();
 }
 
-std::optional<WeedPatchRecord> frmSelectWeed::ShowDialog(QWidget* owner, const WeedPatchRecord& patch, bool uniform) {
-    frmSelectWeed dialog(owner, patch, uniform);
+std::optional<WeedPatchRecord> frmSelectWeed::ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner,
+                                                         const WeedPatchRecord& patch, bool uniform) {
+    frmSelectWeed dialog(state, owner, patch, uniform);
     forms::ShowModal(dialog);
     if (!frmResult) return std::nullopt;
     return dialog.EditPatch;
@@ -116,14 +118,14 @@ std::optional<WeedPatchRecord> frmSelectWeed::ShowDialog(QWidget* owner, const W
 void frmSelectWeed::Form_Load() {
     FillingRows = true;
     frmResult = false;
-    DensityMode_ = ChosenMapGivesDensities();
-    WeedTypeLabel->setText(DensityMode_ ? QString::fromStdString("Density (" + modDatabase::DensityUnit() + ")") : "Pressure");
+    DensityMode_ = ChosenMapGivesDensities(Workspace_);
+    WeedTypeLabel->setText(DensityMode_ ? QString::fromStdString("Density (" + modDatabase::DensityUnit(Workspace_) + ")") : "Pressure");
     for (size_t n = 0; n < WeedCombo.size(); ++n) {
         DensityText[n]->setVisible(DensityMode_);
         PressureCombo[n]->setVisible(!DensityMode_);
     }
-    for (QComboBox* list : PressureCombo) modReferenceFillers::FillPressureCombo(*list);
-    for (QComboBox* list : WeedCombo) modReferenceFillers::FillWeedCombo(*list);
+    for (QComboBox* list : PressureCombo) modReferenceFillers::FillPressureCombo(Workspace_, *list);
+    for (QComboBox* list : WeedCombo) modReferenceFillers::FillWeedCombo(Workspace_, *list);
 
     // A position beyond the current model's lists shows the first entry.
     const std::vector<const SpeciesEntry*> patch = modEntityDialogs::SpeciesRows(std::as_const(EditPatch));

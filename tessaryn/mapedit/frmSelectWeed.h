@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "tessaryn/shell/WorkspaceRecords.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 class QComboBox;
 class QFrame;
@@ -17,11 +18,13 @@ class QPushButton;
 // field, which may have no species. A fresh dialog loads for each showing.
 class frmSelectWeed : public QDialog {
 public:
-    explicit frmSelectWeed(QWidget* owner = nullptr, WeedPatchRecord patch = {}, bool uniform = false);
+    explicit frmSelectWeed(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr, WeedPatchRecord patch = {},
+                           bool uniform = false);
 
     // Shows a fresh dialog for the patch modally over owner; the patch as edited when frmResult
     // is true, else nothing.
-    static std::optional<WeedPatchRecord> ShowDialog(QWidget* owner, const WeedPatchRecord& patch, bool uniform);
+    static std::optional<WeedPatchRecord> ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner,
+                                                     const WeedPatchRecord& patch, bool uniform);
 
     // True only after OK closed the dialog with a usable entry; false from the load on and
     // after every change of a row. It keeps its value after the dialog has gone.
@@ -60,4 +63,5 @@ private:
 
     bool DensityMode_ = false;
     bool FillingRows = false;
+    modWorkspace::WorkspaceState& Workspace_;
 };

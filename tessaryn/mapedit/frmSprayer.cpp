@@ -7,26 +7,26 @@
 #include "tessaryn/mapedit/modMapEdit.h"
 #include "tessaryn/shell/modWorkspace.h"
 
-frmSprayer::frmSprayer(QWidget* owner)
-    : frmEntityDialog("frmSprayer", "New Sprayer Grid", "Sprayer Grid", owner), SprayersText(NameBox("SprayersText")) {
+frmSprayer::frmSprayer(modWorkspace::WorkspaceState& state, QWidget* owner)
+    : frmEntityDialog(state, "frmSprayer", "New Sprayer Grid", "Sprayer Grid", owner), SprayersText(NameBox("SprayersText")) {
     AddRow("SprayersLabel", "Name :", SprayersText);
     Form_Load();
 }
 
-bool frmSprayer::ShowDialog(QWidget* owner) {
-    frmSprayer dialog(owner);
+bool frmSprayer::ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner) {
+    frmSprayer dialog(state, owner);
     forms::ShowModal(dialog);
     return frmResultOk;
 }
 
 void frmSprayer::Form_Load() {
     frmResultOk = false;
-    if (const SprayerGridRecord* grid = modMapEdit::CurrentSprayerGrid())
+    if (const SprayerGridRecord* grid = modMapEdit::CurrentSprayerGrid(Workspace_))
         SprayersText->setText(QString::fromStdString(grid->Name));
 }
 
 void frmSprayer::CommandOK_Click() {
-    if (SprayerGridRecord* grid = modMapEdit::CurrentSprayerGrid()) {
+    if (SprayerGridRecord* grid = modMapEdit::CurrentSprayerGrid(Workspace_)) {
         frmResultOk = true;
         grid->Name = SprayersText->text().toStdString();
     }

@@ -5,10 +5,10 @@
 // length and rotation are set in the map window.
 class frmSprayer : public frmEntityDialog {
 public:
-    explicit frmSprayer(QWidget* owner = nullptr);
+    explicit frmSprayer(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr);
 
     // Shows a fresh dialog modally over owner and returns frmResultOk.
-    static bool ShowDialog(QWidget* owner);
+    static bool ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner);
 
     // True once Continue has stored the values; false from the load on. It keeps its value after
     // the dialog has gone and may be set from outside without loading the dialog.

@@ -68,20 +68,25 @@ private:
 // The tactics dialog of the scenario window, carried out by frmTactics.
 class TacticsDialogOfWindow : public TacticsDialog {
 public:
-    void CheckAllEntries() override { frmTactics::CheckAllEntries(); }
+    explicit TacticsDialogOfWindow(modWorkspace::WorkspaceState& state) : state_(state) {}
+    void CheckAllEntries() override { frmTactics::CheckAllEntries(state_); }
     bool ShowModal(frmMain& owner) override { return frmTactics::ShowDialog(owner); }
+
+private:
+    modWorkspace::WorkspaceState& state_;
 };
 
 }  // namespace
 
-frmTactics::frmTactics()
+frmTactics::frmTactics(modWorkspace::WorkspaceState& state)
     : Label1(Named(new QLabel("Tactics to be evaluated", this), "Label1")),
       AllCommand(Named(new QPushButton("Select &All", this), "AllCommand")),
       ClearCommand(Named(new QPushButton("C&lear All", this), "ClearCommand")),
       TacticList(Named(new ThreeColumnList(this), "TacticList")),
       Label2(Named(new QLabel("* Requires herbicide resistant crop", this), "Label2")),
       CancelButton(Named(new QPushButton("&Cancel", this), "CancelButton")),
-      OKButton(Named(new QPushButton("&OK", this), "OKButton")) {
+      OKButton(Named(new QPushButton("&OK", this), "OKButton")),
+      Workspace_(state) {
     setObjectName("frmTactics");
     setWindowTitle("Select Tactics");
     setWindowFlags(kDialogFlags);
@@ -126,39 +131,45 @@ frmTactics::frmTactics()
 
 void frmTactics::Form_Load() {
     marking_ = true;
-    modReferenceFillers::FillTacticList(*TacticList);
+    modReferenceFillers::FillTacticList(Workspace_, *TacticList);
     marking_ = false;
     static_cast<ThreeColumnList*>(TacticList)->Relayout();
     frmResult = false;
     UpdateOKButton();
 }
 
-std::unique_ptr<TacticsDialog> frmTactics::AsTacticsDialog() { return std::make_unique<TacticsDialogOfWindow>(); }
+std::unique_ptr<TacticsDialog> frmTactics::AsTacticsDialog(modWorkspace::WorkspaceState& state) {
+    return std::make_unique<TacticsDialogOfWindow>(state);
+}
 
 // A model chosen since the dialog was loaded has other tactics: marks kept for the old list
 // would be stored against the new one, so the dialog loads afresh.
-frmTactics& frmTactics::Loaded() {
-    if (forms::IsLoaded<frmTactics>() && !forms::Form<frmTactics>().ListsCurrentTactics()) forms::Unload<frmTactics>();
-    return forms::Form<frmTactics>();
+frmTactics& frmTactics::Loaded(modWorkspace::WorkspaceState& state) {
+    if (forms::IsLoaded<frmTactics>()) {
+        const frmTactics& loaded = forms::Form<frmTactics>(state);
+        // A window loaded for another scenario window's workspace is not this one's either.
+        if (&loaded.Workspace_ != &state || !loaded.ListsCurrentTactics()) forms::Unload<frmTactics>();
+    }
+    return forms::Form<frmTactics>(state);
 }
 
 bool frmTactics::ListsCurrentTactics() const {
     QListWidget current;
-    modReferenceFillers::FillTacticList(current);
+    modReferenceFillers::FillTacticList(Workspace_, current);
     if (current.count() != TacticList->count()) return false;
     for (int i = 0; i < current.count(); ++i)
         if (current.item(i)->text() != TacticList->item(i)->text()) return false;
     return true;
 }
 
-void frmTactics::CheckAllEntries() {
-    frmTactics& window = Loaded();
+void frmTactics::CheckAllEntries(modWorkspace::WorkspaceState& state) {
+    frmTactics& window = Loaded(state);
     window.SetCheckMarks(std::vector<bool>(static_cast<size_t>(window.TacticList->count()), true));
     window.UpdateOKButton();
 }
 
 bool frmTactics::ShowDialog(frmMain& owner) {
-    frmTactics& window = Loaded();
+    frmTactics& window = Loaded(owner.Workspace());
     if (window.parentWidget() != &owner) window.setParent(&owner, kDialogFlags);
     window.owner_ = &owner;
     forms::ShowModal(window);
@@ -201,7 +212,7 @@ void frmTactics::ClearCommand_Click() {
 // The first tactic is always evaluated; a grower tactic in use is checked again with a word
 // on why.
 void frmTactics::TacticList_Click() {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const modWorkspace::WorkspaceState& s = Workspace_;
     std::vector<bool> marks = CheckMarks();
     const std::vector<int16_t> rechecked = modEntityDialogs::ProtectGrowerTactics(marks, s);
     SetCheckMarks(marks);
@@ -217,7 +228,7 @@ void frmTactics::TacticList_Click() {
 void frmTactics::OKButton_Click() {
     const std::vector<bool> marks = CheckMarks();
     if (CountCheckedTactics() > 0) {
-        std::vector<TacticRecord>& tactics = modWorkspace::State().CurrentScenario.ScenarioTactics;
+        std::vector<TacticRecord>& tactics = Workspace_.CurrentScenario.ScenarioTactics;
         for (size_t i = 0; i < marks.size() && i < tactics.size(); ++i) tactics[i].Selected = marks[i];
         frmResult = true;
     }

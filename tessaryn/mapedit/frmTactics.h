@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessaryn/shell/MainWindowNeighbours.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 class QLabel;
 class QListWidget;
@@ -21,15 +22,15 @@ class frmMain;
 // until OK or Cancel unloads it. A dialog loaded under another model's tactics is loaded afresh.
 class frmTactics : public QDialog {
 public:
-    frmTactics();
+    explicit frmTactics(modWorkspace::WorkspaceState& state);
 
     // "All": checks every item, loading the dialog hidden when it is not loaded.
-    static void CheckAllEntries();
+    static void CheckAllEntries(modWorkspace::WorkspaceState& state);
     // "Selected...": shows the loaded dialog (loading it first when needed) modally over the
     // scenario window and returns frmResult.
     static bool ShowDialog(frmMain& owner);
     // The scenario window's tactics dialog carried out by this window.
-    static std::unique_ptr<TacticsDialog> AsTacticsDialog();
+    static std::unique_ptr<TacticsDialog> AsTacticsDialog(modWorkspace::WorkspaceState& state);
 
     // True only after OK stored a selection; false from the load on. It keeps its value after
     // the dialog has gone.
@@ -53,7 +54,7 @@ protected:
 
 private:
     // The registry's dialog, loaded afresh when its list is not the current tactics' list.
-    static frmTactics& Loaded();
+    static frmTactics& Loaded(modWorkspace::WorkspaceState& state);
     bool ListsCurrentTactics() const;
 
     void Form_Load();
@@ -65,6 +66,7 @@ private:
     void OKButton_Click();
     void CancelButton_Click();
 
+    modWorkspace::WorkspaceState& Workspace_;
     QPointer<frmMain> owner_;
     bool marking_ = false;  // the dialog is setting check marks itself
 };

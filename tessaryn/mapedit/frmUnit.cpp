@@ -10,8 +10,8 @@
 
 using forms::Named;
 
-frmUnit::frmUnit(QWidget* owner)
-    : frmEntityDialog("frmUnit", "New Management Units", " Management Units", owner),
+frmUnit::frmUnit(modWorkspace::WorkspaceState& state, QWidget* owner)
+    : frmEntityDialog(state, "frmUnit", "New Management Units", " Management Units", owner),
       UnitsText(NameBox("UnitsText")),
       SelectUseTactics(Named(new QCheckBox("Grower Management Tactics", Frame1), "SelectUseTactics")) {
     AddRow("UnitsLabel", "Name :", UnitsText);
@@ -19,15 +19,15 @@ frmUnit::frmUnit(QWidget* owner)
     Form_Load();
 }
 
-bool frmUnit::ShowDialog(QWidget* owner) {
-    frmUnit dialog(owner);
+bool frmUnit::ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner) {
+    frmUnit dialog(state, owner);
     forms::ShowModal(dialog);
     return frmResultOk;
 }
 
 void frmUnit::Form_Load() {
     frmResultOk = false;
-    const UnitSetRecord* units = modMapEdit::CurrentUnitSet();
+    const UnitSetRecord* units = modMapEdit::CurrentUnitSet(Workspace_);
     if (!units) return;
     UnitsText->setText(QString::fromStdString(units->Name));
     SelectUseTactics->setChecked(units->UseTactics);
@@ -35,7 +35,7 @@ void frmUnit::Form_Load() {
 
 // A greyed box counts as not checked.
 void frmUnit::CommandOK_Click() {
-    if (UnitSetRecord* units = modMapEdit::CurrentUnitSet()) {
+    if (UnitSetRecord* units = modMapEdit::CurrentUnitSet(Workspace_)) {
         frmResultOk = true;
         units->Name = UnitsText->text().toStdString();
         units->UseTactics = SelectUseTactics->checkState() == Qt::Checked;

@@ -7,10 +7,10 @@ class QCheckBox;
 // carry grower management tactics.
 class frmUnit : public frmEntityDialog {
 public:
-    explicit frmUnit(QWidget* owner = nullptr);
+    explicit frmUnit(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr);
 
     // Shows a fresh dialog modally over owner and returns frmResultOk.
-    static bool ShowDialog(QWidget* owner);
+    static bool ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner);
 
     // True once Continue has stored the values; false from the load on. It keeps its value after
     // the dialog has gone and may be set from outside without loading the dialog.

@@ -11,8 +11,8 @@
 
 using forms::Named;
 
-frmWeed::frmWeed(QWidget* owner)
-    : frmEntityDialog("frmWeed", "New Weed Map", "Weed Population", owner),
+frmWeed::frmWeed(modWorkspace::WorkspaceState& state, QWidget* owner)
+    : frmEntityDialog(state, "frmWeed", "New Weed Map", "Weed Population", owner),
       WeedNameText(NameBox("WeedNameText")),
       DensityOption(Named(new QRadioButton("Density", Frame1), "DensityOption")),
       PressureOption(Named(new QRadioButton("Pressure", Frame1), "PressureOption")) {
@@ -28,15 +28,15 @@ frmWeed::frmWeed(QWidget* owner)
     Form_Load();
 }
 
-bool frmWeed::ShowDialog(QWidget* owner) {
-    frmWeed dialog(owner);
+bool frmWeed::ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner) {
+    frmWeed dialog(state, owner);
     forms::ShowModal(dialog);
     return frmResultOk;
 }
 
 void frmWeed::Form_Load() {
     frmResultOk = false;
-    const WeedMapRecord* weeds = modMapEdit::CurrentWeedMap();
+    const WeedMapRecord* weeds = modMapEdit::CurrentWeedMap(Workspace_);
     if (!weeds) return;
     WeedNameText->setText(QString::fromStdString(weeds->Name));
     DensityOption->setChecked(weeds->Density);
@@ -44,7 +44,7 @@ void frmWeed::Form_Load() {
 }
 
 void frmWeed::CommandOK_Click() {
-    if (WeedMapRecord* weeds = modMapEdit::CurrentWeedMap()) {
+    if (WeedMapRecord* weeds = modMapEdit::CurrentWeedMap(Workspace_)) {
         frmResultOk = true;
         weeds->Name = WeedNameText->text().toStdString();
         weeds->Density = DensityOption->isChecked();

@@ -7,10 +7,10 @@ class QRadioButton;
 // weed densities or pressure classes.
 class frmWeed : public frmEntityDialog {
 public:
-    explicit frmWeed(QWidget* owner = nullptr);
+    explicit frmWeed(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr);
 
     // Shows a fresh dialog modally over owner and returns frmResultOk.
-    static bool ShowDialog(QWidget* owner);
+    static bool ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner);
 
     // True once Continue has stored the values; false from the load on. It keeps its value after
     // the dialog has gone and may be set from outside without loading the dialog.

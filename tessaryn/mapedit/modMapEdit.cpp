@@ -49,18 +49,18 @@ UnitSetRecord* SelectedUnitSet(FieldRecord& field) {
     return modWorkspace::CountedEntry(field.Units, field.Units_Count, field.Units_Selected);
 }
 
-WeedMapRecord* CurrentWeedMap() {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+WeedMapRecord* CurrentWeedMap(modWorkspace::WorkspaceState& state) {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
     return field ? SelectedWeedMap(*field) : nullptr;
 }
 
-SprayerGridRecord* CurrentSprayerGrid() {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+SprayerGridRecord* CurrentSprayerGrid(modWorkspace::WorkspaceState& state) {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
     return field ? SelectedSprayerGrid(*field) : nullptr;
 }
 
-UnitSetRecord* CurrentUnitSet() {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+UnitSetRecord* CurrentUnitSet(modWorkspace::WorkspaceState& state) {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
     return field ? SelectedUnitSet(*field) : nullptr;
 }
 
@@ -78,10 +78,11 @@ double OutsideUnitsSize(const FieldRecord& field, const UnitSetRecord& units) {
     return size;
 }
 
-int GetShapeCount(int16_t EditType, std::string_view width, std::string_view length, std::string_view rowDir) {
+int GetShapeCount(modWorkspace::WorkspaceState& state, int16_t EditType, std::string_view width,
+                  std::string_view length, std::string_view rowDir) {
     if (EditType == HiddenMap::EditTypeSprayerGrid)
         return forms::ParseNumber(width) && forms::ParseNumber(length) && forms::ParseNumber(rowDir) ? 1 : 0;
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
     if (!field) return 0;
     if (EditType == HiddenMap::EditTypeField) return field->Shapes.Count();
     if (EditType == HiddenMap::EditTypeWeedMap) {

@@ -8,6 +8,7 @@
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/modMapLayers.h"
 #include "tessaryn/shell/WorkspaceRecords.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 // What the map window computes without a widget: the layers it loads with their names, files
 // and symbols, the values derived when an edit is saved, and the corrections of a sprayer
@@ -51,9 +52,9 @@ WeedMapRecord* SelectedWeedMap(FieldRecord& field);
 SprayerGridRecord* SelectedSprayerGrid(FieldRecord& field);
 UnitSetRecord* SelectedUnitSet(FieldRecord& field);
 // The same of the current field; null without a current field.
-WeedMapRecord* CurrentWeedMap();
-SprayerGridRecord* CurrentSprayerGrid();
-UnitSetRecord* CurrentUnitSet();
+WeedMapRecord* CurrentWeedMap(modWorkspace::WorkspaceState& state);
+SprayerGridRecord* CurrentSprayerGrid(modWorkspace::WorkspaceState& state);
+UnitSetRecord* CurrentUnitSet(modWorkspace::WorkspaceState& state);
 
 // Acres per square map unit: the field's Size over the area of its boundary shapes, 1.0
 // without shapes; nothing when the shapes have no area.
@@ -64,7 +65,8 @@ double OutsideUnitsSize(const FieldRecord& field, const UnitSetRecord& units);
 
 // The number of shapes of the current field's entity that the edit type (HiddenMap's codes)
 // edits, 0 without one; for a sprayer grid 1 when the three box texts are numbers, else 0.
-int GetShapeCount(int16_t EditType, std::string_view width, std::string_view length, std::string_view rowDir);
+int GetShapeCount(modWorkspace::WorkspaceState& state, int16_t EditType, std::string_view width,
+                  std::string_view length, std::string_view rowDir);
 
 // The sprayer grid's width and row length as CheckSprayerInputs leaves them.
 struct SprayerInputs {

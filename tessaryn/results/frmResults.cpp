@@ -273,7 +273,7 @@ void ResultGrid::updateGeometries() {
     corner_->raise();
 }
 
-frmResults::frmResults(QWidget* owner)
+frmResults::frmResults(const modWorkspace::WorkspaceState& state, QWidget* owner)
     : QDialog(owner),
       ResultsTab(Named(new QTabWidget(this), "ResultsTab")),
       ResultsGrid(Named(new ResultGrid(this), "ResultsGrid")),
@@ -304,7 +304,8 @@ frmResults::frmResults(QWidget* owner)
       PrintCommand(Button("&Print", this, "PrintCommand")),
       CommandFrame(Named(new QGroupBox(this), "CommandFrame")),
       QuitCommand(Button("&Quit", CommandFrame, "QuitCommand")),
-      NewCommand(Button("&New Scenario", CommandFrame, "NewCommand")) {
+      NewCommand(Button("&New Scenario", CommandFrame, "NewCommand")),
+      Workspace_(state) {
     setObjectName("frmResults");
     setWindowTitle("Results");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
@@ -478,7 +479,7 @@ std::string frmResults::AddMapLayers() {
         int width;
         uint32_t color;
     };
-    const bool units = modWorkspace::State().LoadedScenario.HasMgtUnits;
+    const bool units = Workspace_.LoadedScenario.HasMgtUnits;
     const LayerSpec layers[] = {{"Field", 2, 0}, {"Field", 4, 0}, {"Weed", 4, 32768},
                                 {"Sprayer", 1, 0}, {units ? "Unit" : "Field", 4, 0}, {"Grid", 2, 0}};
     for (const LayerSpec& spec : layers) {
@@ -504,12 +505,12 @@ std::string frmResults::Initialize() {
     MapResults->SetExtent(extent);
     MapResults->SetFullExtent(extent);
 
-    shownStrategies_ = modResultMap::ShownStrategies();
+    shownStrategies_ = modResultMap::ShownStrategies(Workspace_);
     if (shownStrategies_.empty()) {
         ClearMapLayers();
         return "None of the model's strategies can be shown with these results.";
     }
-    mapTypes_ = modResultMap::ResultMapTypes();
+    mapTypes_ = modResultMap::ResultMapTypes(Workspace_);
     {
         const QSignalBlocker typeBlocker(TypeMapCombo), strategyBlocker(StrategyMapCombo);
         const QSignalBlocker mapsBlocker(ListMaps), strategiesBlocker(ListStrategies);
@@ -531,7 +532,7 @@ std::string frmResults::Initialize() {
     ShowSelectedMap();
     ResultsTab->setCurrentIndex(0);
 
-    const modResultTables::ResultTables tables = modResultTables::FillResultTables(shownStrategies_);
+    const modResultTables::ResultTables tables = modResultTables::FillResultTables(Workspace_, shownStrategies_);
     SummaryRowLabels = tables.SummaryRowLabels;
     ResultsGrid->Fill(tables.ResultsGrid);
     PtacticGrid->Fill(tables.PtacticGrid);
@@ -565,7 +566,7 @@ void frmResults::ShowSelectedMap() {
     MapResults->SetMousePointer(map::MapWidget::MousePointer::Wait);
     forms::DoEvents();
 
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const modWorkspace::WorkspaceState& s = Workspace_;
     const int decision = StrategyMapCombo->currentData().toInt();
     ShownStrategyCode = decision >= 0 && static_cast<size_t>(decision) < s.DecisionTypeList.size()
                             ? s.DecisionTypeList[static_cast<size_t>(decision)].TypeId
@@ -581,7 +582,7 @@ void frmResults::ShowSelectedMap() {
     GridLayerRecords = mapLayers_.LayerAt(LayerGrid).Records();
     FieldLayerRecords = mapLayers_.LayerAt(LayerFieldB).Records();
     const size_t type = static_cast<size_t>(TypeMapCombo->currentData().toInt());
-    shown_ = modResultMap::ComputeCellColors(ShownStrategyCode, type < mapTypes_.size() ? mapTypes_[type] : modResultMap::ResultMapType{},
+    shown_ = modResultMap::ComputeCellColors(Workspace_, ShownStrategyCode, type < mapTypes_.size() ? mapTypes_[type] : modResultMap::ResultMapType{},
                                              GridLayerRecords);
     mapLayers_.Refresh();
 
@@ -617,7 +618,7 @@ void frmResults::DrawResultMap(QPainter& painter) {
 
 void frmResults::DrawMapLegend(QPainter& painter) {
     auto layout = [&](double scale) {
-        return modResultMap::LayoutMapLegend(mapLayers_.LayerAt(LayerSprayer).Extent(),
+        return modResultMap::LayoutMapLegend(Workspace_, mapLayers_.LayerAt(LayerSprayer).Extent(),
                                              StrategyMapCombo->currentText().toStdString(),
                                              TypeMapCombo->currentText().toStdString(), shown_.LegendUnitText,
                                              shown_.LegendMapName, scale);
@@ -673,7 +674,7 @@ void frmResults::NewCommand_Click() {
 void frmResults::QuitCommand_Click() { modProgramEnd::EndProgram(); }
 
 std::string ScenarioResultsWindow::Initialize() {
-    window_ = std::make_unique<frmResults>();
+    window_ = std::make_unique<frmResults>(state_);
     std::string failure = window_->Initialize();
     if (!failure.empty()) window_.reset();
     return failure;

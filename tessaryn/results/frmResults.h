@@ -13,6 +13,7 @@
 #include "tessaryn/shell/MainWindowNeighbours.h"
 #include "tessaryn/results/modResultMap.h"
 #include "tessaryn/results/modResultTables.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 class QCheckBox;
 class QComboBox;
@@ -72,7 +73,7 @@ class frmResults : public QDialog {
 public:
     enum class Closing { Closed, NewScenario };
 
-    explicit frmResults(QWidget* owner = nullptr);
+    explicit frmResults(const modWorkspace::WorkspaceState& state, QWidget* owner = nullptr);
     ~frmResults() override;
 
     // Fills every tab from the result lists (LoadScenarioResults has returned true), the
@@ -166,15 +167,18 @@ private:
     modResultMap::CellColors shown_;
     std::optional<modResultMap::MapLegend> shownLegend_;
     bool newScenario_ = false;
+    const modWorkspace::WorkspaceState& Workspace_;
 };
 
 // The results window as the scenario window's Last Results and Evaluate open it: a freshly
 // loaded frmResults for each showing, unloaded when it closes.
 class ScenarioResultsWindow : public ResultsWindow {
 public:
+    explicit ScenarioResultsWindow(const modWorkspace::WorkspaceState& state) : state_(state) {}
     std::string Initialize() override;
     bool ShowModal(frmMain& owner) override;
 
 private:
+    const modWorkspace::WorkspaceState& state_;
     std::unique_ptr<frmResults> window_;
 };

@@ -38,7 +38,7 @@ void ProposeFileName(QPrintDialog& dialog, const std::string& scenarioName) {
 }  // namespace
 
 void frmResults::Print(const std::function<bool(modResultPrint::PrintJob&)>& pages) {
-    const ScenarioParams& loaded = modWorkspace::State().LoadedScenario;
+    const ScenarioParams& loaded = Workspace_.LoadedScenario;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintDialog dialog(&printer, this);

@@ -58,9 +58,9 @@ int16_t ClassNumber(const CaseLegendRow& row, const ResultMapType& type) {
 // from the start of their list.
 class ColorTables {
 public:
-    ColorTables(const std::string& code, bool unitFilter, bool patchStrategy, const std::string& legendMap)
-        : unitFilter_(unitFilter), patch_(patchStrategy) {
-        const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    ColorTables(const modWorkspace::WorkspaceState& s, const std::string& code, bool unitFilter, bool patchStrategy,
+                const std::string& legendMap)
+        : state_(s), unitFilter_(unitFilter), patch_(patchStrategy) {
         for (size_t i = 0; i < CountedEntries(s.CaseTacticRows, s.CaseTacticCount); ++i) {
             const CaseTacticRow& row = s.CaseTacticRows[i];
             if (row.StrategyId == code) tactics_.emplace(TacticKey(row.WeedPopId, row.MUid, row.Cell_Type), row.TacticId);
@@ -90,7 +90,7 @@ public:
         const auto found = cases_.find(Key(population, tacticId));
         if (found == cases_.end()) return White;
         const auto color = classColors_.find(ClassNumber(*found->second, type));
-        return color == classColors_.end() ? White : ColorOf(color->second);
+        return color == classColors_.end() ? White : ColorOf(state_, color->second);
     }
 
 private:
@@ -103,6 +103,7 @@ private:
         return found == cellTypes_.end() ? 0 : found->second;
     }
 
+    const modWorkspace::WorkspaceState& state_;
     bool unitFilter_;
     bool patch_;
     std::unordered_map<std::string, std::string> tactics_;
@@ -113,8 +114,7 @@ private:
 
 }  // namespace
 
-std::vector<ShownStrategy> ShownStrategies() {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+std::vector<ShownStrategy> ShownStrategies(const modWorkspace::WorkspaceState& s) {
     std::vector<ShownStrategy> shown;
     for (size_t i = 0; i < CountedEntries(s.DecisionTypeList, s.DecisionTypeCount); ++i) {
         const DecisionTypeRecord& type = s.DecisionTypeList[i];
@@ -125,8 +125,7 @@ std::vector<ShownStrategy> ShownStrategies() {
     return shown;
 }
 
-std::vector<ResultMapType> ResultMapTypes() {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+std::vector<ResultMapType> ResultMapTypes(const modWorkspace::WorkspaceState& s) {
     std::vector<ResultMapType> types = {{"Management", MapKind::TacticName},
                                         {"Net Gain", MapKind::NetGain},
                                         {"Herbicide Cost", MapKind::HerbCost},
@@ -137,7 +136,7 @@ std::vector<ResultMapType> ResultMapTypes() {
     const size_t columns = CountedEntries(s.SpeciesMapNames, s.WeedIdCount);
     for (size_t i = 0; i < CountedEntries(s.ScenarioWeedIds, s.ScenarioWeedIdCount); ++i) {
         const std::string& id = s.ScenarioWeedIds[i];
-        const std::string name = modReferenceTables::GetWeedName(id);
+        const std::string name = modReferenceTables::GetWeedName(s, id);
         if (std::any_of(types.begin(), types.end(), [&](const ResultMapType& t) { return t.Item == name; })) continue;
         int column = -1;
         for (size_t k = 0; k < columns && column < 0; ++k)
@@ -149,7 +148,7 @@ std::vector<ResultMapType> ResultMapTypes() {
     return types;
 }
 
-std::string LegendMapName(const ResultMapType& type) {
+std::string LegendMapName(const modWorkspace::WorkspaceState& s, const ResultMapType& type) {
     switch (type.Kind) {
         case MapKind::TacticName: return "TacticName";
         case MapKind::NetGain: return "NetGain";
@@ -160,7 +159,6 @@ std::string LegendMapName(const ResultMapType& type) {
         case MapKind::EscapesName: return "EscapesName";
         case MapKind::WeedMap: return "WeedMap";
         case MapKind::Species: {
-            const modWorkspace::WorkspaceState& s = modWorkspace::State();
             if (type.SpeciesColumn < 0 ||
                 static_cast<size_t>(type.SpeciesColumn) >= CountedEntries(s.SpeciesMapNames, s.WeedIdCount))
                 return {};
@@ -180,8 +178,7 @@ std::string LegendUnitText(const ResultMapType& type) {
     }
 }
 
-uint32_t ColorOf(int m) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+uint32_t ColorOf(const modWorkspace::WorkspaceState& s, int m) {
     if (m < 1 || static_cast<size_t>(m) > CountedEntries(s.LegendColorRows, s.LegendColorCount)) return White;
     const LegendColorRow& row = s.LegendColorRows[static_cast<size_t>(m) - 1];
     return static_cast<uint32_t>(row.Red + row.Green * 256 + row.Blue * 65536);
@@ -200,17 +197,17 @@ ShownLayers LayersShown(const std::string& strategyCode) {
     return shown;
 }
 
-CellColors ComputeCellColors(const std::string& strategyCode, const ResultMapType& type, map::RecordSet grid) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+CellColors ComputeCellColors(const modWorkspace::WorkspaceState& s, const std::string& strategyCode,
+                             const ResultMapType& type, map::RecordSet grid) {
     CellColors result;
     result.PatchStrategyShown = strategyCode == "P1" || strategyCode == "P2";
-    result.LegendMapName = LegendMapName(type);
+    result.LegendMapName = LegendMapName(s, type);
     result.LegendUnitText = LegendUnitText(type);
     const bool unitFilter = strategyCode == "MU" || strategyCode == "GR";
     if (unitFilter && (!s.LoadedScenario.HasMgtUnits || (strategyCode == "GR" && !s.LoadedScenario.DoGrMgt)))
         return result;
 
-    const ColorTables tables(strategyCode, unitFilter, result.PatchStrategyShown, result.LegendMapName);
+    const ColorTables tables(s, strategyCode, unitFilter, result.PatchStrategyShown, result.LegendMapName);
     std::unordered_map<int32_t, std::string> populations;  // weed population key by patch mask
     result.Colors.reserve(static_cast<size_t>(grid.Count()) + 1);
     for (grid.MoveFirst(); !grid.AtEnd(); grid.MoveNext()) {
@@ -227,9 +224,9 @@ CellColors ComputeCellColors(const std::string& strategyCode, const ResultMapTyp
     return result;
 }
 
-MapLegend LayoutMapLegend(const map::Rectangle& sprayer, const std::string& strategyItem, const std::string& mapItem,
+MapLegend LayoutMapLegend(const modWorkspace::WorkspaceState& s, const map::Rectangle& sprayer,
+                          const std::string& strategyItem, const std::string& mapItem,
                           const std::string& legendUnitText, const std::string& legendMapName, double scale) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
     const double ew = sprayer.Width(), eh = sprayer.Height();
     const double frameLeft = sprayer.Right() + ew / 30;
     const double frameTop = sprayer.Top() - eh / 50;
@@ -252,7 +249,7 @@ MapLegend LayoutMapLegend(const map::Rectangle& sprayer, const std::string& stra
         const double right = squareLeft + (top - bottom);
         p.x = right + (right - squareLeft) / 3;
         legend.Classes.push_back({{row.Class_Label, p}, map::Rectangle(squareLeft, top, right, bottom),
-                                  ColorOf(row.Class_LegColorNo)});
+                                  ColorOf(s, row.Class_LegColorNo)});
         p.y -= fh / 18 * scale;
     }
     return legend;

@@ -5,11 +5,12 @@
 
 #include "platform/map/Layer.h"
 #include "platform/map/Shape.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 // The coloured result map of the results window, without drawing: the strategies and map types
 // it offers, its extent, the colour of every grid cell for a strategy and map type, and where
 // each part of the legend box goes. Everything comes from the result lists and reference lists
-// of modWorkspace::State(); the window draws what these functions give.
+// of the workspace state; the window draws what these functions give.
 namespace modResultMap {
 
 // Colours are 0x00BBGGRR: Red + Green x 256 + Blue x 65536.
@@ -24,7 +25,7 @@ struct ShownStrategy {
 
 // The strategies of DecisionTypeList in its order, leaving out "MU" when the loaded scenario has
 // no management units and "GR" when it has no grower management.
-std::vector<ShownStrategy> ShownStrategies();
+std::vector<ShownStrategy> ShownStrategies(const modWorkspace::WorkspaceState& state);
 
 // The map types of the map selector, each with the class column it shows.
 enum class MapKind { TacticName, NetGain, HerbCost, HerbAI, PercentYieldLoss, Escapes, EscapesName, Species, WeedMap };
@@ -37,16 +38,16 @@ struct ResultMapType {
 // The seven fixed types, one item per distinct species name of ScenarioWeedIds in their order
 // (a name already listed adds none; an unknown id is named ""), then "My Weed Map". A species
 // item shows the class column of its own weed id, or failing that the one at its position.
-std::vector<ResultMapType> ResultMapTypes();
+std::vector<ResultMapType> ResultMapTypes(const modWorkspace::WorkspaceState& state);
 
 // The Legends map and the case legend column of a map type ("" for a species without column),
 // and the unit shown after the map's name.
-std::string LegendMapName(const ResultMapType& type);
+std::string LegendMapName(const modWorkspace::WorkspaceState& state, const ResultMapType& type);
 std::string LegendUnitText(const ResultMapType& type);
 
 // The colour of colour number m: its LegendColorRows row when m lies in 1 .. LegendColorCount,
 // white otherwise (0 included).
-uint32_t ColorOf(int m);
+uint32_t ColorOf(const modWorkspace::WorkspaceState& state, int m);
 
 // The map's extent around the sprayer grid's extent E (width W, height H): left E.left - W/30,
 // right E.right + W (the legend takes the right half), top E.top + H/30, bottom E.bottom - H/5.
@@ -79,7 +80,8 @@ struct CellColors {
 // row of that tactic and population gives the class; the first Legends row of the map with that
 // class its colour number. A missing row at any step gives white. The rows are found through
 // look-up tables built once per call, each keeping the first row of its key.
-CellColors ComputeCellColors(const std::string& strategyCode, const ResultMapType& type, map::RecordSet grid);
+CellColors ComputeCellColors(const modWorkspace::WorkspaceState& state, const std::string& strategyCode,
+                             const ResultMapType& type, map::RecordSet grid);
 
 // The legend box beside the sprayer extent E (map units, y up), nothing of it drawn yet: the
 // frame F (left E.right + E.width/30, top E.top - E.height/50, 5/12 of E's width wide, 14/15
@@ -102,7 +104,8 @@ struct MapLegend {
     std::vector<LegendClass> Classes;
     double TextHeight = 0;
 };
-MapLegend LayoutMapLegend(const map::Rectangle& sprayer, const std::string& strategyItem, const std::string& mapItem,
+MapLegend LayoutMapLegend(const modWorkspace::WorkspaceState& state, const map::Rectangle& sprayer,
+                          const std::string& strategyItem, const std::string& mapItem,
                           const std::string& legendUnitText, const std::string& legendMapName, double scale = 1);
 
 // The scale that makes the texts of `legend` (laid out at scale 1) at least `leastHeight` high,

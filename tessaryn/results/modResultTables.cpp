@@ -75,8 +75,7 @@ std::string FormatTwoDecimals(double value) { return forms::PatternForm(value, "
 
 std::string FormatThreeDecimals(double value) { return forms::PatternForm(value, "#0.000") + "  "; }
 
-std::string PressureClassText(double value) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+std::string PressureClassText(const modWorkspace::WorkspaceState& s, double value) {
     const double position = std::floor(value);
     if (position >= 0 && position < static_cast<double>(CountedEntries(s.PressureClassList, s.PressureClassCount)))
         return s.PressureClassList[static_cast<size_t>(position)].PressureName;
@@ -90,13 +89,13 @@ std::vector<std::string> SummaryRowLabels(bool densities, const std::string& den
             std::string("Yield Loss") + kLineBreak + "(%)",          std::string("Weed Escapes") + kLineBreak + escapes};
 }
 
-ResultTables FillResultTables(const std::vector<modResultMap::ShownStrategy>& shown) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+ResultTables FillResultTables(const modWorkspace::WorkspaceState& s,
+                              const std::vector<modResultMap::ShownStrategy>& shown) {
     const bool densities = s.LoadedScenario.WeedMeasure;
-    const std::string unit = modDatabase::DensityUnit();
+    const std::string unit = modDatabase::DensityUnit(s);
     const int n = static_cast<int>(shown.size());
     const int width = n > 0 ? StrategyColumnWidth(ResultsGridWidth, n) : 0;
-    auto escapesText = [&](double value) { return densities ? FormatTwoDecimals(value) : PressureClassText(value); };
+    auto escapesText = [&](double value) { return densities ? FormatTwoDecimals(value) : PressureClassText(s, value); };
 
     ResultTables tables;
     tables.SummaryRowLabels = SummaryRowLabels(densities, unit);
@@ -132,10 +131,10 @@ ResultTables FillResultTables(const std::vector<modResultMap::ShownStrategy>& sh
     const size_t strategyTactics = CountedEntries(s.StrategyTacticRows, s.StrategyTacticCount);
     for (size_t i = 0; i < strategyTactics; ++i) {
         const StrategyTacticRow& row = s.StrategyTacticRows[i];
-        const std::string name = GetDecisionTypeName(row.StrategyId);
+        const std::string name = GetDecisionTypeName(s, row.StrategyId);
         for (int r = 0; r < tactics.Rows(); ++r)
             if (tactics.TextMatrix(r, 0) == name) {
-                tactics.SetText(r, 1, tactics.TextMatrix(r, 1) + "  " + GetTacticName(row.TacticId));
+                tactics.SetText(r, 1, tactics.TextMatrix(r, 1) + "  " + GetTacticName(s, row.TacticId));
                 break;
             }
     }
@@ -144,7 +143,7 @@ ResultTables FillResultTables(const std::vector<modResultMap::ShownStrategy>& sh
     for (size_t i = 0; i < strategyTactics; ++i) {
         const StrategyTacticRow& row = s.StrategyTacticRows[i];
         management.ColumnAlignments[0] = Alignment::LeftCentre;
-        const std::string name = GetTacticName(row.TacticId);
+        const std::string name = GetTacticName(s, row.TacticId);
         int tacticRow = 0;
         for (int r = 1; r < management.Rows() && tacticRow == 0; ++r)
             if (management.TextMatrix(r, 0) == name) tacticRow = r;
@@ -162,7 +161,7 @@ ResultTables FillResultTables(const std::vector<modResultMap::ShownStrategy>& sh
     weeds.Cells.resize(species + 1, std::vector<std::string>(static_cast<size_t>(weeds.Cols())));
     for (size_t i = 0; i < species; ++i) {
         const int r = static_cast<int>(i) + 1;
-        weeds.SetText(r, 0, GetWeedName(s.ScenarioWeedIds[i]));
+        weeds.SetText(r, 0, GetWeedName(s, s.ScenarioWeedIds[i]));
         for (int k = 1; k <= n; ++k) {
             const std::string& code = shown[static_cast<size_t>(k) - 1].TypeId;
             for (size_t e = 0; e < CountedEntries(s.StrategyEscapeRows, s.StrategyEscapeCount); ++e) {

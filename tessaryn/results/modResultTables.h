@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "tessaryn/results/modResultMap.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 // The four result tables of the results window as texts, widths and alignments: the summary,
 // the tactics of each strategy, the share of the field per tactic and the weed escapes per
-// species. Built from the result lists and reference lists of modWorkspace::State(); the window
+// species. Built from the result lists and reference lists of the workspace state; the window
 // shows them and prints three of them as they stand.
 namespace modResultTables {
 
@@ -58,12 +59,13 @@ std::string FormatThreeDecimals(double value);
 
 // The name of the pressure class at position Int(value) of PressureClassList; the value itself
 // when the list has no such position.
-std::string PressureClassText(double value);
+std::string PressureClassText(const modWorkspace::WorkspaceState& state, double value);
 
 // The six row labels of the summary: first line, line break (CR LF), unit line.
 std::vector<std::string> SummaryRowLabels(bool densities, const std::string& densityUnit);
 
 // The four tables for the shown strategies (at least one), in their order.
-ResultTables FillResultTables(const std::vector<modResultMap::ShownStrategy>& shown);
+ResultTables FillResultTables(const modWorkspace::WorkspaceState& state,
+                              const std::vector<modResultMap::ShownStrategy>& shown);
 
 }  // namespace modResultTables

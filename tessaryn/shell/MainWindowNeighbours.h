@@ -6,6 +6,7 @@
 
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/shell/ModelRunOutcome.h"
+#include "tessaryn/shell/modWorkspace.h"
 #include "tessaryn/workspace/CancelToken.h"
 
 class frmMain;
@@ -56,7 +57,8 @@ public:
     // of the entity the scenario window's lists choose (lists); notCreated is true for an
     // entity being created, whose list still shows "<New>". Clears frmResultOk. A failure is
     // the sentence that names it, and the window is then not shown.
-    virtual MapOutcome setEditType(int16_t editTypeIn, bool notCreated, const ScenarioListPositions& lists) = 0;
+    virtual MapOutcome setEditType(modWorkspace::WorkspaceState& state, int16_t editTypeIn, bool notCreated,
+                                   const ScenarioListPositions& lists) = 0;
     // Shows the prepared window modally, owned by the scenario window, until Save, Cancel or
     // its close box; returns its frmResultOk: true only when Save wrote the edited entity. While
     // it is open it changes the entity's records; the caller keeps or rolls back those changes.

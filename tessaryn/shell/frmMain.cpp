@@ -45,7 +45,8 @@ namespace {
 // Until the program installs the real windows and the model run, these stand in and cancel.
 class MapPlaceholder : public MapWindow {
 public:
-    MapOutcome setEditType(int16_t, bool, const ScenarioListPositions&) override { return {}; }
+    MapOutcome setEditType(modWorkspace::WorkspaceState&, int16_t, bool,
+                           const ScenarioListPositions&) override { return {}; }
     bool ShowModal(frmMain&) override { return false; }
 };
 
@@ -98,7 +99,7 @@ QStringList Names(const std::vector<Record>& records, int16_t count) {
 }
 
 // The chosen model's database opened at its last opening; Evaluate needs it.
-bool ModelOpened() { return modWorkspace::State().ModelDatabaseFault.empty(); }
+bool ModelOpened(const modWorkspace::WorkspaceState& state) { return state.ModelDatabaseFault.empty(); }
 
 std::chrono::year_month_day DateOf(const QDate& date) {
     return std::chrono::year_month_day{std::chrono::year(date.year()), std::chrono::month(static_cast<unsigned>(date.month())),
@@ -162,8 +163,8 @@ frmMain::frmMain()
       CommandOptions(Button("Options", this, "CommandOptions")),
       RunCommand(Button("&Evaluate", this, "RunCommand")),
       CommandLast(Button("Last Results", this, "CommandLast")),
-      tactics_(frmTactics::AsTacticsDialog()),
-      results_(std::make_unique<ScenarioResultsWindow>()),
+      tactics_(frmTactics::AsTacticsDialog(Workspace_)),
+      results_(std::make_unique<ScenarioResultsWindow>(Workspace_)),
       modelRun_(RunPlaceholder),
       map_(std::make_unique<MapPlaceholder>()) {
     for (EntityKind kind : {EntityKind::Field, EntityKind::WeedMap, EntityKind::SprayerGrid, EntityKind::UnitSet})
@@ -295,7 +296,7 @@ void frmMain::SetEntityDialog(EntityKind kind, std::unique_ptr<EntityDialog> dia
 }
 
 void frmMain::Form_Load() {
-    if (!ShowOutcome(modDatabase::OpenGeneralDatabase())) {
+    if (!ShowOutcome(modDatabase::OpenGeneralDatabase(Workspace_))) {
         databaseFailed_ = true;
         RefreshControls();
         return;
@@ -313,7 +314,7 @@ void frmMain::Form_Load() {
         return;
     }
     {
-        frmSelectDB models(this, [this] { ModelChanged(); });
+        frmSelectDB models(Workspace_, this, [this] { ModelChanged(); });
         forms::ShowModal(models);
         continuePressed = models.ContinuePressed;
     }
@@ -321,7 +322,7 @@ void frmMain::Form_Load() {
         modProgramEnd::EndProgram();
         return;
     }
-    modDatabaseFillers::FillModelCombo(*PopCombo);
+    modDatabaseFillers::FillModelCombo(Workspace_, *PopCombo);
     TacticsCombo->setCurrentIndex(0);
     FillHybridList();
     modProgramFolder::ShapeFolder();
@@ -332,8 +333,8 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::SaveModelDefaults() {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
-    ScenarioParams& p = modWorkspace::State().CurrentScenario;
+    const modWorkspace::WorkspaceState& s = Workspace_;
+    ScenarioParams& p = Workspace_.CurrentScenario;
     const int hybrid = HybridCombo->currentIndex();
     if (HybridCombo->count() > 0 && hybrid >= 0 &&
         static_cast<size_t>(hybrid) < modWorkspace::CountedEntries(s.CropHybrids, s.CropHybridCount))
@@ -349,7 +350,7 @@ void frmMain::SaveModelDefaults() {
 }
 
 void frmMain::DisplayModelDefaults() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    modWorkspace::WorkspaceState& s = Workspace_;
     const ScenarioParams& p = s.CurrentScenario;
     UpdatingControls = true;
     PlantingDTPicker->setDate(p.PlantingDate.ok() ? QDateOf(p.PlantingDate) : QDate::currentDate());
@@ -366,7 +367,7 @@ void frmMain::DisplayModelDefaults() {
 void frmMain::WriteINI() {
     if (!workspaceRead_) return;
     SaveModelDefaults();
-    const modINI::Outcome outcome = modINI::WriteINI(keepIniCopy_);
+    const modINI::Outcome outcome = modINI::WriteINI(Workspace_, keepIniCopy_);
     if (!outcome.ok) {
         forms::MsgBox(" Could not save this information as Last Results.", forms::Buttons::OK, forms::Icon::None, "Tessaryn");
         return;
@@ -380,11 +381,11 @@ void frmMain::ClearData() {
     Refill(*UnitsCombo, {NewEntry, NoneEntry});
     Refill(*SprayerCombo, {NewEntry});
     for (QComboBox* list : {FieldCombo, WeedCombo, UnitsCombo, SprayerCombo}) list->setCurrentIndex(0);
-    modINI::ClearData();
+    modINI::ClearData(Workspace_);
 }
 
 void frmMain::ReadINI() {
-    const modINI::ReadOutcome outcome = modINI::ReadINI({
+    const modINI::ReadOutcome outcome = modINI::ReadINI(Workspace_, {
         [this](int16_t index) { PopCombo->setCurrentIndex(index); },
         [this](int position) { Choose(*HybridCombo, position); },
         [this] { DisplayModelDefaults(); },
@@ -402,7 +403,7 @@ void frmMain::ReadINI() {
 }
 
 void frmMain::ShowFields() {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const modWorkspace::WorkspaceState& s = Workspace_;
     Refill(*FieldCombo, QStringList{NewEntry} + Names(s.Fields, s.Fields_Count));
     const bool chosen = s.CurrentField >= 0 && s.CurrentField < s.Fields_Count;
     FieldCombo->setCurrentIndex(chosen ? s.CurrentField + 1 : 0);
@@ -420,20 +421,20 @@ void frmMain::RefreshControls() {
         control->setEnabled(fieldChosen);
     // "<None>" names no unit set to edit.
     EditUnitsCommand->setEnabled(fieldChosen && UnitsCombo->currentIndex() != 1);
-    const bool preCosts = modScenarioControls::PreCostsApply();
+    const bool preCosts = modScenarioControls::PreCostsApply(Workspace_);
     PreCostText->setEnabled(preCosts);
     PpiCostText->setEnabled(preCosts);
     RunCommand->setEnabled(fieldChosen && WeedCombo->currentIndex() > 0 && SprayerCombo->currentIndex() > 0 &&
-                           ModelOpened());
+                           ModelOpened(Workspace_));
     CommandLast->setEnabled(modScenarioControls::ScenarioDatabaseExists());
     FieldCombo->setEnabled(true);
     EditFieldCommand->setEnabled(true);
 }
 
 void frmMain::FillFieldLists() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    modWorkspace::WorkspaceState& s = Workspace_;
     UpdatingControls = true;
-    const FieldRecord* field = s.Fields_Count > 0 ? modWorkspace::CurrentFieldRecord() : nullptr;
+    const FieldRecord* field = s.Fields_Count > 0 ? modWorkspace::CurrentFieldRecord(Workspace_) : nullptr;
     Refill(*WeedCombo, QStringList{NewEntry} + (field ? Names(field->Weeds, field->Weeds_Count) : QStringList()));
     Refill(*SprayerCombo, QStringList{NewEntry} + (field ? Names(field->Sprayers, field->Sprayers_Count) : QStringList()));
     Refill(*UnitsCombo,
@@ -445,7 +446,7 @@ void frmMain::FillFieldLists() {
     UpdatingControls = false;
 }
 
-void frmMain::SelectUnitTactics() { modScenarioControls::SelectUnitTactics(); }
+void frmMain::SelectUnitTactics() { modScenarioControls::SelectUnitTactics(Workspace_); }
 
 void frmMain::ModelChanged() {
     FillHybridList();
@@ -453,47 +454,47 @@ void frmMain::ModelChanged() {
 }
 
 void frmMain::FillHybridList() {
-    modReferenceFillers::FillHybridCombo(*HybridCombo);
-    const std::string& id = modWorkspace::State().CurrentScenario.CropHybridId;
-    if (HybridCombo->count() > 0) Choose(*HybridCombo, modDatabase::FindCropHybridIndex(id).value_or(0));
+    modReferenceFillers::FillHybridCombo(Workspace_, *HybridCombo);
+    const std::string& id = Workspace_.CurrentScenario.CropHybridId;
+    if (HybridCombo->count() > 0) Choose(*HybridCombo, modDatabase::FindCropHybridIndex(Workspace_, id).value_or(0));
 }
 
 void frmMain::PopCombo_Click() {
     const int position = PopCombo->currentIndex();
     if (position < 0) return;
-    if (ShowOutcome(modDatabase::SelectModel(static_cast<int16_t>(position)))) ModelChanged();
+    if (ShowOutcome(modDatabase::SelectModel(Workspace_, static_cast<int16_t>(position)))) ModelChanged();
     RefreshControls();
 }
 
 void frmMain::FieldCombo_Click() {
     const int position = FieldCombo->currentIndex();
     if (position < 0) return;
-    modWorkspace::State().CurrentField = static_cast<int16_t>(position - 1);
+    Workspace_.CurrentField = static_cast<int16_t>(position - 1);
     FillFieldLists();
     RefreshControls();
 }
 
 void frmMain::WeedCombo_Click() {
-    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord(Workspace_);
     if (field && WeedCombo->currentIndex() >= 0) field->Weeds_Selected = static_cast<int16_t>(WeedCombo->currentIndex() - 1);
     RefreshControls();
 }
 
 void frmMain::SprayerCombo_Click() {
-    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord(Workspace_);
     if (field && SprayerCombo->currentIndex() >= 0)
         field->Sprayers_Selected = static_cast<int16_t>(SprayerCombo->currentIndex() - 1);
     RefreshControls();
 }
 
 void frmMain::UnitsCombo_Click() {
-    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = UpdatingControls ? nullptr : modWorkspace::CurrentFieldRecord(Workspace_);
     if (field && UnitsCombo->currentIndex() >= 0) field->Units_Selected = static_cast<int16_t>(UnitsCombo->currentIndex() - 2);
     RefreshControls();
 }
 
 void frmMain::TacticsCombo_Click() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    modWorkspace::WorkspaceState& s = Workspace_;
     if (UpdatingControls) return;
     const int before = s.CurrentScenario.Tactics ? 0 : 1;
     SaveModelDefaults();
@@ -508,7 +509,7 @@ void frmMain::TacticsCombo_Click() {
 }
 
 void frmMain::CommandOptions_Click() {
-    frmOptions options(this);
+    frmOptions options(Workspace_, this);
     forms::ShowModal(options);
     if (!options.DeletedData) return;
     ClearData();
@@ -517,7 +518,7 @@ void frmMain::CommandOptions_Click() {
 }
 
 void frmMain::CommandLast_Click() {
-    if (!ShowOutcome(modScenario::LoadScenarioResults())) {
+    if (!ShowOutcome(modScenario::LoadScenarioResults(Workspace_))) {
         forms::MsgBox("Error : Could not open last scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
         CommandLast->setEnabled(false);
         return;
@@ -535,8 +536,8 @@ void frmMain::CommandLast_Click() {
 void frmMain::RunCommand_Click() {
     if (running_) return;
     WriteINI();
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    modWorkspace::WorkspaceState& s = Workspace_;
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(Workspace_);
     if (!field || field->Sprayers_Selected < 0 || field->Sprayers_Selected >= field->Sprayers_Count) return;
     modEvaluate::CheckOutcome check =
         modEvaluate::CheckGridSettings(*field, field->Sprayers[static_cast<size_t>(field->Sprayers_Selected)], s.CurrentScenario);
@@ -566,14 +567,14 @@ void frmMain::RunCommand_Click() {
 
 bool frmMain::RunEvaluation(frmProgress& progress) {
     if (cancel_.AbortRun) return false;
-    if (!ShowOutcome(modScenario::SaveScenario(ListPositions(), cancel_))) {
+    if (!ShowOutcome(modScenario::SaveScenario(Workspace_, ListPositions(), cancel_))) {
         if (!cancel_.AbortRun) forms::MsgBox("Could not write scenario!", forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
         return false;
     }
     if (cancel_.AbortRun) return false;
     // Every run starts on a fresh working model database, whatever ran or failed before; a
     // failed copy has shown its message.
-    if (!ShowOutcome(modDatabase::OpenModelDatabase())) return false;
+    if (!ShowOutcome(modDatabase::OpenModelDatabase(Workspace_))) return false;
     const ModelRunOutcome outcome = modelRun_(cancel_, modScenario::RunDatabasePath());
     for (const std::string& warning : outcome.warnings) forms::MsgBox(warning);
     if (outcome.kind != ModelRunOutcome::Kind::Ok) forms::MsgBox(outcome.text);
@@ -584,7 +585,7 @@ bool frmMain::RunEvaluation(frmProgress& progress) {
         return false;
     }
     if (cancel_.AbortRun) return false;
-    if (!ShowOutcome(modScenario::LoadScenarioResults(modScenario::RunDatabasePath())) || !ShowOutcome(modScenario::PutRunInPlace())) {
+    if (!ShowOutcome(modScenario::LoadScenarioResults(Workspace_, modScenario::RunDatabasePath())) || !ShowOutcome(modScenario::PutRunInPlace())) {
         forms::MsgBox("Error : Could not open scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
         return false;
     }
@@ -595,7 +596,7 @@ bool frmMain::RunEvaluation(frmProgress& progress) {
     }
     progress.hide();
     results_->ShowModal(*this);
-    ShowOutcome(modDatabase::OpenModelDatabase());
+    ShowOutcome(modDatabase::OpenModelDatabase(Workspace_));
     return true;
 }
 
@@ -633,18 +634,18 @@ void frmMain::EditCommand_Click(EntityKind kind) {
     std::optional<modEntityEdit::SavedEntity> saved;
     bool dialogOk = false;
     if (creating) {
-        added = modEntityEdit::AddEntity(kind);
+        added = modEntityEdit::AddEntity(Workspace_, kind);
         if (!added) return;
         dialogOk = dialogs_[KindIndex(kind)]->ShowModal(*this);
     } else {
-        saved = modEntityEdit::SaveEntity(kind);
+        saved = modEntityEdit::SaveEntity(Workspace_, kind);
         if (!saved) return;
         dialogOk = true;
     }
 
     bool mapOk = false;
     if (dialogOk) {
-        const MapOutcome prepared = map_->setEditType(modEntityEdit::EditType(kind), creating, ListPositions());
+        const MapOutcome prepared = map_->setEditType(Workspace_, modEntityEdit::EditType(kind), creating, ListPositions());
         if (prepared.ok)
             mapOk = map_->ShowModal(*this);
         else
@@ -653,14 +654,14 @@ void frmMain::EditCommand_Click(EntityKind kind) {
 
     const int position = list.currentIndex();
     if (!creating && mapOk) {
-        list.setItemText(position, Q(modEntityEdit::EntityName(kind)));
+        list.setItemText(position, Q(modEntityEdit::EntityName(Workspace_, kind)));
     } else if (!creating) {
-        modEntityEdit::RestoreEntity(*saved);
+        modEntityEdit::RestoreEntity(Workspace_, *saved);
     } else if (mapOk) {
-        list.addItem(Q(modEntityEdit::EntityName(kind)));
+        list.addItem(Q(modEntityEdit::EntityName(Workspace_, kind)));
         list.setCurrentIndex(list.count() - 1);
     } else {
-        modEntityEdit::RemoveNewEntity(kind, *added);
+        modEntityEdit::RemoveNewEntity(Workspace_, kind, *added);
     }
 
     if (kind == EntityKind::Field) RefreshControls();

@@ -75,6 +75,9 @@ public:
     // An evaluation is running (from the progress window's showing until it is hidden).
     bool Running() const { return running_; }
 
+    // The workspace and scenario this window shows and every step it runs works on.
+    modWorkspace::WorkspaceState& Workspace() { return Workspace_; }
+
     // The window is filling its controls: the lists' handlers leave the workspace alone.
     bool UpdatingControls = false;
     // The next failure of reading the workspace file goes unreported (set while the intro shows
@@ -172,6 +175,7 @@ private:
     void Form_Unload();
     void Form_Terminate();
 
+    modWorkspace::WorkspaceState Workspace_;
     std::unique_ptr<TacticsDialog> tactics_;
     std::unique_ptr<ResultsWindow> results_;
     ModelRun modelRun_;

@@ -32,7 +32,7 @@ QPushButton* Button(const char* text, QWidget* parent, const char* name) {
 
 }  // namespace
 
-frmOptions::frmOptions(QWidget* owner)
+frmOptions::frmOptions(modWorkspace::WorkspaceState& state, QWidget* owner)
     : QDialog(owner),
       Frame1(Named(new QGroupBox("Databases", this), "Frame1")),
       CommandDeleteData(Button("Delete Data", Frame1, "CommandDeleteData")),
@@ -54,7 +54,8 @@ frmOptions::frmOptions(QWidget* owner)
       Label9(Named(new QLabel("cells", Frame2), "Label9")),
       Label10(Note("Note:  Sprayer grid width and length can only be a multiple of cell size.", Frame2, "Label10")),
       OKButton(Button("OK", this, "OKButton")),
-      CommandCancel(Button("Cancel", this, "CommandCancel")) {
+      CommandCancel(Button("Cancel", this, "CommandCancel")),
+      Workspace_(state) {
     setObjectName("frmOptions");
     setWindowTitle("Tessaryn Options");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -103,14 +104,14 @@ frmOptions::frmOptions(QWidget* owner)
 
 void frmOptions::Form_Load() {
     DeletedData = false;
-    const ScenarioParams& scenario = modWorkspace::State().CurrentScenario;
+    const ScenarioParams& scenario = Workspace_.CurrentScenario;
     TextCellSize->setText(QString::fromStdString(forms::PlainDigits(scenario.GridDivide)));
     TextMaxRes->setText(QString::fromStdString(forms::PlainDigits(scenario.PatchGridMax)));
 }
 
 void frmOptions::OKButton_Click() {
     const modOptions::GridSettingsOutcome outcome =
-        modOptions::StoreGridSettings(forms::ReadLeadingNumber(*TextCellSize), forms::ReadLeadingNumber(*TextMaxRes));
+        modOptions::StoreGridSettings(Workspace_, forms::ReadLeadingNumber(*TextCellSize), forms::ReadLeadingNumber(*TextMaxRes));
     if (!outcome.ok) {
         forms::MsgBox(outcome.message, forms::Buttons::OK, forms::Icon::Exclamation, "Tessaryn Options");
         QLineEdit* box = outcome.cellSizeAtFault ? TextCellSize : TextMaxRes;

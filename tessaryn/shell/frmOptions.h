@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include "tessaryn/shell/modWorkspace.h"
 
 class QGroupBox;
 class QLabel;
@@ -11,7 +12,7 @@ class QPushButton;
 // DeletedData stays readable after it has closed.
 class frmOptions : public QDialog {
 public:
-    frmOptions(QWidget* owner = nullptr);
+    explicit frmOptions(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr);
 
     // True when the user's data were deleted while the window was open.
     bool DeletedData = false;
@@ -43,4 +44,5 @@ private:
     void OKButton_Click();
     void CommandCancel_Click();
     void CommandDeleteData_Click();
+    modWorkspace::WorkspaceState& Workspace_;
 };

@@ -19,7 +19,7 @@
 
 using forms::Named;
 
-frmSelectDB::frmSelectDB(QWidget* owner, std::function<void()> modelSelected)
+frmSelectDB::frmSelectDB(modWorkspace::WorkspaceState& state, QWidget* owner, std::function<void()> modelSelected)
     : QDialog(owner),
       TitleLabel(frmIntro::MakeTitle(this)),
       Label5(frmIntro::MakeSubtitle(this, true)),
@@ -32,7 +32,8 @@ frmSelectDB::frmSelectDB(QWidget* owner, std::function<void()> modelSelected)
       DisclaimerRichTextBox(Named(new QTextEdit(this), "DisclaimerRichTextBox")),
       Line2(frmIntro::MakeRule(this, "Line2")),
       OKButton(Named(new QPushButton("&Continue", this), "OKButton")),
-      modelSelected_(std::move(modelSelected)) {
+      modelSelected_(std::move(modelSelected)),
+      Workspace_(state) {
     setObjectName("frmSelectDB");
     setWindowTitle("Tessaryn - Databases");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -79,15 +80,15 @@ void frmSelectDB::Form_Load() {
     ContinuePressed = false;
     VersionLabel->setText(frmIntro::VersionText());
     forms::LoadRichText(*DisclaimerRichTextBox, modProgramFolder::ProgramFolder() / "Disclaimer.rtf");
-    modDatabaseFillers::FillModelCombo(*PopCombo);
+    modDatabaseFillers::FillModelCombo(Workspace_, *PopCombo);
     PopCombo_Click();
 }
 
 void frmSelectDB::PopCombo_Click() {
     const int position = PopCombo->currentIndex();
     if (position < 0) return;
-    if (ShowOutcome(modDatabase::SelectModel(static_cast<int16_t>(position))) && modelSelected_) modelSelected_();
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    if (ShowOutcome(modDatabase::SelectModel(Workspace_, static_cast<int16_t>(position))) && modelSelected_) modelSelected_();
+    const modWorkspace::WorkspaceState& s = Workspace_;
     const bool known = static_cast<size_t>(s.SelectedModel) < modWorkspace::CountedEntries(s.ModelRows, s.ModelCount);
     DevelopersLabel->setText(
         known ? QString::fromStdString(modDatabase::DisplayText(s.ModelRows[s.SelectedModel].Developers)) : QString());

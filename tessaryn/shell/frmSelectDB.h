@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <functional>
+#include "tessaryn/shell/modWorkspace.h"
 
 class QComboBox;
 class QFrame;
@@ -14,7 +15,8 @@ class QTextEdit;
 // runs after every model selection (the scenario window shows the model's defaults).
 class frmSelectDB : public QDialog {
 public:
-    explicit frmSelectDB(QWidget* owner = nullptr, std::function<void()> modelSelected = {});
+    explicit frmSelectDB(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr,
+                         std::function<void()> modelSelected = {});
 
     QLabel* TitleLabel;
     QLabel* Label5;
@@ -40,4 +42,5 @@ private:
     void OKButton_Click();
 
     std::function<void()> modelSelected_;
+    modWorkspace::WorkspaceState& Workspace_;
 };

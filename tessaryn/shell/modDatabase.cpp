@@ -33,15 +33,13 @@ std::filesystem::path ModelDatabasePath() { return modProgramFolder::DataFolder(
 
 std::string DisplayText(const db::Value& value) { return value.IsNull() ? std::string() : value.AsText(); }
 
-std::string DensityUnit() {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+std::string DensityUnit(const modWorkspace::WorkspaceState& s) {
     const size_t model = static_cast<size_t>(s.SelectedModel);
     if (s.SelectedModel < 0 || model >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount)) return {};
     return DisplayText(s.ModelRows[model].WdUserUnit);
 }
 
-void Load_Models() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void Load_Models(modWorkspace::WorkspaceState& s) {
     LoadRows(s.GeneralDbConnection, "SELECT * FROM Models ORDER BY Id;", s.ModelRows, s.ModelCount,
              [](const db::Recordset& rs) {
                  return ModelRecord{rs.Field("ModelID"),    rs.Field("ModelName"),  rs.Field("DLLName"),
@@ -52,8 +50,7 @@ void Load_Models() {
              });
 }
 
-void Load_ModelDefaults() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void Load_ModelDefaults(modWorkspace::WorkspaceState& s) {
     LoadRows(s.GeneralDbConnection, "SELECT * FROM ModelDefaults ORDER BY rowid;", s.ModelDefaultRows,
              s.ModelDefaultCount, [](const db::Recordset& rs) {
                  ScenarioParams row;
@@ -73,22 +70,19 @@ void Load_ModelDefaults() {
              });
 }
 
-void Load_Setup() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void Load_Setup(modWorkspace::WorkspaceState& s) {
     LoadRows(s.GeneralDbConnection, "SELECT * FROM Setup ORDER BY rowid;", s.SetupRows, s.SetupCount,
              [](const db::Recordset& rs) {
                  return SetupRecord{rs.GetInt16("PatchGridMax"), rs.GetInt16("GridDivide"), rs.GetBool("Debug")};
              });
 }
 
-void Load_Crops() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void Load_Crops(modWorkspace::WorkspaceState& s) {
     LoadRows(s.ModelDbConnection, "SELECT * FROM CBIO ORDER BY CropName;", s.Crops, s.CropCount,
              [](const db::Recordset& rs) { return CropRecord{rs.GetText("CropID"), rs.GetText("CropName")}; });
 }
 
-void Load_CropHybrids() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void Load_CropHybrids(modWorkspace::WorkspaceState& s) {
     LoadRows(
         s.ModelDbConnection, "SELECT * FROM CropHybrid ORDER BY CropHybridName;", s.CropHybrids, s.CropHybridCount,
         [](const db::Recordset& rs) {
@@ -99,23 +93,21 @@ void Load_CropHybrids() {
         });
 }
 
-void Load_SoilTextures() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void Load_SoilTextures(modWorkspace::WorkspaceState& s) {
     LoadRows(s.ModelDbConnection, "SELECT * FROM SoilTexture ORDER BY SoilTypeID;", s.SoilTextures,
              s.SoilTextureCount, [](const db::Recordset& rs) {
                  return SoilTextureRecord{rs.GetInt16("SoilTypeID"), rs.GetText("SoilTypeName")};
              });
 }
 
-StepOutcome OpenGeneralDatabase() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+StepOutcome OpenGeneralDatabase(modWorkspace::WorkspaceState& s) {
     const std::filesystem::path path = GeneralDatabasePath();
     try {
         s.GeneralDbConnection = std::make_shared<db::Connection>();
         s.GeneralDbConnection->Open(path);
-        Load_Models();
-        Load_ModelDefaults();
-        Load_Setup();
+        Load_Models(s);
+        Load_ModelDefaults(s);
+        Load_Setup(s);
         s.GeneralDbConnection.reset();
         return {};
     } catch (const db::Error& e) {
@@ -135,8 +127,7 @@ struct Renewal {
 
 // Copies the current model's database over the working one and reloads the model lists from
 // it, noting the outcome in ModelDatabaseFault. Shows nothing.
-Renewal RenewModelDatabase() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+Renewal RenewModelDatabase(modWorkspace::WorkspaceState& s) {
     auto failed = [&](std::string message) {
         s.ModelDatabaseFault = message.empty() ? "No model is chosen." : message;
         return Renewal{false, std::move(message)};
@@ -160,13 +151,13 @@ Renewal RenewModelDatabase() {
     try {
         s.ModelDbConnection = std::make_shared<db::Connection>();
         s.ModelDbConnection->Open(target);
-        Load_Crops();
-        Load_CropHybrids();
-        Load_SoilTextures();
-        modReferenceTables::LoadWeedSpecies();
-        modReferenceTables::LoadPressureClasses();
-        modReferenceTables::LoadDecisionTypes();
-        modReferenceTables::LoadTactics();
+        Load_Crops(s);
+        Load_CropHybrids(s);
+        Load_SoilTextures(s);
+        modReferenceTables::LoadWeedSpecies(s);
+        modReferenceTables::LoadPressureClasses(s);
+        modReferenceTables::LoadDecisionTypes(s);
+        modReferenceTables::LoadTactics(s);
         s.ModelDbConnection.reset();
         s.ModelDatabaseFault.clear();
         return {};
@@ -179,8 +170,7 @@ Renewal RenewModelDatabase() {
 
 }  // namespace
 
-StepOutcome SelectModel(int16_t Index) {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+StepOutcome SelectModel(modWorkspace::WorkspaceState& s, int16_t Index) {
     if (Index < 0 || static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount) ||
         static_cast<size_t>(Index) >= modWorkspace::CountedEntries(s.ModelDefaultRows, s.ModelDefaultCount))
         return {false};
@@ -195,7 +185,7 @@ StepOutcome SelectModel(int16_t Index) {
     // window once more): a failure shown at the last opening is not shown again.
     const std::string shown = s.ModelDatabaseFault;
     StepOutcome selected;
-    const Renewal renewed = RenewModelDatabase();
+    const Renewal renewed = RenewModelDatabase(s);
     if (!renewed.ok && !renewed.message.empty() && renewed.message != shown) selected.Take(DatabaseError(renewed.message));
 
     // After a failed copy this is still the former model's table, as the lists are.
@@ -207,23 +197,21 @@ StepOutcome SelectModel(int16_t Index) {
     return selected;
 }
 
-StepOutcome OpenModelDatabase() {
-    const Renewal renewed = RenewModelDatabase();
+StepOutcome OpenModelDatabase(modWorkspace::WorkspaceState& s) {
+    const Renewal renewed = RenewModelDatabase(s);
     StepOutcome opened{renewed.ok};
     if (!renewed.message.empty()) opened.Take(DatabaseError(renewed.message));
     return opened;
 }
 
-std::string GetModelName(const std::string& ModelID) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+std::string GetModelName(const modWorkspace::WorkspaceState& s, const std::string& ModelID) {
     const db::Value wanted(ModelID);
     for (size_t i = 0; i < modWorkspace::CountedEntries(s.ModelRows, s.ModelCount); ++i)
         if (db::ValuesEqual(s.ModelRows[i].ModelID, wanted)) return DisplayText(s.ModelRows[i].ModelName);
     return {};
 }
 
-std::optional<int16_t> FindCropHybridIndex(const std::string& CropHybridID) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+std::optional<int16_t> FindCropHybridIndex(const modWorkspace::WorkspaceState& s, const std::string& CropHybridID) {
     for (size_t i = 0; i < modWorkspace::CountedEntries(s.CropHybrids, s.CropHybridCount); ++i)
         if (s.CropHybrids[i].CropHybridID == CropHybridID) return static_cast<int16_t>(i);
     return std::nullopt;

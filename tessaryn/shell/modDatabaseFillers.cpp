@@ -6,8 +6,7 @@
 
 namespace modDatabaseFillers {
 
-void FillModelCombo(QComboBox& Combo) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+void FillModelCombo(const modWorkspace::WorkspaceState& s, QComboBox& Combo) {
     const int position = s.SelectedModel;
     modReferenceFillers::RefillCombo(Combo, [&] {
         for (size_t i = 0; i < modWorkspace::CountedEntries(s.ModelRows, s.ModelCount); ++i)

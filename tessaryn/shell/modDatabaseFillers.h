@@ -1,4 +1,5 @@
 #pragma once
+#include "tessaryn/shell/modWorkspace.h"
 
 class QComboBox;
 
@@ -6,6 +7,6 @@ namespace modDatabaseFillers {
 
 // The ModelName of every model in order, at position SelectedModel; setting the position runs
 // the list's change handler (the list was emptied first), which selects that model.
-void FillModelCombo(QComboBox& Combo);
+void FillModelCombo(const modWorkspace::WorkspaceState& state, QComboBox& Combo);
 
 }  // namespace modDatabaseFillers

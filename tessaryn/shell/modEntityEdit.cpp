@@ -22,30 +22,29 @@ std::vector<Record> FirstEntries(const std::vector<Record>& records, int16_t cou
                                records.begin() + static_cast<std::ptrdiff_t>(modWorkspace::CountedEntries(records, count)));
 }
 
-FieldRecord* Field(int16_t index) {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+FieldRecord* Field(modWorkspace::WorkspaceState& s, int16_t index) {
     return modWorkspace::CountedEntry(s.Fields, s.Fields_Count, index);
 }
 
-WeedMapRecord* WeedMap(int16_t index) {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+WeedMapRecord* WeedMap(modWorkspace::WorkspaceState& s, int16_t index) {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     return field ? modWorkspace::CountedEntry(field->Weeds, field->Weeds_Count, index) : nullptr;
 }
 
-SprayerGridRecord* SprayerGrid(int16_t index) {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+SprayerGridRecord* SprayerGrid(modWorkspace::WorkspaceState& s, int16_t index) {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     return field ? modWorkspace::CountedEntry(field->Sprayers, field->Sprayers_Count, index) : nullptr;
 }
 
-UnitSetRecord* UnitSet(int16_t index) {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+UnitSetRecord* UnitSet(modWorkspace::WorkspaceState& s, int16_t index) {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     return field ? modWorkspace::CountedEntry(field->Units, field->Units_Count, index) : nullptr;
 }
 
 // The index that chooses an entity of the kind; nothing without a current field.
-std::optional<int16_t> ChosenIndex(EntityKind kind) {
-    if (kind == EntityKind::Field) return modWorkspace::State().CurrentField;
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
+std::optional<int16_t> ChosenIndex(modWorkspace::WorkspaceState& s, EntityKind kind) {
+    if (kind == EntityKind::Field) return s.CurrentField;
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return std::nullopt;
     switch (kind) {
         case EntityKind::WeedMap: return field->Weeds_Selected;
@@ -68,26 +67,25 @@ int16_t EditType(EntityKind kind) {
     return 0;
 }
 
-std::optional<int16_t> AddEntity(EntityKind kind) {
+std::optional<int16_t> AddEntity(modWorkspace::WorkspaceState& s, EntityKind kind) {
     bool added = false;
     switch (kind) {
-        case EntityKind::Field: added = modWorkspace::AddNewField(); break;
-        case EntityKind::WeedMap: added = modWorkspace::AddWeedMap(); break;
-        case EntityKind::SprayerGrid: added = modWorkspace::AddSprayerGrid(); break;
-        case EntityKind::UnitSet: added = modWorkspace::AddManagementUnits(); break;
+        case EntityKind::Field: added = modWorkspace::AddNewField(s); break;
+        case EntityKind::WeedMap: added = modWorkspace::AddWeedMap(s); break;
+        case EntityKind::SprayerGrid: added = modWorkspace::AddSprayerGrid(s); break;
+        case EntityKind::UnitSet: added = modWorkspace::AddManagementUnits(s); break;
     }
     if (!added) return std::nullopt;
-    return ChosenIndex(kind);
+    return ChosenIndex(s, kind);
 }
 
-void RemoveNewEntity(EntityKind kind, int16_t index) {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void RemoveNewEntity(modWorkspace::WorkspaceState& s, EntityKind kind, int16_t index) {
     if (kind == EntityKind::Field) {
         Shrink(s.Fields, s.Fields_Count, index);
         s.CurrentField = -1;
         return;
     }
-    FieldRecord* field = modWorkspace::CurrentFieldRecord();
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return;
     switch (kind) {
         case EntityKind::WeedMap:
@@ -106,42 +104,42 @@ void RemoveNewEntity(EntityKind kind, int16_t index) {
     }
 }
 
-std::string EntityName(EntityKind kind) {
-    const std::optional<int16_t> index = ChosenIndex(kind);
+std::string EntityName(modWorkspace::WorkspaceState& s, EntityKind kind) {
+    const std::optional<int16_t> index = ChosenIndex(s, kind);
     if (!index) return {};
     switch (kind) {
         case EntityKind::Field:
-            if (const FieldRecord* field = Field(*index)) return field->Name;
+            if (const FieldRecord* field = Field(s, *index)) return field->Name;
             break;
         case EntityKind::WeedMap:
-            if (const WeedMapRecord* weeds = WeedMap(*index)) return weeds->Name;
+            if (const WeedMapRecord* weeds = WeedMap(s, *index)) return weeds->Name;
             break;
         case EntityKind::SprayerGrid:
-            if (const SprayerGridRecord* grid = SprayerGrid(*index)) return grid->Name;
+            if (const SprayerGridRecord* grid = SprayerGrid(s, *index)) return grid->Name;
             break;
         case EntityKind::UnitSet:
-            if (const UnitSetRecord* units = UnitSet(*index)) return units->Name;
+            if (const UnitSetRecord* units = UnitSet(s, *index)) return units->Name;
             break;
     }
     return {};
 }
 
-std::optional<SavedEntity> SaveEntity(EntityKind kind) {
-    const std::optional<int16_t> index = ChosenIndex(kind);
+std::optional<SavedEntity> SaveEntity(modWorkspace::WorkspaceState& s, EntityKind kind) {
+    const std::optional<int16_t> index = ChosenIndex(s, kind);
     if (!index) return std::nullopt;
     SavedEntity saved;
     saved.kind = kind;
     saved.index = *index;
     switch (kind) {
         case EntityKind::Field: {
-            const FieldRecord* field = Field(*index);
+            const FieldRecord* field = Field(s, *index);
             if (!field) return std::nullopt;
             saved.Shapes = field->Shapes.Duplicate();
             saved.SizeMult = field->SizeMult;
             break;
         }
         case EntityKind::WeedMap: {
-            const WeedMapRecord* weeds = WeedMap(*index);
+            const WeedMapRecord* weeds = WeedMap(s, *index);
             if (!weeds) return std::nullopt;
             saved.Shapes = weeds->Shapes.Duplicate();
             saved.Patches = FirstEntries(weeds->Patches, weeds->WeedPatchesCount);
@@ -150,13 +148,13 @@ std::optional<SavedEntity> SaveEntity(EntityKind kind) {
             break;
         }
         case EntityKind::SprayerGrid: {
-            const SprayerGridRecord* grid = SprayerGrid(*index);
+            const SprayerGridRecord* grid = SprayerGrid(s, *index);
             if (!grid) return std::nullopt;
             saved.Sprayer = *grid;
             break;
         }
         case EntityKind::UnitSet: {
-            const UnitSetRecord* units = UnitSet(*index);
+            const UnitSetRecord* units = UnitSet(s, *index);
             if (!units) return std::nullopt;
             saved.Shapes = units->Shapes.Duplicate();
             saved.Polys = FirstEntries(units->Polys, units->UnitsPolysCount);
@@ -168,16 +166,16 @@ std::optional<SavedEntity> SaveEntity(EntityKind kind) {
     return saved;
 }
 
-void RestoreEntity(const SavedEntity& saved) {
+void RestoreEntity(modWorkspace::WorkspaceState& s, const SavedEntity& saved) {
     switch (saved.kind) {
         case EntityKind::Field:
-            if (FieldRecord* field = Field(saved.index)) {
+            if (FieldRecord* field = Field(s, saved.index)) {
                 field->Shapes = saved.Shapes.Duplicate();
                 field->SizeMult = saved.SizeMult;
             }
             break;
         case EntityKind::WeedMap:
-            if (WeedMapRecord* weeds = WeedMap(saved.index)) {
+            if (WeedMapRecord* weeds = WeedMap(s, saved.index)) {
                 weeds->WeedPatchesCount = saved.WeedPatchesCount;
                 weeds->Patches = saved.Patches;
                 weeds->Shapes = saved.Shapes.Duplicate();
@@ -185,10 +183,10 @@ void RestoreEntity(const SavedEntity& saved) {
             }
             break;
         case EntityKind::SprayerGrid:
-            if (SprayerGridRecord* grid = SprayerGrid(saved.index)) *grid = saved.Sprayer;
+            if (SprayerGridRecord* grid = SprayerGrid(s, saved.index)) *grid = saved.Sprayer;
             break;
         case EntityKind::UnitSet:
-            if (UnitSetRecord* units = UnitSet(saved.index)) {
+            if (UnitSetRecord* units = UnitSet(s, saved.index)) {
                 units->UnitsPolysCount = saved.UnitsPolysCount;
                 units->Polys = saved.Polys;
                 units->Shapes = saved.Shapes.Duplicate();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessaryn/shell/WorkspaceRecords.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 // The workspace side of the scenario window's four Edit commands: a new entity is added under
 // its default name and removed again when either window was cancelled; an existing one is
@@ -18,15 +19,15 @@ int16_t EditType(EntityKind kind);
 
 // Appends a new entity of the kind (a field to the workspace, the others to the current field)
 // and chooses it. Returns its index, or nothing, with nothing changed, when the adder refuses.
-std::optional<int16_t> AddEntity(EntityKind kind);
+std::optional<int16_t> AddEntity(modWorkspace::WorkspaceState& state, EntityKind kind);
 
 // Takes back the entity AddEntity appended at index: the elements before it stay (an array
 // whose only element goes keeps one blank element), the count drops by one and the choosing
 // index becomes -1 (CurrentField, or Weeds_Selected, Sprayers_Selected, Units_Selected).
-void RemoveNewEntity(EntityKind kind, int16_t index);
+void RemoveNewEntity(modWorkspace::WorkspaceState& state, EntityKind kind, int16_t index);
 
 // The chosen entity's name; empty when none is chosen.
-std::string EntityName(EntityKind kind);
+std::string EntityName(modWorkspace::WorkspaceState& state, EntityKind kind);
 
 // What the map window may change of an existing entity: of a field its boundary and SizeMult;
 // of a weed map its patches, patch count, shapes and CurrentPatch; of a sprayer grid its name,
@@ -47,9 +48,9 @@ struct SavedEntity {
 };
 
 // A copy of the chosen entity; nothing when none is chosen.
-std::optional<SavedEntity> SaveEntity(EntityKind kind);
+std::optional<SavedEntity> SaveEntity(modWorkspace::WorkspaceState& state, EntityKind kind);
 // Puts the copy back into the entity it was taken from: the shapes as a new collection holding
 // the saved shapes in order, the records 0 to the saved count - 1.
-void RestoreEntity(const SavedEntity& saved);
+void RestoreEntity(modWorkspace::WorkspaceState& state, const SavedEntity& saved);
 
 }  // namespace modEntityEdit

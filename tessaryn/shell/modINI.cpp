@@ -306,8 +306,8 @@ int16_t EntryCount(Reader& in, const std::string& section, const char* key) {
     return count;
 }
 
-void ReadWeedMap(Reader& in, FieldRecord& field, int i, int j) {
-    if (!modWorkspace::AddWeedMap()) throw Fault(Indexed("Field", i) + " holds too many weed maps.");
+void ReadWeedMap(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
+    if (!modWorkspace::AddWeedMap(s)) throw Fault(Indexed("Field", i) + " holds too many weed maps.");
     WeedMapRecord& weeds = field.Weeds[static_cast<size_t>(field.Weeds_Selected)];
     LoadStoredLayer(in.Layers(), 3, "Weed", Indexed("Weed", i, field.Weeds_Selected), map::FillStyles::LightGray, 2, kWeedColour,
                     weeds.Shapes);
@@ -329,8 +329,8 @@ void ReadWeedMap(Reader& in, FieldRecord& field, int i, int j) {
     }
 }
 
-void ReadSprayerGrid(Reader& in, FieldRecord& field, int i, int j) {
-    if (!modWorkspace::AddSprayerGrid()) throw Fault(Indexed("Field", i) + " holds too many sprayer grids.");
+void ReadSprayerGrid(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
+    if (!modWorkspace::AddSprayerGrid(s)) throw Fault(Indexed("Field", i) + " holds too many sprayer grids.");
     SprayerGridRecord& grid = field.Sprayers[static_cast<size_t>(field.Sprayers_Selected)];
     const std::string section = Indexed("Sprayer", i, j);
     grid.Name = in.Text(section, "Name", "Sprayer " + std::to_string(j));
@@ -339,8 +339,8 @@ void ReadSprayerGrid(Reader& in, FieldRecord& field, int i, int j) {
     grid.RowDir = in.Int16(section, "RowDir", 0);
 }
 
-void ReadUnitSet(Reader& in, FieldRecord& field, int i, int j) {
-    if (!modWorkspace::AddManagementUnits()) throw Fault(Indexed("Field", i) + " holds too many unit sets.");
+void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
+    if (!modWorkspace::AddManagementUnits(s)) throw Fault(Indexed("Field", i) + " holds too many unit sets.");
     UnitSetRecord& units = field.Units[static_cast<size_t>(field.Units_Selected)];
     LoadStoredLayer(in.Layers(), 5, "Unit", Indexed("Unit", i, field.Units_Selected), map::FillStyles::Cross, 2, kUnitColour,
                     units.Shapes);
@@ -356,9 +356,8 @@ void ReadUnitSet(Reader& in, FieldRecord& field, int i, int j) {
     }
 }
 
-void ReadField(Reader& in, int i) {
-    WorkspaceState& s = modWorkspace::State();
-    if (!modWorkspace::AddNewField()) throw Fault("The workspace holds too many fields.");
+void ReadField(modWorkspace::WorkspaceState& s, Reader& in, int i) {
+    if (!modWorkspace::AddNewField(s)) throw Fault("The workspace holds too many fields.");
     FieldRecord& field = s.Fields[static_cast<size_t>(s.CurrentField)];
     LoadStoredLayer(in.Layers(), 2, "Field", Indexed("Field", s.CurrentField), map::FillStyles::LightGray, 3, kFieldColour,
                     field.Shapes);
@@ -373,20 +372,19 @@ void ReadField(Reader& in, int i) {
     field.PctOM = in.Double(section, "PctOM", 0);
     field.SoilTexture_Selected = in.Int16(section, "SoilTexture_Selected", 0);
 
-    for (int j = 0; j < weedCount; ++j) ReadWeedMap(in, field, i, j);
-    for (int j = 0; j < sprayerCount; ++j) ReadSprayerGrid(in, field, i, j);
-    for (int j = 0; j < unitCount; ++j) ReadUnitSet(in, field, i, j);
+    for (int j = 0; j < weedCount; ++j) ReadWeedMap(s, in, field, i, j);
+    for (int j = 0; j < sprayerCount; ++j) ReadSprayerGrid(s, in, field, i, j);
+    for (int j = 0; j < unitCount; ++j) ReadUnitSet(s, in, field, i, j);
 
     // Marks go on and never off, and the fields read before have marked theirs: this field's
     // units are the ones left (a scan of every field per field would be quadratic).
-    modScenarioControls::SelectUnitTactics(field);
+    modScenarioControls::SelectUnitTactics(s, field);
     field.Weeds_Selected = in.Choice(section, "Weeds_Selected", -1, -1, field.Weeds_Count);
     field.Sprayers_Selected = in.Choice(section, "Sprayers_Selected", -1, -1, field.Sprayers_Count);
     field.Units_Selected = in.Choice(section, "Units_Selected", -2, -2, field.Units_Count);
 }
 
-void ReadParams(Reader& in, const ReadINIWindow& window) {
-    WorkspaceState& s = modWorkspace::State();
+void ReadParams(modWorkspace::WorkspaceState& s, Reader& in, const ReadINIWindow& window) {
     ScenarioParams& p = s.CurrentScenario;
 
     // Without the chosen model's tactics there is nothing to check the stored choices against:
@@ -394,7 +392,7 @@ void ReadParams(Reader& in, const ReadINIWindow& window) {
     s.UncheckedTactics = s.ModelDatabaseFault.empty() ? CSetting::Rows{} : in.Rows("Tactics");
 
     p.CropHybridId = in.Text("Params", "CropHybridId", p.CropHybridId);
-    window.SelectHybridItem(modDatabase::FindCropHybridIndex(p.CropHybridId).value_or(0));
+    window.SelectHybridItem(modDatabase::FindCropHybridIndex(s, p.CropHybridId).value_or(0));
 
     const std::string date = in.Text("Params", "PlantingDate", DateText(p.PlantingDate));
     if (!date.empty() || p.PlantingDate.ok()) {
@@ -430,11 +428,11 @@ std::filesystem::path WorkspaceIniFile() {
     return settings.FilePath();
 }
 
-Outcome WriteINI(bool keepOldCopy) {
+Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy) {
     try {
         CSetting ini = WorkspaceSettings();
         ini.StartDocument();
-        WriteWorkspace(ini, modWorkspace::State());
+        WriteWorkspace(ini, state);
 
         const std::filesystem::path& file = ini.FilePath();
         std::error_code ec;
@@ -458,15 +456,13 @@ Outcome WriteINI(bool keepOldCopy) {
     }
 }
 
-void ClearData() {
-    WorkspaceState& s = modWorkspace::State();
+void ClearData(modWorkspace::WorkspaceState& s) {
     s.Fields.assign(1, FieldRecord{});
     s.Fields_Count = 0;
     s.CurrentField = 0;
 }
 
-ReadOutcome ReadINI(const ReadINIWindow& window) {
-    WorkspaceState& s = modWorkspace::State();
+ReadOutcome ReadINI(modWorkspace::WorkspaceState& s, const ReadINIWindow& window) {
     // The grid settings start from the general database's set-up values, so that a reading that
     // stops before them, or a file without them, leaves those and never 0.
     if (!s.SetupRows.empty() && s.SetupCount > 0) {
@@ -488,10 +484,10 @@ ReadOutcome ReadINI(const ReadINIWindow& window) {
                                         static_cast<int>(modWorkspace::CountedEntries(s.ModelRows, s.ModelCount)));
         s.SelectedModel = model;
         window.SelectModelItem(model);
-        ReadParams(in, window);
+        ReadParams(s, in, window);
         window.DisplayModelDefaults();
 
-        for (int i = 0; i < fieldCount; ++i) ReadField(in, i);
+        for (int i = 0; i < fieldCount; ++i) ReadField(s, in, i);
         s.CurrentField = in.Choice("Main", "Fields_Selected", -1, -1, s.Fields_Count);
         return {{}, whole};
     } catch (const Fault& e) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include "tessaryn/shell/modWorkspace.h"
 
 // The workspace file: the chosen model, the scenario's parameters and tactic choices, and every
 // field with its weed maps (patches and their species slots), sprayer grids and unit sets, with
@@ -32,10 +33,10 @@ struct ReadOutcome : Outcome {
 // old one, so a failure (a count beyond its array, a disk that refuses) leaves the old file.
 // With keepOldCopy the old file is first copied beside it as <name>.bak; when that copy fails
 // nothing is written.
-Outcome WriteINI(bool keepOldCopy);
+Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy);
 
 // Empties the workspace: one blank field, none counted, CurrentField 0.
-void ClearData();
+void ClearData(modWorkspace::WorkspaceState& state);
 
 // What reading asks of the scenario window, in the order it reads.
 struct ReadINIWindow {
@@ -68,6 +69,6 @@ struct ReadINIWindow {
 // unit set's counted units (a section without keys counts as missing). A file in another
 // encoding, one of other bytes and one cut short fail this (but for a cut on a line end that
 // leaves Params and every promised section begun); reading them goes on all the same.
-ReadOutcome ReadINI(const ReadINIWindow& window);
+ReadOutcome ReadINI(modWorkspace::WorkspaceState& state, const ReadINIWindow& window);
 
 }  // namespace modINI

@@ -29,13 +29,13 @@ bool DeleteFile(const fs::path& file, DeleteOutcome& outcome) {
 
 }  // namespace
 
-GridSettingsOutcome StoreGridSettings(double CellSize, double MaxRes) {
+GridSettingsOutcome StoreGridSettings(modWorkspace::WorkspaceState& state, double CellSize, double MaxRes) {
     const std::optional<int16_t> cellSize = forms::RoundToInteger(CellSize);
     if (!cellSize || *cellSize < 1) return {false, "The cell size must be a whole number from 1 to 32767 ft.", true};
     const std::optional<int32_t> maxRes = forms::RoundToLong(MaxRes);
     if (!maxRes || *maxRes < 1)
         return {false, "The maximum resolution must be a whole number from 1 to 2147483647 cells.", false};
-    ScenarioParams& scenario = modWorkspace::State().CurrentScenario;
+    ScenarioParams& scenario = state.CurrentScenario;
     scenario.GridDivide = *cellSize;
     scenario.PatchGridMax = *maxRes;
     return {};

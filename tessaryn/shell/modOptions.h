@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include "tessaryn/shell/modWorkspace.h"
 
 // What the Options window changes: the two grid settings of an evaluation, and Delete Data,
 // which removes the user's scenario database and drawn layers.
@@ -21,7 +22,7 @@ struct GridSettingsOutcome {
 // Rounds the cell size (feet) and the maximum number of grid cells half to even and stores
 // them as CurrentScenario's GridDivide and PatchGridMax. A cell size that is not from 1 to
 // 32767 after rounding, or a maximum not from 1 to 2147483647, is refused and nothing is stored.
-GridSettingsOutcome StoreGridSettings(double CellSize, double MaxRes);
+GridSettingsOutcome StoreGridSettings(modWorkspace::WorkspaceState& state, double CellSize, double MaxRes);
 
 struct DeleteOutcome {
     bool ok = true;

@@ -26,7 +26,6 @@ namespace modScenario {
 namespace {
 
 namespace fs = std::filesystem;
-using modWorkspace::State;
 
 // A fault of the workspace or of the hidden map's layers, shown after "Error = " as a database
 // error is.
@@ -52,8 +51,8 @@ StepOutcome Reporting(const char* failureText, Body body) {
     }
 }
 
-db::Connection& ScenarioConnection() {
-    const std::shared_ptr<db::Connection>& connection = State().ScenarioDbConnection;
+db::Connection& ScenarioConnection(const modWorkspace::WorkspaceState& s) {
+    const std::shared_ptr<db::Connection>& connection = s.ScenarioDbConnection;
     if (!connection || !connection->IsOpen()) throw db::Error(db::kCommandFailed, "The connection is not open.");
     return *connection;
 }
@@ -61,9 +60,9 @@ db::Connection& ScenarioConnection() {
 // Runs a writer's body (false: cancelled) in one transaction, which keeps the rows written
 // before a failure or a cancel as the writers always have.
 template <class Body>
-StepOutcome RunWriter(const char* failureText, Body body) {
+StepOutcome RunWriter(const modWorkspace::WorkspaceState& s, const char* failureText, Body body) {
     return Reporting(failureText, [&] {
-        db::Connection& connection = ScenarioConnection();
+        db::Connection& connection = ScenarioConnection(s);
         db::Transaction transaction(connection);
         bool done = false;
         try {
@@ -82,8 +81,8 @@ StepOutcome RunWriter(const char* failureText, Body body) {
 }
 
 template <class Body>
-StepOutcome RunReader(const char* failureText, Body body) {
-    return Reporting(failureText, [&] { return body(ScenarioConnection()); });
+StepOutcome RunReader(const modWorkspace::WorkspaceState& s, const char* failureText, Body body) {
+    return Reporting(failureText, [&] { return body(ScenarioConnection(s)); });
 }
 
 // Yields to the event queue; true when Cancel has set AbortRun.
@@ -92,8 +91,8 @@ bool Cancelled(const CancelToken& cancel) {
     return cancel.AbortRun;
 }
 
-const FieldRecord& CurrentField() {
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord();
+const FieldRecord& CurrentField(const modWorkspace::WorkspaceState& s) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) throw Fault("No field is chosen.");
     return *field;
 }
@@ -177,11 +176,12 @@ StepOutcome PlacingError(const fs::path& from, const fs::path& to, const std::st
 }
 
 // The chosen sets of the current field copied to the run's names of the working sets.
-std::optional<std::string> CopyWorkingSets(const FieldRecord& field, bool units) {
+std::optional<std::string> CopyWorkingSets(const modWorkspace::WorkspaceState& s, const FieldRecord& field,
+                                           bool units) {
     const fs::path shape = modProgramFolder::ShapeFolder();
     if (shape.empty())
         return "The folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
-    const int f = State().CurrentField;
+    const int f = s.CurrentField;
     std::vector<std::pair<std::string, std::string>> copies = {
         {modMapLayers::WeedFileName(f, field.Weeds_Selected), "Weed"},
         {modMapLayers::SprayerFileName(f, field.Sprayers_Selected), "Sprayer"},
@@ -196,18 +196,18 @@ std::optional<std::string> CopyWorkingSets(const FieldRecord& field, bool units)
 
 // Loads the layers of the current field on the hidden map as edit type 99 has them, the
 // entities chosen as the lists show them.
-std::optional<std::string> LoadFieldLayers(HiddenMap& hidden, const ScenarioListPositions& lists) {
+std::optional<std::string> LoadFieldLayers(const modWorkspace::WorkspaceState& s, HiddenMap& hidden,
+                                           const ScenarioListPositions& lists) {
     hidden.RemoveAllLayers();
     // Waiting events run twice, as while the map window was busy loading.
     forms::DoEventsThrottled();
     forms::DoEventsThrottled();
-    const MapOutcome loaded = hidden.LoadLayers(modMapLayers::LayersToLoad(HiddenMap::EditTypeHidden, lists, State()));
+    const MapOutcome loaded = hidden.LoadLayers(modMapLayers::LayersToLoad(HiddenMap::EditTypeHidden, lists, s));
     if (!loaded.ok) return loaded.message;
     return std::nullopt;
 }
 
-void FindLayers(HiddenMap& hidden) {
-    modWorkspace::WorkspaceState& s = State();
+void FindLayers(modWorkspace::WorkspaceState& s, HiddenMap& hidden) {
     s.FieldLayerIndex = hidden.FindLayer("Field");
     s.GridLayerIndex = hidden.FindLayer("Grid");
     s.WeedLayerIndex = hidden.FindLayer("Weed");
@@ -219,17 +219,17 @@ void FindLayers(HiddenMap& hidden) {
 // ends it; nothing when it ran through or stopped (a failed check, a failed or cancelled grid,
 // a cancel), result then holding what the writers gave and the boxes of the steps it ran.
 // databasePath is set at step 9.
-std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPositions& lists,
+std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, HiddenMap& hidden,
+                                         const ScenarioListPositions& lists,
                                          const CancelToken& cancel, StepOutcome& result, fs::path& databasePath) {
-    modWorkspace::WorkspaceState& s = State();
     try {
-        const FieldRecord& field = CurrentField();
+        const FieldRecord& field = CurrentField(s);
         s.MgtUnitsPresent = field.Units_Selected >= 0 && field.Weeds_Count > 0 && s.Fields_Count > 0;
-        if (auto fault = CopyWorkingSets(field, s.MgtUnitsPresent)) return fault;
+        if (auto fault = CopyWorkingSets(s, field, s.MgtUnitsPresent)) return fault;
         if (Cancelled(cancel)) return std::nullopt;
 
-        if (auto fault = LoadFieldLayers(hidden, lists)) return fault;
-        FindLayers(hidden);
+        if (auto fault = LoadFieldLayers(s, hidden, lists)) return fault;
+        FindLayers(s, hidden);
         if (s.FieldLayerIndex < 0 || s.WeedLayerIndex < 0 || s.SprayerLayerIndex < 0 ||
             (s.UnitLayerIndex < 0 && s.MgtUnitsPresent))
             return std::nullopt;
@@ -238,19 +238,19 @@ std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPo
             Element(field.Sprayers, field.Sprayers_Count, field.Sprayers_Selected, "sprayer grid");
         const map::Rectangle extent = hidden.LayerAt(s.FieldLayerIndex)->Extent();
         const std::string gridSet = RunSetName("Grid");
-        if (!result.Take(modGrids::WriteModelGrid(gridSet, sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir,
+        if (!result.Take(modGrids::WriteModelGrid(s, gridSet, sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir,
                                                   extent, cancel)) ||
-            !result.Take(modGridIntersect::CalculateGridIntersect(gridSet, hidden.mapMain(), cancel)) ||
+            !result.Take(modGridIntersect::CalculateGridIntersect(s, gridSet, hidden.mapMain(), cancel)) ||
             cancel.AbortRun)
             return std::nullopt;
 
-        if (auto fault = LoadFieldLayers(hidden, lists)) return fault;
+        if (auto fault = LoadFieldLayers(s, hidden, lists)) return fault;
         hidden.RemoveLayer("Grid");
         const modMapLayers::LayerPosition& l = modMapLayers::GridLayer;
         const MapOutcome grid =
             hidden.LoadLayer(l.Position, l.lName, gridSet, l.SymbolType, l.Style, l.Size, l.Color, true, l.Visible);
         if (!grid.ok) return grid.message;
-        FindLayers(hidden);
+        FindLayers(s, hidden);
 
         databasePath = RunDatabasePath();
         if (cancel.AbortRun) return std::nullopt;
@@ -260,13 +260,13 @@ std::optional<std::string> WriteScenario(HiddenMap& hidden, const ScenarioListPo
         s.ScenarioDbConnection = std::make_shared<db::Connection>();
         s.ScenarioDbConnection->Open(databasePath);
 
-        result.ok = result.Take(Erase_ScenarioTables());
+        result.ok = result.Take(Erase_ScenarioTables(s));
         const std::vector<std::function<StepOutcome()>> writers = {
-            Write_UserScenario, Write_UserPtacticList, [&] { return Write_UserGrowerMgt(cancel); },
-            [&] { return Write_UserWeedsInPatches(cancel); },
-            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "UX", cancel); },
-            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "MU", cancel); },
-            [&] { return Write_UserWeedPolygons(hidden, s.GridLayerIndex, "PA", cancel); }};
+            [&] { return Write_UserScenario(s); }, [&] { return Write_UserPtacticList(s); },
+            [&] { return Write_UserGrowerMgt(s, cancel); }, [&] { return Write_UserWeedsInPatches(s, cancel); },
+            [&] { return Write_UserWeedPolygons(s, hidden, s.GridLayerIndex, "UX", cancel); },
+            [&] { return Write_UserWeedPolygons(s, hidden, s.GridLayerIndex, "MU", cancel); },
+            [&] { return Write_UserWeedPolygons(s, hidden, s.GridLayerIndex, "PA", cancel); }};
         for (const std::function<StepOutcome()>& writer : writers) {
             if (cancel.AbortRun) {
                 result.ok = false;
@@ -332,21 +332,22 @@ StepOutcome PutRunInPlace() {
     return {};
 }
 
-StepOutcome SaveScenario(const ScenarioListPositions& lists, const CancelToken& cancel) {
+StepOutcome SaveScenario(modWorkspace::WorkspaceState& s, const ScenarioListPositions& lists,
+                         const CancelToken& cancel) {
     // What an earlier run left under the run's names (a run cut short) is never its results.
     DiscardRun();
     StepOutcome result{false};
     fs::path databasePath;
     HeadlessMap hidden;
-    const std::optional<std::string> fault = WriteScenario(hidden, lists, cancel, result, databasePath);
-    State().ScenarioDbConnection.reset();
+    const std::optional<std::string> fault = WriteScenario(s, hidden, lists, cancel, result, databasePath);
+    s.ScenarioDbConnection.reset();
     if (fault) result.ok = result.Take(DatabaseError("Could not write scenario to " + databasePath.string(), *fault));
     result.cancelled = result.cancelled || cancel.AbortRun;
     return result;
 }
 
-StepOutcome Erase_ScenarioTables() {
-    return RunWriter("Could not erase Scenario Tables", [](db::Connection& c) {
+StepOutcome Erase_ScenarioTables(const modWorkspace::WorkspaceState& s) {
+    return RunWriter(s, "Could not erase Scenario Tables", [&](db::Connection& c) {
         for (const char* table : {"UserWeedPolygons", "UserWeedPolygonPatches", "UserWeedsInPatches",
                                   "UserPtacticList", "UserGrowerMgt", "UserScenario"})
             c.Execute(std::string("DELETE FROM ") + table);
@@ -354,10 +355,9 @@ StepOutcome Erase_ScenarioTables() {
     });
 }
 
-StepOutcome Write_UserScenario() {
-    return RunWriter("Could not write UserScenario", [](db::Connection& c) {
-        modWorkspace::WorkspaceState& s = State();
-        const FieldRecord& field = CurrentField();
+StepOutcome Write_UserScenario(modWorkspace::WorkspaceState& s) {
+    return RunWriter(s, "Could not write UserScenario", [&](db::Connection& c) {
+        const FieldRecord& field = CurrentField(s);
         ScenarioParams& scenario = s.CurrentScenario;
         scenario.HasMgtUnits = field.Units_Selected >= 0;
         scenario.DoGrMgt = scenario.HasMgtUnits && ChosenUnitSet(field).UseTactics;
@@ -385,9 +385,9 @@ StepOutcome Write_UserScenario() {
     });
 }
 
-StepOutcome Write_UserPtacticList() {
-    return RunWriter("Could not write UserPTacticList", [](db::Connection& c) {
-        const ScenarioParams& scenario = State().CurrentScenario;
+StepOutcome Write_UserPtacticList(const modWorkspace::WorkspaceState& s) {
+    return RunWriter(s, "Could not write UserPTacticList", [&](db::Connection& c) {
+        const ScenarioParams& scenario = s.CurrentScenario;
         const size_t count = modWorkspace::CountedEntries(scenario.ScenarioTactics, scenario.TacticCount);
         for (size_t i = 0; i < count; ++i)
             if (scenario.ScenarioTactics[i].Selected || scenario.Tactics)
@@ -396,10 +396,9 @@ StepOutcome Write_UserPtacticList() {
     });
 }
 
-StepOutcome Write_UserGrowerMgt(const CancelToken& cancel) {
-    return RunWriter("Could not write UserGrowerMgt", [&](db::Connection& c) {
-        modWorkspace::WorkspaceState& s = State();
-        const FieldRecord& field = CurrentField();
+StepOutcome Write_UserGrowerMgt(modWorkspace::WorkspaceState& s, const CancelToken& cancel) {
+    return RunWriter(s, "Could not write UserGrowerMgt", [&](db::Connection& c) {
+        const FieldRecord& field = CurrentField(s);
         if (field.Units_Count <= 0 || field.Units_Selected < 0) return true;
         const UnitSetRecord& units = ChosenUnitSet(field);
         if (!units.UseTactics) return true;
@@ -414,10 +413,9 @@ StepOutcome Write_UserGrowerMgt(const CancelToken& cancel) {
     });
 }
 
-StepOutcome Write_UserWeedsInPatches(const CancelToken& cancel) {
-    return RunWriter("Could not write UserWeedsInPatches", [&](db::Connection& c) {
-        const modWorkspace::WorkspaceState& s = State();
-        const FieldRecord& field = CurrentField();
+StepOutcome Write_UserWeedsInPatches(const modWorkspace::WorkspaceState& s, const CancelToken& cancel) {
+    return RunWriter(s, "Could not write UserWeedsInPatches", [&](db::Connection& c) {
+        const FieldRecord& field = CurrentField(s);
         const WeedMapRecord& weeds = ChosenWeedMap(field);
         const int m = field.Weeds_Selected + 1;
         const std::string insert = "INSERT INTO UserWeedsInPatches(WeedMapId,Patchid,WeedID,WeedUnits) VALUES (?,?,?,?)";
@@ -440,12 +438,12 @@ StepOutcome Write_UserWeedsInPatches(const CancelToken& cancel) {
     });
 }
 
-StepOutcome Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId,
+StepOutcome Write_UserWeedPolygons(const modWorkspace::WorkspaceState& s, HiddenMap& hidden, int16_t LayerIndex,
+                                   const std::string& StrategyId,
                                    const CancelToken& cancel) {
-    return RunWriter("Could not write UserWeedPolygons", [&](db::Connection& c) {
-        const modWorkspace::WorkspaceState& s = State();
+    return RunWriter(s, "Could not write UserWeedPolygons", [&](db::Connection& c) {
         if (StrategyId == "MU" && !s.MgtUnitsPresent) return true;
-        const FieldRecord& field = CurrentField();
+        const FieldRecord& field = CurrentField(s);
         const map::Layer* grid = hidden.LayerAt(LayerIndex);
         if (!grid) throw Fault("The hidden map holds no layer at position " + std::to_string(LayerIndex) + ".");
         map::RecordSet cells = grid->Records();
@@ -504,19 +502,20 @@ std::string PatchMaskToList(int32_t Mask) {
     return list;
 }
 
-StepOutcome LoadScenarioResults() { return LoadScenarioResults(ScenarioDatabasePath()); }
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s) { return LoadScenarioResults(s,
+                                ScenarioDatabasePath()); }
 
-StepOutcome LoadScenarioResults(const fs::path& path) {
-    modWorkspace::WorkspaceState& s = State();
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s, const fs::path& path) {
     StepOutcome result{false};
     try {
         s.ScenarioDbConnection = std::make_shared<db::Connection>();
         s.ScenarioDbConnection->Open(path);
         result.ok = true;
-        for (StepOutcome (*reader)() : {Load_UserScenario, Load_OptimalStrategy, Load_OptimalStrategyTactics,
+        for (StepOutcome (*reader)(modWorkspace::WorkspaceState&) : {Load_UserScenario, Load_OptimalStrategy,
+             Load_OptimalStrategyTactics,
                                         Load_OptimalCaseLegend, Load_OptimalCaseTactics, Load_OptimalStrategyEsc,
                                         Load_PatchCellId, Load_Legends, Load_LegendColors}) {
-            const bool read = result.Take(reader());
+            const bool read = result.Take(reader(s));
             result.ok = result.ok && read;
         }
     } catch (const db::Error& e) {
@@ -531,9 +530,10 @@ namespace {
 // The common reader: every row of the query, one record each, in place of the list once all
 // were read. No row: false, the list kept.
 template <class Record, class MakeRecord>
-StepOutcome ReadList(const char* failureText, const char* sql, std::vector<Record>& list, int32_t& count,
+StepOutcome ReadList(const modWorkspace::WorkspaceState& s, const char* failureText, const char* sql,
+                     std::vector<Record>& list, int32_t& count,
               MakeRecord makeRecord) {
-    return RunReader(failureText, [&](db::Connection& c) {
+    return RunReader(s, failureText, [&](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset(sql);
         if (rs.IsEOF()) return false;
         std::vector<Record> rows;
@@ -547,13 +547,13 @@ StepOutcome ReadList(const char* failureText, const char* sql, std::vector<Recor
 
 }  // namespace
 
-StepOutcome Load_UserScenario() {
-    return RunReader("Could not Read UserScenario", [](db::Connection& c) {
+StepOutcome Load_UserScenario(modWorkspace::WorkspaceState& s) {
+    return RunReader(s, "Could not Read UserScenario", [&](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset("SELECT * FROM UserScenario;");
         if (rs.IsEOF()) return false;
-        ScenarioParams loaded = State().LoadedScenario;
+        ScenarioParams loaded = s.LoadedScenario;
         loaded.ModelID = rs.GetText("ModelID");
-        loaded.ModelName = modDatabase::GetModelName(loaded.ModelID);
+        loaded.ModelName = modDatabase::GetModelName(s, loaded.ModelID);
         loaded.CropID = rs.GetText("CropID");
         loaded.PopTypeID = rs.GetText("PopTypeID");
         loaded.WeedMeasure = rs.GetText("WeedMeasure") == "D";
@@ -575,14 +575,13 @@ StepOutcome Load_UserScenario() {
         loaded.ScenarioName = rs.GetText("ScenarioName");
         loaded.PatchGridMax = rs.GetInt32("PatchGridMax");
         loaded.GridDivide = rs.GetInt16("GridDivide");
-        State().LoadedScenario = std::move(loaded);
+        s.LoadedScenario = std::move(loaded);
         return true;
     });
 }
 
-StepOutcome Load_OptimalStrategy() {
-    modWorkspace::WorkspaceState& s = State();
-    return ReadList("Could not Read ResOptimalStrategy", "SELECT * FROM ResOptimalStrategy order by Id;",
+StepOutcome Load_OptimalStrategy(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read ResOptimalStrategy", "SELECT * FROM ResOptimalStrategy order by Id;",
                     s.StrategyResultRows, s.StrategyResultCount, [](const db::Recordset& rs) {
                         return StrategyResultRow{rs.GetText("StrategyID"),       rs.GetText("TacticName"),
                                                  rs.GetDouble("TotalCost"),      rs.GetDouble("HerbCost"),
@@ -593,17 +592,16 @@ StepOutcome Load_OptimalStrategy() {
                     });
 }
 
-StepOutcome Load_OptimalStrategyTactics() {
-    modWorkspace::WorkspaceState& s = State();
-    return ReadList("Could not Read ResOptimalStrategyTactics", "SELECT * FROM ResOptimalStrategyTactics;",
+StepOutcome Load_OptimalStrategyTactics(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read ResOptimalStrategyTactics", "SELECT * FROM ResOptimalStrategyTactics;",
                     s.StrategyTacticRows, s.StrategyTacticCount, [](const db::Recordset& rs) {
                         return StrategyTacticRow{rs.GetText("StrategyId"), rs.GetText("TacticName"),
                                                  rs.GetText("TacticId"), rs.GetDouble("PctArea")};
                     });
 }
 
-StepOutcome Load_OptimalCaseLegend() {
-    return RunReader("Could not Read ResOptimalCaseLegend", [](db::Connection& c) {
+StepOutcome Load_OptimalCaseLegend(modWorkspace::WorkspaceState& s) {
+    return RunReader(s, "Could not Read ResOptimalCaseLegend", [&](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset("SELECT * FROM ResOptimalCaseLegend;");
         if (rs.IsEOF()) return false;
         // The species map columns follow "EscapesName"; the last column is the weed map's.
@@ -628,7 +626,6 @@ StepOutcome Load_OptimalCaseLegend() {
             }
             rows.push_back(std::move(row));
         }
-        modWorkspace::WorkspaceState& s = State();
         s.SpeciesMapNames = std::move(names);
         s.WeedIdCount = static_cast<int16_t>(species);
         s.CaseLegendRows = std::move(rows);
@@ -637,9 +634,8 @@ StepOutcome Load_OptimalCaseLegend() {
     });
 }
 
-StepOutcome Load_OptimalCaseTactics() {
-    modWorkspace::WorkspaceState& s = State();
-    return ReadList("Could not Read ResOptimalCaseTactics", "SELECT * FROM ResOptimalCaseTactics;", s.CaseTacticRows,
+StepOutcome Load_OptimalCaseTactics(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read ResOptimalCaseTactics", "SELECT * FROM ResOptimalCaseTactics;", s.CaseTacticRows,
                     s.CaseTacticCount, [](const db::Recordset& rs) {
                         return CaseTacticRow{rs.GetText("StrategyId"), rs.GetText("WeedPopId"),
                                              rs.IsNull("TacticId") ? std::string() : rs.GetText("TacticId"),
@@ -647,8 +643,8 @@ StepOutcome Load_OptimalCaseTactics() {
                     });
 }
 
-StepOutcome Load_OptimalStrategyEsc() {
-    return RunReader("Could not Read ResOptimalStrategyEsc", [](db::Connection& c) {
+StepOutcome Load_OptimalStrategyEsc(modWorkspace::WorkspaceState& s) {
+    return RunReader(s, "Could not Read ResOptimalStrategyEsc", [&](db::Connection& c) {
         db::Recordset rs = c.OpenRecordset("SELECT * FROM ResOptimalStrategyEsc;");
         if (rs.IsEOF()) return false;
         // The first column is StrategyId, one column per species follows.
@@ -662,7 +658,6 @@ StepOutcome Load_OptimalStrategyEsc() {
             for (int i = 0; i < species; ++i) row.Escapes[i] = rs.Field(i + 1).AsDouble(ids[i]);
             rows.push_back(std::move(row));
         }
-        modWorkspace::WorkspaceState& s = State();
         s.ScenarioWeedIds = std::move(ids);
         s.ScenarioWeedIdCount = static_cast<int16_t>(species);
         s.StrategyEscapeRows = std::move(rows);
@@ -671,9 +666,8 @@ StepOutcome Load_OptimalStrategyEsc() {
     });
 }
 
-StepOutcome Load_PatchCellId() {
-    modWorkspace::WorkspaceState& s = State();
-    return ReadList("Could not Read PatchCellId",
+StepOutcome Load_PatchCellId(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read PatchCellId",
                     "SELECT UserWeedPolygons.Cellid, UserWeedPolygons.Cell_type, UserWeedPolygons.WeedPopId "
                     "From UserWeedPolygons WHERE (((UserWeedPolygons.Strategyid)='PA')) "
                     "ORDER BY UserWeedPolygons.Cellid;",
@@ -682,9 +676,8 @@ StepOutcome Load_PatchCellId() {
                     });
 }
 
-StepOutcome Load_Legends() {
-    modWorkspace::WorkspaceState& s = State();
-    return ReadList("Could not Read Legends", "SELECT * FROM Legends;", s.LegendRows, s.LegendCount,
+StepOutcome Load_Legends(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read Legends", "SELECT * FROM Legends;", s.LegendRows, s.LegendCount,
                     [](const db::Recordset& rs) {
                         return LegendRow{rs.GetInt16("Id"),          rs.GetText("Map"),
                                          rs.GetText("ClassId"),      rs.GetDouble("Class_Lower"),
@@ -693,17 +686,15 @@ StepOutcome Load_Legends() {
                     });
 }
 
-StepOutcome Load_LegendColors() {
-    modWorkspace::WorkspaceState& s = State();
-    return ReadList("Could not Read LegendColors", "SELECT * FROM LegendColors ORDER BY LegNo;", s.LegendColorRows,
+StepOutcome Load_LegendColors(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read LegendColors", "SELECT * FROM LegendColors ORDER BY LegNo;", s.LegendColorRows,
                     s.LegendColorCount, [](const db::Recordset& rs) {
                         return LegendColorRow{rs.GetInt16("Id"), rs.GetText("LegNo"), rs.GetInt16("Red"),
                                               rs.GetInt16("Blue"), rs.GetInt16("Green")};
                     });
 }
 
-int16_t GetPatchCellType(int16_t CellId, const std::string& WeedPopId) {
-    const modWorkspace::WorkspaceState& s = State();
+int16_t GetPatchCellType(const modWorkspace::WorkspaceState& s, int16_t CellId, const std::string& WeedPopId) {
     for (size_t i = 0; i < modWorkspace::CountedEntries(s.PatchCellRows, s.PatchCellCount); ++i)
         if (s.PatchCellRows[i].WeedPopId == WeedPopId && s.PatchCellRows[i].CellId == CellId)
             return s.PatchCellRows[i].Cell_type;

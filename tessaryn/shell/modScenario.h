@@ -6,6 +6,7 @@
 #include "tessaryn/shell/HiddenMap.h"
 #include "tessaryn/workspace/CancelToken.h"
 #include "tessaryn/workspace/StepOutcome.h"
+#include "tessaryn/shell/modWorkspace.h"
 
 // The scenario database's two ends of an evaluation. SaveScenario copies the chosen layers to
 // their working names, builds and intersects the model grid on the hidden map and writes the
@@ -37,7 +38,8 @@ std::string RunSetName(const std::string& workingName);
 // earlier run left under those names goes first). Needs a current field with a weed map and
 // a sprayer grid chosen; the layers are those the scenario window's lists choose, loaded on a
 // hidden map of its own. Leaves ScenarioDbConnection closed.
-StepOutcome SaveScenario(const ScenarioListPositions& lists, const CancelToken& cancel);
+StepOutcome SaveScenario(modWorkspace::WorkspaceState& state, const ScenarioListPositions& lists,
+                         const CancelToken& cancel);
 
 // Puts the run's database and sets in place of the last results; call it once the run's
 // results were read back. The last results' database goes first, so that a stop halfway
@@ -50,15 +52,16 @@ void DiscardRun();
 
 // The writers of the user tables, on the open ScenarioDbConnection; each writes in one
 // transaction and keeps the rows written before a failure or a cancel.
-StepOutcome Erase_ScenarioTables();
-StepOutcome Write_UserScenario();      // also stores the values of the current field it writes in CurrentScenario
-StepOutcome Write_UserPtacticList();
-StepOutcome Write_UserGrowerMgt(const CancelToken& cancel);
-StepOutcome Write_UserWeedsInPatches(const CancelToken& cancel);
+StepOutcome Erase_ScenarioTables(const modWorkspace::WorkspaceState& state);
+StepOutcome Write_UserScenario(modWorkspace::WorkspaceState& state);      // also stores the values of the current field it writes in CurrentScenario
+StepOutcome Write_UserPtacticList(const modWorkspace::WorkspaceState& state);
+StepOutcome Write_UserGrowerMgt(modWorkspace::WorkspaceState& state, const CancelToken& cancel);
+StepOutcome Write_UserWeedsInPatches(const modWorkspace::WorkspaceState& state, const CancelToken& cancel);
 // The groups of grid cells (the Grid layer at LayerIndex of the hidden map) of one polygon set:
 // "UX" by patch set, "MU" by patch set and unit (only while MgtUnitsPresent), "PA" by patch set
 // and sprayer cell; groups in the order their first cell comes.
-StepOutcome Write_UserWeedPolygons(HiddenMap& hidden, int16_t LayerIndex, const std::string& StrategyId,
+StepOutcome Write_UserWeedPolygons(const modWorkspace::WorkspaceState& state, HiddenMap& hidden, int16_t LayerIndex,
+                                   const std::string& StrategyId,
                                    const CancelToken& cancel);
 
 // The weed population key of a patch mask: the numbers i + 1 of the bits i from 0 to 30 that
@@ -67,23 +70,23 @@ std::string PatchMaskToList(int32_t Mask);
 
 // Ok only when every reader read its table. Opens ScenarioDbConnection on the database
 // (the last results' when none is given) for the readers and closes it again.
-StepOutcome LoadScenarioResults();
-StepOutcome LoadScenarioResults(const std::filesystem::path& database);
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& state);
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& state, const std::filesystem::path& database);
 
 // The readers; each is not ok, without a box, when its table has no rows, and replaces
 // its list only when every row was read.
-StepOutcome Load_UserScenario();  // LoadedScenario
-StepOutcome Load_OptimalStrategy();
-StepOutcome Load_OptimalStrategyTactics();
-StepOutcome Load_OptimalCaseLegend();  // also SpeciesMapNames and WeedIdCount
-StepOutcome Load_OptimalCaseTactics();
-StepOutcome Load_OptimalStrategyEsc();  // also ScenarioWeedIds and ScenarioWeedIdCount
-StepOutcome Load_PatchCellId();
-StepOutcome Load_Legends();
-StepOutcome Load_LegendColors();
+StepOutcome Load_UserScenario(modWorkspace::WorkspaceState& state);  // LoadedScenario
+StepOutcome Load_OptimalStrategy(modWorkspace::WorkspaceState& state);
+StepOutcome Load_OptimalStrategyTactics(modWorkspace::WorkspaceState& state);
+StepOutcome Load_OptimalCaseLegend(modWorkspace::WorkspaceState& state);  // also SpeciesMapNames and WeedIdCount
+StepOutcome Load_OptimalCaseTactics(modWorkspace::WorkspaceState& state);
+StepOutcome Load_OptimalStrategyEsc(modWorkspace::WorkspaceState& state);  // also ScenarioWeedIds and ScenarioWeedIdCount
+StepOutcome Load_PatchCellId(modWorkspace::WorkspaceState& state);
+StepOutcome Load_Legends(modWorkspace::WorkspaceState& state);
+StepOutcome Load_LegendColors(modWorkspace::WorkspaceState& state);
 
 // The Cell_type of the first PatchCellRows element with that CellId and exactly that WeedPopId
 // (letter case counts); 0 when none has.
-int16_t GetPatchCellType(int16_t CellId, const std::string& WeedPopId);
+int16_t GetPatchCellType(const modWorkspace::WorkspaceState& state, int16_t CellId, const std::string& WeedPopId);
 
 }  // namespace modScenario

@@ -10,8 +10,7 @@ namespace modScenarioControls {
 
 namespace {
 
-void MarkSelected(const std::vector<int16_t>& used) {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+void MarkSelected(modWorkspace::WorkspaceState& s, const std::vector<int16_t>& used) {
     std::vector<TacticRecord>& tactics = s.CurrentScenario.ScenarioTactics;
     const size_t known = modWorkspace::CountedEntries(tactics, s.CurrentScenario.TacticCount);
     for (const int16_t tactic : used)
@@ -20,12 +19,13 @@ void MarkSelected(const std::vector<int16_t>& used) {
 
 }  // namespace
 
-void SelectUnitTactics() { MarkSelected(modWorkspace::UnitTactics(modWorkspace::State())); }
+void SelectUnitTactics(modWorkspace::WorkspaceState& state) { MarkSelected(state, modWorkspace::UnitTactics(state)); }
 
-void SelectUnitTactics(const FieldRecord& field) { MarkSelected(modWorkspace::UnitTactics(field)); }
+void SelectUnitTactics(modWorkspace::WorkspaceState& state, const FieldRecord& field) {
+    MarkSelected(state, modWorkspace::UnitTactics(field));
+}
 
-bool PreCostsApply() {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+bool PreCostsApply(const modWorkspace::WorkspaceState& s) {
     if (s.SelectedModel < 0 || static_cast<size_t>(s.SelectedModel) >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount))
         return false;
     return modDatabase::DisplayText(s.ModelRows[static_cast<size_t>(s.SelectedModel)].PopTypeID) == "S";

@@ -13,8 +13,9 @@ namespace {
 // The map window as the Edit commands open it: the registry's one instance.
 class MapWindowEditor : public MapWindow {
 public:
-    MapOutcome setEditType(int16_t editTypeIn, bool notCreated, const ScenarioListPositions& lists) override {
-        return forms::Form<frmMap>().setEditType(editTypeIn, notCreated, lists);
+    MapOutcome setEditType(modWorkspace::WorkspaceState& state, int16_t editTypeIn, bool notCreated,
+                           const ScenarioListPositions& lists) override {
+        return forms::Form<frmMap>().setEditType(state, editTypeIn, notCreated, lists);
     }
     bool ShowModal(frmMain& owner) override { return frmMap::ShowEditor(&owner); }
 };

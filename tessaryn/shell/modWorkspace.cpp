@@ -51,13 +51,6 @@ bool Append(std::vector<Record>& records, int16_t& count, int16_t& selected, con
 
 }  // namespace
 
-WorkspaceState& State() {
-    static WorkspaceState state;
-    return state;
-}
-
-void ResetState() { State() = WorkspaceState(); }
-
 int16_t RepeatedSpecies(const WeedPatchRecord& patch) {
     for (size_t i = 0; i < SpeciesSlots.size(); ++i) {
         const int16_t species = (patch.*SpeciesSlots[i]).WeedIndex;
@@ -86,28 +79,30 @@ std::vector<int16_t> UnitTactics(const FieldRecord& field) {
     return tactics;
 }
 
-FieldRecord* CurrentFieldRecord() {
-    WorkspaceState& s = State();
+FieldRecord* CurrentFieldRecord(WorkspaceState& s) {
     return CountedEntry(s.Fields, s.Fields_Count, s.CurrentField);
 }
 
-bool AddNewField() {
-    WorkspaceState& s = State();
+const FieldRecord* CurrentFieldRecord(const WorkspaceState& s) {
+    return CountedEntry(s.Fields, s.Fields_Count, s.CurrentField);
+}
+
+bool AddNewField(WorkspaceState& s) {
     return Append(s.Fields, s.Fields_Count, s.CurrentField, "Field");
 }
 
-bool AddWeedMap() {
-    FieldRecord* field = CurrentFieldRecord();
+bool AddWeedMap(WorkspaceState& state) {
+    FieldRecord* field = CurrentFieldRecord(state);
     return field && Append(field->Weeds, field->Weeds_Count, field->Weeds_Selected, "Weed");
 }
 
-bool AddManagementUnits() {
-    FieldRecord* field = CurrentFieldRecord();
+bool AddManagementUnits(WorkspaceState& state) {
+    FieldRecord* field = CurrentFieldRecord(state);
     return field && Append(field->Units, field->Units_Count, field->Units_Selected, "Management Units");
 }
 
-bool AddSprayerGrid() {
-    FieldRecord* field = CurrentFieldRecord();
+bool AddSprayerGrid(WorkspaceState& state) {
+    FieldRecord* field = CurrentFieldRecord(state);
     return field && Append(field->Sprayers, field->Sprayers_Count, field->Sprayers_Selected, "Sprayer Grid");
 }
 

@@ -13,8 +13,8 @@
 #include "tessaryn/shell/ShapeCollection.h"
 #include "tessaryn/shell/WorkspaceRecords.h"
 
-// Tessaryn's workspace and scenario in memory: one state object that every part of the
-// program reads and changes directly, the adders that append an entity under a unique
+// Tessaryn's workspace and scenario in memory: the state object the scenario window owns and
+// hands to each step and window, the adders that append an entity under a unique
 // default name, and the area of drawn shapes.
 namespace modWorkspace {
 
@@ -131,21 +131,17 @@ const Record* CountedEntry(const std::vector<Record>& list, Count count, Index i
     return &list[static_cast<size_t>(index)];
 }
 
-// The one state of the program.
-WorkspaceState& State();
-// Puts the state back as it is at start-up.
-void ResetState();
-
 // The field at CurrentField; null when CurrentField names no field.
-FieldRecord* CurrentFieldRecord();
+FieldRecord* CurrentFieldRecord(WorkspaceState& state);
+const FieldRecord* CurrentFieldRecord(const WorkspaceState& state);
 
 // Each adder appends a new record under a unique default name ("Field", "Field 1", ...) and
 // selects it. The last three work on the current field. Each returns false, changing
 // nothing, when there is no current field or its kind already holds 32767 entries.
-bool AddNewField();
-bool AddWeedMap();
-bool AddManagementUnits();
-bool AddSprayerGrid();
+bool AddNewField(WorkspaceState& state);
+bool AddWeedMap(WorkspaceState& state);
+bool AddManagementUnits(WorkspaceState& state);
+bool AddSprayerGrid(WorkspaceState& state);
 
 // The area of a shape in square map units: an ellipse pi x width/2 x height/2, a rectangle
 // width x height, a polygon the absolute value of its area; a point has none.

@@ -39,19 +39,19 @@ std::shared_ptr<map::Rectangle> Box(double left, double bottom, double right, do
 class GisFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        modWorkspace::ResetState();
-        ASSERT_TRUE(modWorkspace::AddNewField());
-        modWorkspace::State().Fields[0].SizeMult = 1.0 / 43560;
-        modWorkspace::State().CurrentScenario.GridDivide = 10;
+        state = modWorkspace::WorkspaceState();
+        ASSERT_TRUE(modWorkspace::AddNewField(state));
+        state.Fields[0].SizeMult = 1.0 / 43560;
+        state.CurrentScenario.GridDivide = 10;
         ShapeCollection field;
         field.Add(Box(0.5, 0.5, 59.5, 39.5));
-        ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_0", field, modModel::EditTypeField)));
+        ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Field_0", field, modModel::EditTypeField)));
         ShapeCollection patches;
         patches.Add(Box(1, 1, 19, 19));
         patches.Add(std::make_shared<map::Ellipse>(40, 25, 10, 8));
-        ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", patches, modModel::EditTypeWeedMap)));
-        ASSERT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 20, 30, 0, kExtent)));
-        ASSERT_TRUE(ShowOutcome(modGrids::WriteModelGrid("Grid", 20, 30, 0, kExtent, cancel)));
+        ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_0", patches, modModel::EditTypeWeedMap)));
+        ASSERT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid(state, "Sprayer_0_0", 20, 30, 0, kExtent)));
+        ASSERT_TRUE(ShowOutcome(modGrids::WriteModelGrid(state, "Grid", 20, 30, 0, kExtent, cancel)));
         map_.RemoveAllLayers();
         for (const auto& [name, set] : {std::pair{"Field", "Field_0"}, {"Weed", "Weed_0_0"}}) {
             map::LayerOutcome loaded = map::Layer::Load(Shape() / set);
@@ -61,7 +61,6 @@ protected:
         }
         ASSERT_TRUE(boxes_.calls().empty()) << boxes_.last();
     }
-    void TearDown() override { modWorkspace::ResetState(); }
 
     fs::path Shape() const { return home_.path() / "Shape"; }
 
@@ -86,6 +85,7 @@ protected:
     testsupport::MessageRecorder boxes_;
     CancelToken cancel;  // the run's, as the progress window's Cancel sets it
     map::Map map_;
+    modWorkspace::WorkspaceState state;
 };
 
 }  // namespace
@@ -98,7 +98,7 @@ TEST_F(GisFaults, ADrawnLayerThatCannotBeWrittenKeepsItsOldSet) {
         SCOPED_TRACE(fault.name);
         testsupport::OpenToOthers(home_.path());
         ExpectFailureKeepsTheSets(fault.limits, "GIS Error: Could not write Polygon Shape \nError = ", "Weed_0_0",
-                                  [&] { return ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", patches, modModel::EditTypeWeedMap)); });
+                                  [&] { return ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_0", patches, modModel::EditTypeWeedMap)); });
     }
 }
 
@@ -109,11 +109,11 @@ TEST_F(GisFaults, AGridThatCannotBeWrittenKeepsItsOldSet) {
         std::function<bool()> build;  // cells of 5 ft: past the file-size limit
     };
     const Builder builders[] = {
-        {"sprayer grid", "Sprayer_0_0", [&] { return ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 5, 5, 30, kExtent)); }},
+        {"sprayer grid", "Sprayer_0_0", [&] { return ShowOutcome(modGrids::WriteSprayerGrid(state, "Sprayer_0_0", 5, 5, 30, kExtent)); }},
         {"model grid", "Grid",
          [&] {
-             modWorkspace::State().CurrentScenario.GridDivide = 5;
-             return ShowOutcome(modGrids::WriteModelGrid("Grid", 5, 5, 30, kExtent, cancel));
+             state.CurrentScenario.GridDivide = 5;
+             return ShowOutcome(modGrids::WriteModelGrid(state, "Grid", 5, 5, 30, kExtent, cancel));
          }},
     };
     for (const Builder& builder : builders) {
@@ -164,7 +164,7 @@ TEST_F(GisFaults, AnIntersectionThatCannotBeWrittenOrCopiedKeepsTheGridsSet) {
         SetUp();
         const ChildLimits limits = c.arrange();
         ExpectFailureKeepsTheSets(limits, "GIS Error: Could not Calculate Grid Intersect \r\nError = ", c.naming,
-                                  [&] { return ShowOutcome(modGridIntersect::CalculateGridIntersect("Grid", map_, cancel)); }, c.added);
+                                  [&] { return ShowOutcome(modGridIntersect::CalculateGridIntersect(state, "Grid", map_, cancel)); }, c.added);
         fs::permissions(Shape(), fs::perms::sticky_bit, fs::perm_options::remove);
     }
 }
@@ -186,7 +186,7 @@ TEST_F(GisFaults, AWriterThatFillsTheDiskSaysTheDiskIsFull) {
         std::string told;
     };
     const Case cases[] = {
-        {"a drawn layer", [&] { return ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", patches, modModel::EditTypeWeedMap)); },
+        {"a drawn layer", [&] { return ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_0", patches, modModel::EditTypeWeedMap)); },
          "GIS Error: Could not write Polygon Shape \nError = Could not write " + weeds.string()},
         {"a set copied over it",
          [&] {
@@ -202,7 +202,7 @@ TEST_F(GisFaults, AWriterThatFillsTheDiskSaysTheDiskIsFull) {
             // The older set, whole, then the writer on what room is left.
             ShapeCollection older;
             older.Add(Box(1, 1, 19, 19));
-            if (!ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", older, modModel::EditTypeWeedMap)))
+            if (!ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_0", older, modModel::EditTypeWeedMap)))
                 return testsupport::StepOutcome{false, "the older set could not be written"};
             const auto before = Snapshot(Shape());
             testsupport::MessageRecorder boxes;
@@ -256,6 +256,7 @@ protected:
 
     testsupport::TempDir dir_;
     fs::path folder_ = dir_ / "tables";
+    modWorkspace::WorkspaceState state;
 };
 
 }  // namespace

@@ -120,14 +120,13 @@ struct Outline {
 class GridOnRealField : public ::testing::Test {
 protected:
     void SetUp() override {
-        modWorkspace::ResetState();
-        ASSERT_TRUE(modWorkspace::AddNewField());
-        ASSERT_TRUE(modWorkspace::AddWeedMap());
-        ASSERT_TRUE(modWorkspace::AddManagementUnits());
-        modWorkspace::State().Fields[0].SizeMult = 1.0 / 43560;  // map units are feet
-        modWorkspace::State().CurrentScenario.GridDivide = 10;
+        state = modWorkspace::WorkspaceState();
+        ASSERT_TRUE(modWorkspace::AddNewField(state));
+        ASSERT_TRUE(modWorkspace::AddWeedMap(state));
+        ASSERT_TRUE(modWorkspace::AddManagementUnits(state));
+        state.Fields[0].SizeMult = 1.0 / 43560;  // map units are feet
+        state.CurrentScenario.GridDivide = 10;
     }
-    void TearDown() override { modWorkspace::ResetState(); }
 
     std::string File(const std::string& name) const { return (home_.path() / "Shape" / name).string(); }
     void AddLayer(const std::string& name, const std::string& file) {
@@ -142,6 +141,7 @@ protected:
     testsupport::MessageRecorder boxes_;
     CancelToken cancel;  // the run's, as the progress window's Cancel sets it
     map::Map mapMain_;
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(GridOnRealField, IntersectedGridAgreesCellByCellWithABruteForceIntersection) {
@@ -167,19 +167,19 @@ TEST_F(GridOnRealField, IntersectedGridAgreesCellByCellWithABruteForceIntersecti
     const XY u0 = at(0, 0), u1 = at(0.5, 0.6), v0 = at(0.35, 0.3), v1 = at(0.9, 1);
     units.Add(std::make_shared<map::Rectangle>(u0.x, u1.y, u1.x, u0.y));
     units.Add(std::make_shared<map::Rectangle>(v0.x, v1.y, v1.x, v0.y));
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_1", field, modModel::EditTypeField)));
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_1_1", patches, modModel::EditTypeWeedMap)));
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_1_1", units, modModel::EditTypeUnitSet)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Field_1", field, modModel::EditTypeField)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Weed_1_1", patches, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Unit_1_1", units, modModel::EditTypeUnitSet)));
     AddLayer("Field", "Field_1");
     AddLayer("Weed", "Weed_1_1");
     AddLayer("Unit", "Unit_1_1");
 
     const map::Rectangle extent = mapMain_.LayerAt(mapMain_.FindLayer("Field")).Extent();
-    ASSERT_TRUE(ShowOutcome(modGrids::WriteModelGrid("Grid", 60, 300, 30, extent, cancel)));
+    ASSERT_TRUE(ShowOutcome(modGrids::WriteModelGrid(state, "Grid", 60, 300, 30, extent, cancel)));
     const gistest::OgrLayer model = gistest::OgrInfo(File("Grid.shp"));
     const std::string modelTable = gistest::DbfRead(File("Grid.dbf"));
-    ASSERT_TRUE(modWorkspace::State().Fields[0].Units_Selected >= 0);
-    ASSERT_TRUE(ShowOutcome(modGridIntersect::CalculateGridIntersect("Grid", mapMain_, cancel)));
+    ASSERT_TRUE(state.Fields[0].Units_Selected >= 0);
+    ASSERT_TRUE(ShowOutcome(modGridIntersect::CalculateGridIntersect(state, "Grid", mapMain_, cancel)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     const gistest::OgrLayer result = gistest::OgrInfo(File("Grid.shp"));
     const std::string resultTable = gistest::DbfRead(File("Grid.dbf"));

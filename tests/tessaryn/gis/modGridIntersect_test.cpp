@@ -73,11 +73,11 @@ const std::string kExpectedRows =
 class GridIntersection : public ::testing::Test {
 protected:
     void SetUp() override {
-        modWorkspace::ResetState();
-        ASSERT_TRUE(modWorkspace::AddNewField());
-        ASSERT_TRUE(modWorkspace::AddWeedMap());
-        ASSERT_TRUE(modWorkspace::AddManagementUnits());
-        modWorkspace::State().Fields[0].SizeMult = 1.0 / 43560;
+        state = modWorkspace::WorkspaceState();
+        ASSERT_TRUE(modWorkspace::AddNewField(state));
+        ASSERT_TRUE(modWorkspace::AddWeedMap(state));
+        ASSERT_TRUE(modWorkspace::AddManagementUnits(state));
+        state.Fields[0].SizeMult = 1.0 / 43560;
         fs::create_directories(Shape());
         WriteGrid(GridRecords());
         AddLayer("Field", {{"Id", FTInteger, 8, 0}}, FieldRecords());
@@ -86,7 +86,7 @@ protected:
     }
     void TearDown() override {
         forms::SetYieldHook(nullptr);
-        modWorkspace::ResetState();
+        state = modWorkspace::WorkspaceState();
     }
 
     fs::path Shape() const { return home_.path() / "Shape"; }
@@ -120,10 +120,11 @@ protected:
     testsupport::MessageRecorder boxes_;
     CancelToken cancel;  // the run's, as the progress window's Cancel sets it
     map::Map mapMain_;
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(GridIntersection, KeepsTheCellsUnderTheFirstFieldShapeMarkedWithPatchesAndUnits) {
-    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
+    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect(state, "Grid", mapMain_, cancel)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     const auto tables = gistest::DbfRead({File("Grid.dbf"), File("GridTmp.dbf")});
@@ -159,7 +160,7 @@ TEST_F(GridIntersection, TheGridLayerIsLoadedGreenUnderTag10InPlaceOfAnOldOne) {
         EXPECT_LE(std::count(names.begin(), names.end(), "Grid"), 1);
     });
     WriteGrid(GridRecords());
-    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
+    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect(state, "Grid", mapMain_, cancel)));
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->RecordCount(), 13);
     EXPECT_EQ(seen->tag, 10);
@@ -180,8 +181,8 @@ TEST_F(GridIntersection, UnitsAndPatchesThatMarkNothing) {
     const std::string noUnits = "1|2|1|3\n2|2|1|1\n3|2|1|1\n4|3|1|11\n5|3|1|1\n6|3|1|1\n7|4|1|1\n8|4|1|1\n9|4|1|1\n";
     const std::vector<Case> cases = {
         {"no unit layer", [&] { RemoveLayer("Unit"); }, noUnits},
-        {"no unit set chosen", [] { modWorkspace::State().Fields[0].Units_Selected = -1; }, noUnits},
-        {"no unit set", [] { modWorkspace::State().Fields[0].Units_Selected = -2; }, noUnits},
+        {"no unit set chosen", [&] { state.Fields[0].Units_Selected = -1; }, noUnits},
+        {"no unit set", [&] { state.Fields[0].Units_Selected = -2; }, noUnits},
         {"a weed map without patch shapes",
          [&] { AddLayer("Weed", kPatchFields, {{{}, {"2", "2"}}, {{}, {"3", "3"}}}); },
          "1|2|1|1\n2|2|2|1\n3|2|2|1\n4|3|1|1\n5|3|3|1\n6|3|3|1\n7|4|1|1\n8|4|3|1\n9|4|3|1\n"},
@@ -196,7 +197,7 @@ TEST_F(GridIntersection, UnitsAndPatchesThatMarkNothing) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.arrange();
-        ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
+        ASSERT_TRUE(ShowOutcome(CalculateGridIntersect(state, "Grid", mapMain_, cancel)));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(gistest::DbfRead(File("Grid.dbf")), kResultFields + c.rows);
     }
@@ -243,7 +244,7 @@ TEST_F(GridIntersection, FailuresAreShownAndKeepTheGridsSet) {
         c.arrange();
         const std::string before = GridBytes();
 
-        EXPECT_FALSE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
+        EXPECT_FALSE(ShowOutcome(CalculateGridIntersect(state, "Grid", mapMain_, cancel)));
         ASSERT_EQ(boxes_.calls().size(), 1u);
         EXPECT_EQ(boxes_.calls()[0].text, "Could not Calculate Grid Intersect \r\nError = " + c.description);
         EXPECT_EQ(boxes_.calls()[0].title, "GIS Error");
@@ -262,7 +263,7 @@ TEST_F(GridIntersection, EndsWithoutAWordWithoutAFieldOrAWeedLayer) {
         bool gridLoaded;
     };
     const std::vector<Case> cases = {
-        {"no field in the workspace", [] { modWorkspace::State().Fields_Count = 0; }, false},
+        {"no field in the workspace", [&] { state.Fields_Count = 0; }, false},
         {"no Field layer", [&] { RemoveLayer("Field"); }, true},
         {"no Weed layer", [&] { RemoveLayer("Weed"); }, true},
     };
@@ -271,7 +272,7 @@ TEST_F(GridIntersection, EndsWithoutAWordWithoutAFieldOrAWeedLayer) {
         SetUp();
         c.arrange();
         const std::string before = GridBytes();
-        EXPECT_FALSE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
+        EXPECT_FALSE(ShowOutcome(CalculateGridIntersect(state, "Grid", mapMain_, cancel)));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(GridBytes(), before);
         EXPECT_EQ(mapMain_.FindLayer("Grid") >= 0, c.gridLoaded);
@@ -282,7 +283,7 @@ TEST_F(GridIntersection, EndsWithoutAWordWithoutAFieldOrAWeedLayer) {
 TEST_F(GridIntersection, CancelAtAnyYieldKeepsTheGridsSet) {
     int yields = 0;
     forms::SetYieldHook([&] { ++yields; });
-    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel)));
+    ASSERT_TRUE(ShowOutcome(CalculateGridIntersect(state, "Grid", mapMain_, cancel)));
     const int total = yields;
     ASSERT_GT(total, 9 * 6);
 
@@ -296,7 +297,7 @@ TEST_F(GridIntersection, CancelAtAnyYieldKeepsTheGridsSet) {
             if (++yields == at) cancel.AbortRun = true;
         });
         // Nothing is tested after the last yield, which follows the copy.
-        const bool done = ShowOutcome(CalculateGridIntersect("Grid", mapMain_, cancel));
+        const bool done = ShowOutcome(CalculateGridIntersect(state, "Grid", mapMain_, cancel));
         EXPECT_EQ(done, at == total);
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         if (!done) {

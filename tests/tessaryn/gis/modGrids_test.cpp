@@ -31,15 +31,18 @@ using testsupport::ReadFile;
 // One map unit is one foot.
 constexpr double kFeetScale = 1.0 / 43560;
 
-using Builder = std::function<bool(const std::string&, double, double, int16_t, const map::Rectangle&)>;
+using Builder = std::function<bool(const modWorkspace::WorkspaceState&, const std::string&, double, double, int16_t,
+                                   const map::Rectangle&)>;
 // The builders, their boxes shown as the window shows them; the model grid is not cancelled.
-const Builder kSprayer = [](const std::string& name, double width, double length, int16_t rotation,
+const Builder kSprayer = [](const modWorkspace::WorkspaceState& state, const std::string& name, double width,
+                            double length, int16_t rotation,
                             const map::Rectangle& extent) {
-    return ShowOutcome(WriteSprayerGrid(name, width, length, rotation, extent));
+    return ShowOutcome(WriteSprayerGrid(state, name, width, length, rotation, extent));
 };
-const Builder kModel = [](const std::string& name, double width, double length, int16_t rotation,
+const Builder kModel = [](const modWorkspace::WorkspaceState& state, const std::string& name, double width,
+                          double length, int16_t rotation,
                           const map::Rectangle& extent) {
-    return ShowOutcome(WriteModelGrid(name, width, length, rotation, extent, CancelToken{}));
+    return ShowOutcome(WriteModelGrid(state, name, width, length, rotation, extent, CancelToken{}));
 };
 
 // A program folder of its own, a current field measured in feet, cells of 10 ft, every box
@@ -47,14 +50,14 @@ const Builder kModel = [](const std::string& name, double width, double length, 
 class GridBuilders : public ::testing::Test {
 protected:
     void SetUp() override {
-        modWorkspace::ResetState();
-        ASSERT_TRUE(modWorkspace::AddNewField());
-        modWorkspace::State().Fields[0].SizeMult = kFeetScale;
-        modWorkspace::State().CurrentScenario.GridDivide = 10;
+        state = modWorkspace::WorkspaceState();
+        ASSERT_TRUE(modWorkspace::AddNewField(state));
+        state.Fields[0].SizeMult = kFeetScale;
+        state.CurrentScenario.GridDivide = 10;
     }
     void TearDown() override {
         forms::SetYieldHook(nullptr);
-        modWorkspace::ResetState();
+        state = modWorkspace::WorkspaceState();
     }
 
     fs::path Base(const std::string& name) const { return home_.path() / "Shape" / name; }
@@ -80,6 +83,7 @@ protected:
     testsupport::ScopedEnv env_{"TESSARYN_HOME", home_.path().string()};
     testsupport::MessageRecorder boxes_;
     CancelToken cancel;  // the run's, as the progress window's Cancel sets it
+    modWorkspace::WorkspaceState state;
 };
 
 void ExpectRing(const Cell& cell, const std::vector<XY>& ring) {
@@ -96,7 +100,7 @@ void ExpectRing(const Cell& cell, const std::vector<XY>& ring) {
 const map::Rectangle kExtent(3, 102, 133, 7);
 
 TEST_F(GridBuilders, SprayerCellsRunDownEachColumnFromTheTopAndNumberFromTwo) {
-    ASSERT_TRUE(ShowOutcome(WriteSprayerGrid("Sprayer_1_1", 20, 30, 0, kExtent)));
+    ASSERT_TRUE(ShowOutcome(WriteSprayerGrid(state, "Sprayer_1_1", 20, 30, 0, kExtent)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     // Kept: the 7 columns from x = -2 and the 4 rows from y = 74.5 down to -15.5.
@@ -114,7 +118,7 @@ TEST_F(GridBuilders, SprayerCellsRunDownEachColumnFromTheTopAndNumberFromTwo) {
 }
 
 TEST_F(GridBuilders, ModelCellsRunColumnByColumnFromTheBottomAndCarryTheirSprayerPosition) {
-    ASSERT_TRUE(ShowOutcome(WriteModelGrid("Grid", 20, 30, 0, kExtent, cancel)));
+    ASSERT_TRUE(ShowOutcome(WriteModelGrid(state, "Grid", 20, 30, 0, kExtent, cancel)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     // Kept: 14 columns from x = -2 and 10 rows from y = 4.5. The first sprayer column with
@@ -151,8 +155,8 @@ TEST_F(GridBuilders, RowDirectionNinetyTurnsTheGridAQuarterTurnClockwise) {
     const map::Rectangle square(-55, 55, 55, -55);
     for (const auto& [name, build] : {std::pair{"sprayer", kSprayer}, std::pair{"model", kModel}}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(build("Upright", 20, 30, 0, square));
-        ASSERT_TRUE(build("Turned", 20, 30, 90, square));
+        ASSERT_TRUE(build(state, "Upright", 20, 30, 0, square));
+        ASSERT_TRUE(build(state, "Turned", 20, 30, 90, square));
         const std::vector<Cell> upright = ReadGrid(Base("Upright")), turned = ReadGrid(Base("Turned"));
         ASSERT_FALSE(upright.empty());
         ASSERT_EQ(turned.size(), upright.size());
@@ -174,9 +178,9 @@ TEST_F(GridBuilders, RowDirectionNinetyTurnsTheGridAQuarterTurnClockwise) {
 TEST_F(GridBuilders, EverySprayerPositionOf60By300FeetHoldsSixByThirtyModelCells) {
     // A scale that is no whole number of feet per map unit, and a turned grid: the half-cell
     // margin must still give exactly 6 x 30 cells wherever a position lies inside the extent.
-    modWorkspace::State().Fields[0].SizeMult = 0.37;
+    state.Fields[0].SizeMult = 0.37;
     const double side = 10 / (std::sqrt(0.37) * 208.710325571113);
-    ASSERT_TRUE(ShowOutcome(WriteModelGrid("Grid", 60, 300, 30, map::Rectangle(0, 6, 9, 0), cancel)));
+    ASSERT_TRUE(ShowOutcome(WriteModelGrid(state, "Grid", 60, 300, 30, map::Rectangle(0, 6, 9, 0), cancel)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     const std::vector<Cell> cells = ReadGrid(Base("Grid"));
@@ -211,7 +215,7 @@ TEST_F(GridBuilders, ACellIsKeptWholeByOneCornerInTheExtentAndDroppedWithoutOne)
     const Case cases[] = {{"one corner inside", 150, 7}, {"spanning without a corner", 170, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(ShowOutcome(WriteSprayerGrid("Sprayer_1_1", 20, c.length, 0, kExtent)));
+        ASSERT_TRUE(ShowOutcome(WriteSprayerGrid(state, "Sprayer_1_1", 20, c.length, 0, kExtent)));
         const std::vector<Cell> cells = ReadGrid(Base("Sprayer_1_1"));
         ASSERT_EQ(cells.size(), c.kept);
         for (size_t i = 0; i < cells.size(); ++i) ExpectRing(cells[i], Ring(-2 + 20.0 * i, 14.5, 20, c.length));
@@ -224,7 +228,7 @@ TEST_F(GridBuilders, ACellIsKeptWholeByOneCornerInTheExtentAndDroppedWithoutOne)
 
 TEST_F(GridBuilders, AModelGridWithNoCellInTheExtentIsWrittenEmptyAndReported) {
     // A 1 ft extent: every model cell lies above it or beside it.
-    EXPECT_FALSE(ShowOutcome(WriteModelGrid("Grid", 20, 30, 0, map::Rectangle(0, 1, 1, 0), cancel)));
+    EXPECT_FALSE(ShowOutcome(WriteModelGrid(state, "Grid", 20, 30, 0, map::Rectangle(0, 1, 1, 0), cancel)));
     EXPECT_EQ(Texts(), std::vector<std::string>{
                            "Could not write Sprayer Shape File \r\nError = no grid cell lies in the field's extent"});
     EXPECT_EQ(gistest::DbfRead(Base("Grid").string() + ".dbf"), "ID N 8 0\nCELLID N 5 0\nMUID N 3 0\nPATCHID C 10 0\n");
@@ -239,7 +243,6 @@ TEST_F(GridBuilders, FailuresAreShownAndKeepTheOldSet) {
         map::Rectangle extent;
         std::string description;
     };
-    auto& state = modWorkspace::State();
     const std::vector<Case> cases = {
         {"no current field", [&] { state.CurrentField = -1; }, 20, 30, kExtent,
          "no field is current, so the grid has no scale."},
@@ -261,12 +264,12 @@ TEST_F(GridBuilders, FailuresAreShownAndKeepTheOldSet) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(builderName) + ": " + c.name);
             SetUp();
-            ASSERT_TRUE(build("Grid", 20, 30, 0, kExtent));
+            ASSERT_TRUE(build(state, "Grid", 20, 30, 0, kExtent));
             const std::string before = SetBytes("Grid");
             boxes_.clear();
             c.arrange();
 
-            EXPECT_FALSE(build("Grid", c.width, c.length, 0, c.extent));
+            EXPECT_FALSE(build(state, "Grid", c.width, c.length, 0, c.extent));
             ASSERT_EQ(boxes_.calls().size(), 1u);
             EXPECT_EQ(boxes_.calls()[0].text, "Could not write Sprayer Shape File \r\nError = " + c.description);
             EXPECT_EQ(boxes_.calls()[0].title, "GIS Error");
@@ -310,14 +313,14 @@ TEST_F(GridBuilders, AGridOfTooManyPositionsOrCellsIsRefusedBeforeAnyLoop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        ASSERT_TRUE(c.build("Grid", 20, 30, 0, kExtent));
+        ASSERT_TRUE(c.build(state, "Grid", 20, 30, 0, kExtent));
         const std::string before = SetBytes("Grid");
         boxes_.clear();
-        modWorkspace::State().CurrentScenario.GridDivide = c.gridDivide;
+        state.CurrentScenario.GridDivide = c.gridDivide;
         int yields = 0;
         forms::SetYieldHook([&] { ++yields; });
 
-        EXPECT_FALSE(c.build("Grid", c.width, c.length, 0, c.extent));
+        EXPECT_FALSE(c.build(state, "Grid", c.width, c.length, 0, c.extent));
         EXPECT_EQ(yields, 0) << "refused before any loop";
         forms::SetYieldHook(nullptr);
         ASSERT_EQ(boxes_.calls().size(), 1u);
@@ -329,10 +332,10 @@ TEST_F(GridBuilders, AGridOfTooManyPositionsOrCellsIsRefusedBeforeAnyLoop) {
 }
 
 TEST_F(GridBuilders, CancelStopsTheModelGridAtAnyCellAndKeepsTheOldSet) {
-    ASSERT_TRUE(ShowOutcome(WriteModelGrid("Grid", 20, 30, 0, kExtent, cancel)));
+    ASSERT_TRUE(ShowOutcome(WriteModelGrid(state, "Grid", 20, 30, 0, kExtent, cancel)));
     int yields = 0;
     forms::SetYieldHook([&] { ++yields; });
-    ASSERT_TRUE(ShowOutcome(WriteModelGrid("Grid", 20, 30, 0, kExtent, cancel)));
+    ASSERT_TRUE(ShowOutcome(WriteModelGrid(state, "Grid", 20, 30, 0, kExtent, cancel)));
     const int total = yields;
     ASSERT_GT(total, 140);
     const std::string before = SetBytes("Grid");
@@ -344,7 +347,7 @@ TEST_F(GridBuilders, CancelStopsTheModelGridAtAnyCellAndKeepsTheOldSet) {
         forms::SetYieldHook([&] {
             if (++yields == at) cancel.AbortRun = true;
         });
-        EXPECT_FALSE(ShowOutcome(WriteModelGrid("Grid", 20, 30, 0, kExtent, cancel)));
+        EXPECT_FALSE(ShowOutcome(WriteModelGrid(state, "Grid", 20, 30, 0, kExtent, cancel)));
         EXPECT_EQ(yields, at) << "no yield after the cancel";
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(SetBytes("Grid"), before);
@@ -354,7 +357,7 @@ TEST_F(GridBuilders, CancelStopsTheModelGridAtAnyCellAndKeepsTheOldSet) {
 
 TEST_F(GridBuilders, TheSprayerGridIsNotCancelled) {
     forms::SetYieldHook([this] { cancel.AbortRun = true; });
-    ASSERT_TRUE(ShowOutcome(WriteSprayerGrid("Sprayer_1_1", 20, 30, 0, kExtent)));
+    ASSERT_TRUE(ShowOutcome(WriteSprayerGrid(state, "Sprayer_1_1", 20, 30, 0, kExtent)));
     EXPECT_EQ(ReadGrid(Base("Sprayer_1_1")).size(), 28u);
 }
 

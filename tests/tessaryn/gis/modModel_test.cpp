@@ -36,11 +36,10 @@ const std::string kTableFields =
 class DrawnLayers : public ::testing::Test {
 protected:
     void SetUp() override {
-        modWorkspace::ResetState();
-        ASSERT_TRUE(modWorkspace::AddNewField());
-        modWorkspace::State().Fields[0].SizeMult = kSizeMult;
+        state = modWorkspace::WorkspaceState();
+        ASSERT_TRUE(modWorkspace::AddNewField(state));
+        state.Fields[0].SizeMult = kSizeMult;
     }
-    void TearDown() override { modWorkspace::ResetState(); }
 
     fs::path Base(const std::string& name) const { return home_.path() / "Shape" / name; }
     std::string Bytes(const std::string& name, const char* extension) const { return ReadFile(Base(name).string() + extension); }
@@ -54,6 +53,7 @@ protected:
     testsupport::TempDir home_;
     testsupport::ScopedEnv env_{"TESSARYN_HOME", home_.path().string()};
     testsupport::MessageRecorder boxes_;
+    modWorkspace::WorkspaceState state;
 };
 
 // The ellipse's rim as the writer stores it, an outer ring running clockwise: 60 points from
@@ -89,7 +89,7 @@ std::vector<std::vector<XY>> WrittenRings() {
 
 TEST_F(DrawnLayers, WeedMapOfThreePatchesIsWrittenReadBackAndWrittenAgainUnchanged) {
     const ShapeCollection patches = ThreePatches();
-    ASSERT_TRUE(ShowOutcome(WritePolygonShapes("Weed_0_1", patches, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(WritePolygonShapes(state, "Weed_0_1", patches, modModel::EditTypeWeedMap)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     // Record sizes: the ellipse 61 points, the rectangle 5, the polygon 5 + 7 in two parts.
@@ -154,7 +154,7 @@ TEST_F(DrawnLayers, WeedMapOfThreePatchesIsWrittenReadBackAndWrittenAgainUnchang
         EXPECT_EQ(static_cast<const map::Polygon&>(*collected.Item(k)).Parts(), parts[k - 1]);
     }
 
-    ASSERT_TRUE(ShowOutcome(WritePolygonShapes("Weed_0_1_Temp", collected, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(WritePolygonShapes(state, "Weed_0_1_Temp", collected, modModel::EditTypeWeedMap)));
     EXPECT_EQ(gistest::Hex(Bytes("Weed_0_1_Temp", ".shp")), gistest::Hex(shp));
     EXPECT_EQ(gistest::Hex(Bytes("Weed_0_1_Temp", ".shx")), gistest::Hex(shx));
     EXPECT_EQ(FilesInShape(), (std::vector<std::string>{"Weed_0_1.cpg", "Weed_0_1.dbf", "Weed_0_1.shp", "Weed_0_1.shx",
@@ -197,7 +197,7 @@ TEST_F(DrawnLayers, RingsAreStoredClockwiseAndHolesCounterClockwiseWhateverWayTh
     };
     ShapeCollection shapes;
     for (const Case& c : cases) shapes.Add(c.shape);
-    ASSERT_TRUE(ShowOutcome(WritePolygonShapes("Weed_0_3", shapes, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(WritePolygonShapes(state, "Weed_0_3", shapes, modModel::EditTypeWeedMap)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     const std::vector<gistest::OgrShape> ogr = gistest::OgrShapes(Base("Weed_0_3").string() + ".shp", {"Area"});
@@ -241,7 +241,7 @@ TEST_F(DrawnLayers, RingsAreStoredClockwiseAndHolesCounterClockwiseWhateverWayTh
     mapMain.AddLayer(loaded.layer);
     ShapeCollection collected;
     CollectLayerShapes(collected, "Weed", mapMain);
-    ASSERT_TRUE(ShowOutcome(WritePolygonShapes("Weed_0_3_Temp", collected, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(WritePolygonShapes(state, "Weed_0_3_Temp", collected, modModel::EditTypeWeedMap)));
     EXPECT_EQ(gistest::Hex(Bytes("Weed_0_3_Temp", ".shp")), gistest::Hex(Bytes("Weed_0_3", ".shp")));
 }
 
@@ -251,8 +251,8 @@ TEST_F(DrawnLayers, UnitSetsAndFieldBoundariesNumberTheirRecordsByKind) {
     twoUnits.Add(std::make_shared<map::Polygon>(std::vector<std::vector<XY>>{{{10, 0}, {20, 0}, {20, 10}, {10, 10}}}));
     ShapeCollection boundary;
     boundary.Add(std::make_shared<map::Rectangle>(0, 40, 100, 0));
-    ASSERT_TRUE(ShowOutcome(WritePolygonShapes("Unit_0_1", twoUnits, modModel::EditTypeUnitSet)));
-    ASSERT_TRUE(ShowOutcome(WritePolygonShapes("Field_0", boundary, modModel::EditTypeField)));
+    ASSERT_TRUE(ShowOutcome(WritePolygonShapes(state, "Unit_0_1", twoUnits, modModel::EditTypeUnitSet)));
+    ASSERT_TRUE(ShowOutcome(WritePolygonShapes(state, "Field_0", boundary, modModel::EditTypeField)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 
     const auto tables = gistest::DbfRead({Base("Unit_0_1").string() + ".dbf", Base("Field_0").string() + ".dbf"});
@@ -276,9 +276,9 @@ TEST_F(DrawnLayers, UnitSetsAndFieldBoundariesNumberTheirRecordsByKind) {
 TEST_F(DrawnLayers, AnEmptyCollectionReplacesTheOldSetWithAnEmptyOne) {
     ShapeCollection one;
     one.Add(std::make_shared<map::Rectangle>(0, 1, 1, 0));
-    ASSERT_TRUE(ShowOutcome(WritePolygonShapes("Weed_0_1", one, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(WritePolygonShapes(state, "Weed_0_1", one, modModel::EditTypeWeedMap)));
 
-    ASSERT_TRUE(ShowOutcome(WritePolygonShapes("Weed_0_1", ShapeCollection(), modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(WritePolygonShapes(state, "Weed_0_1", ShapeCollection(), modModel::EditTypeWeedMap)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     EXPECT_EQ(Bytes("Weed_0_1", ".dbf").size(), 322u);
     const std::string shp = Bytes("Weed_0_1", ".shp");
@@ -301,7 +301,7 @@ TEST_F(DrawnLayers, AnEmptyCollectionReplacesTheOldSetWithAnEmptyOne) {
 TEST_F(DrawnLayers, AFailedWriteShowsGisErrorAndKeepsTheOldSet) {
     ShapeCollection good;
     good.Add(std::make_shared<map::Rectangle>(0, 1, 1, 0));
-    ASSERT_TRUE(ShowOutcome(WritePolygonShapes("Unit_0_1", good, modModel::EditTypeUnitSet)));
+    ASSERT_TRUE(ShowOutcome(WritePolygonShapes(state, "Unit_0_1", good, modModel::EditTypeUnitSet)));
     const std::string oldShp = Bytes("Unit_0_1", ".shp"), oldShx = Bytes("Unit_0_1", ".shx"),
                       oldDbf = Bytes("Unit_0_1", ".dbf");
 
@@ -316,16 +316,16 @@ TEST_F(DrawnLayers, AFailedWriteShowsGisErrorAndKeepsTheOldSet) {
          }, "number field AREA of " + (home_.path() / "Shape" / "Unit_0_1.dbf").string() + "."},
         {"an empty item", [](ShapeCollection& s) { s.Add(nullptr); }, "item 2 of the shapes for Unit_0_1 holds no shape"},
         {"a point", [](ShapeCollection& s) { s.Add(std::make_shared<map::Point>(1, 1)); }, "no parts"},
-        {"no current field", [](ShapeCollection&) { modWorkspace::State().CurrentField = -1; }, "no field is current"},
+        {"no current field", [&](ShapeCollection&) { state.CurrentField = -1; }, "no field is current"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes_.clear();
-        modWorkspace::State().CurrentField = 0;
+        state.CurrentField = 0;
         ShapeCollection shapes;
         shapes.Add(std::make_shared<map::Rectangle>(0, 2, 2, 0));
         c.prepare(shapes);
-        EXPECT_FALSE(ShowOutcome(WritePolygonShapes("Unit_0_1", shapes, modModel::EditTypeUnitSet)));
+        EXPECT_FALSE(ShowOutcome(WritePolygonShapes(state, "Unit_0_1", shapes, modModel::EditTypeUnitSet)));
         ASSERT_EQ(boxes_.calls().size(), 1u);
         const forms::MessageBoxCall& box = boxes_.calls()[0];
         EXPECT_EQ(box.title, "GIS Error");
@@ -369,7 +369,7 @@ TEST_F(DrawnLayers, AreasAreWrittenWithADecimalPointUnderADecimalCommaLocale) {
     if (!comma.ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
     ShapeCollection circle;
     circle.Add(std::make_shared<map::Ellipse>(0, 0, 2, 2));
-    ASSERT_TRUE(ShowOutcome(WritePolygonShapes("Weed_0_2", circle, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(WritePolygonShapes(state, "Weed_0_2", circle, modModel::EditTypeWeedMap)));
     // The first record follows the 321-byte header: deletion flag, Id, Name, then Area.
     const std::string dbf = Bytes("Weed_0_2", ".dbf");
     EXPECT_EQ(dbf.substr(321 + 1 + 8 + 50, 10), "    0.7854");

@@ -14,8 +14,8 @@ namespace {
 class ReferenceFillers : public ::testing::Test {
 protected:
     void SetUp() override {
-        modWorkspace::ResetState();
-        auto& s = modWorkspace::State();
+        state = modWorkspace::WorkspaceState();
+        auto& s = state;
         s.SoilTextures = {{3, "Sandy loam"}, {7, "Clay"}, {12, "Muck"}};
         s.SoilTextureCount = 3;
         s.PressureClassList = {{"No Weeds", "0", "N", 0, 0}, {" Light ", "1", "L", 0.5, 1}};
@@ -35,7 +35,6 @@ protected:
         s.ModelDefaultRows = {first, second};
         s.ModelDefaultCount = 2;
     }
-    void TearDown() override { modWorkspace::ResetState(); }
 
     static QStringList Texts(const QComboBox& combo) {
         QStringList texts;
@@ -48,16 +47,16 @@ protected:
         return data;
     }
 
-    modWorkspace::WorkspaceState& state() { return modWorkspace::State(); }
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(ReferenceFillers, CombosShowTheListsAsStoredAtPositionZero) {
     QComboBox soil, pressure, weed;
     for (int pass = 0; pass < 2; ++pass) {  // filling twice gives the same entries
         SCOPED_TRACE(pass);
-        modReferenceFillers::FillSoilCombo(soil);
-        modReferenceFillers::FillPressureCombo(pressure);
-        modReferenceFillers::FillWeedCombo(weed);
+        modReferenceFillers::FillSoilCombo(state, soil);
+        modReferenceFillers::FillPressureCombo(state, pressure);
+        modReferenceFillers::FillWeedCombo(state, weed);
         EXPECT_EQ(Texts(soil), (QStringList{"Sandy loam", "Clay", "Muck"}));
         EXPECT_EQ(Data(soil), (QList<int>{3, 7, 12}));
         EXPECT_EQ(Texts(pressure), (QStringList{"No Weeds", " Light "}));
@@ -67,17 +66,17 @@ TEST_F(ReferenceFillers, CombosShowTheListsAsStoredAtPositionZero) {
 }
 
 TEST_F(ReferenceFillers, EmptyListsLeaveTheirControlsEmptyWithoutAPosition) {
-    modWorkspace::ResetState();
+    state = modWorkspace::WorkspaceState();
     QComboBox soil, pressure, weed, grower, hybrid;
     QListWidget tactics;
     for (QComboBox* combo : {&soil, &pressure, &weed, &grower, &hybrid}) combo->addItem("old");
     tactics.addItem("old");
-    modReferenceFillers::FillSoilCombo(soil);
-    modReferenceFillers::FillPressureCombo(pressure);
-    modReferenceFillers::FillWeedCombo(weed);
-    modReferenceFillers::FillGrowerTacticCombo(grower);
-    modReferenceFillers::FillHybridCombo(hybrid);
-    modReferenceFillers::FillTacticList(tactics);
+    modReferenceFillers::FillSoilCombo(state, soil);
+    modReferenceFillers::FillPressureCombo(state, pressure);
+    modReferenceFillers::FillWeedCombo(state, weed);
+    modReferenceFillers::FillGrowerTacticCombo(state, grower);
+    modReferenceFillers::FillHybridCombo(state, hybrid);
+    modReferenceFillers::FillTacticList(state, tactics);
     for (const QComboBox* combo : {&soil, &pressure, &weed, &grower, &hybrid}) {
         EXPECT_EQ(combo->count(), 0);
         EXPECT_EQ(combo->currentIndex(), -1);
@@ -89,7 +88,7 @@ TEST_F(ReferenceFillers, SettingThePositionRunsTheListsChangeHandlerOnce) {
     QComboBox soil;
     soil.addItem("old");
     QSignalSpy changes(&soil, &QComboBox::currentIndexChanged);
-    modReferenceFillers::FillSoilCombo(soil);
+    modReferenceFillers::FillSoilCombo(state, soil);
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes[0][0].toInt(), 0) << "the list showed its old entry 0, but was emptied first";
 }
@@ -105,12 +104,12 @@ TEST_F(ReferenceFillers, GrowerTacticsOfferedWithTheirTablePositionsAsItemData) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScenarioParams& scenario = state().CurrentScenario;
+        ScenarioParams& scenario = state.CurrentScenario;
         scenario.Tactics = c.all;
         scenario.ScenarioTactics.resize(c.selected.size());
         for (size_t i = 0; i < c.selected.size(); ++i) scenario.ScenarioTactics[i].Selected = c.selected[i];
         QComboBox combo;
-        modReferenceFillers::FillGrowerTacticCombo(combo);
+        modReferenceFillers::FillGrowerTacticCombo(state, combo);
         EXPECT_EQ(Texts(combo), c.texts);
         EXPECT_EQ(Data(combo), c.data);
         EXPECT_EQ(combo.currentIndex(), c.texts.isEmpty() ? -1 : 0);
@@ -118,7 +117,7 @@ TEST_F(ReferenceFillers, GrowerTacticsOfferedWithTheirTablePositionsAsItemData) 
 }
 
 TEST_F(ReferenceFillers, TheTacticListChecksTheFirstEntryAndTheSelectedOnesWithTrimmedNames) {
-    ScenarioParams& scenario = state().CurrentScenario;
+    ScenarioParams& scenario = state.CurrentScenario;
     scenario.ScenarioTactics[0].Selected = false;
     scenario.ScenarioTactics[1].Selected = true;
     scenario.ScenarioTactics[2].Selected = false;
@@ -133,7 +132,7 @@ TEST_F(ReferenceFillers, TheTacticListChecksTheFirstEntryAndTheSelectedOnesWithT
     list.addItem("old");
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
-        modReferenceFillers::FillTacticList(list);
+        modReferenceFillers::FillTacticList(state, list);
         ASSERT_EQ(list.count(), 4);
         const QStringList names = {"No Control", "Broadleaf post", "\tGrass post", "Pre then post"};
         const Qt::CheckState checks[] = {Qt::Checked, Qt::Checked, Qt::Unchecked, Qt::Checked};
@@ -144,7 +143,7 @@ TEST_F(ReferenceFillers, TheTacticListChecksTheFirstEntryAndTheSelectedOnesWithT
         }
     }
     scenario.TacticCount = 2;  // the count, not the array, says how many entries there are
-    modReferenceFillers::FillTacticList(list);
+    modReferenceFillers::FillTacticList(state, list);
     EXPECT_EQ(list.count(), 2);
 }
 
@@ -156,19 +155,19 @@ TEST_F(ReferenceFillers, TheHybridListShowsTheFirstModelsDefaultHybridOrTheFirst
         {"the default is not listed", "H9", 0},
         {"the id differs in case", "h3", 0},
     };
-    state().SelectedModel = 1;  // the first model's default counts whatever model is chosen
+    state.SelectedModel = 1;  // the first model's default counts whatever model is chosen
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state().ModelDefaultRows[0].CropHybridId = c.firstDefault;
+        state.ModelDefaultRows[0].CropHybridId = c.firstDefault;
         QComboBox combo;
-        modReferenceFillers::FillHybridCombo(combo);
+        modReferenceFillers::FillHybridCombo(state, combo);
         EXPECT_EQ(Texts(combo), (QStringList{"Alpha", "Beta", "Gamma", "Beta twin"}));
         EXPECT_EQ(combo.currentIndex(), c.position);
     }
-    state().ModelDefaultRows.clear();
-    state().ModelDefaultCount = 0;
+    state.ModelDefaultRows.clear();
+    state.ModelDefaultCount = 0;
     QComboBox combo;
-    modReferenceFillers::FillHybridCombo(combo);
+    modReferenceFillers::FillHybridCombo(state, combo);
     EXPECT_EQ(combo.currentIndex(), 0);
 }
 

@@ -12,7 +12,7 @@ namespace {
 class ReferenceTables : public ::testing::Test {
 protected:
     void SetUp() override {
-        modWorkspace::ResetState();
+        state = modWorkspace::WorkspaceState();
         testsupport::WriteFile(file_, "");
         Run({"CREATE TABLE Wbio (Id INTEGER, weedid TEXT, WeedName TEXT, WeedNameAbb TEXT)",
              "INSERT INTO Wbio VALUES (3, 'BRG', 'Bristle grass', 'Brg')",
@@ -31,12 +31,10 @@ protected:
              "INSERT INTO PTactic VALUES (7, 'ZLAST', 'Stored first')",
              "INSERT INTO PTactic VALUES (1, 'AAAANO', 'No Control')",
              "INSERT INTO PTactic VALUES (4, 'BL', '  Broadleaf post ')"});
-        state().ModelDbConnection = std::make_shared<db::Connection>();
-        state().ModelDbConnection->Open(file_);
+        state.ModelDbConnection = std::make_shared<db::Connection>();
+        state.ModelDbConnection->Open(file_);
     }
-    void TearDown() override { modWorkspace::ResetState(); }
 
-    modWorkspace::WorkspaceState& state() { return modWorkspace::State(); }
 
     void Run(const std::vector<std::string>& statements) {
         db::Connection connection;
@@ -47,9 +45,9 @@ protected:
     }
 
     // Runs a loader and gives the number of its failure, 0 when it succeeded.
-    static long Failure(void (*loader)()) {
+    long Failure(void (*loader)(modWorkspace::WorkspaceState&)) {
         try {
-            loader();
+            loader(state);
         } catch (const db::Error& e) {
             return e.number();
         }
@@ -58,14 +56,15 @@ protected:
 
     testsupport::TempDir dir_;
     std::filesystem::path file_ = dir_ / "TessarynModel.mdb";
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(ReferenceTables, LoadersReadTheirTablesInTheirOrder) {
-    modReferenceTables::LoadWeedSpecies();
-    modReferenceTables::LoadPressureClasses();
-    modReferenceTables::LoadDecisionTypes();
-    modReferenceTables::LoadTactics();
-    const auto& s = state();
+    modReferenceTables::LoadWeedSpecies(state);
+    modReferenceTables::LoadPressureClasses(state);
+    modReferenceTables::LoadDecisionTypes(state);
+    modReferenceTables::LoadTactics(state);
+    const auto& s = state;
 
     ASSERT_EQ(s.WeedSpeciesCount, 4);
     EXPECT_EQ(s.WeedSpeciesList[0].WeedId, "NOSP");
@@ -92,7 +91,7 @@ TEST_F(ReferenceTables, LoadersReadTheirTablesInTheirOrder) {
 }
 
 TEST_F(ReferenceTables, AFailingLoaderLeavesItsListAsItWas) {
-    struct Case { const char* name; void (*loader)(); std::string sql; long number; };
+    struct Case { const char* name; void (*loader)(modWorkspace::WorkspaceState&); std::string sql; long number; };
     const Case cases[] = {
         {"empty weed table", modReferenceTables::LoadWeedSpecies, "DELETE FROM Wbio", db::kNoCurrentRecord},
         {"a weed without a name", modReferenceTables::LoadWeedSpecies,
@@ -113,17 +112,17 @@ TEST_F(ReferenceTables, AFailingLoaderLeavesItsListAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        modReferenceTables::LoadWeedSpecies();
-        modReferenceTables::LoadPressureClasses();
-        modReferenceTables::LoadDecisionTypes();
-        modReferenceTables::LoadTactics();
-        const modWorkspace::WorkspaceState& s = state();
+        modReferenceTables::LoadWeedSpecies(state);
+        modReferenceTables::LoadPressureClasses(state);
+        modReferenceTables::LoadDecisionTypes(state);
+        modReferenceTables::LoadTactics(state);
+        const modWorkspace::WorkspaceState& s = state;
         const size_t before[] = {s.WeedSpeciesList.size(), s.PressureClassList.size(), s.DecisionTypeList.size(),
                                  s.TacticTable.size()};
-        state().ModelDbConnection.reset();
+        state.ModelDbConnection.reset();
         Run({c.sql});
-        state().ModelDbConnection = std::make_shared<db::Connection>();
-        state().ModelDbConnection->Open(file_);
+        state.ModelDbConnection = std::make_shared<db::Connection>();
+        state.ModelDbConnection->Open(file_);
 
         EXPECT_EQ(Failure(c.loader), c.number);
         const size_t after[] = {s.WeedSpeciesList.size(), s.PressureClassList.size(), s.DecisionTypeList.size(),
@@ -137,17 +136,18 @@ TEST_F(ReferenceTables, AFailingLoaderLeavesItsListAsItWas) {
 }
 
 TEST_F(ReferenceTables, LoadersNeedAnOpenConnection) {
-    state().ModelDbConnection.reset();
+    state.ModelDbConnection.reset();
     EXPECT_EQ(Failure(modReferenceTables::LoadWeedSpecies), db::kCommandFailed);
-    state().ModelDbConnection = std::make_shared<db::Connection>();
+    state.ModelDbConnection = std::make_shared<db::Connection>();
     EXPECT_EQ(Failure(modReferenceTables::LoadTactics), db::kCommandFailed);
 }
 
 TEST_F(ReferenceTables, LookupsMatchTheWholeIdExactlyAndGiveEmptyTextOtherwise) {
-    modReferenceTables::LoadWeedSpecies();
-    modReferenceTables::LoadDecisionTypes();
-    modReferenceTables::LoadTactics();
-    struct Case { std::string (*lookup)(const std::string&); const char* id; const char* name; };
+    modReferenceTables::LoadWeedSpecies(state);
+    modReferenceTables::LoadDecisionTypes(state);
+    modReferenceTables::LoadTactics(state);
+    struct Case { std::string (*lookup)(const modWorkspace::WorkspaceState&,
+                               const std::string&); const char* id; const char* name; };
     const Case cases[] = {
         {modReferenceTables::GetWeedName, "RSB", "Redstem broadleaf"},
         {modReferenceTables::GetWeedName, "rsb", "Lower-case twin"},
@@ -165,17 +165,17 @@ TEST_F(ReferenceTables, LookupsMatchTheWholeIdExactlyAndGiveEmptyTextOtherwise) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("id \"") + c.id + "\"");
-        EXPECT_EQ(c.lookup(c.id), c.name);
+        EXPECT_EQ(c.lookup(state, c.id), c.name);
     }
 }
 
 TEST_F(ReferenceTables, LookupsSearchOnlyTheCountedEntries) {
-    modReferenceTables::LoadTactics();
-    state().TacticTableCount = 1;
-    EXPECT_EQ(modReferenceTables::GetTacticName("ZLAST"), "Stored first");
-    EXPECT_EQ(modReferenceTables::GetTacticName("AAAANO"), "");
-    state().TacticTableCount = 0;
-    EXPECT_EQ(modReferenceTables::GetTacticName("ZLAST"), "");
+    modReferenceTables::LoadTactics(state);
+    state.TacticTableCount = 1;
+    EXPECT_EQ(modReferenceTables::GetTacticName(state, "ZLAST"), "Stored first");
+    EXPECT_EQ(modReferenceTables::GetTacticName(state, "AAAANO"), "");
+    state.TacticTableCount = 0;
+    EXPECT_EQ(modReferenceTables::GetTacticName(state, "ZLAST"), "");
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ namespace mapwindowtest {
 class MapWindowTest : public ::testing::Test {
 protected:
     MapWindowTest() {
-        modWorkspace::WorkspaceState& s = modWorkspace::State();
+        modWorkspace::WorkspaceState& s = state;
         s.CurrentScenario.GridDivide = 10;
         s.CurrentScenario.PatchGridMax = 3000;
-        EXPECT_TRUE(modWorkspace::AddNewField());
+        EXPECT_TRUE(modWorkspace::AddNewField(s));
         FieldRecord& field = Field();
         field.Size = 10;
         field.SizeMult = 5;
@@ -38,7 +38,7 @@ protected:
         field.Shapes.Add(std::make_shared<map::Polygon>(
             std::vector<std::vector<map::XY>>{{{0, 0}, {0, 1}, {1.6, 1}, {2.1, 0.6}, {2.1, 0}}}));
 
-        EXPECT_TRUE(modWorkspace::AddWeedMap());
+        EXPECT_TRUE(modWorkspace::AddWeedMap(s));
         WeedMapRecord& weeds = field.Weeds[0];
         weeds.Density = true;
         weeds.Shapes.Add(std::make_shared<map::Rectangle>(0.2, 0.8, 0.6, 0.4));
@@ -46,21 +46,21 @@ protected:
         weeds.Patches.resize(3);
         weeds.WeedPatchesCount = 3;
 
-        EXPECT_TRUE(modWorkspace::AddSprayerGrid());
+        EXPECT_TRUE(modWorkspace::AddSprayerGrid(s));
         field.Sprayers[0].CellWidth = 30;
         field.Sprayers[0].CellLength = 70;
 
-        EXPECT_TRUE(modWorkspace::AddManagementUnits());
+        EXPECT_TRUE(modWorkspace::AddManagementUnits(s));
         UnitSetRecord& units = field.Units[0];
         units.Shapes.Add(std::make_shared<map::Rectangle>(0, 1, 0.6, 0));
         units.Shapes.Add(std::make_shared<map::Rectangle>(1.2, 1, 2, 0));
         units.Polys = {{0, 0}, {3, 0}, {4, 0}};
         units.UnitsPolysCount = 3;
 
-        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_0", field.Shapes, 2)));
-        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", weeds.Shapes, 3)));
-        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, 5)));
-        EXPECT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 30, 70, 0, map::Rectangle(0, 1, 2.1, 0))));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes(s, "Field_0", field.Shapes, 2)));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes(s, "Weed_0_0", weeds.Shapes, 3)));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes(s, "Unit_0_0", units.Shapes, 5)));
+        EXPECT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid(s, "Sprayer_0_0", 30, 70, 0, map::Rectangle(0, 1, 2.1, 0))));
 
     }
     ~MapWindowTest() override {
@@ -68,14 +68,14 @@ protected:
         forms::UnloadAll();
     }
 
-    static FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
+    FieldRecord& Field() { return state.Fields[0]; }
     // The registry's window, loaded on first reference.
     static frmMap& Window() { return forms::Form<frmMap>(); }
     std::filesystem::path Shape(const std::string& name) const { return home_.shape() / name; }
     // The window opened in the edit type for an existing entity, shown at the size.
     frmMap& Shown(int16_t type, int width = 900, int height = 640) {
         frmMap& window = Window();
-        window.setEditType(type, false, lists_);
+        window.setEditType(state, type, false, lists_);
         window.resize(width, height);
         window.show();
         QApplication::processEvents();
@@ -90,6 +90,7 @@ protected:
     }
 
     shelltest::TessarynHome home_;
+    modWorkspace::WorkspaceState state;
     testsupport::MessageRecorder messages_;
     ScenarioListPositions lists_{1, 1, 1, 2};
 };

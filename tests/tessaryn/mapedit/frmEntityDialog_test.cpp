@@ -27,29 +27,30 @@ namespace {
 class EntityDialogTest : public ::testing::Test {
 protected:
     EntityDialogTest() {
-        modWorkspace::ResetState();
-        auto& s = modWorkspace::State();
+        state = modWorkspace::WorkspaceState();
+        auto& s = state;
         s.SoilTextures = {{1, "Sand"}, {2, "Loam"}, {3, "Clay"}};
         s.SoilTextureCount = 3;
-        EXPECT_TRUE(modWorkspace::AddNewField());
-        EXPECT_TRUE(modWorkspace::AddWeedMap());
-        EXPECT_TRUE(modWorkspace::AddSprayerGrid());
-        EXPECT_TRUE(modWorkspace::AddManagementUnits());
+        EXPECT_TRUE(modWorkspace::AddNewField(state));
+        EXPECT_TRUE(modWorkspace::AddWeedMap(state));
+        EXPECT_TRUE(modWorkspace::AddSprayerGrid(state));
+        EXPECT_TRUE(modWorkspace::AddManagementUnits(state));
         Field().PctOM = 2.5;
         Field().SoilTexture_Selected = 2;
     }
     ~EntityDialogTest() override {
         forms::SetModalHandler(nullptr);
-        modWorkspace::ResetState();
+        state = modWorkspace::WorkspaceState();
     }
 
-    static FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
+    FieldRecord& Field() { return state.Fields[0]; }
     static void Leave(QLineEdit* box) {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(box, &out);
     }
 
     testsupport::MessageRecorder messages_;
+    modWorkspace::WorkspaceState state;
 };
 
 // One dialog as the table below drives it.
@@ -63,22 +64,22 @@ struct DialogCase {
     bool* flag;
 };
 
-std::vector<DialogCase> Dialogs() {
-    auto field = []() -> FieldRecord& { return modWorkspace::State().Fields[0]; };
+std::vector<DialogCase> Dialogs(modWorkspace::WorkspaceState& state) {
+    auto field = [&]() -> FieldRecord& { return state.Fields[0]; };
     return {
-        {"field", [] { return std::make_unique<frmField>(); }, "New Field", "Field", "FieldNameText",
+        {"field", [&] { return std::make_unique<frmField>(state); }, "New Field", "Field", "FieldNameText",
          [field] { return field().Name; }, &frmField::frmResultOk},
-        {"weed map", [] { return std::make_unique<frmWeed>(); }, "New Weed Map", "Weed Population", "WeedNameText",
+        {"weed map", [&] { return std::make_unique<frmWeed>(state); }, "New Weed Map", "Weed Population", "WeedNameText",
          [field] { return field().Weeds[0].Name; }, &frmWeed::frmResultOk},
-        {"unit set", [] { return std::make_unique<frmUnit>(); }, "New Management Units", " Management Units",
+        {"unit set", [&] { return std::make_unique<frmUnit>(state); }, "New Management Units", " Management Units",
          "UnitsText", [field] { return field().Units[0].Name; }, &frmUnit::frmResultOk},
-        {"sprayer grid", [] { return std::make_unique<frmSprayer>(); }, "New Sprayer Grid", "Sprayer Grid",
+        {"sprayer grid", [&] { return std::make_unique<frmSprayer>(state); }, "New Sprayer Grid", "Sprayer Grid",
          "SprayersText", [field] { return field().Sprayers[0].Name; }, &frmSprayer::frmResultOk},
     };
 }
 
 TEST_F(EntityDialogTest, ContinueStoresTheNameAndCancelEscapeOrTheCloseBoxDoNot) {
-    for (const DialogCase& c : Dialogs()) {
+    for (const DialogCase& c : Dialogs(state)) {
         SCOPED_TRACE(c.name);
         const std::string defaultName = c.storedName();
         const std::function<void(frmEntityDialog&)> leaves[] = {
@@ -129,7 +130,7 @@ TEST_F(EntityDialogTest, AFieldNeedsASizeAboveZero) {
     for (const char* size : refused) {
         SCOPED_TRACE(size);
         messages_.clear();
-        frmField dialog;
+        frmField dialog(state);
         dialog.show();
         dialog.SizeText->setText(size);
         dialog.CommandOK->click();
@@ -146,7 +147,7 @@ TEST_F(EntityDialogTest, AFieldNeedsASizeAboveZero) {
 }
 
 TEST_F(EntityDialogTest, TheFieldsSizeShowsWholeOnceLeftAndTheHiddenValuesStay) {
-    frmField dialog;
+    frmField dialog(state);
     EXPECT_EQ(dialog.FieldNameText->text(), "Field");
     EXPECT_EQ(dialog.SizeText->text(), "10");
     EXPECT_EQ(dialog.OrganicText->text(), "2.5");
@@ -175,7 +176,7 @@ TEST_F(EntityDialogTest, TheFieldsSizeReadsAPointUnderADecimalCommaLocale) {
     testsupport::ScopedDecimalCommaLocale comma;
     if (!comma.ok()) GTEST_SKIP() << "no decimal-comma locale";
     Field().Size = 12.5;
-    frmField dialog;
+    frmField dialog(state);
     EXPECT_EQ(dialog.SizeText->text(), "13");
     dialog.SizeText->setText("7.4");
     Leave(dialog.SizeText);
@@ -187,7 +188,7 @@ TEST_F(EntityDialogTest, TheFieldsSizeReadsAPointUnderADecimalCommaLocale) {
 
 TEST_F(EntityDialogTest, TheMeasureAndTheGrowerTacticsChoiceAreStored) {
     {
-        frmWeed dialog;
+        frmWeed dialog(state);
         EXPECT_TRUE(dialog.PressureOption->isChecked()) << "a new weed map gives pressure classes";
         EXPECT_FALSE(dialog.DensityOption->isChecked());
         dialog.DensityOption->setChecked(true);
@@ -195,7 +196,7 @@ TEST_F(EntityDialogTest, TheMeasureAndTheGrowerTacticsChoiceAreStored) {
         EXPECT_TRUE(Field().Weeds[0].Density);
     }
     {
-        frmWeed dialog;
+        frmWeed dialog(state);
         EXPECT_TRUE(dialog.DensityOption->isChecked());
         dialog.PressureOption->setChecked(true);
         dialog.CommandCancel->click();
@@ -207,13 +208,13 @@ TEST_F(EntityDialogTest, TheMeasureAndTheGrowerTacticsChoiceAreStored) {
     } boxes[] = {{Qt::Checked, true}, {Qt::Unchecked, false}, {Qt::PartiallyChecked, false}};
     for (const auto& box : boxes) {
         SCOPED_TRACE(box.state);
-        frmUnit dialog;
+        frmUnit dialog(state);
         EXPECT_EQ(dialog.SelectUseTactics->text(), "Grower Management Tactics");
         dialog.SelectUseTactics->setCheckState(box.state);
         dialog.CommandOK->click();
         EXPECT_EQ(Field().Units[0].UseTactics, box.stored);
     }
-    frmUnit reopened;
+    frmUnit reopened(state);
     EXPECT_FALSE(reopened.SelectUseTactics->isChecked());
 }
 
@@ -225,18 +226,18 @@ TEST_F(EntityDialogTest, TheFlagsAreSetFromOutsideWithoutLoadingAndAnswerTheModa
         static_cast<frmSprayer&>(window).CommandOK->click();
         return 0;
     });
-    EXPECT_TRUE(frmSprayer::ShowDialog(nullptr));
+    EXPECT_TRUE(frmSprayer::ShowDialog(state, nullptr));
     EXPECT_EQ(Field().Sprayers[0].Name, "Boom 60");
     forms::SetModalHandler([](QWidget& window) {
         static_cast<frmField&>(window).CommandCancel->click();
         return 0;
     });
-    EXPECT_FALSE(frmField::ShowDialog(nullptr));
+    EXPECT_FALSE(frmField::ShowDialog(state, nullptr));
     EXPECT_TRUE(frmWeed::frmResultOk) << "each dialog has its own flag";
 }
 
 TEST_F(EntityDialogTest, TheDialogsLookRight) {
-    for (const DialogCase& c : Dialogs()) {
+    for (const DialogCase& c : Dialogs(state)) {
         SCOPED_TRACE(c.name);
         auto dialog = c.make();
         dialog->show();

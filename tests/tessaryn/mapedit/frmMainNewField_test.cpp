@@ -36,7 +36,7 @@ TEST_F(NewFieldThroughTheProgram, EditOnNewAddsTheDrawnFieldToTheList) {
         EXPECT_EQ(window->FieldCombo->count(), 2);
         EXPECT_EQ(window->FieldCombo->currentIndex(), 1);
         EXPECT_EQ(window->FieldCombo->currentText(), "North 40");
-        const modWorkspace::WorkspaceState& s = modWorkspace::State();
+        const modWorkspace::WorkspaceState& s = window->Workspace();
         EXPECT_EQ(s.Fields_Count, 1);
         EXPECT_EQ(s.CurrentField, 0);
         EXPECT_EQ(s.Fields[0].Size, 40);

@@ -38,7 +38,7 @@ using map::XY;
 class DrawingTest : public ::testing::Test {
 protected:
     DrawingTest() {
-        auto& s = modWorkspace::State();
+        auto& s = state;
         s.WeedSpeciesList = {{"(none)", "NOWD", ""}, {"Giant foxtail", "SETFA", ""}, {"Velvetleaf", "ABUTH", ""}};
         s.WeedSpeciesCount = 3;
         s.PressureClassList = {{"None", "0", "", 0, 0}, {"Low", "1", "", 1, 1}};
@@ -54,15 +54,15 @@ protected:
         s.ModelRows = {model};
         s.ModelCount = 1;
 
-        EXPECT_TRUE(modWorkspace::AddNewField());
+        EXPECT_TRUE(modWorkspace::AddNewField(state));
         Field().Size = 48;
         Field().SizeMult = 1e-4;
         Field().Shapes.Add(std::make_shared<map::Rectangle>(100, 800, 900, 200));
-        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_0", Field().Shapes, 2)));
-        EXPECT_TRUE(modWorkspace::AddWeedMap());
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Field_0", Field().Shapes, 2)));
+        EXPECT_TRUE(modWorkspace::AddWeedMap(state));
         Weeds().Density = true;
-        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3)));
-        EXPECT_TRUE(modWorkspace::AddManagementUnits());
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_0", Weeds().Shapes, 3)));
+        EXPECT_TRUE(modWorkspace::AddManagementUnits(state));
         Units().UseTactics = true;
 
         forms::SetModalHandler([this](QWidget& window) { return Answer(window); });
@@ -72,16 +72,16 @@ protected:
         forms::UnloadAll();
     }
 
-    static FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
-    static WeedMapRecord& Weeds() { return Field().Weeds[0]; }
-    static UnitSetRecord& Units() { return Field().Units[0]; }
+    FieldRecord& Field() { return state.Fields[0]; }
+    WeedMapRecord& Weeds() { return Field().Weeds[0]; }
+    UnitSetRecord& Units() { return Field().Units[0]; }
     static frmMap& Window() { return forms::Form<frmMap>(); }
     std::filesystem::path Shape(const std::string& name) const { return home_.shape() / name; }
 
     // The window opened in the edit type as the Edit commands open it, shown at a fixed size.
     frmMap& Open(int16_t type, bool notCreated) {
         frmMap& window = Window();
-        window.setEditType(type, notCreated, lists_);
+        window.setEditType(state, type, notCreated, lists_);
         window.resize(900, 640);
         window.show();
         QApplication::processEvents();
@@ -146,7 +146,7 @@ protected:
             const auto square = std::make_shared<map::Rectangle>(c.x, c.y + 100, c.x + 100, c.y);
             modShapeEdit::AddPatch(Field(), Weeds(), square, patch);
         }
-        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", Weeds().Shapes, 3)));
+        EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_0", Weeds().Shapes, 3)));
     }
 
     shelltest::TessarynHome home_;
@@ -157,6 +157,7 @@ protected:
     int tactic_ = 2;
     bool cancel_ = false;
     bool uniformAsked_ = false;  // the last weed species dialog was for the whole field
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(DrawingTest, ANewFieldsBoundaryIsDrawnOnTheCanvasAndSaved) {
@@ -499,7 +500,7 @@ TEST_F(DrawingTest, ABoundaryPatchOrUnitCrossingItselfIsRefusedAndDrawnAgain) {
         messages_.clear();
         shown_.clear();
         frmMap& window = Open(c.type, true);
-        auto count = [&] { return modMapEdit::GetShapeCount(c.type, "", "", ""); };
+        auto count = [&] { return modMapEdit::GetShapeCount(state, c.type, "", "", ""); };
 
         DrawPolygon(bowTie);
         ASSERT_EQ(messages_.calls().size(), 1u);
@@ -533,7 +534,7 @@ TEST_F(DrawingTest, SplitTracksOneLineAndChangesNothing) {
     Units().Shapes.Add(std::make_shared<map::Rectangle>(100, 800, 400, 500));
     Units().Polys.resize(2);
     Units().UnitsPolysCount = 2;
-    EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_0_0", Units().Shapes, 5)));
+    EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Unit_0_0", Units().Shapes, 5)));
     frmMap& window = Open(5, false);
     EXPECT_FALSE(window.Button("Split")->isEnabled()) << "nothing selected";
     Click({200, 600});
@@ -552,7 +553,7 @@ TEST_F(DrawingTest, SplitTracksOneLineAndChangesNothing) {
 }
 
 TEST_F(DrawingTest, InTheSprayerGridAClickChangesNothing) {
-    EXPECT_TRUE(modWorkspace::AddSprayerGrid());
+    EXPECT_TRUE(modWorkspace::AddSprayerGrid(state));
     frmMap& window = Open(4, false);
     window.UpdateTimer->stop();
     Click({500, 500});

@@ -39,7 +39,7 @@ protected:
 
     // Opens the window in the edit type and answers its modal showing with the button.
     bool OpenAndPress(int16_t type, const char* button) {
-        Window().setEditType(type, false, lists_);
+        Window().setEditType(state, type, false, lists_);
         forms::SetModalHandler([button](QWidget& shown) {
             shown.findChild<QAction*>(button)->trigger();
             return 0;
@@ -69,7 +69,7 @@ TEST_F(MapSaveTest, EachChangeIsWrittenUnderTheWorkingNameAndShownFromIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         frmMap& window = Window();
-        window.setEditType(c.type, false, lists_);
+        window.setEditType(state, c.type, false, lists_);
         ASSERT_TRUE(window.SaveChange("_Temp"));
         EXPECT_EQ(Table(c.file), kTableFields + c.records);
         EXPECT_EQ(Features(c.file), c.type == 2 ? 1 : 2);
@@ -102,7 +102,7 @@ TEST_F(MapSaveTest, SaveWritesTheFinalSetAndReportsSuccess) {
 TEST_F(MapSaveTest, CancelLeavesTheFinalFilesAndTheLastWorkingFiles) {
     const std::string final = SetBytes("Weed_0_0");
     frmMap& window = Window();
-    window.setEditType(3, false, lists_);
+    window.setEditType(state, 3, false, lists_);
     Field().Weeds[0].Shapes.Add(std::make_shared<map::Rectangle>(1.0, 0.9, 1.2, 0.7));
     ASSERT_TRUE(window.SaveChange("_Temp"));
     Field().Weeds[0].Shapes.Remove(1);
@@ -122,7 +122,7 @@ TEST_F(MapSaveTest, CancelLeavesTheFinalFilesAndTheLastWorkingFiles) {
 
 TEST_F(MapSaveTest, AnEntityWithoutShapesSavesAsAnEmptySetButAFieldNeedsItsBoundary) {
     frmMap& window = Window();
-    window.setEditType(3, false, lists_);
+    window.setEditType(state, 3, false, lists_);
     Field().Weeds[0].Shapes.Clear();
     Field().Weeds[0].Patches.resize(1);
     Field().Weeds[0].WeedPatchesCount = 1;
@@ -144,7 +144,7 @@ TEST_F(MapSaveTest, AnEntityWithoutShapesSavesAsAnEmptySetButAFieldNeedsItsBound
     // A field without a boundary is not saved: the window closes with False, the set unchanged.
     const std::string field = SetBytes("Field_0");
     Field().Shapes.Clear();
-    Window().setEditType(2, false, lists_);
+    Window().setEditType(state, 2, false, lists_);
     EXPECT_FALSE(Window().Button("Save")->isEnabled());
     forms::SetModalHandler([](QWidget& shown) {
         shown.findChild<QAction*>("Save")->setEnabled(true);
@@ -157,7 +157,7 @@ TEST_F(MapSaveTest, AnEntityWithoutShapesSavesAsAnEmptySetButAFieldNeedsItsBound
 
 TEST_F(MapSaveTest, TheTimerRestartsWithEachChangeAndRegeneratesOnce) {
     frmMap& window = Window();
-    window.setEditType(4, false, lists_);
+    window.setEditType(state, 4, false, lists_);
     ASSERT_TRUE(window.UpdateTimer->isActive());
     EXPECT_TRUE(window.UpdateTimer->isSingleShot());
 
@@ -208,7 +208,7 @@ TEST_F(MapSaveTest, TheTimerRestartsWithEachChangeAndRegeneratesOnce) {
 
 TEST_F(MapSaveTest, TheTimerStopsWhenTheWindowCloses) {
     frmMap& window = Window();
-    window.setEditType(4, false, lists_);
+    window.setEditType(state, 4, false, lists_);
     window.WidthMask->setText("40");
     ASSERT_TRUE(window.UpdateTimer->isActive());
     QTimer* timer = window.UpdateTimer;
@@ -227,7 +227,7 @@ TEST_F(MapSaveTest, SaveRightAfterAChangeWritesCellsWhoseAreaMatchesTheirSize) {
                 locale.emplace();
                 if (!locale->ok()) GTEST_SKIP() << "no decimal-comma locale";
             }
-            Window().setEditType(4, false, lists_);
+            Window().setEditType(state, 4, false, lists_);
             Window().WidthMask->setText("45");
             forms::SetModalHandler([](QWidget& shown) {
                 shown.findChild<QAction*>("Save")->trigger();
@@ -256,7 +256,7 @@ TEST_F(MapSaveTest, SaveRightAfterAChangeWritesCellsWhoseAreaMatchesTheirSize) {
 // instead of saving inside it: one write, one message.
 TEST_F(MapSaveTest, TheUpdateTimerFiringDuringASaveWaitsForIt) {
     frmMap& window = Window();
-    window.setEditType(4, false, lists_);
+    window.setEditType(state, 4, false, lists_);
     window.WidthMask->clear();
     window.UpdateTimer->start(0);
     EXPECT_FALSE(window.SaveChange("_Temp"));
@@ -267,7 +267,7 @@ TEST_F(MapSaveTest, TheUpdateTimerFiringDuringASaveWaitsForIt) {
 TEST_F(MapSaveTest, AFailedSaveChangeIsReportedOnceAndLeavesTheOldLayerRemoved) {
     const std::string final = SetBytes("Sprayer_0_0");
     frmMap& window = Window();
-    window.setEditType(4, false, lists_);
+    window.setEditType(state, 4, false, lists_);
     window.WidthMask->clear();
     EXPECT_FALSE(window.SaveChange("_Temp"));
     ASSERT_EQ(messages_.calls().size(), 1u);
@@ -288,8 +288,8 @@ TEST_F(MapSaveTest, AFailedSaveChangeIsReportedOnceAndLeavesTheOldLayerRemoved) 
 
     // A step of its own that fails is told as the map window's error.
     messages_.clear();
-    Window().setEditType(2, false, lists_);
-    modWorkspace::State().CurrentField = 4;
+    Window().setEditType(state, 2, false, lists_);
+    state.CurrentField = 4;
     EXPECT_FALSE(Window().SaveChange("_Temp"));
     ASSERT_EQ(messages_.calls().size(), 1u);
     EXPECT_EQ(messages_.calls()[0].title, "Error");
@@ -302,7 +302,7 @@ TEST_F(MapSaveTest, AFinalWriteThatFailsKeepsTheOldSetAndReportsFalse) {
     Field().Units[0].Shapes.Remove(2);
     Field().Units[0].Polys.resize(2);
     Field().Units[0].UnitsPolysCount = 2;
-    Window().setEditType(5, false, lists_);
+    Window().setEditType(state, 5, false, lists_);
     testsupport::OpenToOthers(home_.path());
 
     const testsupport::ChildOutcome outcome = testsupport::RunInChild({std::nullopt, true}, [&] {

@@ -58,7 +58,7 @@ TEST_F(MapWindowFaults, ASaveThatCannotBeWrittenShowsTheWritersErrorAndKeepsTheS
                 const ChildLimits limits = unprivileged ? ChildLimits{std::nullopt, true} : ChildLimits{edited.limit, false};
                 SCOPED_TRACE(std::string(edited.set) + (working ? " _Temp, " : " Save, ") +
                              (unprivileged ? "folder Shape not writable" : "disk full halfway"));
-                Window().setEditType(edited.type, false, lists_);
+                Window().setEditType(state, edited.type, false, lists_);
                 ASSERT_TRUE(Window().SaveChange("_Temp")) << "an earlier change's working set";
                 testsupport::OpenToOthers(home_.path());
                 const auto before = Snapshot(home_.shape());
@@ -98,7 +98,7 @@ TEST_F(MapWindowFaults, SetsGoneWhileTheWindowIsOpenAreWrittenAgainOnSave) {
     };
     // The edited weed map's working and final sets removed after a change: Save writes the
     // weed map from the shapes in memory.
-    Window().setEditType(3, false, lists_);
+    Window().setEditType(state, 3, false, lists_);
     Field().Weeds[0].Shapes.Add(std::make_shared<map::Rectangle>(1.0, 0.9, 1.2, 0.7));
     ASSERT_TRUE(Window().SaveChange("_Temp"));
     removeSet("Weed_0_0_Temp");
@@ -111,7 +111,7 @@ TEST_F(MapWindowFaults, SetsGoneWhileTheWindowIsOpenAreWrittenAgainOnSave) {
 
     // The field's and the grid's sets removed after a change of the width: the grid's extent
     // is the field layer's, read whole when the window loaded it.
-    Window().setEditType(4, false, lists_);
+    Window().setEditType(state, 4, false, lists_);
     Window().WidthMask->setText("40");
     removeSet("Field_0");
     removeSet("Sprayer_0_0");
@@ -124,7 +124,7 @@ TEST_F(MapWindowFaults, SetsGoneWhileTheWindowIsOpenAreWrittenAgainOnSave) {
     // The canvas gone: a new field is drawn on the canvas made in memory.
     removeSet("blank");
     lists_ = {0, 1, 1, 2};
-    ASSERT_TRUE(Window().setEditType(2, true, lists_).ok);
+    ASSERT_TRUE(Window().setEditType(state, 2, true, lists_).ok);
     EXPECT_EQ(LayerNames(), std::vector<std::string>{"blank"});
     EXPECT_EQ(Window().LayerMap().LayerAt(0).RecordCount(), 1);
     EXPECT_TRUE(messages_.calls().empty()) << messages_.last();
@@ -139,11 +139,11 @@ TEST_F(MapWindowFaults, ASprayerGridTooFineIsRefusedAndTheOldSetKept) {
     field.SizeMult = 1.0 / 43560;
     field.Shapes.Clear();
     field.Shapes.Add(std::make_shared<map::Rectangle>(0, 5280, 5280, 0));
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_0", field.Shapes, 2)));
-    ASSERT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 300, 300, 0, map::Rectangle(0, 5280, 5280, 0))));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Field_0", field.Shapes, 2)));
+    ASSERT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid(state, "Sprayer_0_0", 300, 300, 0, map::Rectangle(0, 5280, 5280, 0))));
     const auto before = Snapshot(home_.shape());
 
-    Window().setEditType(4, false, lists_);
+    Window().setEditType(state, 4, false, lists_);
     Window().WidthMask->setText("1");
     Window().LengthMask->setText("1");
     PressSave();

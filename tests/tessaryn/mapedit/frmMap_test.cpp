@@ -44,7 +44,7 @@ TEST_F(MapWindowTest, LoadLayersShowsTheLayersEachEditTypeNeeds) {
         SCOPED_TRACE(c.type);
         frmMap& window = Window();
         window.frmResultOk = true;
-        window.setEditType(c.type, false, lists_);
+        window.setEditType(state, c.type, false, lists_);
         EXPECT_FALSE(window.frmResultOk);
         ASSERT_EQ(window.LayerMap().LayerCount(), static_cast<int>(c.top_first.size()));
         for (size_t i = 0; i < c.top_first.size(); ++i) {
@@ -80,7 +80,7 @@ TEST_F(MapWindowTest, LoadLayersShowsTheLayersEachEditTypeNeeds) {
 
 TEST_F(MapWindowTest, EntitiesBeingCreatedAreNotLoadedAndANewFieldIsDrawnOnTheCanvas) {
     lists_ = {0, 1, 1, 2};
-    Window().setEditType(2, true, lists_);
+    Window().setEditType(state, 2, true, lists_);
     ASSERT_EQ(LayerNames(), std::vector<std::string>{"blank"});
     const map::Layer& canvas = Window().LayerMap().LayerAt(0);
     EXPECT_EQ(canvas.tag, 1);
@@ -92,17 +92,17 @@ TEST_F(MapWindowTest, EntitiesBeingCreatedAreNotLoadedAndANewFieldIsDrawnOnTheCa
     EXPECT_FALSE(Window().g_searchSet);
 
     lists_ = {1, 0, 0, 1};
-    Window().setEditType(5, true, lists_);
+    Window().setEditType(state, 5, true, lists_);
     EXPECT_EQ(LayerNames(), std::vector<std::string>{"Field"}) << "weed map and sprayer at <New>, units at <None>";
     lists_ = {1, 1, 0, 0};
-    Window().setEditType(5, true, lists_);
+    Window().setEditType(state, 5, true, lists_);
     EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Weed", "Field"})) << "unit set at <New>";
     EXPECT_TRUE(messages_.calls().empty());
 }
 
 TEST_F(MapWindowTest, FindAndRemoveLayerActOnTheTopmostOfTheName) {
     frmMap& window = Window();
-    window.setEditType(99, true, lists_);
+    window.setEditType(state, 99, true, lists_);
     const int sprayerCells = window.g_selectedFeatures->Count();
 
     EXPECT_EQ(window.FindLayer("Grid"), -1);
@@ -151,7 +151,7 @@ TEST_F(MapWindowTest, MissingSetsShowAsEmptyLayersWithOneMessageWhileEditing) {
         std::filesystem::remove(Shape(std::string("Weed_0_0") + extension));
         std::filesystem::remove(Shape(std::string("Unit_0_0") + extension));
     }
-    EXPECT_TRUE(Window().setEditType(5, false, lists_).ok) << "editing goes on";
+    EXPECT_TRUE(Window().setEditType(state, 5, false, lists_).ok) << "editing goes on";
     EXPECT_EQ(LayerNames(), (std::vector<std::string>{"Sprayer", "Unit", "Weed", "Field"}));
     EXPECT_EQ(LayerNamed("Weed").RecordCount(), 0);
     EXPECT_EQ(LayerNamed("Unit").RecordCount(), 0);
@@ -163,7 +163,7 @@ TEST_F(MapWindowTest, MissingSetsShowAsEmptyLayersWithOneMessageWhileEditing) {
 
     // The hidden holder stops at the first set it cannot read and hands it to its caller.
     messages_.clear();
-    const MapOutcome hidden = Window().setEditType(99, true, lists_);
+    const MapOutcome hidden = Window().setEditType(state, 99, true, lists_);
     EXPECT_FALSE(hidden.ok);
     EXPECT_EQ(hidden.message, "The shapefile set " + Shape("Weed_0_0").string() + " was not found.");
     EXPECT_EQ(LayerNames(), std::vector<std::string>{"Field"});
@@ -172,7 +172,7 @@ TEST_F(MapWindowTest, MissingSetsShowAsEmptyLayersWithOneMessageWhileEditing) {
     // The canvas is made alike when its files are gone.
     for (const char* extension : {".shp", ".shx", ".dbf"}) std::filesystem::remove(Shape(std::string("blank") + extension));
     lists_.FieldCombo = 0;
-    Window().setEditType(2, true, lists_);
+    Window().setEditType(state, 2, true, lists_);
     EXPECT_EQ(LayerNames(), std::vector<std::string>{"blank"});
     EXPECT_EQ(LayerNamed("blank").RecordCount(), 1);
     EXPECT_EQ(LayerNamed("blank").Extent().Width(), 1000);
@@ -212,7 +212,7 @@ TEST_F(MapWindowTest, ToolbarStatesFollowTheEditTypeTheShapesAndTheTool) {
             field.Units[0].Shapes.Add(std::make_shared<map::Rectangle>(0, 1, 0.6, 0));
         }
         frmMap& window = Window();
-        window.setEditType(c.type, c.notCreated, lists_);
+        window.setEditType(state, c.type, c.notCreated, lists_);
         for (size_t k = 0; k < std::size(keys); ++k) {
             EXPECT_EQ(window.Button(keys[k])->isEnabled(), c.enabled[k] == '1') << keys[k];
             EXPECT_EQ(window.Button(keys[k])->isChecked(), std::string(keys[k]) == c.pressed) << keys[k];
@@ -269,7 +269,7 @@ TEST_F(MapWindowTest, FramesShowTheChosenEntityOfTheEditType) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         frmMap& window = Window();
-        window.setEditType(c.type, false, lists_);
+        window.setEditType(state, c.type, false, lists_);
         for (QGroupBox* frame : {window.FieldFrame, window.WeedFrame, window.SprayerFrame, window.UnitsFrame})
             EXPECT_EQ(!frame->isHidden(), c.frame && frame == window.*c.frame) << frame->objectName().toStdString();
         if (c.frame) {
@@ -318,7 +318,7 @@ TEST_F(MapWindowTest, FramesShowTheChosenEntityOfTheEditType) {
         forms::UnloadAll();
     }
     field.Units[0].UseTactics = false;
-    Window().setEditType(5, false, lists_);
+    Window().setEditType(state, 5, false, lists_);
     EXPECT_FALSE(Window().UniformUnitCommand->isEnabled());
 }
 
@@ -336,7 +336,7 @@ TEST_F(MapWindowTest, MapFollowsTheWindowsSizeAndTheWindowKeepsTheFrameWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
         frmMap& window = Window();
-        window.setEditType(c.type, false, lists_);
+        window.setEditType(state, c.type, false, lists_);
         window.show();
         window.resize(c.width, c.height);
         QApplication::processEvents();
@@ -367,7 +367,7 @@ TEST_F(MapWindowTest, MapFollowsTheWindowsSizeAndTheWindowKeepsTheFrameWhole) {
 }
 
 TEST_F(MapWindowTest, TheEditorOpensMaximisedAndModalAndGivesItsResult) {
-    Window().setEditType(3, false, lists_);
+    Window().setEditType(state, 3, false, lists_);
     QWidget owner;
     bool maximised = false, modal = false;
     forms::SetModalHandler([&](QWidget& shown) {
@@ -383,14 +383,14 @@ TEST_F(MapWindowTest, TheEditorOpensMaximisedAndModalAndGivesItsResult) {
     EXPECT_FALSE(forms::IsLoaded<frmMap>()) << "Save unloads the window";
     EXPECT_FALSE(Window().frmResultOk) << "a fresh load starts with False";
 
-    Window().setEditType(3, false, lists_);
+    Window().setEditType(state, 3, false, lists_);
     forms::SetModalHandler([](QWidget& shown) {
         shown.findChild<QAction*>("Cancel")->trigger();
         return 1;
     });
     EXPECT_FALSE(frmMap::ShowEditor(nullptr));
 
-    Window().setEditType(3, false, lists_);
+    Window().setEditType(state, 3, false, lists_);
     forms::SetModalHandler([](QWidget& shown) {
         shown.close();
         return 1;

@@ -21,8 +21,8 @@ namespace {
 class SelectUnitTest : public ::testing::Test {
 protected:
     SelectUnitTest() {
-        modWorkspace::ResetState();
-        auto& s = modWorkspace::State();
+        state = modWorkspace::WorkspaceState();
+        auto& s = state;
         for (const char* name : {"No Control", "Broadleaf post", "Grass post", "Pre then post", "Incorporated grass"})
             s.TacticTable.push_back({int16_t(s.TacticTable.size() + 1), "T", name, false});
         s.TacticTableCount = 5;
@@ -33,8 +33,9 @@ protected:
     }
     ~SelectUnitTest() override {
         forms::SetModalHandler(nullptr);
-        modWorkspace::ResetState();
+        state = modWorkspace::WorkspaceState();
     }
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(SelectUnitTest, OffersTheTacticsChosenForEvaluationWithTheirPositions) {
@@ -56,7 +57,7 @@ TEST_F(SelectUnitTest, OffersTheTacticsChosenForEvaluationWithTheirPositions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        modWorkspace::State().CurrentScenario.Tactics = c.all;
+        state.CurrentScenario.Tactics = c.all;
         forms::SetModalHandler([&](QWidget& window) {
             auto& dialog = static_cast<frmSelectUnit&>(window);
             EXPECT_FALSE(frmSelectUnit::frmResultOk);
@@ -72,7 +73,7 @@ TEST_F(SelectUnitTest, OffersTheTacticsChosenForEvaluationWithTheirPositions) {
             dialog.CommandOK->click();
             return 0;
         });
-        EXPECT_EQ(frmSelectUnit::ShowDialog(nullptr, c.assigned), std::optional<int16_t>(c.stored));
+        EXPECT_EQ(frmSelectUnit::ShowDialog(state, nullptr, c.assigned), std::optional<int16_t>(c.stored));
     }
 }
 
@@ -87,7 +88,7 @@ TEST_F(SelectUnitTest, CancelEscapeAndTheCloseBoxKeepTheTactic) {
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-        frmSelectUnit dialog(nullptr, 3);
+        frmSelectUnit dialog(state, nullptr, 3);
         dialog.show();
         dialog.TacticCombo->setCurrentIndex(0);
         way.leave(dialog);
@@ -98,7 +99,7 @@ TEST_F(SelectUnitTest, CancelEscapeAndTheCloseBoxKeepTheTactic) {
 }
 
 TEST_F(SelectUnitTest, TheDialogLooksRight) {
-    frmSelectUnit dialog;
+    frmSelectUnit dialog(state);
     EXPECT_EQ(dialog.windowTitle(), "Select a Tactic for Grower Management");
     EXPECT_EQ(dialog.Frame1->title(), "Grower Management");
     EXPECT_EQ(dialog.Label1->text(), "Select Tactic for Grower Management");

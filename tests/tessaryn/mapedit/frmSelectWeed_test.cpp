@@ -21,8 +21,8 @@ namespace {
 class SelectWeedTest : public ::testing::Test {
 protected:
     SelectWeedTest() {
-        modWorkspace::ResetState();
-        auto& s = modWorkspace::State();
+        state = modWorkspace::WorkspaceState();
+        auto& s = state;
         s.WeedSpeciesList = {{"(none)", "NOWD", ""}, {"Giant foxtail", "SETFA", ""}, {"Velvetleaf", "ABUTH", ""}};
         s.WeedSpeciesCount = 3;
         s.PressureClassList = {{"None", "0", "", 0, 0}, {"Low", "1", "", 1, 1}, {"High", "2", "", 4, 4}};
@@ -31,16 +31,16 @@ protected:
         model.WdUserUnit = "plants/sq yd";
         s.ModelRows = {model};
         s.ModelCount = 1;
-        EXPECT_TRUE(modWorkspace::AddNewField());
-        EXPECT_TRUE(modWorkspace::AddWeedMap());
+        EXPECT_TRUE(modWorkspace::AddNewField(state));
+        EXPECT_TRUE(modWorkspace::AddWeedMap(state));
         Weeds().Density = true;
     }
     ~SelectWeedTest() override {
         forms::SetModalHandler(nullptr);
-        modWorkspace::ResetState();
+        state = modWorkspace::WorkspaceState();
     }
 
-    static WeedMapRecord& Weeds() { return modWorkspace::State().Fields[0].Weeds[0]; }
+    WeedMapRecord& Weeds() { return state.Fields[0].Weeds[0]; }
     // The patch a test gives the dialog, and whether it is the whole field's.
     WeedPatchRecord& EditPatch() { return patch_; }
     WeedPatchRecord patch_;
@@ -52,6 +52,7 @@ protected:
     }
 
     testsupport::MessageRecorder messages_;
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(SelectWeedTest, ANewPatchOpensWithEmptyRowsAndOKDisabled) {
@@ -59,7 +60,7 @@ TEST_F(SelectWeedTest, ANewPatchOpensWithEmptyRowsAndOKDisabled) {
         SCOPED_TRACE(density ? "density" : "pressure");
         Weeds().Density = density;
         frmSelectWeed::frmResult = true;
-        frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
+        frmSelectWeed dialog(state, nullptr, EditPatch(), uniform_);
         EXPECT_FALSE(frmSelectWeed::frmResult);
         EXPECT_EQ(dialog.windowTitle(), "Enter Weed Species Data");
         EXPECT_EQ(dialog.SpeciesLabel->text(), "Weed Species");
@@ -85,7 +86,7 @@ TEST_F(SelectWeedTest, ANewPatchOpensWithEmptyRowsAndOKDisabled) {
 // A row counts once it has a species and an amount above 0; a row put back to no species is
 // emptied and disabled.
 TEST_F(SelectWeedTest, OKNeedsASpeciesWithAnAmount) {
-    frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
+    frmSelectWeed dialog(state, nullptr, EditPatch(), uniform_);
     dialog.WeedCombo[2]->setCurrentIndex(1);
     EXPECT_TRUE(dialog.DensityText[2]->isEnabled());
     EXPECT_FALSE(dialog.OKButton->isEnabled()) << "density 0.0";
@@ -101,7 +102,7 @@ TEST_F(SelectWeedTest, OKNeedsASpeciesWithAnAmount) {
     EXPECT_FALSE(dialog.OKButton->isEnabled());
 
     Weeds().Density = false;
-    frmSelectWeed pressure;
+    frmSelectWeed pressure(state);
     pressure.WeedCombo[5]->setCurrentIndex(2);
     EXPECT_FALSE(pressure.OKButton->isEnabled()) << "the first class is no pressure";
     pressure.PressureCombo[5]->setCurrentIndex(2);
@@ -114,11 +115,11 @@ TEST_F(SelectWeedTest, OKNeedsASpeciesWithAnAmount) {
 
 TEST_F(SelectWeedTest, DensitiesAreKeptBetweenZeroAndFiveHundredWhenLeftAndStoredOnOK) {
     // A species of its own for each of the four rows.
-    auto& s = modWorkspace::State();
+    auto& s = state;
     s.WeedSpeciesList.push_back({"Common lambsquarters", "CHEAL", ""});
     s.WeedSpeciesList.push_back({"Redroot pigweed", "AMARE", ""});
     s.WeedSpeciesCount = 5;
-    frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
+    frmSelectWeed dialog(state, nullptr, EditPatch(), uniform_);
     const struct {
         const char* typed;
         const char* shown;
@@ -158,7 +159,7 @@ TEST_F(SelectWeedTest, EnterInADensityBoxStoresTheCheckedDensity) {
         QTest::keyClick(dialog.DensityText[0], Qt::Key_Return);
         return 0;
     });
-    const std::optional<WeedPatchRecord> edited = frmSelectWeed::ShowDialog(nullptr, EditPatch(), false);
+    const std::optional<WeedPatchRecord> edited = frmSelectWeed::ShowDialog(state, nullptr, EditPatch(), false);
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->Weed1.Density, "500.0");
     EXPECT_EQ(edited->Weed1.Value, 500);
@@ -174,7 +175,7 @@ TEST_F(SelectWeedTest, OKRefusesASpeciesInTwoRowsAndKeepsTheDialogOpen) {
         uniform_ = uniform;
         EditPatch() = {};
         EditPatch().Weed1 = {1, 12, "12", 0};
-        frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
+        frmSelectWeed dialog(state, nullptr, EditPatch(), uniform_);
         dialog.show();
         dialog.WeedCombo[1]->setCurrentIndex(1);
         dialog.DensityText[1]->setText("abc");
@@ -206,7 +207,7 @@ TEST_F(SelectWeedTest, OKRefusesASpeciesInTwoRowsAndKeepsTheDialogOpen) {
 TEST_F(SelectWeedTest, PressureModeStoresTheClassAsTheAmount) {
     Weeds().Density = false;
     EditPatch().Weed2 = {1, 1, "44", 1};
-    frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
+    frmSelectWeed dialog(state, nullptr, EditPatch(), uniform_);
     EXPECT_EQ(dialog.WeedCombo[1]->currentIndex(), 1);
     EXPECT_EQ(dialog.PressureCombo[1]->currentIndex(), 1);
     EXPECT_EQ(dialog.DensityText[1]->text(), "44") << "the hidden density text is kept";
@@ -221,7 +222,7 @@ TEST_F(SelectWeedTest, PressureModeStoresTheClassAsTheAmount) {
 
 TEST_F(SelectWeedTest, TheWholeFieldMayHaveNoSpecies) {
     uniform_ = true;
-    frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
+    frmSelectWeed dialog(state, nullptr, EditPatch(), uniform_);
     EXPECT_TRUE(dialog.OKButton->isEnabled());
     dialog.OKButton->click();
     EXPECT_TRUE(frmSelectWeed::frmResult);
@@ -240,7 +241,7 @@ TEST_F(SelectWeedTest, PositionsBeyondTheListsShowTheFirstEntryAndOKStoresIt) {
     }();
     EditPatch() = stored;
     {
-        frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
+        frmSelectWeed dialog(state, nullptr, EditPatch(), uniform_);
         EXPECT_EQ(dialog.WeedCombo[0]->currentIndex(), 0);
         EXPECT_EQ(dialog.PressureCombo[1]->currentIndex(), 0);
         EXPECT_EQ(dialog.WeedCombo[1]->currentIndex(), 2);
@@ -249,7 +250,7 @@ TEST_F(SelectWeedTest, PositionsBeyondTheListsShowTheFirstEntryAndOKStoresIt) {
         EXPECT_EQ(dialog.EditPatch.Weed1.WeedIndex, 7) << "Cancel keeps the record";
         EXPECT_EQ(dialog.EditPatch.Weed2.Pressure, 5);
     }
-    frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
+    frmSelectWeed dialog(state, nullptr, EditPatch(), uniform_);
     EXPECT_FALSE(dialog.OKButton->isEnabled()) << "no row with a species and a class";
     dialog.WeedCombo[2]->setCurrentIndex(1);
     dialog.PressureCombo[2]->setCurrentIndex(1);
@@ -273,7 +274,7 @@ TEST_F(SelectWeedTest, CancelTheCloseBoxAndEscapeLeaveThePatch) {
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-        frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
+        frmSelectWeed dialog(state, nullptr, EditPatch(), uniform_);
         dialog.show();
         dialog.WeedCombo[2]->setCurrentIndex(2);
         dialog.DensityText[2]->setText("90");
@@ -290,7 +291,7 @@ TEST_F(SelectWeedTest, TheDialogLooksRight) {
         Weeds().Density = density;
         EditPatch().Weed1 = {1, 25, "25", 1};
         EditPatch().Weed2 = {2, 2, "3", 2};
-        frmSelectWeed dialog(nullptr, EditPatch(), uniform_);
+        frmSelectWeed dialog(state, nullptr, EditPatch(), uniform_);
         dialog.show();
         QApplication::processEvents();
         for (QWidget* control : std::initializer_list<QWidget*>{dialog.WeedTypeLabel, dialog.WeedCombo[0],

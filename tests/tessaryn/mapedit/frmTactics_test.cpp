@@ -24,7 +24,7 @@ namespace {
 class TacticsTest : public ::testing::Test {
 protected:
     TacticsTest() {
-        auto& s = modWorkspace::State();
+        auto& s = state;
         const char* names[] = {"No Control", " Broadleaf post ", "Grass post", "Pre then broadleaf post",
                                "Incorporated grass", "Tolerant hybrid post *", "Two-pass post"};
         for (int16_t i = 0; i < 7; ++i)
@@ -51,9 +51,10 @@ protected:
         forms::UnloadAll();
     }
 
-    static std::vector<bool> Selected() {
+    std::vector<bool> Selected() { return Selected(state); }
+    static std::vector<bool> Selected(const modWorkspace::WorkspaceState& s) {
         std::vector<bool> flags;
-        for (const TacticRecord& t : modWorkspace::State().CurrentScenario.ScenarioTactics) flags.push_back(t.Selected);
+        for (const TacticRecord& t : s.CurrentScenario.ScenarioTactics) flags.push_back(t.Selected);
         return flags;
     }
     static void Mark(frmTactics& dialog, int item, bool checked) {
@@ -62,10 +63,11 @@ protected:
 
     shelltest::TessarynHome home_;
     testsupport::MessageRecorder messages_;
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(TacticsTest, TheListShowsTheTacticsInThreeColumnsWithTheFirstAlwaysChecked) {
-    frmTactics& dialog = forms::Form<frmTactics>();
+    frmTactics& dialog = forms::Form<frmTactics>(state);
     EXPECT_EQ(dialog.windowTitle(), "Select Tactics");
     EXPECT_EQ(dialog.Label1->text(), "Tactics to be evaluated");
     EXPECT_TRUE(dialog.Label1->font().bold());
@@ -97,7 +99,7 @@ TEST_F(TacticsTest, TheListShowsTheTacticsInThreeColumnsWithTheFirstAlwaysChecke
 }
 
 TEST_F(TacticsTest, TheFirstTacticAndTheUnitsGrowerTacticsCannotBeUnchecked) {
-    frmTactics& dialog = forms::Form<frmTactics>();
+    frmTactics& dialog = forms::Form<frmTactics>(state);
     Mark(dialog, 0, false);
     EXPECT_TRUE(dialog.CheckMarks()[0]);
     Mark(dialog, 5, false);
@@ -125,8 +127,8 @@ TEST_F(TacticsTest, TheFirstTacticAndTheUnitsGrowerTacticsCannotBeUnchecked) {
 }
 
 TEST_F(TacticsTest, WithAnotherModelsTableOnlyTheFirstTacticIsKept) {
-    modWorkspace::State().TacticTableCount = 8;
-    frmTactics& dialog = forms::Form<frmTactics>();
+    state.TacticTableCount = 8;
+    frmTactics& dialog = forms::Form<frmTactics>(state);
     dialog.ClearCommand->click();
     EXPECT_EQ(dialog.CountCheckedTactics(), 1);
     EXPECT_TRUE(messages_.calls().empty());
@@ -136,13 +138,14 @@ TEST_F(TacticsTest, WithAnotherModelsTableOnlyTheFirstTacticIsKept) {
 // checked, "Selected..." otherwise; Cancel changes nothing.
 TEST_F(TacticsTest, TheScenarioWindowsChoicesReachTheDialog) {
     frmMain main;
-    main.SetTacticsDialog(frmTactics::AsTacticsDialog());
+    main.Workspace() = state;
+    main.SetTacticsDialog(frmTactics::AsTacticsDialog(main.Workspace()));
     main.TacticsCombo->setCurrentIndex(0);
     ASSERT_TRUE(forms::IsLoaded<frmTactics>()) << "\"All\" loads the dialog";
-    frmTactics& loaded = forms::Form<frmTactics>();
+    frmTactics& loaded = forms::Form<frmTactics>(main.Workspace());
     EXPECT_FALSE(loaded.isVisible());
     EXPECT_EQ(loaded.CountCheckedTactics(), 7);
-    EXPECT_EQ(Selected(), (std::vector<bool>{false, false, true, false, true, true, false})) << "stored only by OK";
+    EXPECT_EQ(Selected(main.Workspace()), (std::vector<bool>{false, false, true, false, true, true, false})) << "stored only by OK";
 
     // A showing keeps the marks of "All"; Cancel unloads the dialog and leaves the list.
     int shown = 0;
@@ -172,9 +175,9 @@ TEST_F(TacticsTest, TheScenarioWindowsChoicesReachTheDialog) {
     });
     main.TacticsCombo->setCurrentIndex(1);
     EXPECT_TRUE(frmTactics::frmResult);
-    EXPECT_EQ(Selected(), (std::vector<bool>{true, false, true, true, true, false, false}));
+    EXPECT_EQ(Selected(main.Workspace()), (std::vector<bool>{true, false, true, true, true, false, false}));
     EXPECT_EQ(main.TacticsCombo->currentIndex(), 1);
-    EXPECT_FALSE(modWorkspace::State().CurrentScenario.Tactics);
+    EXPECT_FALSE(main.Workspace().CurrentScenario.Tactics);
     QApplication::processEvents();
 
     forms::SetModalHandler([&](QWidget& window) {
@@ -185,20 +188,21 @@ TEST_F(TacticsTest, TheScenarioWindowsChoicesReachTheDialog) {
     });
     main.TacticsCombo->setCurrentIndex(0);
     main.TacticsCombo->setCurrentIndex(1);
-    EXPECT_EQ(Selected(), std::vector<bool>(7, true));
+    EXPECT_EQ(Selected(main.Workspace()), std::vector<bool>(7, true));
     EXPECT_EQ(main.TacticsCombo->currentIndex(), 0) << "every tactic checked: \"All\"";
-    EXPECT_TRUE(modWorkspace::State().CurrentScenario.Tactics);
+    EXPECT_TRUE(main.Workspace().CurrentScenario.Tactics);
 }
 
 // The marks kept by a loaded dialog belong to the tactics it lists; another model's list loads
 // the dialog afresh.
 TEST_F(TacticsTest, ADialogLoadedUnderAnotherModelLoadsAfresh) {
     frmMain main;
-    main.SetTacticsDialog(frmTactics::AsTacticsDialog());
+    main.Workspace() = state;
+    main.SetTacticsDialog(frmTactics::AsTacticsDialog(main.Workspace()));
     main.TacticsCombo->setCurrentIndex(0);
-    ASSERT_EQ(forms::Form<frmTactics>().TacticList->count(), 7);
+    ASSERT_EQ(forms::Form<frmTactics>(main.Workspace()).TacticList->count(), 7);
 
-    auto& s = modWorkspace::State();
+    auto& s = main.Workspace();
     s.TacticTable.resize(3);
     s.TacticTable[2].Tactic = "Soybean post";
     s.TacticTableCount = 3;
@@ -215,19 +219,19 @@ TEST_F(TacticsTest, ADialogLoadedUnderAnotherModelLoadsAfresh) {
     });
     main.TacticsCombo->setCurrentIndex(1);
     EXPECT_EQ(listed, (QStringList{"No Control", "Broadleaf post", "Soybean post"}));
-    EXPECT_EQ(Selected(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(Selected(main.Workspace()), (std::vector<bool>{true, false, false}));
     EXPECT_EQ(main.TacticsCombo->currentIndex(), 1);
 }
 
 TEST_F(TacticsTest, EscapeDoesNotCancel) {
-    frmTactics& dialog = forms::Form<frmTactics>();
+    frmTactics& dialog = forms::Form<frmTactics>(state);
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(TacticsTest, TheDialogLooksRight) {
-    frmTactics& dialog = forms::Form<frmTactics>();
+    frmTactics& dialog = forms::Form<frmTactics>(state);
     dialog.show();
     QApplication::processEvents();
     for (QWidget* control : std::initializer_list<QWidget*>{dialog.Label1, dialog.Label2, dialog.AllCommand,

@@ -80,8 +80,8 @@ TEST(FormatTypedNumber, RoundsNumbersAndLeavesOtherTexts) {
 class GrowerTactics : public ::testing::Test {
 protected:
     GrowerTactics() {
-        modWorkspace::ResetState();
-        auto& s = modWorkspace::State();
+        state = modWorkspace::WorkspaceState();
+        auto& s = state;
         s.TacticTable.resize(5);
         s.TacticTableCount = 5;
         s.Fields.resize(2);
@@ -97,31 +97,31 @@ protected:
         s.Fields[1].Units[1].Polys = {{0, 1}, {1, 3}, {1, 9}, {1, -2}};
         s.Fields[1].Units[1].UnitsPolysCount = 4;
     }
-    ~GrowerTactics() override { modWorkspace::ResetState(); }
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(GrowerTactics, TacticsInUseAreCheckedAgainInTheOrderTheUnitsNameThem) {
     std::vector<bool> marks(5, false);
-    EXPECT_EQ(modEntityDialogs::ProtectGrowerTactics(marks, modWorkspace::State()), (std::vector<int16_t>{3, 1}));
+    EXPECT_EQ(modEntityDialogs::ProtectGrowerTactics(marks, state), (std::vector<int16_t>{3, 1}));
     EXPECT_EQ(marks, (std::vector<bool>{true, true, false, true, false})) << "item 0 silently";
 
     marks = {true, true, true, false, true};
-    EXPECT_EQ(modEntityDialogs::ProtectGrowerTactics(marks, modWorkspace::State()), (std::vector<int16_t>{3}));
+    EXPECT_EQ(modEntityDialogs::ProtectGrowerTactics(marks, state), (std::vector<int16_t>{3}));
     EXPECT_EQ(modEntityDialogs::TacticsComboPosition(marks), 0);
 }
 
 TEST_F(GrowerTactics, AListOfAnotherLengthOnlyKeepsTheFirstTactic) {
     std::vector<bool> marks(4, false);
-    EXPECT_TRUE(modEntityDialogs::ProtectGrowerTactics(marks, modWorkspace::State()).empty());
+    EXPECT_TRUE(modEntityDialogs::ProtectGrowerTactics(marks, state).empty());
     EXPECT_EQ(marks, (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(modEntityDialogs::TacticsComboPosition(marks), 1);
 
     // Counts decide which entries take part: a set beyond Units_Count protects nothing.
-    modWorkspace::State().Fields[1].Units_Count = 1;
+    state.Fields[1].Units_Count = 1;
     marks.assign(5, false);
-    EXPECT_EQ(modEntityDialogs::ProtectGrowerTactics(marks, modWorkspace::State()), (std::vector<int16_t>{3}));
+    EXPECT_EQ(modEntityDialogs::ProtectGrowerTactics(marks, state), (std::vector<int16_t>{3}));
     std::vector<bool> none;
-    EXPECT_TRUE(modEntityDialogs::ProtectGrowerTactics(none, modWorkspace::State()).empty());
+    EXPECT_TRUE(modEntityDialogs::ProtectGrowerTactics(none, state).empty());
 }
 
 }  // namespace

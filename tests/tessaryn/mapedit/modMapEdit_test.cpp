@@ -54,8 +54,7 @@ TEST(CheckSprayerInputs, AShortestRowBeyondThirtyTwoBitsIsNotComputed) {
 
 class WorkspaceTest : public ::testing::Test {
 protected:
-    WorkspaceTest() { modWorkspace::ResetState(); }
-    ~WorkspaceTest() override { modWorkspace::ResetState(); }
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(WorkspaceTest, SizeMultIsAcresPerSquareMapUnit) {
@@ -82,22 +81,22 @@ TEST_F(WorkspaceTest, UnitZeroIsTheFieldLessTheDrawnUnits) {
 }
 
 TEST_F(WorkspaceTest, ShapeCountOfTheEditedEntity) {
-    ASSERT_TRUE(modWorkspace::AddNewField());
-    FieldRecord& field = modWorkspace::State().Fields[0];
+    ASSERT_TRUE(modWorkspace::AddNewField(state));
+    FieldRecord& field = state.Fields[0];
     field.Shapes.Add(std::make_shared<map::Rectangle>(0, 1, 1, 0));
-    ASSERT_TRUE(modWorkspace::AddWeedMap());
+    ASSERT_TRUE(modWorkspace::AddWeedMap(state));
     field.Weeds[0].Shapes.Add(std::make_shared<map::Ellipse>(0.5, 0.5, 0.2, 0.2));
     field.Weeds[0].Shapes.Add(std::make_shared<map::Ellipse>(0.2, 0.2, 0.1, 0.1));
-    ASSERT_TRUE(modWorkspace::AddManagementUnits());
+    ASSERT_TRUE(modWorkspace::AddManagementUnits(state));
 
-    EXPECT_EQ(modMapEdit::GetShapeCount(2, "", "", ""), 1);
-    EXPECT_EQ(modMapEdit::GetShapeCount(3, "", "", ""), 2);
-    EXPECT_EQ(modMapEdit::GetShapeCount(5, "", "", ""), 0);
-    EXPECT_EQ(modMapEdit::GetShapeCount(99, "", "", ""), 0);
-    EXPECT_EQ(modMapEdit::GetShapeCount(4, "30", "70", "0"), 1);
-    EXPECT_EQ(modMapEdit::GetShapeCount(4, "30", "", "0"), 0);
+    EXPECT_EQ(modMapEdit::GetShapeCount(state, 2, "", "", ""), 1);
+    EXPECT_EQ(modMapEdit::GetShapeCount(state, 3, "", "", ""), 2);
+    EXPECT_EQ(modMapEdit::GetShapeCount(state, 5, "", "", ""), 0);
+    EXPECT_EQ(modMapEdit::GetShapeCount(state, 99, "", "", ""), 0);
+    EXPECT_EQ(modMapEdit::GetShapeCount(state, 4, "30", "70", "0"), 1);
+    EXPECT_EQ(modMapEdit::GetShapeCount(state, 4, "30", "", "0"), 0);
     field.Weeds_Selected = -1;
-    EXPECT_EQ(modMapEdit::GetShapeCount(3, "", "", ""), 0) << "no weed map chosen";
+    EXPECT_EQ(modMapEdit::GetShapeCount(state, 3, "", "", ""), 0) << "no weed map chosen";
 }
 
 TEST(LayerFiles, NamesCarryTheEntityNumbersAndTheSuffix) {

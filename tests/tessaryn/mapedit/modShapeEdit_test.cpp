@@ -17,21 +17,20 @@ std::shared_ptr<const map::Polygon> Ring(std::vector<XY> points) {
 class ShapeEditTest : public ::testing::Test {
 protected:
     ShapeEditTest() {
-        modWorkspace::ResetState();
-        EXPECT_TRUE(modWorkspace::AddNewField());
-        EXPECT_TRUE(modWorkspace::AddWeedMap());
-        EXPECT_TRUE(modWorkspace::AddManagementUnits());
+        state = modWorkspace::WorkspaceState();
+        EXPECT_TRUE(modWorkspace::AddNewField(state));
+        EXPECT_TRUE(modWorkspace::AddWeedMap(state));
+        EXPECT_TRUE(modWorkspace::AddManagementUnits(state));
         Field().Shapes.Add(std::make_shared<map::Rectangle>(0, 2, 4, 0));
         Field().SizeMult = 1.25;
     }
-    ~ShapeEditTest() override { modWorkspace::ResetState(); }
 
-    static FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
-    static WeedMapRecord& Weeds() { return Field().Weeds[0]; }
-    static UnitSetRecord& Units() { return Field().Units[0]; }
+    FieldRecord& Field() { return state.Fields[0]; }
+    WeedMapRecord& Weeds() { return Field().Weeds[0]; }
+    UnitSetRecord& Units() { return Field().Units[0]; }
 
     // Drawn patches 1 to count, each a small square with species 1 at density k.
-    static void DrawPatches(int count) {
+    void DrawPatches(int count) {
         for (int k = 1; k <= count; ++k) {
             WeedPatchRecord patch;
             patch.Weed1 = {1, double(k), std::to_string(k), 0};
@@ -39,6 +38,7 @@ protected:
             modShapeEdit::AddPatch(Field(), Weeds(), std::make_shared<map::Rectangle>(x, 1.1, x + 0.05, 1.0), patch);
         }
     }
+    modWorkspace::WorkspaceState state;
 };
 
 TEST(IsDegenerate, DropsShapesThatEncloseNothing) {

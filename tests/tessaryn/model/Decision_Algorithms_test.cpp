@@ -358,20 +358,20 @@ TEST_F(DecisionRun, EveryStrategyInRunOrderAndTheTablesTheShellReads) {
                   "table|SimulationSpeciesFieldModeldb\n");
 
         // The shell's readers of these tables take every row.
-        modWorkspace::WorkspaceState& shell = modWorkspace::State();
+        modWorkspace::WorkspaceState state;
+        modWorkspace::WorkspaceState& shell = state;
         shell.ScenarioDbConnection = std::make_shared<db::Connection>();
         shell.ScenarioDbConnection->Open(fixture.ScenarioDatabase());
-        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategy()));
-        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategyTactics()));
-        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalCaseTactics()));
-        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategyEsc()));
-        EXPECT_TRUE(ShowOutcome(modScenario::Load_PatchCellId()));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategy(state)));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategyTactics(state)));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalCaseTactics(state)));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_OptimalStrategyEsc(state)));
+        EXPECT_TRUE(ShowOutcome(modScenario::Load_PatchCellId(state)));
         shell.ScenarioDbConnection.reset();
         EXPECT_EQ(shell.StrategyResultCount, 7);
         EXPECT_EQ(shell.ScenarioWeedIdCount, 2);
-        EXPECT_EQ(modScenario::GetPatchCellType(4, "1,2,3"), 4);
+        EXPECT_EQ(modScenario::GetPatchCellType(state, 4, "1,2,3"), 4);
         EXPECT_TRUE(messages.calls().empty());
-        modWorkspace::ResetState();
     }
 }
 

@@ -135,6 +135,7 @@ public:
     CancelToken cancel;
     testsupport::MessageRecorder messages;
     legendfixture::ScopedUserLocale us{QLocale(QLocale::English, QLocale::UnitedStates)};
+    modWorkspace::WorkspaceState state;
 };
 
 const char* const kColumns =
@@ -271,9 +272,9 @@ TEST_F(MakeMapLegends, TheResultLoaderReadsTheLegendTablesBack) {
              "INSERT INTO ResOptimalStrategyEsc SELECT strategyid, 0, 0 FROM ResOptimalStrategy ORDER BY Id",
          })
         ChangeScenario(sql);
-    modWorkspace::ResetState();
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    EXPECT_TRUE(ShowOutcome(modScenario::LoadScenarioResults()));
+    state = modWorkspace::WorkspaceState();
+    modWorkspace::WorkspaceState& s = state;
+    EXPECT_TRUE(ShowOutcome(modScenario::LoadScenarioResults(state)));
     EXPECT_TRUE(messages.calls().empty()) << messages.last();
 
     EXPECT_EQ(s.StrategyResultCount, 3) << "UN, UL and GR: MU's one pair has no case";
@@ -292,7 +293,7 @@ TEST_F(MakeMapLegends, TheResultLoaderReadsTheLegendTablesBack) {
         EXPECT_EQ(row.Species, (std::vector<int16_t>{2, 1}));
     }
     EXPECT_EQ(found, 1);
-    modWorkspace::ResetState();
+    state = modWorkspace::WorkspaceState();
 }
 
 TEST_F(MakeMapLegends, DebugKeepsTheEmptyWorkTable) {
@@ -364,16 +365,16 @@ TEST_F(MakeMapLegends, TheDemoScenarioRunsWholeAndLoads) {
                   "0\n");
         EXPECT_EQ(Scenario("SELECT name FROM sqlite_master WHERE name = 'ModelLegends';"), "");
 
-        modWorkspace::ResetState();
-        modWorkspace::WorkspaceState& s = modWorkspace::State();
-        EXPECT_TRUE(ShowOutcome(modScenario::LoadScenarioResults()));
+        state = modWorkspace::WorkspaceState();
+        modWorkspace::WorkspaceState& s = state;
+        EXPECT_TRUE(ShowOutcome(modScenario::LoadScenarioResults(state)));
         EXPECT_TRUE(messages.calls().empty()) << messages.last();
         EXPECT_EQ(s.StrategyResultCount, 7);
         EXPECT_EQ(s.WeedIdCount, 2);
         EXPECT_EQ(s.ScenarioWeedIdCount, 2);
         EXPECT_EQ(s.CaseLegendCount, std::stoi(Scenario("SELECT COUNT(*) FROM ResOptimalCaseLegend;")));
         EXPECT_EQ(s.PatchCellCount, 8);
-        modWorkspace::ResetState();
+        state = modWorkspace::WorkspaceState();
     }
 }
 

@@ -80,15 +80,15 @@ inline Cell GridCell(double x, double y) {
 }
 
 // The working shapefiles of the evaluation into Shape; needs a current field.
-inline void WriteWorkingShapefiles() {
+inline void WriteWorkingShapefiles(const modWorkspace::WorkspaceState& state) {
     ShapeCollection field, weeds, units;
     field.Add(Box(0, 0, 60, 40));
     weeds.Add(Box(0, 0, 20, 20));
     weeds.Add(Box(40, 20, 60, 40));
     units.Add(Box(0, 0, 30, 40));
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field", field, modModel::EditTypeField)));
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed", weeds, modModel::EditTypeWeedMap)));
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit", units, modModel::EditTypeUnitSet)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Field", field, modModel::EditTypeField)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Weed", weeds, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Unit", units, modModel::EditTypeUnitSet)));
     WriteCells("Sprayer", {{0, 0, 20, 1, 1, 1}, {20, 0, 20, 1, 1, 2}, {40, 0, 20, 1, 1, 3}, {0, 20, 20, 1, 1, 1},
                            {20, 20, 20, 1, 1, 2}, {40, 20, 20, 1, 1, 3}});
     std::vector<Cell> cells;
@@ -114,9 +114,9 @@ public:
     explicit ResultsFixture(Options options = {}) : options_(options) {
         SetReferenceLists();
         // The areas written with the shapes take their scale from the current field.
-        EXPECT_TRUE(modWorkspace::AddNewField());
-        modWorkspace::State().Fields[0].SizeMult = 1.0 / 43560;
-        WriteWorkingShapefiles();
+        EXPECT_TRUE(modWorkspace::AddNewField(state_));
+        state_.Fields[0].SizeMult = 1.0 / 43560;
+        WriteWorkingShapefiles(state_);
         WriteResults();
     }
 
@@ -129,7 +129,9 @@ public:
         c.Open(Database());
         for (const std::string& sql : statements) c.Execute(sql, params);
     }
-    bool Load() { return ShowOutcome(modScenario::LoadScenarioResults()); }
+    bool Load() { return ShowOutcome(modScenario::LoadScenarioResults(state_)); }
+    // The workspace the results are loaded into.
+    modWorkspace::WorkspaceState& Workspace() { return state_; }
 
     // The colour of a colour number of the shipped template, 0x00BBGGRR.
     static uint32_t ShippedColor(int number) {
@@ -142,8 +144,8 @@ public:
     }
 
 private:
-    static void SetReferenceLists() {
-        modWorkspace::WorkspaceState& s = modWorkspace::State();
+    void SetReferenceLists() {
+        modWorkspace::WorkspaceState& s = state_;
         s.ModelRows = {ModelRecord{3, "Demo corn", "tsim", "TessarynDemoCorn", "CORN", "P1", "plants/m2", {}, {}, {},
                                    {}, {}, {}}};
         s.ModelCount = 1;
@@ -249,6 +251,7 @@ private:
 
     Options options_;
     shelltest::TessarynHome home_;
+    modWorkspace::WorkspaceState state_;
 };
 
 }  // namespace resultstest

@@ -27,7 +27,7 @@ protected:
     std::string Open(Options options = {}) {
         fixture_.emplace(options);
         EXPECT_TRUE(fixture_->Load());
-        window_ = std::make_unique<frmResults>();
+        window_ = std::make_unique<frmResults>(fixture_->Workspace());
         return window_->Initialize();
     }
     void OpenAndShow(Options options = {}) {

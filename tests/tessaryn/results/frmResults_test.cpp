@@ -160,7 +160,7 @@ void ExpectWholeTexts(const ResultGrid& grid) {
 
 TEST_F(ResultsWindowTest, TableTextsShowWholeAndBreakBetweenWordsOnly) {
     ASSERT_EQ(Open(), "");
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    modWorkspace::WorkspaceState& s = fixture_->Workspace();
     s.TacticTable[2].Tactic = "Pre then broadleaf post";
     s.WeedSpeciesList[2].WeedName = "Redstem broadleaf";
     ASSERT_EQ(window_->Initialize(), "");
@@ -280,7 +280,7 @@ TEST_F(ResultsWindowTest, InitializeNamesWhatKeepsTheWindowFromOpening) {
     ASSERT_EQ(Open(), "");
     for (const char* extension : {".shp", ".shx", ".dbf"})
         std::filesystem::remove(fixture_->Home().shape() / (std::string("Sprayer") + extension));
-    window_ = std::make_unique<frmResults>();
+    window_ = std::make_unique<frmResults>(fixture_->Workspace());
     const std::string missing = window_->Initialize();
     EXPECT_NE(missing.find("Sprayer"), std::string::npos) << missing;
     EXPECT_NE(missing.find("was not found"), std::string::npos) << missing;
@@ -289,9 +289,9 @@ TEST_F(ResultsWindowTest, InitializeNamesWhatKeepsTheWindowFromOpening) {
     // Only the units strategy, and no units.
     window_.reset();
     EXPECT_EQ(Open({true, false, false}), "");
-    modWorkspace::State().DecisionTypeList = {{"Management Units", "MU"}};
-    modWorkspace::State().DecisionTypeCount = 1;
-    window_ = std::make_unique<frmResults>();
+    fixture_->Workspace().DecisionTypeList = {{"Management Units", "MU"}};
+    fixture_->Workspace().DecisionTypeCount = 1;
+    window_ = std::make_unique<frmResults>(fixture_->Workspace());
     EXPECT_EQ(window_->Initialize(), "None of the model's strategies can be shown with these results.");
     EXPECT_TRUE(boxes_.calls().empty());
 }

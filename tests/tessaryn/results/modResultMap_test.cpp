@@ -18,7 +18,6 @@ using modResultMap::ResultMapType;
 using modResultMap::White;
 using resultstest::ResultsFixture;
 
-modWorkspace::WorkspaceState& State() { return modWorkspace::State(); }
 
 TEST(ResultMapExtent, AddsTheLegendHalfAndMarginsToTheSprayerExtent) {
     const map::Rectangle extent = modResultMap::MapExtent(map::Rectangle(0, 600, 1000, 0));
@@ -72,10 +71,11 @@ protected:
 
     ResultsFixture fixture_;
     testsupport::MessageRecorder boxes_;
+    modWorkspace::WorkspaceState& state = fixture_.Workspace();
 };
 
 TEST_F(ResultMapTest, AWholeFieldStrategyPaintsTheFieldInTheFirstCellsColourThenEveryCell) {
-    const CellColors colors = ComputeCellColors("UN", Type(MapKind::NetGain), Grid());
+    const CellColors colors = ComputeCellColors(state, "UN", Type(MapKind::NetGain), Grid());
     ASSERT_EQ(colors.Colors.size(), 24u);
     EXPECT_FALSE(colors.PatchStrategyShown);
     EXPECT_EQ(colors.LegendMapName, "NetGain");
@@ -116,7 +116,7 @@ TEST_F(ResultMapTest, EachStrategyAndMapFindsItsCaseClassAndColour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CellColors colors = ComputeCellColors(c.code, c.type, Grid());
+        const CellColors colors = ComputeCellColors(state, c.code, c.type, Grid());
         ASSERT_EQ(colors.Colors.size(), colors.PatchStrategyShown ? 23u : 24u);
         for (const auto& [corner, color] : c.cells)
             EXPECT_EQ(At(colors, corner.first, corner.second), color) << corner.first << "," << corner.second;
@@ -124,18 +124,18 @@ TEST_F(ResultMapTest, EachStrategyAndMapFindsItsCaseClassAndColour) {
 }
 
 TEST_F(ResultMapTest, UnitStrategiesPaintNothingWithoutUnitsOrGrowerTactics) {
-    State().LoadedScenario.DoGrMgt = false;
-    EXPECT_TRUE(ComputeCellColors("GR", Type(MapKind::TacticName), Grid()).Colors.empty());
-    EXPECT_EQ(ComputeCellColors("MU", Type(MapKind::TacticName), Grid()).Colors.size(), 24u);
-    State().LoadedScenario.HasMgtUnits = false;
-    EXPECT_TRUE(ComputeCellColors("MU", Type(MapKind::TacticName), Grid()).Colors.empty());
-    EXPECT_TRUE(ComputeCellColors("UN", Type(MapKind::TacticName), map::RecordSet()).Colors.empty())
+    state.LoadedScenario.DoGrMgt = false;
+    EXPECT_TRUE(ComputeCellColors(state, "GR", Type(MapKind::TacticName), Grid()).Colors.empty());
+    EXPECT_EQ(ComputeCellColors(state, "MU", Type(MapKind::TacticName), Grid()).Colors.size(), 24u);
+    state.LoadedScenario.HasMgtUnits = false;
+    EXPECT_TRUE(ComputeCellColors(state, "MU", Type(MapKind::TacticName), Grid()).Colors.empty());
+    EXPECT_TRUE(ComputeCellColors(state, "UN", Type(MapKind::TacticName), map::RecordSet()).Colors.empty())
         << "a grid without records";
 }
 
 // The legend names the map shown even when no cell finds a case (a strategy that did not run).
 TEST_F(ResultMapTest, TheLegendMapFollowsTheMapTypeWhetherOrNotACellMatches) {
-    const CellColors colors = ComputeCellColors("P2", Type(MapKind::HerbAI), Grid());
+    const CellColors colors = ComputeCellColors(state, "P2", Type(MapKind::HerbAI), Grid());
     EXPECT_EQ(colors.LegendMapName, "HerbAI");
     EXPECT_EQ(colors.LegendUnitText, "lb ai/ac");
 }
@@ -144,36 +144,36 @@ TEST_F(ResultMapTest, TheFirstRowOfEachKeyWins) {
     // A second case row for UN on "1" with another tactic, a second legend row for class 1 of
     // the tactic map and a second case legend row are never reached; another strategy's row
     // before them does not count.
-    State().CaseTacticRows.push_back({"UN", "1", "T03", 0, 0});
-    State().CaseTacticRows.insert(State().CaseTacticRows.begin(), {"UL", "1", "T02", 0, 0});
-    State().CaseTacticCount = static_cast<int32_t>(State().CaseTacticRows.size());
-    State().LegendRows.push_back({99, "TacticName", "1", 0, 0, "again", 0, 9});
-    State().LegendCount = static_cast<int32_t>(State().LegendRows.size());
-    CaseLegendRow again = State().CaseLegendRows[0];
+    state.CaseTacticRows.push_back({"UN", "1", "T03", 0, 0});
+    state.CaseTacticRows.insert(state.CaseTacticRows.begin(), {"UL", "1", "T02", 0, 0});
+    state.CaseTacticCount = static_cast<int32_t>(state.CaseTacticRows.size());
+    state.LegendRows.push_back({99, "TacticName", "1", 0, 0, "again", 0, 9});
+    state.LegendCount = static_cast<int32_t>(state.LegendRows.size());
+    CaseLegendRow again = state.CaseLegendRows[0];
     again.TacticName = 3;
-    State().CaseLegendRows.push_back(again);
-    State().CaseLegendCount = static_cast<int32_t>(State().CaseLegendRows.size());
-    const CellColors colors = ComputeCellColors("UN", Type(MapKind::TacticName), Grid());
+    state.CaseLegendRows.push_back(again);
+    state.CaseLegendCount = static_cast<int32_t>(state.CaseLegendRows.size());
+    const CellColors colors = ComputeCellColors(state, "UN", Type(MapKind::TacticName), Grid());
     EXPECT_EQ(At(colors, 20, 0), Color(1));
 }
 
 TEST_F(ResultMapTest, AColourNumberOutsideTheColourRowsIsWhite) {
-    ASSERT_EQ(State().LegendColorCount, 16);
-    EXPECT_EQ(modResultMap::ColorOf(1), Color(1));
-    EXPECT_EQ(modResultMap::ColorOf(16), Color(16));
-    for (int number : {0, -1, 17, 100}) EXPECT_EQ(modResultMap::ColorOf(number), White) << number;
-    State().LegendRows[0].Class_LegColorNo = 0;  // TacticName class 1
-    const CellColors colors = ComputeCellColors("UN", Type(MapKind::TacticName), Grid());
+    ASSERT_EQ(state.LegendColorCount, 16);
+    EXPECT_EQ(modResultMap::ColorOf(state, 1), Color(1));
+    EXPECT_EQ(modResultMap::ColorOf(state, 16), Color(16));
+    for (int number : {0, -1, 17, 100}) EXPECT_EQ(modResultMap::ColorOf(state, number), White) << number;
+    state.LegendRows[0].Class_LegColorNo = 0;  // TacticName class 1
+    const CellColors colors = ComputeCellColors(state, "UN", Type(MapKind::TacticName), Grid());
     EXPECT_EQ(At(colors, 20, 0), White);
 }
 
 TEST_F(ResultMapTest, TheLegendListsEveryClassOfTheMapInTableOrder) {
     // Sprayer extent 1200 x 900 from (0, 0): frame from x 1240 to 1740 and y 882 down to 42.
-    State().LegendRows = {{1, "NetGain", "1", 0, 0, "low", 0, 16}, {2, "HerbAI", "1", 0, 0, "other map", 0, 3},
+    state.LegendRows = {{1, "NetGain", "1", 0, 0, "low", 0, 16}, {2, "HerbAI", "1", 0, 0, "other map", 0, 3},
                           {3, "NetGain", "2", 0, 0, "high", 0, 0},  {4, "NetGain", "3", 0, 0, "beyond", 0, 200}};
-    State().LegendCount = 4;
+    state.LegendCount = 4;
     const modResultMap::MapLegend legend =
-        modResultMap::LayoutMapLegend(map::Rectangle(0, 900, 1200, 0), "Uniform", "Net Gain", "$/ac", "NetGain");
+        modResultMap::LayoutMapLegend(state, map::Rectangle(0, 900, 1200, 0), "Uniform", "Net Gain", "$/ac", "NetGain");
     EXPECT_DOUBLE_EQ(legend.Frame.Left(), 1240);
     EXPECT_DOUBLE_EQ(legend.Frame.Right(), 1740);
     EXPECT_DOUBLE_EQ(legend.Frame.Top(), 882);
@@ -208,12 +208,12 @@ TEST_F(ResultMapTest, TheLegendListsEveryClassOfTheMapInTableOrder) {
 }
 
 TEST_F(ResultMapTest, AScaledLegendGrowsAboutItsFramesTopLeftCorner) {
-    State().LegendRows = {{1, "NetGain", "1", 0, 0, "low", 0, 16}, {2, "NetGain", "2", 0, 0, "high", 0, 3}};
-    State().LegendCount = 2;
+    state.LegendRows = {{1, "NetGain", "1", 0, 0, "low", 0, 16}, {2, "NetGain", "2", 0, 0, "high", 0, 3}};
+    state.LegendCount = 2;
     const map::Rectangle sprayer(0, 900, 1200, 0);
-    const modResultMap::MapLegend one = modResultMap::LayoutMapLegend(sprayer, "Uniform", "Net Gain", "$/ac", "NetGain");
+    const modResultMap::MapLegend one = modResultMap::LayoutMapLegend(state, sprayer, "Uniform", "Net Gain", "$/ac", "NetGain");
     const modResultMap::MapLegend two =
-        modResultMap::LayoutMapLegend(sprayer, "Uniform", "Net Gain", "$/ac", "NetGain", 2);
+        modResultMap::LayoutMapLegend(state, sprayer, "Uniform", "Net Gain", "$/ac", "NetGain", 2);
     const map::XY corner{one.Frame.Left(), one.Frame.Top()};
     auto twice = [&](map::XY p) { return map::XY{corner.x + 2 * (p.x - corner.x), corner.y + 2 * (p.y - corner.y)}; };
     EXPECT_DOUBLE_EQ(two.Frame.Left(), corner.x);
@@ -260,9 +260,9 @@ TEST(LegendScale, EnlargesSmallTextsAsFarAsTheShownMapHoldsTheBox) {
 }
 
 TEST_F(ResultMapTest, MapTypesListEachSpeciesNameOnceWithItsOwnColumn) {
-    auto items = [] {
+    auto items = [&] {
         std::vector<std::string> texts;
-        for (const ResultMapType& type : modResultMap::ResultMapTypes()) texts.push_back(type.Item);
+        for (const ResultMapType& type : modResultMap::ResultMapTypes(state)) texts.push_back(type.Item);
         return texts;
     };
     const std::vector<std::string> fixed = {"Management",    "Net Gain",   "Herbicide Cost",
@@ -271,44 +271,44 @@ TEST_F(ResultMapTest, MapTypesListEachSpeciesNameOnceWithItsOwnColumn) {
     std::vector<std::string> expected = fixed;
     expected.insert(expected.end(), {"Velvetleaf", "Giant foxtail", "My Weed Map"});
     EXPECT_EQ(items(), expected);
-    const std::vector<ResultMapType> types = modResultMap::ResultMapTypes();
+    const std::vector<ResultMapType> types = modResultMap::ResultMapTypes(state);
     EXPECT_EQ(types[7].SpeciesColumn, 0);
     EXPECT_EQ(types[8].SpeciesColumn, 1);
-    EXPECT_EQ(modResultMap::LegendMapName(types[8]), "SETFA");
+    EXPECT_EQ(modResultMap::LegendMapName(state, types[8]), "SETFA");
     EXPECT_EQ(types[9].Kind, MapKind::WeedMap);
-    EXPECT_EQ(modResultMap::LegendMapName(types[9]), "WeedMap");
+    EXPECT_EQ(modResultMap::LegendMapName(state, types[9]), "WeedMap");
 
     // The escape columns in another order than the case legend's: each item keeps its own map.
-    State().ScenarioWeedIds = {"SETFA", "ABUTH", ""};
-    EXPECT_EQ(modResultMap::LegendMapName(modResultMap::ResultMapTypes()[7]), "SETFA");
-    EXPECT_EQ(modResultMap::LegendMapName(modResultMap::ResultMapTypes()[8]), "ABUTH");
+    state.ScenarioWeedIds = {"SETFA", "ABUTH", ""};
+    EXPECT_EQ(modResultMap::LegendMapName(state, modResultMap::ResultMapTypes(state)[7]), "SETFA");
+    EXPECT_EQ(modResultMap::LegendMapName(state, modResultMap::ResultMapTypes(state)[8]), "ABUTH");
 
     // Two species of one name, and two ids unknown to the list of species: one item each.
-    State().WeedSpeciesList[2].WeedName = "Velvetleaf";
-    State().ScenarioWeedIds = {"ABUTH", "SETFA", "XXX", "YYY", ""};
-    State().ScenarioWeedIdCount = 4;
-    State().SpeciesMapNames = {"ABUTH", "SETFA", "XXX", "YYY"};
-    State().WeedIdCount = 4;
+    state.WeedSpeciesList[2].WeedName = "Velvetleaf";
+    state.ScenarioWeedIds = {"ABUTH", "SETFA", "XXX", "YYY", ""};
+    state.ScenarioWeedIdCount = 4;
+    state.SpeciesMapNames = {"ABUTH", "SETFA", "XXX", "YYY"};
+    state.WeedIdCount = 4;
     expected = fixed;
     expected.insert(expected.end(), {"Velvetleaf", "", "My Weed Map"});
     EXPECT_EQ(items(), expected);
-    EXPECT_EQ(modResultMap::LegendMapName(modResultMap::ResultMapTypes()[8]), "XXX");
+    EXPECT_EQ(modResultMap::LegendMapName(state, modResultMap::ResultMapTypes(state)[8]), "XXX");
 }
 
 TEST_F(ResultMapTest, ShownStrategiesLeaveOutUnitsAndGrowerWithoutThem) {
-    auto codes = [] {
+    auto codes = [&] {
         std::string text;
-        for (const modResultMap::ShownStrategy& s : modResultMap::ShownStrategies())
+        for (const modResultMap::ShownStrategy& s : modResultMap::ShownStrategies(state))
             text += s.TypeId + std::to_string(s.DecisionIndex) + " ";
         return text;
     };
     EXPECT_EQ(codes(), "UN0 UL1 MU2 GR3 P14 P25 UP6 ");
-    State().LoadedScenario.DoGrMgt = false;
+    state.LoadedScenario.DoGrMgt = false;
     EXPECT_EQ(codes(), "UN0 UL1 MU2 P14 P25 UP6 ");
-    State().LoadedScenario.HasMgtUnits = false;
-    State().LoadedScenario.DoGrMgt = true;
+    state.LoadedScenario.HasMgtUnits = false;
+    state.LoadedScenario.DoGrMgt = true;
     EXPECT_EQ(codes(), "UN0 UL1 GR3 P14 P25 UP6 ");
-    EXPECT_EQ(modResultMap::ShownStrategies()[2].TypeName, "Grower");
+    EXPECT_EQ(modResultMap::ShownStrategies(state)[2].TypeName, "Grower");
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ using modResultTables::FillResultTables;
 using modResultTables::ResultTable;
 using resultstest::ResultsFixture;
 
-modWorkspace::WorkspaceState& State() { return modWorkspace::State(); }
 
 TEST(ResultTableWidths, StrategyColumnsShareTheGridRoundedHalfToEven) {
     const int expected[] = {6985, 3492, 2328, 1746, 1397, 1164, 998};
@@ -61,13 +60,16 @@ protected:
         ASSERT_TRUE(fixture_->Load());
     }
 
+    // The workspace the results were loaded into.
+    modWorkspace::WorkspaceState& Workspace() { return fixture_->Workspace(); }
+
     std::optional<ResultsFixture> fixture_;
     testsupport::MessageRecorder boxes_;
 };
 
 TEST_F(ResultTablesTest, DensityScenarioWithEveryStrategy) {
     Load();
-    const modResultTables::ResultTables tables = FillResultTables(modResultMap::ShownStrategies());
+    const modResultTables::ResultTables tables = FillResultTables(Workspace(), modResultMap::ShownStrategies(Workspace()));
     const ResultTable& summary = tables.ResultsGrid;
     ASSERT_EQ(summary.Rows(), 7);
     ASSERT_EQ(summary.Cols(), 8);
@@ -119,9 +121,9 @@ TEST_F(ResultTablesTest, DensityScenarioWithEveryStrategy) {
 
 TEST_F(ResultTablesTest, PressureScenarioShowsClassNamesAndTheNumberOfAnUnknownClass) {
     Load({false, false, false});
-    const std::vector<modResultMap::ShownStrategy> shown = modResultMap::ShownStrategies();
+    const std::vector<modResultMap::ShownStrategy> shown = modResultMap::ShownStrategies(Workspace());
     ASSERT_EQ(shown.size(), 5u) << "no MU nor GR";
-    const modResultTables::ResultTables tables = FillResultTables(shown);
+    const modResultTables::ResultTables tables = FillResultTables(Workspace(), shown);
     EXPECT_EQ(Row(tables.ResultsGrid, 0),
               std::vector<std::string>({"", "Uniform", "Ultimate", "Patch Spraying One Tactic",
                                         "Patch Spraying Two Tactics", "Uniform Patch Tactic"}));
@@ -141,16 +143,16 @@ TEST_F(ResultTablesTest, PressureScenarioShowsClassNamesAndTheNumberOfAnUnknownC
 
 TEST_F(ResultTablesTest, LabelsFollowTheSelectedModelAndTacticsOfOneNameShareARow) {
     Load();
-    State().ModelRows[0].WdUserUnit = "plants/ft2";
-    State().TacticTable[1].Tactic = "Pre only";  // T02 now has T01's name
-    const modResultTables::ResultTables tables = FillResultTables(modResultMap::ShownStrategies());
+    Workspace().ModelRows[0].WdUserUnit = "plants/ft2";
+    Workspace().TacticTable[1].Tactic = "Pre only";  // T02 now has T01's name
+    const modResultTables::ResultTables tables = FillResultTables(Workspace(), modResultMap::ShownStrategies(Workspace()));
     EXPECT_EQ(tables.SummaryRowLabels[5], "Weed Escapes\r\n(plants/ft2)");
     EXPECT_EQ(tables.WeedGrid.TextMatrix(0, 0), "Density\r\n(plants/ft2)");
     EXPECT_EQ(Column(tables.StrategiesGrid, 0), std::vector<std::string>({"% of Field", "Pre only", "Pre and post"}));
     EXPECT_EQ(tables.StrategiesGrid.TextMatrix(1, 2), "40.00    ") << "the later row overwrites";
 
-    State().ModelRows[0].WdUserUnit = db::Value();
-    EXPECT_EQ(FillResultTables(modResultMap::ShownStrategies()).SummaryRowLabels[5], "Weed Escapes\r\n()");
+    Workspace().ModelRows[0].WdUserUnit = db::Value();
+    EXPECT_EQ(FillResultTables(Workspace(), modResultMap::ShownStrategies(Workspace())).SummaryRowLabels[5], "Weed Escapes\r\n()");
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ using testsupport::ReadFile;
 using testsupport::Snapshot;
 using testsupport::Sqlite3;
 
-modWorkspace::WorkspaceState& S() { return modWorkspace::State(); }
 
 const char* const kShipped[] = {"TessarynGeneral.mdb", "TessarynDemoCorn.mdb", "TessarynDemoSoybean.mdb",
                                 "TessarynScenarioTemplate.mdb"};
@@ -39,9 +38,9 @@ const char* const kShipped[] = {"TessarynGeneral.mdb", "TessarynDemoCorn.mdb", "
 class EvaluatedWorkspace {
 public:
     EvaluatedWorkspace() {
-        scenariotest::BuildWorkspace();
-        EXPECT_TRUE(modINI::WriteINI(false).ok);
-        EXPECT_TRUE(ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists(), CancelToken{})));
+        scenariotest::BuildWorkspace(state);
+        EXPECT_TRUE(modINI::WriteINI(state, false).ok);
+        EXPECT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
         EXPECT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     }
@@ -68,6 +67,8 @@ public:
 
     void OpenToChild(const std::vector<fs::path>& writable) const { testsupport::OpenToOthers(home_.path(), writable); }
 
+    modWorkspace::WorkspaceState state;
+
 private:
     shelltest::TessarynHome home_;
     testsupport::MessageRecorder boxes_;
@@ -90,8 +91,8 @@ TEST(ShellFaults, TheWorkspaceFileAndItsCopyStayWholeWhenWritingFails) {
             const auto kept = w.Kept();
             const auto names = w.Names();
             const testsupport::ChildOutcome outcome = testsupport::RunInChild(limits, [&] {
-                S().CurrentScenario.ScenarioName = "Changed since";
-                const modINI::Outcome written = modINI::WriteINI(keepCopy);
+                w.state.CurrentScenario.ScenarioName = "Changed since";
+                const modINI::Outcome written = modINI::WriteINI(w.state, keepCopy);
                 return testsupport::StepOutcome{written.ok, written.message};
             });
             ASSERT_TRUE(outcome.finished);
@@ -135,8 +136,8 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         // the database outgrows the limit while the grid's sets stay below it.
         {"disk full while the user tables are written",
          [](EvaluatedWorkspace& w) {
-             S().CurrentScenario.GridDivide = 2;
-             S().Fields[0].Sprayers[0].CellWidth = S().Fields[0].Sprayers[0].CellLength = 2;
+             w.state.CurrentScenario.GridDivide = 2;
+             w.state.Fields[0].Sprayers[0].CellWidth = w.state.Fields[0].Sprayers[0].CellLength = 2;
              return ChildLimits{fs::file_size(w.Data() / "TessarynScenarioTemplate.mdb") + 8 * 1024, false};
          },
          "Database Error: Could not write ", "Error = ", true},
@@ -162,7 +163,7 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         const auto kept = w.Kept();
         const auto names = w.Names();
 
-        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, [] { return ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists(), CancelToken{})); });
+        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, [&] { return ShowOutcome(modScenario::SaveScenario(w.state, scenariotest::StoredLists(w.state), CancelToken{})); });
         ASSERT_TRUE(outcome.finished);
         EXPECT_FALSE(outcome.step.ok);
         EXPECT_EQ(outcome.step.message.rfind(c.told, 0), 0u) << outcome.step.message;
@@ -218,7 +219,7 @@ TEST(ShellFaults, AWorkingModelDatabaseThatCannotBeRenewedStaysAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EvaluatedWorkspace w;
-        ASSERT_TRUE(ShowOutcome(modDatabase::OpenModelDatabase()));
+        ASSERT_TRUE(ShowOutcome(modDatabase::OpenModelDatabase(w.state)));
         // A working copy that differs from what a renewal makes, so that a change shows.
         testsupport::WriteFile(w.ModelDb(), ReadFile(w.Data() / "TessarynDemoSoybean.mdb"));
         const std::string earlier = ReadFile(w.ModelDb());
@@ -226,7 +227,7 @@ TEST(ShellFaults, AWorkingModelDatabaseThatCannotBeRenewedStaysAsItWas) {
         const auto kept = w.Kept();
         const auto names = w.Names();
 
-        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, [] { return ShowOutcome(modDatabase::OpenModelDatabase()); });
+        const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, [&] { return ShowOutcome(modDatabase::OpenModelDatabase(w.state)); });
         ASSERT_TRUE(outcome.finished);
         EXPECT_FALSE(outcome.step.ok);
         EXPECT_EQ(outcome.step.message.rfind("Database Error: Could not copy General Model  " +

@@ -34,14 +34,15 @@ const fs::path kRegressions = fs::path(TEST_DATA_DIR) / "fuzz" / "regressions" /
 class WorkspaceHardening : public ::testing::Test {
 protected:
     WorkspaceHardening() {
-        EXPECT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
-        ShowOutcome(modDatabase::SelectModel(0));
-        start = modWorkspace::State();
+        EXPECT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
+        ShowOutcome(modDatabase::SelectModel(state, 0));
+        start = state;
     }
 
     shelltest::TessarynHome home;
     testsupport::MessageRecorder messages;
     modWorkspace::WorkspaceState start;
+    modWorkspace::WorkspaceState state;
 };
 
 }  // namespace
@@ -58,9 +59,9 @@ TEST_F(WorkspaceHardening, AValueHoldingALineBreakMakesTheFileADamagedOne) {
     // A lone carriage return inside CropHybridId: no line can hold it once written, so writing
     // used to drop the key and the next read took the model's default.
     WriteFile(modINI::WorkspaceIniFile(), ReadFile(kRegressions / "carriage_return_in_value.ini"));
-    modWorkspace::State() = start;
-    modINI::ClearData();
-    const modINI::Outcome read = modINI::ReadINI({[](int16_t) {}, [](int) {}, [] {}});
+    state = start;
+    modINI::ClearData(state);
+    const modINI::Outcome read = modINI::ReadINI(state, {[&](int16_t) {}, [&](int) {}, [&] {}});
     EXPECT_FALSE(read.ok);
     EXPECT_EQ(read.message, "Params CropHybridId holds a line break.");
 }
@@ -69,11 +70,11 @@ TEST_F(WorkspaceHardening, AValueCutAtANulLosesTheBlanksItThenEndsWith) {
     // "2<tab><NUL><NUL><NUL>.5": the value ends at the NUL, and the tab before it goes as a
     // line's end loses it when the file is read again.
     WriteFile(modINI::WorkspaceIniFile(), ReadFile(kRegressions / "tab_before_nul.ini"));
-    modWorkspace::State() = start;
-    modINI::ClearData();
-    const modINI::Outcome read = modINI::ReadINI({[](int16_t) {}, [](int) {}, [] {}});
+    state = start;
+    modINI::ClearData(state);
+    const modINI::Outcome read = modINI::ReadINI(state, {[&](int16_t) {}, [&](int) {}, [&] {}});
     ASSERT_TRUE(read.ok) << read.message;
-    const auto& s = modWorkspace::State();
+    const auto& s = state;
     ASSERT_FALSE(s.Fields.empty());
     ASSERT_FALSE(s.Fields[0].Weeds.empty());
     ASSERT_FALSE(s.Fields[0].Weeds[0].Patches.empty());

@@ -51,15 +51,16 @@ const LayerSeen kUnit{"Unit", 5, 2, 6, 2, 0x804000, true};
 class HiddenMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenariotest::BuildWorkspace();
+        scenariotest::BuildWorkspace(state);
     }
 
     shelltest::TessarynHome home_;
     testsupport::MessageRecorder boxes_;
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(HiddenMapTest, TheListPositionsOfTheStoredSelections) {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    modWorkspace::WorkspaceState& s = state;
     FieldRecord& field = s.Fields[0];
     struct Case {
         int16_t currentField, weeds, sprayers, units;
@@ -111,7 +112,7 @@ TEST_F(HiddenMapTest, LoadLayersTakesWhatTheEditTypeNeedsAsTheListsChooseIt) {
     HeadlessMap hidden;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto layers = modMapLayers::LayersToLoad(c.editType, c.lists, modWorkspace::State());
+        const auto layers = modMapLayers::LayersToLoad(c.editType, c.lists, state);
         const MapOutcome outcome = hidden.LoadLayers(layers);
         EXPECT_TRUE(outcome.ok) << outcome.message;
         EXPECT_EQ(Layers(hidden.mapMain()), c.expected);
@@ -123,15 +124,14 @@ TEST_F(HiddenMapTest, LoadLayersTakesWhatTheEditTypeNeedsAsTheListsChooseIt) {
 }
 
 // The layers of the stored selections, as scenario writing loads them.
-MapOutcome LoadStoredSelections(HiddenMap& hidden) {
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+MapOutcome LoadStoredSelections(const modWorkspace::WorkspaceState& s, HiddenMap& hidden) {
     return hidden.LoadLayers(
         modMapLayers::LayersToLoad(HiddenMap::EditTypeHidden, ScenarioListPositions::FromSelections(s), s));
 }
 
 TEST_F(HiddenMapTest, TheSetsOfTheStoredSelectionsAreLoadedWithTheirRecords) {
     HeadlessMap hidden;
-    ASSERT_TRUE(LoadStoredSelections(hidden).ok);
+    ASSERT_TRUE(LoadStoredSelections(state, hidden).ok);
     const map::Layer* weeds = hidden.LayerAt(hidden.FindLayer("Weed"));
     ASSERT_TRUE(weeds);
     EXPECT_EQ(weeds->RecordCount(), 3);
@@ -152,7 +152,7 @@ TEST_F(HiddenMapTest, AMissingSetFailsTheLoadNamingTheFile) {
     HeadlessMap hidden;
     fs::remove(home_.shape() / "Unit_0_0.shp");
     fs::remove(home_.shape() / "Unit_0_0.dbf");
-    const MapOutcome outcome = LoadStoredSelections(hidden);
+    const MapOutcome outcome = LoadStoredSelections(state, hidden);
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.message.find((home_.shape() / "Unit_0_0").string()), std::string::npos) << outcome.message;
     // What came before it is loaded; nothing is shown.
@@ -161,7 +161,7 @@ TEST_F(HiddenMapTest, AMissingSetFailsTheLoadNamingTheFile) {
 
     for (const char* extension : {".shp", ".shx", ".dbf"}) fs::remove(home_.shape() / (std::string("blank") + extension));
     EXPECT_FALSE(hidden.LoadLayers(modMapLayers::LayersToLoad(HiddenMap::EditTypeHidden, ScenarioListPositions{0, 0, 0, 0},
-                                                              modWorkspace::State()))
+                                                              state))
                      .ok);
     EXPECT_EQ(hidden.mapMain().LayerCount(), 0);
 }

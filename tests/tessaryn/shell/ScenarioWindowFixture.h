@@ -22,8 +22,6 @@
 
 namespace shelltest {
 
-inline modWorkspace::WorkspaceState& S() { return modWorkspace::State(); }
-
 inline QStringList Items(const QComboBox* list) {
     QStringList items;
     for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
@@ -58,7 +56,7 @@ public:
 class ResultsDouble : public ResultsWindow {
 public:
     std::string Initialize() override {
-        calls.push_back("Initialize with " + std::to_string(S().StrategyResultCount) + " strategies");
+        calls.push_back("Initialize with " + std::to_string(workspace->StrategyResultCount) + " strategies");
         return failure;
     }
     bool ShowModal(frmMain& owner) override {
@@ -67,6 +65,7 @@ public:
         if (whileShown) whileShown();
         return newScenario;
     }
+    const modWorkspace::WorkspaceState* workspace = nullptr;  // the scenario window's
     std::vector<std::string> calls;
     std::string failure;
     bool newScenario = false;
@@ -98,6 +97,9 @@ protected:
         return 0;
     }
 
+    // The workspace of the scenario window the test started.
+    modWorkspace::WorkspaceState& S() { return window->Workspace(); }
+
     frmMain& Start() {
         window = std::make_unique<frmMain>();
         window->Form_Load();
@@ -106,7 +108,6 @@ protected:
     // The program run again: a fresh state, as a new process has.
     frmMain& Restart() {
         window.reset();
-        modWorkspace::ResetState();
         modals.clear();
         return Start();
     }
@@ -147,6 +148,7 @@ protected:
     }
     ResultsDouble& InstallResults() {
         auto results = std::make_unique<ResultsDouble>();
+        results->workspace = &window->Workspace();
         ResultsDouble& double_ = *results;
         window->SetResultsWindow(std::move(results));
         return double_;

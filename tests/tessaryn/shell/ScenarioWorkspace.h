@@ -33,8 +33,7 @@ inline SpeciesEntry Species(int16_t index, double value) {
 }
 
 // The model's reference lists and the scenario being edited.
-inline void SetModel() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+inline void SetModel(modWorkspace::WorkspaceState& s) {
     s.ModelRows = {ModelRecord{3, "Demo corn", "tsim", "TessarynDemoCorn", "CORN", "P1", {}, {}, {}, {}, {}, {}, {}}};
     s.ModelCount = 1;
     s.SelectedModel = 0;
@@ -67,21 +66,20 @@ inline void SetModel() {
 // Adds the field, its weed maps, sprayer grid and unit set to the workspace and writes their
 // sets to Shape as the map window saves them. Species 1 and 2 and tactics 0 to 2 must be on
 // the model's lists.
-inline void AddFieldAndSets() {
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
-    ASSERT_TRUE(modWorkspace::AddNewField());
+inline void AddFieldAndSets(modWorkspace::WorkspaceState& s) {
+    ASSERT_TRUE(modWorkspace::AddNewField(s));
     FieldRecord& field = s.Fields[0];
     field.Size = 2400.0 / 43560;
     field.SizeMult = 1.0 / 43560;
     field.PctOM = 2.5;
     field.SoilTexture_Selected = 2;
     field.Shapes.Add(Box(0.5, 0.5, 59.5, 39.5));
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Field_0", field.Shapes, modModel::EditTypeField)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(s, "Field_0", field.Shapes, modModel::EditTypeField)));
 
     // The first weed map is there only so that the second has index 1.
-    ASSERT_TRUE(modWorkspace::AddWeedMap());
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_0", field.Weeds[0].Shapes, modModel::EditTypeWeedMap)));
-    ASSERT_TRUE(modWorkspace::AddWeedMap());
+    ASSERT_TRUE(modWorkspace::AddWeedMap(s));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(s, "Weed_0_0", field.Weeds[0].Shapes, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(modWorkspace::AddWeedMap(s));
     WeedMapRecord& weeds = field.Weeds[1];
     weeds.Density = true;
     // Patch 2 over the cells at x 0 and 10, y 0 and 10; patch 3 over (30, 20) and (40, 20);
@@ -95,31 +93,33 @@ inline void AddFieldAndSets() {
     weeds.Patches[2].Weed1 = Species(2, 10);
     weeds.Patches[2].Weed3 = Species(1, 0.5);
     weeds.WeedPatchesCount = 4;
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Weed_0_1", weeds.Shapes, modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(s, "Weed_0_1", weeds.Shapes, modModel::EditTypeWeedMap)));
 
-    ASSERT_TRUE(modWorkspace::AddSprayerGrid());
+    ASSERT_TRUE(modWorkspace::AddSprayerGrid(s));
     field.Sprayers[0].CellWidth = 20;
     field.Sprayers[0].CellLength = 30;
-    ASSERT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid("Sprayer_0_0", 20, 30, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5))));
+    ASSERT_TRUE(ShowOutcome(modGrids::WriteSprayerGrid(s, "Sprayer_0_0", 20, 30, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5))));
 
     // Unit 2 over the cells at x 0 and 10; unit 3 over x 40 and 50, y 0 and 10.
-    ASSERT_TRUE(modWorkspace::AddManagementUnits());
+    ASSERT_TRUE(modWorkspace::AddManagementUnits(s));
     UnitSetRecord& units = field.Units[0];
     units.UseTactics = true;
     units.Shapes.Add(Box(1, 1, 19, 39));
     units.Shapes.Add(Box(41, 1, 59, 19));
     units.Polys = {{2400.0 / 43560 - 0.02, 2}, {0.01, 0}, {0.01, 1}};
     units.UnitsPolysCount = 3;
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, modModel::EditTypeUnitSet)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(s, "Unit_0_0", units.Shapes, modModel::EditTypeUnitSet)));
 }
 
 // The list positions the workspace's stored selections give, as the scenario window shows them.
-inline ScenarioListPositions StoredLists() { return ScenarioListPositions::FromSelections(modWorkspace::State()); }
+inline ScenarioListPositions StoredLists(const modWorkspace::WorkspaceState& s) {
+    return ScenarioListPositions::FromSelections(s);
+}
 
 // The model's lists of SetModel, and the workspace on them.
-inline void BuildWorkspace() {
-    SetModel();
-    AddFieldAndSets();
+inline void BuildWorkspace(modWorkspace::WorkspaceState& s) {
+    SetModel(s);
+    AddFieldAndSets(s);
 }
 
 // A demo model as the program selects it (the first, corn, unless another is given), and the
@@ -128,15 +128,15 @@ inline void BuildWorkspace() {
 // with units, two management units with grower tactics. In pressure mode its species carry
 // pressure classes. Written to the workspace file, which the program reads at its start.
 inline void WriteDemoWorkspace(bool density, bool units, int16_t model = 0) {
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
-    ShowOutcome(modDatabase::SelectModel(model));
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    modWorkspace::WorkspaceState s;
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(s)));
+    ShowOutcome(modDatabase::SelectModel(s, model));
     ASSERT_EQ(s.WeedSpeciesList[1].WeedId, "RSB");
     ASSERT_EQ(s.WeedSpeciesList[2].WeedId, "BRG");
     s.CurrentScenario.GridDivide = 10;
     s.CurrentScenario.PatchGridMax = 4356;
     s.CurrentScenario.ScenarioName = "Demo end to end";
-    scenariotest::AddFieldAndSets();
+    scenariotest::AddFieldAndSets(s);
     FieldRecord& field = s.Fields[0];
     if (!density) {
         WeedMapRecord& weeds = field.Weeds[1];
@@ -152,8 +152,7 @@ inline void WriteDemoWorkspace(bool density, bool units, int16_t model = 0) {
         field.Units_Count = 0;
         field.Units_Selected = -1;
     }
-    ASSERT_TRUE(modINI::WriteINI(false).ok);
-    modWorkspace::ResetState();
+    ASSERT_TRUE(modINI::WriteINI(s, false).ok);
 }
 
 }  // namespace scenariotest

@@ -1,4 +1,5 @@
 #pragma once
+#include <type_traits>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -31,17 +32,21 @@ protected:
             act(static_cast<W&>(window));
             return 0;
         });
-        forms::ShowModal(forms::Form<W>());
+        if constexpr (std::is_constructible_v<W, modWorkspace::WorkspaceState&>)
+            forms::ShowModal(forms::Form<W>(state));
+        else
+            forms::ShowModal(forms::Form<W>());
     }
 
     std::string Working() const { return testsupport::ReadFile(home.data() / "TessarynModel.mdb"); }
     std::string Shipped(const std::string& name) const { return testsupport::ReadFile(home.data() / (name + ".mdb")); }
 
     shelltest::TessarynHome home;
+    modWorkspace::WorkspaceState state;
 };
 
-inline std::string Developers(int model) {
-    return modDatabase::DisplayText(modWorkspace::State().ModelRows[static_cast<size_t>(model)].Developers);
+inline std::string Developers(const modWorkspace::WorkspaceState& state, int model) {
+    return modDatabase::DisplayText(state.ModelRows[static_cast<size_t>(model)].Developers);
 }
 
 }  // namespace shelltest

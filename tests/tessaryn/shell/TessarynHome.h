@@ -11,7 +11,7 @@ namespace shelltest {
 
 // A temporary program folder laid out as the build lays out the real one (the shipped
 // databases in data, the canvas in Shape, the three rich-text files), named by TESSARYN_HOME
-// while the object lives. The state and the hooks start afresh and are put back afterwards.
+// while the object lives.
 class TessarynHome {
 public:
     TessarynHome() {
@@ -29,9 +29,7 @@ public:
             fs::copy_file(built / "Shape" / (std::string("blank") + extension), shape() / (std::string("blank") + extension));
         for (const char* text : {"Herbicide.rtf", "ProjectLeaders.rtf", "Disclaimer.rtf"})
             fs::copy_file(built / text, path() / text);
-        Reset();
     }
-    ~TessarynHome() { Reset(); }
     TessarynHome(const TessarynHome&) = delete;
     TessarynHome& operator=(const TessarynHome&) = delete;
 
@@ -40,10 +38,6 @@ public:
     std::filesystem::path shape() const { return path() / "Shape"; }
 
 private:
-    static void Reset() {
-        modWorkspace::ResetState();
-    }
-
     testsupport::TempDir dir_;
     testsupport::ScopedEnv env_{"TESSARYN_HOME", dir_.path().string()};
 };

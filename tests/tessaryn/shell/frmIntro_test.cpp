@@ -40,13 +40,13 @@ TEST_F(StartupWindows, MissingTextsLeaveTheirBoxesEmptyWithoutAMessage) {
     fs::remove(home.path() / "Herbicide.rtf");
     testsupport::WriteFile(home.path() / "ProjectLeaders.rtf", "plain text, not rich text");
     fs::remove(home.path() / "Disclaimer.rtf");
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
     MessageRecorder recorder;
     EXPECT_TRUE(forms::Form<frmIntro>().HerbicideRichTextBox->toPlainText().isEmpty());
     EXPECT_TRUE(forms::Form<frmIntro>().ProjectLeadersRichTextBox->toPlainText().isEmpty());
     EXPECT_EQ(forms::Form<frmIntro>().VersionLabel->text(), frmIntro::VersionText());
-    EXPECT_TRUE(forms::Form<frmSelectDB>().DisclaimerRichTextBox->toPlainText().isEmpty());
-    EXPECT_EQ(forms::Form<frmSelectDB>().PopCombo->count(), 2) << "the later steps still ran";
+    EXPECT_TRUE(forms::Form<frmSelectDB>(state).DisclaimerRichTextBox->toPlainText().isEmpty());
+    EXPECT_EQ(forms::Form<frmSelectDB>(state).PopCombo->count(), 2) << "the later steps still ran";
     EXPECT_TRUE(recorder.calls().empty());
 }
 
@@ -76,7 +76,7 @@ TEST_F(StartupWindows, ClosingOrEscLeavesContinuePressedFalse) {
         EXPECT_FALSE(intro.ContinuePressed);
     });
 
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
     ShowModal<frmSelectDB>([](frmSelectDB& choice) {
         QTest::keyClick(&choice, Qt::Key_Escape);
         EXPECT_TRUE(choice.isVisible());

@@ -16,7 +16,8 @@ using testsupport::WriteFile;
 // would be loaded from, makes `edit` while it is shown and answers `save`.
 class MapDouble : public MapWindow {
 public:
-    MapOutcome setEditType(int16_t editTypeIn, bool notCreated, const ScenarioListPositions& given) override {
+    MapOutcome setEditType(modWorkspace::WorkspaceState&, int16_t editTypeIn, bool notCreated,
+                           const ScenarioListPositions& given) override {
         prepared.push_back({editTypeIn, notCreated});
         lists.push_back(given);
         return outcome;
@@ -75,25 +76,25 @@ map::ShapePtr Square(double left, double size) {
     return std::make_shared<map::Rectangle>(left, size, left + size, 0);
 }
 
-FieldRecord& Current() { return S().Fields[static_cast<size_t>(S().CurrentField)]; }
+FieldRecord& Current(modWorkspace::WorkspaceState& s) { return s.Fields[static_cast<size_t>(s.CurrentField)]; }
 
 // How many entities of the kind there are, and the index that chooses one.
-int16_t Count(EntityKind kind) {
+int16_t Count(modWorkspace::WorkspaceState& s, EntityKind kind) {
     switch (kind) {
-        case EntityKind::Field: return S().Fields_Count;
-        case EntityKind::WeedMap: return Current().Weeds_Count;
-        case EntityKind::SprayerGrid: return Current().Sprayers_Count;
-        case EntityKind::UnitSet: return Current().Units_Count;
+        case EntityKind::Field: return s.Fields_Count;
+        case EntityKind::WeedMap: return Current(s).Weeds_Count;
+        case EntityKind::SprayerGrid: return Current(s).Sprayers_Count;
+        case EntityKind::UnitSet: return Current(s).Units_Count;
     }
     return 0;
 }
 
-int16_t Chosen(EntityKind kind) {
+int16_t Chosen(modWorkspace::WorkspaceState& s, EntityKind kind) {
     switch (kind) {
-        case EntityKind::Field: return S().CurrentField;
-        case EntityKind::WeedMap: return Current().Weeds_Selected;
-        case EntityKind::SprayerGrid: return Current().Sprayers_Selected;
-        case EntityKind::UnitSet: return Current().Units_Selected;
+        case EntityKind::Field: return s.CurrentField;
+        case EntityKind::WeedMap: return Current(s).Weeds_Selected;
+        case EntityKind::SprayerGrid: return Current(s).Sprayers_Selected;
+        case EntityKind::UnitSet: return Current(s).Units_Selected;
     }
     return 0;
 }
@@ -106,29 +107,29 @@ std::string ShapesText(const ShapeCollection& shapes) {
 
 // Everything of the chosen entity that the dialog or the map window may change, the shape
 // objects by identity.
-std::string State(EntityKind kind) {
+std::string State(modWorkspace::WorkspaceState& s, EntityKind kind) {
     std::ostringstream text;
-    const int16_t i = Chosen(kind);
+    const int16_t i = Chosen(s, kind);
     switch (kind) {
         case EntityKind::Field: {
-            const FieldRecord& field = S().Fields[static_cast<size_t>(i)];
+            const FieldRecord& field = s.Fields[static_cast<size_t>(i)];
             text << field.Name << "|" << field.SizeMult << "|" << ShapesText(field.Shapes);
             break;
         }
         case EntityKind::WeedMap: {
-            const WeedMapRecord& weeds = Current().Weeds[static_cast<size_t>(i)];
+            const WeedMapRecord& weeds = Current(s).Weeds[static_cast<size_t>(i)];
             text << weeds.Name << "|" << weeds.WeedPatchesCount << "|" << weeds.CurrentPatch << "|";
             for (const WeedPatchRecord& patch : weeds.Patches) text << patch.Area << ":" << patch.Weed1.WeedIndex << ",";
             text << "|" << ShapesText(weeds.Shapes);
             break;
         }
         case EntityKind::SprayerGrid: {
-            const SprayerGridRecord& grid = Current().Sprayers[static_cast<size_t>(i)];
+            const SprayerGridRecord& grid = Current(s).Sprayers[static_cast<size_t>(i)];
             text << grid.Name << "|" << grid.CellWidth << "|" << grid.CellLength << "|" << grid.RowDir;
             break;
         }
         case EntityKind::UnitSet: {
-            const UnitSetRecord& units = Current().Units[static_cast<size_t>(i)];
+            const UnitSetRecord& units = Current(s).Units[static_cast<size_t>(i)];
             text << units.Name << "|" << units.UnitsPolysCount << "|" << units.CurrentPoly << "|";
             for (const UnitPolyRecord& unit : units.Polys) text << unit.Size << ":" << unit.TacticId << ",";
             text << "|" << ShapesText(units.Shapes);
@@ -139,15 +140,15 @@ std::string State(EntityKind kind) {
 }
 
 // What the map window does to the chosen entity while it is open.
-void EditInMap(EntityKind kind) {
-    const size_t i = static_cast<size_t>(Chosen(kind));
+void EditInMap(modWorkspace::WorkspaceState& s, EntityKind kind) {
+    const size_t i = static_cast<size_t>(Chosen(s, kind));
     switch (kind) {
         case EntityKind::Field:
-            S().Fields[i].Shapes.Add(Square(100, 5));
-            S().Fields[i].SizeMult = 7;
+            s.Fields[i].Shapes.Add(Square(100, 5));
+            s.Fields[i].SizeMult = 7;
             break;
         case EntityKind::WeedMap: {
-            WeedMapRecord& weeds = Current().Weeds[i];
+            WeedMapRecord& weeds = Current(s).Weeds[i];
             weeds.Shapes.Add(Square(100, 5));
             weeds.Patches.resize(static_cast<size_t>(weeds.WeedPatchesCount) + 1);
             weeds.Patches.back().Area = 2.5;
@@ -157,12 +158,12 @@ void EditInMap(EntityKind kind) {
             break;
         }
         case EntityKind::SprayerGrid: {
-            SprayerGridRecord& grid = Current().Sprayers[i];
+            SprayerGridRecord& grid = Current(s).Sprayers[i];
             grid = {"Renamed grid", 40, 80, 45};
             break;
         }
         case EntityKind::UnitSet: {
-            UnitSetRecord& units = Current().Units[i];
+            UnitSetRecord& units = Current(s).Units[i];
             units.Shapes.Add(Square(100, 5));
             units.Polys.resize(static_cast<size_t>(units.UnitsPolysCount));
             units.Polys.push_back({1.5, 5});
@@ -185,7 +186,6 @@ protected:
     void Fresh() {
         window.reset();
         WriteFile(Ini(), kTwoFields);
-        modWorkspace::ResetState();
         Start();
         auto map = std::make_unique<MapDouble>();
         mapWindow = map.get();
@@ -238,29 +238,29 @@ TEST_F(EditCommands, KeepOrUndoEachKindOfEntity) {
             if (c.creating) list->setCurrentIndex(0);
             const QStringList itemsBefore = Items(list);
             const int positionBefore = list->currentIndex();
-            const int16_t countBefore = Count(k.kind);
-            const std::string before = c.creating ? "" : State(k.kind);
+            const int16_t countBefore = Count(S(), k.kind);
+            const std::string before = c.creating ? "" : State(S(), k.kind);
             std::string edited;
 
             DialogDouble& dialog = Dialog(k.kind);
             dialog.ok = c.dialogOk;
             dialog.input = [&] {
-                EXPECT_EQ(Count(k.kind), countBefore + 1) << "added before the dialog shows";
-                EXPECT_EQ(Chosen(k.kind), countBefore);
+                EXPECT_EQ(Count(S(), k.kind), countBefore + 1) << "added before the dialog shows";
+                EXPECT_EQ(Chosen(S(), k.kind), countBefore);
                 if (k.kind == EntityKind::Field)
                     S().Fields[static_cast<size_t>(S().CurrentField)].Name = "Typed";
                 else if (k.kind == EntityKind::WeedMap)
-                    Current().Weeds.back().Name = "Typed";
+                    Current(S()).Weeds.back().Name = "Typed";
                 else if (k.kind == EntityKind::SprayerGrid)
-                    Current().Sprayers.back().Name = "Typed";
+                    Current(S()).Sprayers.back().Name = "Typed";
                 else
-                    Current().Units.back().Name = "Typed";
+                    Current(S()).Units.back().Name = "Typed";
             };
             mapWindow->save = c.mapSaves;
             mapWindow->edit = [&] {
                 EXPECT_EQ(list->currentIndex(), c.creating ? 0 : positionBefore) << "the list still shows \"<New>\"";
-                EditInMap(k.kind);
-                edited = State(k.kind);
+                EditInMap(S(), k.kind);
+                edited = State(S(), k.kind);
             };
 
             Command(k.button)->click();
@@ -279,24 +279,24 @@ TEST_F(EditCommands, KeepOrUndoEachKindOfEntity) {
                 // A sprayer grid takes the name in the map window's box.
                 EXPECT_EQ(Items(list), itemsBefore + QStringList{k.kind == EntityKind::SprayerGrid ? "Renamed grid" : "Typed"});
                 EXPECT_EQ(list->currentIndex(), list->count() - 1);
-                EXPECT_EQ(Count(k.kind), countBefore + 1);
-                EXPECT_EQ(Chosen(k.kind), countBefore);
-                EXPECT_EQ(State(k.kind), edited);
+                EXPECT_EQ(Count(S(), k.kind), countBefore + 1);
+                EXPECT_EQ(Chosen(S(), k.kind), countBefore);
+                EXPECT_EQ(State(S(), k.kind), edited);
             } else if (c.creating) {
                 EXPECT_EQ(Items(list), itemsBefore);
                 EXPECT_EQ(list->currentIndex(), 0);
-                EXPECT_EQ(Count(k.kind), countBefore);
-                EXPECT_EQ(Chosen(k.kind), -1);
+                EXPECT_EQ(Count(S(), k.kind), countBefore);
+                EXPECT_EQ(Chosen(S(), k.kind), -1);
             } else if (c.mapSaves) {
                 QStringList relabelled = itemsBefore;
                 if (k.kind == EntityKind::SprayerGrid) relabelled[positionBefore] = "Renamed grid";
                 EXPECT_EQ(Items(list), relabelled);
                 EXPECT_EQ(list->currentIndex(), positionBefore);
-                EXPECT_EQ(State(k.kind), edited);
+                EXPECT_EQ(State(S(), k.kind), edited);
             } else {
                 EXPECT_EQ(Items(list), itemsBefore);
-                EXPECT_EQ(State(k.kind), before) << "put back as it was";
-                EXPECT_NE(State(k.kind), edited);
+                EXPECT_EQ(State(S(), k.kind), before) << "put back as it was";
+                EXPECT_NE(State(S(), k.kind), edited);
             }
 
             if (k.kind == EntityKind::Field) {
@@ -338,7 +338,6 @@ TEST_F(EditCommands, TheRollBackKeepsTheFieldsShapeObjectsAndItsScale) {
 TEST_F(EditCommands, RemovingTheOnlyFieldLeavesOneBlankElement) {
     window.reset();
     fs::remove(Ini());
-    modWorkspace::ResetState();
     Start();
     auto map = std::make_unique<MapDouble>();
     MapDouble& shown = *map;
@@ -346,7 +345,7 @@ TEST_F(EditCommands, RemovingTheOnlyFieldLeavesOneBlankElement) {
     auto dialog = std::make_unique<DialogDouble>();
     dialog->ok = true;
     window->SetEntityDialog(EntityKind::Field, std::move(dialog));
-    shown.edit = [] { EXPECT_EQ(S().Fields_Count, 1); };
+    shown.edit = [&] { EXPECT_EQ(S().Fields_Count, 1); };
 
     Command("EditFieldCommand")->click();
     EXPECT_EQ(shown.shown, 1);
@@ -399,7 +398,6 @@ TEST_F(EditCommands, ARefusingAdderNoneEntryOrUnpreparedMapChangeNothing) {
 TEST_F(EditCommands, TheDefaultWindowsLeftUnansweredLeaveTheWorkspaceAsItWas) {
     window.reset();
     WriteFile(Ini(), kTwoFields);
-    modWorkspace::ResetState();
     Start();
     modals.clear();
     for (const Kind& k : kKinds) {
@@ -407,9 +405,9 @@ TEST_F(EditCommands, TheDefaultWindowsLeftUnansweredLeaveTheWorkspaceAsItWas) {
         for (int position : {0, 1}) {
             if (k.kind == EntityKind::UnitSet) position *= 2;
             List(k.list)->setCurrentIndex(position);
-            const int16_t count = Count(k.kind);
+            const int16_t count = Count(S(), k.kind);
             Command(k.button)->click();
-            EXPECT_EQ(Count(k.kind), count);
+            EXPECT_EQ(Count(S(), k.kind), count);
             EXPECT_EQ(List(k.list)->currentIndex(), position);
         }
     }

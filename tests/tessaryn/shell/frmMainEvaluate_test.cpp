@@ -28,7 +28,7 @@ using testsupport::WriteFile;
 // Counts the map window's openings, so a test sees that an Edit did not start.
 class CountingMap : public MapWindow {
 public:
-    MapOutcome setEditType(int16_t, bool, const ScenarioListPositions&) override {
+    MapOutcome setEditType(modWorkspace::WorkspaceState&, int16_t, bool, const ScenarioListPositions&) override {
         ++prepared;
         return {};
     }
@@ -44,8 +44,9 @@ class EvaluateCommand : public ScenarioWindow {
 protected:
     void SetUp() override {
         ScenarioWindow::SetUp();
-        scenariotest::BuildWorkspace();
-        ASSERT_TRUE(modINI::WriteINI(false).ok);
+        modWorkspace::WorkspaceState built;
+        scenariotest::BuildWorkspace(built);
+        ASSERT_TRUE(modINI::WriteINI(built, false).ok);
         Start();
         ASSERT_TRUE(Enabled("RunCommand"));
         ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
@@ -160,7 +161,7 @@ TEST_F(EvaluateCommand, RunsThroughTheScenarioTheModelAndTheResults) {
 }
 
 TEST_F(EvaluateCommand, TheResultsWindowShowsTheRunsResults) {
-    window->SetResultsWindow(std::make_unique<ScenarioResultsWindow>());
+    window->SetResultsWindow(std::make_unique<ScenarioResultsWindow>(window->Workspace()));
     std::string summary;
     forms::SetModalHandler([&](QWidget& shown) {
         modals.push_back(shown.objectName().toStdString());
@@ -179,7 +180,7 @@ TEST_F(EvaluateCommand, TheResultsWindowShowsTheRunsResults) {
 }
 
 TEST_F(EvaluateCommand, ClosingTheResultsWindowByItsCloseBoxLeavesLastResultsEnabled) {
-    window->SetResultsWindow(std::make_unique<ScenarioResultsWindow>());
+    window->SetResultsWindow(std::make_unique<ScenarioResultsWindow>(window->Workspace()));
     forms::SetModalHandler([&](QWidget& shown) {
         modals.push_back(shown.objectName().toStdString());
         EXPECT_TRUE(shown.close());
@@ -402,7 +403,7 @@ TEST_F(EvaluateCommand, AWeedMapWithoutSpeciesOrWithASpeciesTwiceInAPatchIsRefus
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.enter(S().Fields[0].Weeds[1].Patches);
-        ASSERT_TRUE(modINI::WriteINI(false).ok);
+        ASSERT_TRUE(modINI::WriteINI(S(), false).ok);
         Restart();
         installModel();
         recorder.clear();
@@ -567,7 +568,7 @@ TEST_F(EvaluateCommand, TheProgramsExitStatusTellsAModelFailureFromAQuit) {
     EXPECT_EXIT(Evaluate(), ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(Command("QuitCommand")->click(), ::testing::ExitedWithCode(0), "");
     outcome = {};
-    window->SetResultsWindow(std::make_unique<ScenarioResultsWindow>());
+    window->SetResultsWindow(std::make_unique<ScenarioResultsWindow>(window->Workspace()));
     forms::SetModalHandler([](QWidget& shown) {
         shown.findChild<QPushButton*>("QuitCommand")->click();
         return 0;

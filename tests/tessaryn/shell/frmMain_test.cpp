@@ -48,7 +48,7 @@ TEST_F(ScenarioWindow, StartsUpToTheFilledWindow) {
     EXPECT_EQ(Items(List("PopCombo")), QStringList({"Demo corn - annual weeds", "Demo soybean - post-emergence only"}));
     EXPECT_EQ(List("PopCombo")->currentIndex(), 0);
     ASSERT_GT(List("HybridCombo")->count(), 1);
-    EXPECT_EQ(List("HybridCombo")->currentIndex(), modDatabase::FindCropHybridIndex("CN-CONV1").value());
+    EXPECT_EQ(List("HybridCombo")->currentIndex(), modDatabase::FindCropHybridIndex(S(), "CN-CONV1").value());
     EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>"}));
     EXPECT_EQ(Items(List("WeedCombo")), QStringList({"<New>"}));
     EXPECT_EQ(Items(List("SprayerCombo")), QStringList({"<New>"}));
@@ -102,7 +102,7 @@ TEST_F(ScenarioWindow, TheStoredModelWinsOverTheModelChoiceAndBringsItsHybrids) 
         EXPECT_EQ(S().CurrentScenario.CropHybridId, hybrid);
         ASSERT_EQ(List("HybridCombo")->count(), S().CropHybridCount);
         EXPECT_EQ(List("HybridCombo")->currentText().toStdString(),
-                  S().CropHybrids[static_cast<size_t>(modDatabase::FindCropHybridIndex(hybrid).value())].CropHybridName);
+                  S().CropHybrids[static_cast<size_t>(modDatabase::FindCropHybridIndex(S(), hybrid).value())].CropHybridName);
         EXPECT_EQ(Enabled("PreCostText"), c.model == 1) << "the second model's population type is S";
     }
 }
@@ -248,7 +248,7 @@ TEST_F(ScenarioWindow, TacticsAllAndSelectedWithOkAndCancel) {
     Start();
     TacticsDouble& tactics = InstallTactics();
     QComboBox* list = List("TacticsCombo");
-    auto marks = [] {
+    auto marks = [&] {
         std::vector<bool> selected;
         for (const TacticRecord& t : S().CurrentScenario.ScenarioTactics) selected.push_back(t.Selected);
         return selected;
@@ -256,7 +256,7 @@ TEST_F(ScenarioWindow, TacticsAllAndSelectedWithOkAndCancel) {
     ASSERT_EQ(S().CurrentScenario.TacticCount, 6);
 
     // OK with tactic 3 unchecked: the dialog leaves the list at "Selected...".
-    tactics.answer = [](frmMain& owner) {
+    tactics.answer = [&](frmMain& owner) {
         S().CurrentScenario.ScenarioTactics[3].Selected = false;
         owner.TacticsCombo->setCurrentIndex(1);
         return true;
@@ -527,7 +527,7 @@ TEST_F(ScenarioWindow, AModelChangeBringsItsDefaultsAndHybridsAndKeepsTheGridSet
     ASSERT_EQ(List("HybridCombo")->count(), S().CropHybridCount);
     for (int i = 0; i < S().CropHybridCount; ++i)
         EXPECT_EQ(List("HybridCombo")->itemText(i).toStdString(), S().CropHybrids[static_cast<size_t>(i)].CropHybridName);
-    EXPECT_EQ(List("HybridCombo")->currentIndex(), modDatabase::FindCropHybridIndex("SB-CONV3").value());
+    EXPECT_EQ(List("HybridCombo")->currentIndex(), modDatabase::FindCropHybridIndex(S(), "SB-CONV3").value());
 
     // The hybrid shown is the one stored.
     List("HybridCombo")->setCurrentIndex(0);
@@ -638,7 +638,7 @@ TEST_F(ScenarioWindow, LastResultsOpensTheResultsWindow) {
     EXPECT_FALSE(Enabled("CommandLast"));
     EXPECT_TRUE(modals.empty() || modals.back() != "frmResults");
 
-    resultstest::WriteWorkingShapefiles();
+    resultstest::WriteWorkingShapefiles(S());
     List("FieldCombo")->setCurrentIndex(2);
     ASSERT_TRUE(Enabled("CommandLast"));
     std::string summary;

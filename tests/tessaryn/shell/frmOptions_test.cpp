@@ -27,7 +27,7 @@ protected:
     }
     void TearDown() override { forms::SetModalHandler([](QWidget&) { return 0; }); }
 
-    static ScenarioParams& scenario() { return modWorkspace::State().CurrentScenario; }
+    ScenarioParams& scenario() { return state.CurrentScenario; }
 
     static void Type(frmOptions& options, const char* cellSize, const char* maxRes) {
         options.findChild<QLineEdit*>("TextCellSize")->setText(cellSize);
@@ -48,6 +48,7 @@ protected:
     }
 
     shelltest::TessarynHome home;
+    modWorkspace::WorkspaceState state;
 };
 
 const std::set<std::string> kCanvasOnly = {"blank.cpg", "blank.dbf", "blank.shp", "blank.shx"};
@@ -55,7 +56,7 @@ const std::set<std::string> kCanvasOnly = {"blank.cpg", "blank.dbf", "blank.shp"
 TEST_F(OptionsWindow, LoadShowsTheGridSettingsAndTheTexts) {
     scenario().GridDivide = 25;
     scenario().PatchGridMax = 2000000;
-    frmOptions options;
+    frmOptions options(state);
     EXPECT_EQ(options.windowTitle(), "Tessaryn Options");
     EXPECT_EQ(options.findChild<QLineEdit*>("TextCellSize")->text(), "25");
     EXPECT_EQ(options.findChild<QLineEdit*>("TextMaxRes")->text(), "2000000");
@@ -82,7 +83,7 @@ TEST_F(OptionsWindow, OkStoresTheLeadingNumbersRoundedHalfToEven) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cell) + " / " + c.max);
         MessageRecorder recorder;
-        frmOptions options;
+        frmOptions options(state);
         options.show();
         Type(options, c.cell, c.max);
         Click(options, "OKButton");
@@ -105,7 +106,7 @@ TEST_F(OptionsWindow, OkRefusesValuesOutsideTheirRangesAndKeepsTheWindowOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cell) + " / " + c.max);
         MessageRecorder recorder;
-        frmOptions options;
+        frmOptions options(state);
         options.show();
         QApplication::setActiveWindow(&options);
         Type(options, c.cell, c.max);
@@ -124,7 +125,7 @@ TEST_F(OptionsWindow, OkRefusesValuesOutsideTheirRangesAndKeepsTheWindowOpen) {
 TEST_F(OptionsWindow, CancelAndEscKeepTheOldValues) {
     for (const bool esc : {false, true}) {
         SCOPED_TRACE(esc ? "Esc" : "Cancel");
-        frmOptions options;
+        frmOptions options(state);
         options.show();
         Type(options, "55", "99");
         if (esc) {
@@ -141,7 +142,7 @@ TEST_F(OptionsWindow, CancelAndEscKeepTheOldValues) {
 
 TEST_F(OptionsWindow, EnterInABoxPressesNoButton) {
     MessageRecorder recorder;
-    frmOptions options;
+    frmOptions options(state);
     options.show();
     Type(options, "20", "4000");
     QTest::keyClick(options.findChild<QLineEdit*>("TextCellSize"), Qt::Key_Return);
@@ -158,7 +159,7 @@ TEST_F(OptionsWindow, ShownModallyTheCallerReadsTheOutcomeAfterItClosed) {
         Click(options, "OKButton");
         return 0;
     });
-    frmOptions options;
+    frmOptions options(state);
     forms::ShowModal(options);
     EXPECT_FALSE(options.DeletedData);
     EXPECT_EQ(scenario().GridDivide, 14);
@@ -171,7 +172,7 @@ TEST_F(OptionsWindow, DeleteDataLeavesOnlyTheCanvasWithOrWithoutAScenarioDatabas
         MakeUserData(withScenario);
         MessageRecorder recorder;
         recorder.Queue(forms::Answer::Yes);
-        frmOptions options;
+        frmOptions options(state);
         options.show();
         Click(options, "CommandDeleteData");
         ASSERT_EQ(recorder.calls().size(), 1u);
@@ -191,7 +192,7 @@ TEST_F(OptionsWindow, DeleteDataAnsweredNoDeletesNothing) {
     const std::set<std::string> before = ShapeFiles();
     MessageRecorder recorder;
     recorder.Queue(forms::Answer::No);
-    frmOptions options;
+    frmOptions options(state);
     options.show();
     Click(options, "CommandDeleteData");
     EXPECT_EQ(recorder.calls().size(), 1u);
@@ -207,7 +208,7 @@ TEST_F(OptionsWindow, DeleteDataThatFailsSaysErrorOccurredAndKeepsTheWindowOpen)
     held.Open(home.data() / "TessarynScenario.mdb");
     MessageRecorder recorder;
     recorder.Queue(forms::Answer::Yes);
-    frmOptions options;
+    frmOptions options(state);
     options.show();
     Click(options, "CommandDeleteData");
     ASSERT_EQ(recorder.calls().size(), 2u);
@@ -222,7 +223,7 @@ TEST_F(OptionsWindow, DeleteDataThatFailsSaysErrorOccurredAndKeepsTheWindowOpen)
 TEST_F(OptionsWindow, NumbersStayInTheCLocaleUnderADecimalCommaLocale) {
     testsupport::ScopedDecimalCommaLocale locale;
     if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale installed (scripts/setup generates de_DE.UTF-8)";
-    frmOptions options;
+    frmOptions options(state);
     options.show();
     Type(options, "12,5", "13.5");
     Click(options, "OKButton");

@@ -20,8 +20,8 @@ using testsupport::MessageRecorder;
 namespace {
 
 TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
-    modWorkspace::State().SelectedModel = 1;
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
+    state.SelectedModel = 1;
     int selections = 0;
     MessageRecorder recorder;
 
@@ -35,24 +35,24 @@ TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
         auto* models = choice.findChild<QComboBox*>("PopCombo");
         auto* developers = choice.findChild<QLabel*>("DevelopersLabel");
         ASSERT_EQ(models->count(), 2);
-        EXPECT_EQ(models->itemText(0).toStdString(), modDatabase::DisplayText(modWorkspace::State().ModelRows[0].ModelName));
+        EXPECT_EQ(models->itemText(0).toStdString(), modDatabase::DisplayText(state.ModelRows[0].ModelName));
         EXPECT_EQ(models->currentIndex(), 1);
         EXPECT_EQ(selections, 2) << "once by filling the list, once more by the load itself";
         EXPECT_EQ(Working(), Shipped("TessarynDemoSoybean"));
-        EXPECT_EQ(developers->text().toStdString(), Developers(1));
+        EXPECT_EQ(developers->text().toStdString(), Developers(state, 1));
         EXPECT_TRUE(developers->wordWrap());
 
         for (int model : {0, 1, 0}) {
             SCOPED_TRACE(model);
             models->setCurrentIndex(model);
-            EXPECT_EQ(modWorkspace::State().SelectedModel, model);
+            EXPECT_EQ(state.SelectedModel, model);
             EXPECT_EQ(Working(), Shipped(model == 0 ? "TessarynDemoCorn" : "TessarynDemoSoybean"));
-            EXPECT_EQ(developers->text().toStdString(), Developers(model));
+            EXPECT_EQ(developers->text().toStdString(), Developers(state, model));
         }
         EXPECT_EQ(selections, 5);
         choice.findChild<QPushButton*>("OKButton")->click();
     };
-    frmSelectDB window(nullptr, [&] { ++selections; });
+    frmSelectDB window(state, nullptr, [&] { ++selections; });
     forms::SetModalHandler([&](QWidget& shown) {
         shown.show();
         act(static_cast<frmSelectDB&>(shown));
@@ -60,14 +60,14 @@ TEST_F(StartupWindows, TheModelChoiceSelectsItsModelOnLoadAndOnEveryChange) {
     });
     forms::ShowModal(window);
     EXPECT_TRUE(window.ContinuePressed);
-    EXPECT_EQ(modWorkspace::State().SelectedModel, 0);
-    EXPECT_EQ(modWorkspace::State().CurrentScenario.ModelName,
-              modDatabase::DisplayText(modWorkspace::State().ModelRows[0].ModelName));
+    EXPECT_EQ(state.SelectedModel, 0);
+    EXPECT_EQ(state.CurrentScenario.ModelName,
+              modDatabase::DisplayText(state.ModelRows[0].ModelName));
     EXPECT_TRUE(recorder.calls().empty());
 }
 
 TEST_F(StartupWindows, EnterContinuesTheModelChoiceWhereverTheFocusIs) {
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
     for (const char* focus : {"OKButton", "PopCombo", "DisclaimerRichTextBox"}) {
         SCOPED_TRACE(focus);
         bool continued = false;
@@ -80,7 +80,7 @@ TEST_F(StartupWindows, EnterContinuesTheModelChoiceWhereverTheFocusIs) {
             continued = choice.ContinuePressed;
         });
         EXPECT_TRUE(continued);
-        EXPECT_EQ(modWorkspace::State().SelectedModel, 0) << "Enter does not move the model list";
+        EXPECT_EQ(state.SelectedModel, 0) << "Enter does not move the model list";
     }
 }
 
@@ -90,8 +90,8 @@ TEST_F(StartupWindows, AModelWithoutDevelopersShowsAnEmptyLabel) {
         general.Open(modDatabase::GeneralDatabasePath());
         general.Execute("UPDATE Models SET Developers = NULL WHERE Id = 2");
     }
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
-    frmSelectDB& choice = forms::Form<frmSelectDB>();
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
+    frmSelectDB& choice = forms::Form<frmSelectDB>(state);
     EXPECT_FALSE(choice.DevelopersLabel->text().isEmpty());
     choice.PopCombo->setCurrentIndex(1);
     EXPECT_TRUE(choice.DevelopersLabel->text().isEmpty());
@@ -99,19 +99,19 @@ TEST_F(StartupWindows, AModelWithoutDevelopersShowsAnEmptyLabel) {
 }
 
 TEST_F(StartupWindows, AModelThatCannotBeCopiedIsReportedAndTheWindowStaysUsable) {
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
     fs::remove(home.data() / "TessarynDemoSoybean.mdb");
-    frmSelectDB& choice = forms::Form<frmSelectDB>();
+    frmSelectDB& choice = forms::Form<frmSelectDB>(state);
     choice.show();
     MessageRecorder recorder;
     choice.PopCombo->setCurrentIndex(1);
     ASSERT_EQ(recorder.calls().size(), 1u);
     EXPECT_EQ(recorder.calls()[0].text.rfind("Could not copy General Model  ", 0), 0u);
     EXPECT_EQ(Working(), Shipped("TessarynDemoCorn"));
-    EXPECT_EQ(choice.DevelopersLabel->text().toStdString(), Developers(1));
+    EXPECT_EQ(choice.DevelopersLabel->text().toStdString(), Developers(state, 1));
     choice.PopCombo->setCurrentIndex(0);
     EXPECT_EQ(recorder.calls().size(), 1u);
-    EXPECT_EQ(modWorkspace::State().SelectedModel, 0);
+    EXPECT_EQ(state.SelectedModel, 0);
     EXPECT_TRUE(choice.isVisible());
 }
 

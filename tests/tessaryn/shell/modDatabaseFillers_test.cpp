@@ -11,11 +11,12 @@
 namespace {
 
 TEST(modDatabaseFillers, TheModelListShowsEveryModelAtTheSelectedOneAndRunsItsHandlerOnce) {
+    modWorkspace::WorkspaceState state;
     struct Case { int16_t selected; int position; };
     for (const Case c : {Case{0, 0}, Case{2, 2}, Case{3, -1}, Case{-1, -1}}) {
         SCOPED_TRACE(c.selected);
-        modWorkspace::ResetState();
-        auto& s = modWorkspace::State();
+        state = modWorkspace::WorkspaceState();
+        auto& s = state;
         s.ModelRows.resize(4);
         s.ModelRows[0].ModelName = db::Value("First");
         s.ModelRows[2].ModelName = db::Value(7);
@@ -26,7 +27,7 @@ TEST(modDatabaseFillers, TheModelListShowsEveryModelAtTheSelectedOneAndRunsItsHa
         QComboBox combo;
         combo.addItem("old");  // showing entry 0 already: the list is emptied first all the same
         QSignalSpy changes(&combo, &QComboBox::currentIndexChanged);
-        modDatabaseFillers::FillModelCombo(combo);
+        modDatabaseFillers::FillModelCombo(state, combo);
         ASSERT_EQ(combo.count(), 3);
         EXPECT_EQ(combo.itemText(0), "First");
         EXPECT_EQ(combo.itemText(1), "") << "a Null name";
@@ -34,7 +35,7 @@ TEST(modDatabaseFillers, TheModelListShowsEveryModelAtTheSelectedOneAndRunsItsHa
         EXPECT_EQ(combo.currentIndex(), c.position);
         EXPECT_EQ(changes.count(), c.position >= 0 ? 1 : 0);
     }
-    modWorkspace::ResetState();
+    state = modWorkspace::WorkspaceState();
 }
 
 }  // namespace

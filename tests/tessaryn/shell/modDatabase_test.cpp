@@ -22,7 +22,6 @@ const std::string kSoybean = "Demo soybean - post-emergence only";
 
 class ModelDatabases : public ::testing::Test {
 protected:
-    modWorkspace::WorkspaceState& state() { return modWorkspace::State(); }
 
     // Runs statements on one of the folder's databases, as a damaged or edited file would hold.
     void Edit(const std::string& database, const std::vector<std::string>& statements) {
@@ -39,25 +38,26 @@ protected:
 
     std::vector<std::string> HybridNames() const {
         std::vector<std::string> names;
-        for (const CropHybridRecord& h : modWorkspace::State().CropHybrids) names.push_back(h.CropHybridName);
+        for (const CropHybridRecord& h : state.CropHybrids) names.push_back(h.CropHybridName);
         return names;
     }
 
     // Opens the general database and selects the first model, as the start-up does.
     void StartWithCorn() {
-        ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
-        ShowOutcome(modDatabase::SelectModel(0));
-        ASSERT_EQ(state().CropHybrids.front().CropHybridName, "Demo Conventional 108");
+        ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
+        ShowOutcome(modDatabase::SelectModel(state, 0));
+        ASSERT_EQ(state.CropHybrids.front().CropHybridName, "Demo Conventional 108");
     }
 
     shelltest::TessarynHome home;
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(ModelDatabases, TheGeneralDatabaseFillsModelsDefaultsAndSetup) {
     MessageRecorder recorder;
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
     EXPECT_TRUE(recorder.calls().empty());
-    const auto& s = state();
+    const auto& s = state;
     ASSERT_EQ(s.ModelCount, 2);
     ASSERT_EQ(s.ModelRows.size(), 2u);
     EXPECT_EQ(modDatabase::DisplayText(s.ModelRows[0].ModelName), kCorn);
@@ -115,12 +115,12 @@ TEST_F(ModelDatabases, ModelDefaultsReadEmptyCostsAsZeroAndOnlyAnUpperCaseAAsAll
             Edit("TessarynGeneral", {c.update + " WHERE Id = 1"});
         }
         MessageRecorder recorder;
-        ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
-        const ScenarioParams& row = state().ModelDefaultRows[0];
+        ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
+        const ScenarioParams& row = state.ModelDefaultRows[0];
         EXPECT_EQ(row.PRECost, c.preCost);
         EXPECT_EQ(row.PPICost, c.ppiCost);
         EXPECT_EQ(row.Tactics, c.tactics);
-        EXPECT_TRUE(state().ModelDefaultRows[1].Tactics) << "the other row as shipped";
+        EXPECT_TRUE(state.ModelDefaultRows[1].Tactics) << "the other row as shipped";
     }
 }
 
@@ -148,27 +148,27 @@ TEST_F(ModelDatabases, AGeneralDatabaseThatCannotBeReadIsReportedAndGivesFalse) 
         if (c.edits.empty()) fs::remove(Shipped("TessarynGeneral"));
         Edit("TessarynGeneral", c.edits);
         MessageRecorder recorder;
-        EXPECT_FALSE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+        EXPECT_FALSE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
         ASSERT_EQ(recorder.calls().size(), 1u);
         const forms::MessageBoxCall& box = recorder.calls()[0];
         EXPECT_EQ(box.text, "Could not open General Database : " + path + "\nError = " + c.error);
         EXPECT_EQ(box.title, "Database Error");
         EXPECT_EQ(box.icon, forms::Icon::Exclamation);
-        EXPECT_EQ(state().GeneralDbConnection, nullptr);
+        EXPECT_EQ(state.GeneralDbConnection, nullptr);
         EXPECT_FALSE(db::IsHeldOpen(path));
     }
 }
 
 TEST_F(ModelDatabases, SelectingAModelCopiesItsDatabaseAndLoadsEveryList) {
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
     MessageRecorder recorder;
-    EXPECT_TRUE(ShowOutcome(modDatabase::SelectModel(1)));
+    EXPECT_TRUE(ShowOutcome(modDatabase::SelectModel(state, 1)));
     EXPECT_TRUE(recorder.calls().empty());
     // The scenario window shows the new defaults with the new tactics in place.
-    EXPECT_EQ(state().CurrentScenario.ModelName, kSoybean);
-    EXPECT_EQ(state().CurrentScenario.TacticCount, 4);
+    EXPECT_EQ(state.CurrentScenario.ModelName, kSoybean);
+    EXPECT_EQ(state.CurrentScenario.TacticCount, 4);
 
-    const auto& s = state();
+    const auto& s = state;
     EXPECT_EQ(s.SelectedModel, 1);
     EXPECT_EQ(testsupport::ReadFile(Working()), testsupport::ReadFile(Shipped("TessarynDemoSoybean")));
     EXPECT_EQ(s.ModelDbConnection, nullptr);
@@ -204,7 +204,7 @@ TEST_F(ModelDatabases, SelectingAModelCopiesItsDatabaseAndLoadsEveryList) {
 
 TEST_F(ModelDatabases, ChangingTheModelKeepsTheGridSettingsAndResetsTheRest) {
     StartWithCorn();
-    ScenarioParams& scenario = state().CurrentScenario;
+    ScenarioParams& scenario = state.CurrentScenario;
     scenario.GridDivide = 12;
     scenario.PatchGridMax = 50000;
     scenario.ScenarioName = "North field";
@@ -213,8 +213,8 @@ TEST_F(ModelDatabases, ChangingTheModelKeepsTheGridSettingsAndResetsTheRest) {
     scenario.ScenarioTactics[2].Selected = false;
     scenario.Tactics = false;
 
-    ShowOutcome(modDatabase::SelectModel(1));
-    const ScenarioParams& now = state().CurrentScenario;
+    ShowOutcome(modDatabase::SelectModel(state, 1));
+    const ScenarioParams& now = state.CurrentScenario;
     EXPECT_EQ(now.GridDivide, 12);
     EXPECT_EQ(now.PatchGridMax, 50000);
     EXPECT_EQ(now.ScenarioName, "");
@@ -226,9 +226,9 @@ TEST_F(ModelDatabases, ChangingTheModelKeepsTheGridSettingsAndResetsTheRest) {
     EXPECT_TRUE(std::all_of(now.ScenarioTactics.begin(), now.ScenarioTactics.end(),
                             [](const TacticRecord& t) { return t.Selected; }));
 
-    ShowOutcome(modDatabase::SelectModel(0));
+    ShowOutcome(modDatabase::SelectModel(state, 0));
     EXPECT_EQ(testsupport::ReadFile(Working()), testsupport::ReadFile(Shipped("TessarynDemoCorn")));
-    EXPECT_EQ(state().CurrentScenario.TacticCount, 6);
+    EXPECT_EQ(state.CurrentScenario.TacticCount, 6);
 }
 
 TEST_F(ModelDatabases, AnIndexThatNamesNoModelChangesNothing) {
@@ -236,13 +236,13 @@ TEST_F(ModelDatabases, AnIndexThatNamesNoModelChangesNothing) {
     const std::string before = testsupport::ReadFile(Working());
     for (int16_t index : {int16_t(-1), int16_t(2), int16_t(32767)}) {
         SCOPED_TRACE(index);
-        EXPECT_FALSE(ShowOutcome(modDatabase::SelectModel(index)));
-        EXPECT_EQ(state().SelectedModel, 0);
-        EXPECT_EQ(state().CurrentScenario.ModelName, kCorn);
+        EXPECT_FALSE(ShowOutcome(modDatabase::SelectModel(state, index)));
+        EXPECT_EQ(state.SelectedModel, 0);
+        EXPECT_EQ(state.CurrentScenario.ModelName, kCorn);
     }
     fs::remove(Working());
-    state().SelectedModel = 5;
-    EXPECT_FALSE(ShowOutcome(modDatabase::OpenModelDatabase()));
+    state.SelectedModel = 5;
+    EXPECT_FALSE(ShowOutcome(modDatabase::OpenModelDatabase(state)));
     EXPECT_FALSE(fs::exists(Working()));
 }
 
@@ -255,7 +255,7 @@ TEST_F(ModelDatabases, ACopyThatFailsIsReportedAndLeavesTheListsAsTheyWere) {
         {"no MDBName",
          [&] {
              Edit("TessarynGeneral", {"UPDATE Models SET MDBName = NULL WHERE Id = 2"});
-             ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+             ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
          },
          "Selected model MDBName is blank, Model is " + kSoybean},
         {"model database missing", [&] { fs::remove(source); }, copyFailure + "Could not find file '" + source + "'."},
@@ -270,21 +270,21 @@ TEST_F(ModelDatabases, ACopyThatFailsIsReportedAndLeavesTheListsAsTheyWere) {
     const std::string general = testsupport::ReadFile(Shipped("TessarynGeneral"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        modWorkspace::ResetState();
+        state = modWorkspace::WorkspaceState();
         testsupport::WriteFile(source, soybean);
         testsupport::WriteFile(Shipped("TessarynGeneral"), general);
         StartWithCorn();
         const std::string working = testsupport::ReadFile(Working());
         c.damage();
-        state().SelectedModel = 1;
+        state.SelectedModel = 1;
         MessageRecorder recorder;
-        EXPECT_FALSE(ShowOutcome(modDatabase::OpenModelDatabase()));
+        EXPECT_FALSE(ShowOutcome(modDatabase::OpenModelDatabase(state)));
         ASSERT_EQ(recorder.calls().size(), 1u);
         EXPECT_EQ(recorder.calls()[0].text, c.message);
         EXPECT_EQ(recorder.calls()[0].title, "Database Error");
         EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
         EXPECT_EQ(HybridNames().front(), "Demo Conventional 108");
-        EXPECT_EQ(state().TacticTableCount, 6);
+        EXPECT_EQ(state.TacticTableCount, 6);
         EXPECT_EQ(testsupport::ReadFile(Working()), working);
         holder.reset();
     }
@@ -325,21 +325,21 @@ TEST_F(ModelDatabases, AModelDatabaseThatCannotBeReadRenewsOnlyTheListsBeforeThe
     const std::string soybean = testsupport::ReadFile(Shipped("TessarynDemoSoybean"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        modWorkspace::ResetState();
+        state = modWorkspace::WorkspaceState();
         testsupport::WriteFile(Shipped("TessarynDemoSoybean"), soybean);
         Edit("TessarynDemoSoybean", marks);
         Edit("TessarynDemoSoybean", c.edits);
         StartWithCorn();
 
         MessageRecorder recorder;
-        ShowOutcome(modDatabase::SelectModel(1));
+        ShowOutcome(modDatabase::SelectModel(state, 1));
         ASSERT_EQ(recorder.calls().size(), 1u);
         EXPECT_EQ(recorder.calls()[0].text, "Could not open Model Database " + source + "\nError = " + c.error);
         EXPECT_EQ(recorder.calls()[0].title, "Database Error");
-        EXPECT_EQ(state().ModelDbConnection, nullptr);
+        EXPECT_EQ(state.ModelDbConnection, nullptr);
         EXPECT_FALSE(db::IsHeldOpen(Working()));
 
-        const auto& s = state();
+        const auto& s = state;
         const auto soy = [](const std::string& name) { return name.ends_with(" (soy)"); };
         const bool renewed[] = {
             soy(s.Crops.back().CropName),           soy(s.CropHybrids.back().CropHybridName),
@@ -362,21 +362,21 @@ TEST_F(ModelDatabases, ASelectionDoesNotRepeatTheFailureShownLastAndEvaluatesRen
     testsupport::WriteFile(soybean, std::string(4096, 'x'));
     StartWithCorn();
     MessageRecorder recorder;
-    ShowOutcome(modDatabase::SelectModel(1));
+    ShowOutcome(modDatabase::SelectModel(state, 1));
     ASSERT_EQ(recorder.calls().size(), 1u);
     const std::string message = recorder.calls()[0].text;
     EXPECT_EQ(message.rfind("Could not open Model Database " + soybean.string() + "\nError = ", 0), 0u) << message;
-    EXPECT_EQ(state().ModelDatabaseFault, message);
+    EXPECT_EQ(state.ModelDatabaseFault, message);
 
-    ShowOutcome(modDatabase::SelectModel(1));
+    ShowOutcome(modDatabase::SelectModel(state, 1));
     EXPECT_EQ(recorder.calls().size(), 1u) << "the same failure again";
-    EXPECT_FALSE(ShowOutcome(modDatabase::OpenModelDatabase()));
+    EXPECT_FALSE(ShowOutcome(modDatabase::OpenModelDatabase(state)));
     EXPECT_EQ(recorder.calls().size(), 2u) << "a renewal for a run is always reported";
 
-    ShowOutcome(modDatabase::SelectModel(0));
+    ShowOutcome(modDatabase::SelectModel(state, 0));
     EXPECT_EQ(recorder.calls().size(), 2u);
-    EXPECT_EQ(state().ModelDatabaseFault, "");
-    ShowOutcome(modDatabase::SelectModel(1));
+    EXPECT_EQ(state.ModelDatabaseFault, "");
+    ShowOutcome(modDatabase::SelectModel(state, 1));
     EXPECT_EQ(recorder.calls().size(), 3u) << "after a model that opened, the failure is new";
 }
 
@@ -392,7 +392,7 @@ TEST_F(ModelDatabases, ModelNamesAreFoundByTheirIdAsAValue) {
                              "INSERT INTO ModelDefaults SELECT 4, ModelID, ModelName, CropHybridId, PlantingDate, "
                              "WeedFreeYield, CropSellingPrice, POSTSprayRate, POSTCost, PRECost, PPICost, "
                              "SiteSpecificCost, Tactics FROM ModelDefaults WHERE Id = 1"});
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
     struct Case { const char* id; std::string name; };
     const Case cases[] = {
         {"1", kCorn},  // the first of two rows with that id
@@ -401,7 +401,7 @@ TEST_F(ModelDatabases, ModelNamesAreFoundByTheirIdAsAValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("id \"") + c.id + "\"");
-        EXPECT_EQ(modDatabase::GetModelName(c.id), c.name);
+        EXPECT_EQ(modDatabase::GetModelName(state, c.id), c.name);
     }
 }
 
@@ -414,16 +414,16 @@ TEST_F(ModelDatabases, CropHybridsAreFoundByTheirExactId) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("id \"") + c.id + "\"");
-        EXPECT_EQ(modDatabase::FindCropHybridIndex(c.id), c.position);
+        EXPECT_EQ(modDatabase::FindCropHybridIndex(state, c.id), c.position);
     }
 }
 
 TEST_F(ModelDatabases, WithoutTheScenarioWindowsHookTheModelIsStillSelected) {
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
     MessageRecorder recorder;
-    ShowOutcome(modDatabase::SelectModel(1));
+    ShowOutcome(modDatabase::SelectModel(state, 1));
     EXPECT_TRUE(recorder.calls().empty());
-    EXPECT_EQ(state().CurrentScenario.ModelName, kSoybean);
+    EXPECT_EQ(state.CurrentScenario.ModelName, kSoybean);
     EXPECT_EQ(testsupport::ReadFile(Working()), testsupport::ReadFile(Shipped("TessarynDemoSoybean")));
 }
 

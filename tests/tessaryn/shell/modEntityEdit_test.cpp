@@ -11,11 +11,11 @@ using modEntityEdit::EntityKind;
 class EntityEdit : public ::testing::Test {
 protected:
     void SetUp() override {
-        modWorkspace::ResetState();
-        ASSERT_TRUE(modWorkspace::AddNewField());
+        state = modWorkspace::WorkspaceState();
+        ASSERT_TRUE(modWorkspace::AddNewField(state));
     }
-    void TearDown() override { modWorkspace::ResetState(); }
-    FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
+    FieldRecord& Field() { return state.Fields[0]; }
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(EntityEdit, TakingBackTheOnlyEntityLeavesOneBlankElement) {
@@ -36,41 +36,41 @@ TEST_F(EntityEdit, TakingBackTheOnlyEntityLeavesOneBlankElement) {
     for (const Case& c : cases) {
         SCOPED_TRACE(modEntityEdit::EditType(c.kind));
         ASSERT_EQ(c.size(Field()), 0u) << "a field that has none";
-        const std::optional<int16_t> first = modEntityEdit::AddEntity(c.kind);
+        const std::optional<int16_t> first = modEntityEdit::AddEntity(state, c.kind);
         ASSERT_EQ(first, 0);
-        const std::optional<int16_t> second = modEntityEdit::AddEntity(c.kind);
+        const std::optional<int16_t> second = modEntityEdit::AddEntity(state, c.kind);
         ASSERT_EQ(second, 1);
-        const std::string kept = modEntityEdit::EntityName(c.kind);
-        modEntityEdit::RemoveNewEntity(c.kind, *second);
+        const std::string kept = modEntityEdit::EntityName(state, c.kind);
+        modEntityEdit::RemoveNewEntity(state, c.kind, *second);
         EXPECT_EQ(c.size(Field()), 1u);
         EXPECT_EQ(c.count(Field()), 1);
         EXPECT_EQ(c.chosen(Field()), -1) << "for a unit set the value of \"<None>\"";
-        modEntityEdit::RemoveNewEntity(c.kind, *first);
+        modEntityEdit::RemoveNewEntity(state, c.kind, *first);
         EXPECT_EQ(c.size(Field()), 1u);
         EXPECT_EQ(c.count(Field()), 0);
-        EXPECT_EQ(modEntityEdit::EntityName(c.kind), "");
+        EXPECT_EQ(modEntityEdit::EntityName(state, c.kind), "");
     }
 }
 
 TEST_F(EntityEdit, NothingIsSavedWithoutAChosenEntity) {
-    EXPECT_FALSE(modEntityEdit::SaveEntity(EntityKind::UnitSet)) << "\"<None>\" or \"<New>\"";
-    ASSERT_TRUE(modEntityEdit::AddEntity(EntityKind::UnitSet));
+    EXPECT_FALSE(modEntityEdit::SaveEntity(state, EntityKind::UnitSet)) << "\"<None>\" or \"<New>\"";
+    ASSERT_TRUE(modEntityEdit::AddEntity(state, EntityKind::UnitSet));
     Field().Units_Selected = -1;
-    EXPECT_FALSE(modEntityEdit::SaveEntity(EntityKind::UnitSet));
-    modWorkspace::State().CurrentField = -1;
-    EXPECT_FALSE(modEntityEdit::SaveEntity(EntityKind::WeedMap));
-    EXPECT_FALSE(modEntityEdit::AddEntity(EntityKind::WeedMap)) << "no current field";
+    EXPECT_FALSE(modEntityEdit::SaveEntity(state, EntityKind::UnitSet));
+    state.CurrentField = -1;
+    EXPECT_FALSE(modEntityEdit::SaveEntity(state, EntityKind::WeedMap));
+    EXPECT_FALSE(modEntityEdit::AddEntity(state, EntityKind::WeedMap)) << "no current field";
 }
 
 TEST_F(EntityEdit, ARestoredWeedMapHoldsTheSavedPatchesAndShapeObjects) {
-    ASSERT_TRUE(modEntityEdit::AddEntity(EntityKind::WeedMap));
+    ASSERT_TRUE(modEntityEdit::AddEntity(state, EntityKind::WeedMap));
     WeedMapRecord& weeds = Field().Weeds[0];
     const auto patch = std::make_shared<map::Rectangle>(0, 2, 2, 0);
     weeds.Shapes.Add(patch);
     weeds.Patches.resize(3);  // one element beyond the count
     weeds.Patches[1].Area = 4;
     weeds.WeedPatchesCount = 2;
-    const std::optional<modEntityEdit::SavedEntity> saved = modEntityEdit::SaveEntity(EntityKind::WeedMap);
+    const std::optional<modEntityEdit::SavedEntity> saved = modEntityEdit::SaveEntity(state, EntityKind::WeedMap);
     ASSERT_TRUE(saved);
 
     const ShapeCollection edited = weeds.Shapes;
@@ -79,7 +79,7 @@ TEST_F(EntityEdit, ARestoredWeedMapHoldsTheSavedPatchesAndShapeObjects) {
     weeds.Patches.resize(3);
     weeds.WeedPatchesCount = 3;
     weeds.CurrentPatch = 2;
-    modEntityEdit::RestoreEntity(*saved);
+    modEntityEdit::RestoreEntity(state, *saved);
     EXPECT_EQ(weeds.WeedPatchesCount, 2);
     ASSERT_EQ(weeds.Patches.size(), 2u);
     EXPECT_EQ(weeds.Patches[1].Area, 4);

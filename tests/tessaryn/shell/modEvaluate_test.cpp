@@ -107,16 +107,17 @@ TEST(CheckGridSettings, RoundsHalfToEvenAndCountsCellsUpToTheMaximum) {
 // corrects it for the grid (35 by 75 ft cut to multiples of the cell), under the grid settings
 // of the shipped general database: a first field must pass.
 TEST(CheckGridSettings, TheShippedSettingsPassANewFieldWithANewSprayerGrid) {
+    modWorkspace::WorkspaceState state;
     shelltest::TessarynHome home;
-    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
+    modWorkspace::WorkspaceState& s = state;
     ASSERT_GE(s.SetupCount, 1);
     ScenarioParams scenario;
     scenario.GridDivide = s.SetupRows[0].GridDivide;
     scenario.PatchGridMax = s.SetupRows[0].PatchGridMax;
 
-    ASSERT_TRUE(modWorkspace::AddNewField());
-    ASSERT_TRUE(modWorkspace::AddSprayerGrid());
+    ASSERT_TRUE(modWorkspace::AddNewField(state));
+    ASSERT_TRUE(modWorkspace::AddSprayerGrid(state));
     FieldRecord& field = s.Fields[0];
     SprayerGridRecord& sprayer = field.Sprayers[0];
     const modMapEdit::SprayerInputs corrected = modMapEdit::CheckSprayerInputs(
@@ -146,6 +147,7 @@ protected:
 
     FieldRecord field;
     std::vector<WeedSpeciesRecord> species = {{"", "", ""}, {"Giant foxtail", "SETFA", "GF"}, {"Velvetleaf", "ABUTH", "VL"}};
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(CheckWeedMap, RefusesAMapWithoutSpeciesOrWithASpeciesTwiceInAPatch) {

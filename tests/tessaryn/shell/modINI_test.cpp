@@ -22,7 +22,6 @@ using namespace std::chrono_literals;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-modWorkspace::WorkspaceState& S() { return modWorkspace::State(); }
 
 SpeciesEntry Species(int16_t index, double value, const std::string& density, int16_t pressure) {
     return SpeciesEntry{index, value, density, pressure};
@@ -32,8 +31,8 @@ SpeciesEntry Species(int16_t index, double value, const std::string& density, in
 // sprayer grids and a unit set with grower tactics; the second with no weed map, one sprayer
 // grid and a unit set whose second unit names a tactic the model does not have. Tactic 4 is
 // stored unselected but used by a unit.
-void BuildRichWorkspace() {
-    ScenarioParams& p = S().CurrentScenario;
+void BuildRichWorkspace(modWorkspace::WorkspaceState& state) {
+    ScenarioParams& p = state.CurrentScenario;
     p.CropHybridId = "CN-HR2";
     p.PlantingDate = 2026y / 4 / 20;
     p.WeedFreeYield = 162.5;
@@ -50,14 +49,14 @@ void BuildRichWorkspace() {
     ASSERT_EQ(p.TacticCount, 6);
     for (int t = 0; t < 6; ++t) p.ScenarioTactics[static_cast<size_t>(t)].Selected = t == 0 || t == 2;
 
-    ASSERT_TRUE(modWorkspace::AddNewField());
-    FieldRecord& north = S().Fields[0];
+    ASSERT_TRUE(modWorkspace::AddNewField(state));
+    FieldRecord& north = state.Fields[0];
     north.Name = "North 40";
     north.Size = 40.5;
     north.SizeMult = 0.000123456789012345;
     north.PctOM = 3.2;
     north.SoilTexture_Selected = 2;
-    ASSERT_TRUE(modWorkspace::AddWeedMap());
+    ASSERT_TRUE(modWorkspace::AddWeedMap(state));
     WeedMapRecord& foxtail = north.Weeds[0];
     foxtail.Name = "Foxtail";
     foxtail.Density = true;
@@ -67,35 +66,35 @@ void BuildRichWorkspace() {
     foxtail.Patches[1].Area = 1.5;  // not stored
     foxtail.Patches[2].Weed3 = Species(0, 0, "7 per m", 0);
     foxtail.Patches[2].Weed6 = Species(4, 0.1, "", 3);
-    ASSERT_TRUE(modWorkspace::AddWeedMap());
+    ASSERT_TRUE(modWorkspace::AddWeedMap(state));
     WeedMapRecord& pressure = north.Weeds[1];
     pressure.Name = "Pressure map";
     pressure.Patches[0].Weed2 = Species(2, 3, "", 3);
-    ASSERT_TRUE(modWorkspace::AddSprayerGrid());
+    ASSERT_TRUE(modWorkspace::AddSprayerGrid(state));
     north.Sprayers[0] = SprayerGridRecord{"Boom 60", 60, 120, 15};
-    ASSERT_TRUE(modWorkspace::AddSprayerGrid());
+    ASSERT_TRUE(modWorkspace::AddSprayerGrid(state));
     north.Sprayers[1] = SprayerGridRecord{"Boom 30", 30, 90, -45};
     north.Sprayers_Selected = 0;
-    ASSERT_TRUE(modWorkspace::AddManagementUnits());
+    ASSERT_TRUE(modWorkspace::AddManagementUnits(state));
     UnitSetRecord& zones = north.Units[0];
     zones.Name = "Zones";
     zones.UseTactics = true;
     zones.Polys = {{30.5, 2}, {10, 4}};
     zones.UnitsPolysCount = 2;
 
-    ASSERT_TRUE(modWorkspace::AddNewField());
-    FieldRecord& south = S().Fields[1];
+    ASSERT_TRUE(modWorkspace::AddNewField(state));
+    FieldRecord& south = state.Fields[1];
     south.Name = "South";
     south.Size = 12;
     south.SizeMult = 1;
-    ASSERT_TRUE(modWorkspace::AddSprayerGrid());
-    ASSERT_TRUE(modWorkspace::AddManagementUnits());
+    ASSERT_TRUE(modWorkspace::AddSprayerGrid(state));
+    ASSERT_TRUE(modWorkspace::AddManagementUnits(state));
     UnitSetRecord& plain = south.Units[0];
     plain.Name = "Plain";
     plain.Polys = {{12, 0}, {3.25, 40}};
     plain.UnitsPolysCount = 2;
     south.Units_Selected = -1;
-    S().CurrentField = 1;
+    state.CurrentField = 1;
 }
 
 void ExpectSameSlot(const SpeciesEntry& want, const SpeciesEntry& got) {
@@ -168,12 +167,12 @@ void ExpectSameField(const FieldRecord& want, const FieldRecord& got) {
 class WorkspaceFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase()));
+        ASSERT_TRUE(ShowOutcome(modDatabase::OpenGeneralDatabase(state)));
         Choose(0);
     }
 
     void Choose(int16_t model) {
-        ShowOutcome(modDatabase::SelectModel(model));
+        ShowOutcome(modDatabase::SelectModel(state, model));
         shownModel = model;
     }
 
@@ -182,14 +181,14 @@ protected:
                     if (model == shownModel) return;
                     shownModel = model;
                     ++modelsApplied;
-                    ShowOutcome(modDatabase::SelectModel(model));
+                    ShowOutcome(modDatabase::SelectModel(state, model));
                 },
                 [this](int position) { shownHybrid = position; }, [this] { ++displays; }};
     }
 
     modINI::ReadOutcome ClearAndRead() {
-        modINI::ClearData();
-        return modINI::ReadINI(Window());
+        modINI::ClearData(state);
+        return modINI::ReadINI(state, Window());
     }
 
     fs::path File() const { return modINI::WorkspaceIniFile(); }
@@ -201,6 +200,7 @@ protected:
     int modelsApplied = 0;
     int shownHybrid = -1;
     int displays = 0;
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(WorkspaceFile, LiesInShapeNamedAfterTheExecutable) {
@@ -208,13 +208,13 @@ TEST_F(WorkspaceFile, LiesInShapeNamedAfterTheExecutable) {
 }
 
 TEST_F(WorkspaceFile, WritesTheRichWorkspaceAsTheExpectedFile) {
-    BuildRichWorkspace();
+    BuildRichWorkspace(state);
     const std::string expected = ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini");
     for (bool comma : {false, true}) {
         SCOPED_TRACE(comma ? "decimal-comma locale" : "C locale");
         std::optional<testsupport::ScopedDecimalCommaLocale> locale;
         if (comma && !locale.emplace().ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
-        const modINI::Outcome outcome = modINI::WriteINI(false);
+        const modINI::Outcome outcome = modINI::WriteINI(state, false);
         ASSERT_TRUE(outcome.ok) << outcome.message;
         EXPECT_EQ(ReadFile(File()), expected);
     }
@@ -224,15 +224,15 @@ TEST_F(WorkspaceFile, WritesTheRichWorkspaceAsTheExpectedFile) {
 }
 
 TEST_F(WorkspaceFile, ReadsTheRichWorkspaceBackMemberByMember) {
-    BuildRichWorkspace();
-    const std::vector<FieldRecord> fields(S().Fields.begin(), S().Fields.begin() + 2);
-    const ScenarioParams written = S().CurrentScenario;
+    BuildRichWorkspace(state);
+    const std::vector<FieldRecord> fields(state.Fields.begin(), state.Fields.begin() + 2);
+    const ScenarioParams written = state.CurrentScenario;
     for (bool comma : {false, true}) {
         SCOPED_TRACE(comma ? "decimal-comma locale" : "C locale");
         std::optional<testsupport::ScopedDecimalCommaLocale> locale;
         if (comma && !locale.emplace().ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
-        S().CurrentScenario = written;
-        ASSERT_TRUE(modINI::WriteINI(false).ok);
+        state.CurrentScenario = written;
+        ASSERT_TRUE(modINI::WriteINI(state, false).ok);
 
         // Another model chosen since: the stored one is applied again, then the stored values.
         Choose(1);
@@ -241,11 +241,11 @@ TEST_F(WorkspaceFile, ReadsTheRichWorkspaceBackMemberByMember) {
         const modINI::Outcome outcome = ClearAndRead();
         ASSERT_TRUE(outcome.ok) << outcome.message;
         EXPECT_EQ(modelsApplied, 1);
-        EXPECT_EQ(S().SelectedModel, 0);
-        EXPECT_EQ(shownHybrid, modDatabase::FindCropHybridIndex("CN-HR2").value());
+        EXPECT_EQ(state.SelectedModel, 0);
+        EXPECT_EQ(shownHybrid, modDatabase::FindCropHybridIndex(state, "CN-HR2").value());
         EXPECT_EQ(displays, 1);
 
-        const ScenarioParams& p = S().CurrentScenario;
+        const ScenarioParams& p = state.CurrentScenario;
         EXPECT_EQ(p.ModelID, "1") << "the model's own members come from its defaults";
         EXPECT_EQ(p.CropHybridId, "CN-HR2");
         EXPECT_EQ(p.PlantingDate, written.PlantingDate);
@@ -266,11 +266,11 @@ TEST_F(WorkspaceFile, ReadsTheRichWorkspaceBackMemberByMember) {
         for (const TacticRecord& t : p.ScenarioTactics) selected.push_back(t.Selected);
         EXPECT_EQ(selected, (std::vector<bool>{true, false, true, false, true, false}));
 
-        ASSERT_EQ(S().Fields_Count, 2);
-        EXPECT_EQ(S().CurrentField, 1);
+        ASSERT_EQ(state.Fields_Count, 2);
+        EXPECT_EQ(state.CurrentField, 1);
         for (size_t i = 0; i < fields.size(); ++i) {
             SCOPED_TRACE("field " + std::to_string(i));
-            ExpectSameField(fields[i], S().Fields[i]);
+            ExpectSameField(fields[i], state.Fields[i]);
         }
     }
     EXPECT_TRUE(recorder.calls().empty());
@@ -278,28 +278,28 @@ TEST_F(WorkspaceFile, ReadsTheRichWorkspaceBackMemberByMember) {
 
 TEST_F(WorkspaceFile, NoFileGivesAnEmptyWorkspaceWithTheFirstModelsDefaults) {
     Choose(1);
-    S().CurrentScenario.GridDivide = 25;
-    S().CurrentScenario.PatchGridMax = 99;
-    for (auto& tactic : S().CurrentScenario.ScenarioTactics) tactic.Selected = false;
+    state.CurrentScenario.GridDivide = 25;
+    state.CurrentScenario.PatchGridMax = 99;
+    for (auto& tactic : state.CurrentScenario.ScenarioTactics) tactic.Selected = false;
 
     const modINI::Outcome outcome = ClearAndRead();
     ASSERT_TRUE(outcome.ok) << outcome.message;
     EXPECT_FALSE(fs::exists(File())) << "reading creates nothing";
-    EXPECT_EQ(S().SelectedModel, 0);
-    EXPECT_EQ(S().Fields_Count, 0);
-    EXPECT_EQ(S().Fields.size(), 1u);
-    EXPECT_EQ(S().CurrentField, -1);
+    EXPECT_EQ(state.SelectedModel, 0);
+    EXPECT_EQ(state.Fields_Count, 0);
+    EXPECT_EQ(state.Fields.size(), 1u);
+    EXPECT_EQ(state.CurrentField, -1);
 
-    const ScenarioParams& p = S().CurrentScenario;
-    const ScenarioParams& defaults = S().ModelDefaultRows[0];
+    const ScenarioParams& p = state.CurrentScenario;
+    const ScenarioParams& defaults = state.ModelDefaultRows[0];
     EXPECT_EQ(p.CropHybridId, defaults.CropHybridId);
     EXPECT_EQ(p.PlantingDate, defaults.PlantingDate);
     EXPECT_EQ(p.WeedFreeYield, defaults.WeedFreeYield);
     EXPECT_EQ(p.CropSellingPrice, defaults.CropSellingPrice);
     EXPECT_EQ(p.PRECost, defaults.PRECost);
     EXPECT_EQ(p.ScenarioName, "My Scenario");
-    EXPECT_EQ(p.PatchGridMax, S().SetupRows[0].PatchGridMax);
-    EXPECT_EQ(p.GridDivide, S().SetupRows[0].GridDivide);
+    EXPECT_EQ(p.PatchGridMax, state.SetupRows[0].PatchGridMax);
+    EXPECT_EQ(p.GridDivide, state.SetupRows[0].GridDivide);
     EXPECT_TRUE(p.Tactics);
     ASSERT_EQ(p.TacticCount, 6);
     for (const TacticRecord& t : p.ScenarioTactics) EXPECT_TRUE(t.Selected) << t.Tactic;
@@ -311,11 +311,11 @@ TEST_F(WorkspaceFile, MissingNamesAndSectionsTakeTheirDefaults) {
              "  \n[Field_0]\nWeeds_Count=2\nSprayers_Count=2\nUnits_Count=3\nSize=7\n");
     const modINI::Outcome outcome = ClearAndRead();
     ASSERT_TRUE(outcome.ok) << outcome.message;
-    EXPECT_EQ(S().CurrentScenario.ScenarioName, std::string(255, 'n'));
-    ASSERT_EQ(S().Fields_Count, 3);
-    EXPECT_EQ(S().CurrentField, -1);
+    EXPECT_EQ(state.CurrentScenario.ScenarioName, std::string(255, 'n'));
+    ASSERT_EQ(state.Fields_Count, 3);
+    EXPECT_EQ(state.CurrentField, -1);
 
-    const FieldRecord& first = S().Fields[0];
+    const FieldRecord& first = state.Fields[0];
     EXPECT_EQ(first.Name, "0");
     EXPECT_EQ(first.Size, 7);
     ASSERT_EQ(first.Weeds_Count, 2);
@@ -336,7 +336,7 @@ TEST_F(WorkspaceFile, MissingNamesAndSectionsTakeTheirDefaults) {
     EXPECT_EQ(first.Sprayers_Selected, -1);
     EXPECT_EQ(first.Units_Selected, -2);
     for (int i = 1; i < 3; ++i) {
-        const FieldRecord& missing = S().Fields[static_cast<size_t>(i)];
+        const FieldRecord& missing = state.Fields[static_cast<size_t>(i)];
         EXPECT_EQ(missing.Name, "0");
         EXPECT_EQ(missing.Size, 0);
         EXPECT_EQ(missing.Weeds_Count + missing.Sprayers_Count + missing.Units_Count, 0);
@@ -354,26 +354,26 @@ ShapeCollection Boxes(int n) {
 TEST_F(WorkspaceFile, DrawnShapesComeBackFromTheLayersShapefilesAndMissingSetsAsEmptyLayers) {
     // Written for a field with a scale; then the sets the file names: Field_1 and Weed_0_1 are
     // missing, Unit_1_0 has only its table, Field_2 has a set but no section.
-    ASSERT_TRUE(modWorkspace::AddNewField());
-    S().Fields[0].SizeMult = 1;
+    ASSERT_TRUE(modWorkspace::AddNewField(state));
+    state.Fields[0].SizeMult = 1;
     const std::pair<const char*, int> sets[] = {{"Field_0", 2}, {"Weed_0_0", 3}, {"Unit_0_0", 1}, {"Unit_1_0", 2}, {"Field_2", 1}};
-    for (const auto& [name, count] : sets) ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(name, Boxes(count), modModel::EditTypeField)));
+    for (const auto& [name, count] : sets) ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, name, Boxes(count), modModel::EditTypeField)));
     fs::remove(home.shape() / "Unit_1_0.shp");
     fs::remove(home.shape() / "Unit_1_0.shx");
     WriteIni("[Main]\nFields_Count=3\n[Field_0]\nWeeds_Count=2\nUnits_Count=1\n[Field_1]\nUnits_Count=1\nName=After\n");
 
     const modINI::Outcome outcome = ClearAndRead();
     ASSERT_TRUE(outcome.ok) << outcome.message;
-    ASSERT_EQ(S().Fields_Count, 3);
-    const FieldRecord& first = S().Fields[0];
+    ASSERT_EQ(state.Fields_Count, 3);
+    const FieldRecord& first = state.Fields[0];
     EXPECT_EQ(first.Shapes.Count(), 2);
     EXPECT_EQ(first.Weeds[0].Shapes.Count(), 3);
     EXPECT_EQ(first.Weeds[1].Shapes.Count(), 0);
     EXPECT_EQ(first.Units[0].Shapes.Count(), 1);
-    EXPECT_EQ(S().Fields[1].Shapes.Count(), 0);
-    EXPECT_EQ(S().Fields[1].Name, "After") << "reading went on past the missing sets";
-    EXPECT_EQ(S().Fields[1].Units[0].Shapes.Count(), 0);
-    EXPECT_EQ(S().Fields[2].Shapes.Count(), 1);
+    EXPECT_EQ(state.Fields[1].Shapes.Count(), 0);
+    EXPECT_EQ(state.Fields[1].Name, "After") << "reading went on past the missing sets";
+    EXPECT_EQ(state.Fields[1].Units[0].Shapes.Count(), 0);
+    EXPECT_EQ(state.Fields[2].Shapes.Count(), 1);
     ASSERT_EQ(first.Shapes.Item(2)->Kind(), map::ShapeKind::Polygon);
     EXPECT_DOUBLE_EQ(modWorkspace::ShapeArea(*first.Shapes.Item(2)), 40);
 
@@ -411,10 +411,10 @@ TEST_F(WorkspaceFile, AFaultStopsReadingAndKeepsWhatWasRead) {
         const modINI::Outcome outcome = ClearAndRead();
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.message, c.message);
-        EXPECT_EQ(S().Fields_Count, c.fieldsRead);
+        EXPECT_EQ(state.Fields_Count, c.fieldsRead);
         if (c.fieldsRead > 0) {
-            EXPECT_EQ(S().Fields[0].Name, "Kept");
-            EXPECT_EQ(S().Fields[0].Weeds_Count, 1);
+            EXPECT_EQ(state.Fields[0].Name, "Kept");
+            EXPECT_EQ(state.Fields[0].Weeds_Count, 1);
         }
     }
 }
@@ -462,8 +462,8 @@ TEST_F(WorkspaceFile, AFileIsReadWholeOnlyWithEverySectionItPromisesAndItsLastLi
 // Start-up state: both grid settings 0 until the workspace file is read.
 TEST_F(WorkspaceFile, GridSettingsTheFileDoesNotGiveTakeTheSetupValuesNeverZero) {
     const std::string rich = ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini");
-    const int32_t setupMax = S().SetupRows[0].PatchGridMax;
-    const int16_t setupDivide = S().SetupRows[0].GridDivide;
+    const int32_t setupMax = state.SetupRows[0].PatchGridMax;
+    const int16_t setupDivide = state.SetupRows[0].GridDivide;
     ASSERT_GT(setupDivide, 0);
     struct Case {
         const char* name;
@@ -481,12 +481,12 @@ TEST_F(WorkspaceFile, GridSettingsTheFileDoesNotGiveTakeTheSetupValuesNeverZero)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        S().CurrentScenario.PatchGridMax = 0;
-        S().CurrentScenario.GridDivide = 0;
+        state.CurrentScenario.PatchGridMax = 0;
+        state.CurrentScenario.GridDivide = 0;
         WriteIni(c.text);
         ClearAndRead();
-        EXPECT_EQ(S().CurrentScenario.PatchGridMax, c.patchGridMax);
-        EXPECT_EQ(S().CurrentScenario.GridDivide, c.gridDivide);
+        EXPECT_EQ(state.CurrentScenario.PatchGridMax, c.patchGridMax);
+        EXPECT_EQ(state.CurrentScenario.GridDivide, c.gridDivide);
     }
 }
 
@@ -519,17 +519,17 @@ TEST_F(WorkspaceFile, CountsAskingForTooManyRecordsStopReadingBeforeAnythingIsMa
         const modINI::Outcome outcome = ClearAndRead();
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.message, c.message);
-        EXPECT_EQ(S().Fields_Count, 0);
-        EXPECT_EQ(S().Fields.size(), 1u) << "the blank field of an empty workspace only";
+        EXPECT_EQ(state.Fields_Count, 0);
+        EXPECT_EQ(state.Fields.size(), 1u) << "the blank field of an empty workspace only";
         EXPECT_EQ(modelsApplied + displays, 0) << "nothing shown either";
     }
 }
 
 TEST_F(WorkspaceFile, AFailedWriteLeavesTheOldFile) {
     WriteIni("[Main]\nFields_Count=0\n");
-    BuildRichWorkspace();
-    S().Fields[0].Weeds_Count = 3;  // one more than the field holds
-    const modINI::Outcome outcome = modINI::WriteINI(false);
+    BuildRichWorkspace(state);
+    state.Fields[0].Weeds_Count = 3;  // one more than the field holds
+    const modINI::Outcome outcome = modINI::WriteINI(state, false);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.message, "Field_0 weed maps counts 3 entries but holds 2.");
     EXPECT_EQ(ReadFile(File()), "[Main]\nFields_Count=0\n");
@@ -539,8 +539,8 @@ TEST_F(WorkspaceFile, KeepingTheOldFileCopiesItBesideFirst) {
     fs::path copy = File();
     copy += ".bak";
     WriteIni("[Main]\nFields_Count=9\n");
-    BuildRichWorkspace();
-    ASSERT_TRUE(modINI::WriteINI(true).ok);
+    BuildRichWorkspace(state);
+    ASSERT_TRUE(modINI::WriteINI(state, true).ok);
     EXPECT_EQ(ReadFile(copy), "[Main]\nFields_Count=9\n");
     EXPECT_EQ(ReadFile(File()), ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini"));
 
@@ -548,7 +548,7 @@ TEST_F(WorkspaceFile, KeepingTheOldFileCopiesItBesideFirst) {
     fs::remove(copy);
     fs::create_directory(copy);
     WriteIni("[Main]\nFields_Count=9\n");
-    const modINI::Outcome outcome = modINI::WriteINI(true);
+    const modINI::Outcome outcome = modINI::WriteINI(state, true);
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.message.find("Could not keep"), std::string::npos) << outcome.message;
     EXPECT_EQ(ReadFile(File()), "[Main]\nFields_Count=9\n");
@@ -564,8 +564,8 @@ TEST_F(WorkspaceFile, TheKeptCopyIsMadeNewWhateverLiesUnderItsTemporaryName) {
     testsupport::WriteFile(outside, "someone else's file");
     fs::create_symlink(outside, staging);
     WriteIni("[Main]\nFields_Count=9\n");
-    BuildRichWorkspace();
-    ASSERT_TRUE(modINI::WriteINI(true).ok);
+    BuildRichWorkspace(state);
+    ASSERT_TRUE(modINI::WriteINI(state, true).ok);
     EXPECT_TRUE(ReadFile(outside) == "someone else's file") << "written through the link";
     EXPECT_FALSE(fs::is_symlink(copy));
     EXPECT_EQ(ReadFile(copy), "[Main]\nFields_Count=9\n");

@@ -22,6 +22,7 @@ std::set<std::string> FilesIn(const fs::path& folder) {
 const std::set<std::string> kCanvas = {"blank.cpg", "blank.dbf", "blank.shp", "blank.shx"};
 
 TEST(modOptions, GridSettingsAreRoundedHalfToEvenAndRefusedOutsideTheirRanges) {
+    modWorkspace::WorkspaceState state;
     shelltest::TessarynHome home;
     const std::string cellFault = "The cell size must be a whole number from 1 to 32767 ft.";
     const std::string maxFault = "The maximum resolution must be a whole number from 1 to 2147483647 cells.";
@@ -36,10 +37,10 @@ TEST(modOptions, GridSettingsAreRoundedHalfToEvenAndRefusedOutsideTheirRanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("cell size " + std::to_string(c.cell) + ", maximum " + std::to_string(c.max));
-        ScenarioParams& scenario = modWorkspace::State().CurrentScenario;
+        ScenarioParams& scenario = state.CurrentScenario;
         scenario.GridDivide = 7;
         scenario.PatchGridMax = 700;
-        const modOptions::GridSettingsOutcome outcome = modOptions::StoreGridSettings(c.cell, c.max);
+        const modOptions::GridSettingsOutcome outcome = modOptions::StoreGridSettings(state, c.cell, c.max);
         EXPECT_EQ(outcome.ok, c.fault.empty());
         EXPECT_EQ(outcome.message, c.fault);
         if (outcome.ok) {

@@ -8,11 +8,10 @@
 
 namespace {
 
-modWorkspace::WorkspaceState& S() { return modWorkspace::State(); }
 
-std::vector<bool> Marks() {
+std::vector<bool> Marks(const modWorkspace::WorkspaceState& state) {
     std::vector<bool> marks;
-    for (const TacticRecord& tactic : S().CurrentScenario.ScenarioTactics) marks.push_back(tactic.Selected);
+    for (const TacticRecord& tactic : state.CurrentScenario.ScenarioTactics) marks.push_back(tactic.Selected);
     return marks;
 }
 
@@ -29,42 +28,42 @@ UnitSetRecord Units(std::vector<int16_t> tactics, bool useTactics) {
 class UnitTactics : public ::testing::Test {
 protected:
     void SetUp() override {
-        modWorkspace::ResetState();
-        S().CurrentScenario.ScenarioTactics.resize(8);
-        S().CurrentScenario.TacticCount = 8;
+        state = modWorkspace::WorkspaceState();
+        state.CurrentScenario.ScenarioTactics.resize(8);
+        state.CurrentScenario.TacticCount = 8;
     }
-    void TearDown() override { modWorkspace::ResetState(); }
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(UnitTactics, MarksTheTacticOfEveryUnitOfEverySetOfEveryField) {
-    for (int field = 0; field < 2; ++field) ASSERT_TRUE(modWorkspace::AddNewField());
-    FieldRecord& first = S().Fields[0];
+    for (int field = 0; field < 2; ++field) ASSERT_TRUE(modWorkspace::AddNewField(state));
+    FieldRecord& first = state.Fields[0];
     first.Units = {Units({1, 2}, true), Units({3}, false)};
     first.Units_Count = 2;
     first.Units_Selected = -1;  // no set chosen: its units count all the same
-    FieldRecord& second = S().Fields[1];
+    FieldRecord& second = state.Fields[1];
     // The count covers two of the three units; -1 and 8 name no tactic.
     second.Units = {Units({4, -1, 6}, false), Units({8}, true)};
     second.Units[0].UnitsPolysCount = 2;
     second.Units_Count = 2;
-    S().CurrentScenario.ScenarioTactics[7].Selected = true;
+    state.CurrentScenario.ScenarioTactics[7].Selected = true;
 
-    modScenarioControls::SelectUnitTactics();
-    EXPECT_EQ(Marks(), (std::vector<bool>{false, true, true, true, true, false, false, true}));
+    modScenarioControls::SelectUnitTactics(state);
+    EXPECT_EQ(Marks(state), (std::vector<bool>{false, true, true, true, true, false, false, true}));
     EXPECT_EQ(second.Units[1].Polys[0].TacticId, 8) << "an unknown tactic stays as stored";
 }
 
 TEST_F(UnitTactics, MarksNothingBeyondTheCountsOrTheTactics) {
-    ASSERT_TRUE(modWorkspace::AddNewField());
-    S().Fields[0].Units = {Units({5}, true)};
-    S().Fields[0].Units_Count = 0;
-    S().CurrentScenario.TacticCount = 3;
-    modScenarioControls::SelectUnitTactics();
-    EXPECT_EQ(Marks(), std::vector<bool>(8, false));
+    ASSERT_TRUE(modWorkspace::AddNewField(state));
+    state.Fields[0].Units = {Units({5}, true)};
+    state.Fields[0].Units_Count = 0;
+    state.CurrentScenario.TacticCount = 3;
+    modScenarioControls::SelectUnitTactics(state);
+    EXPECT_EQ(Marks(state), std::vector<bool>(8, false));
 
-    S().Fields[0].Units_Count = 1;
-    modScenarioControls::SelectUnitTactics();
-    EXPECT_EQ(Marks(), std::vector<bool>(8, false)) << "tactic 5 lies beyond the 3 counted";
+    state.Fields[0].Units_Count = 1;
+    modScenarioControls::SelectUnitTactics(state);
+    EXPECT_EQ(Marks(state), std::vector<bool>(8, false)) << "tactic 5 lies beyond the 3 counted";
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using modScenario::LoadScenarioResults;
 class ResultReading : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenariotest::SetModel();
+        scenariotest::SetModel(state);
         fs::copy_file(home_.data() / "TessarynScenarioTemplate.mdb", Database());
         Execute(std::vector<std::string>(std::begin(scenariotest::kSmallRunResults), std::end(scenariotest::kSmallRunResults)));
     }
@@ -37,12 +37,13 @@ protected:
 
     shelltest::TessarynHome home_;
     testsupport::MessageRecorder boxes_;
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(ResultReading, FillsEveryListFromItsTable) {
-    ASSERT_TRUE(ShowOutcome(LoadScenarioResults()));
+    ASSERT_TRUE(ShowOutcome(LoadScenarioResults(state)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const modWorkspace::WorkspaceState& s = state;
     EXPECT_FALSE(s.ScenarioDbConnection);
     EXPECT_FALSE(db::IsHeldOpen(Database()));
 
@@ -140,24 +141,24 @@ TEST_F(ResultReading, FillsEveryListFromItsTable) {
 }
 
 TEST_F(ResultReading, ThePatchCellTypeMatchesCellAndPopulationExactly) {
-    ASSERT_TRUE(ShowOutcome(LoadScenarioResults()));
-    EXPECT_EQ(GetPatchCellType(15, "1,2"), 2);
-    EXPECT_EQ(GetPatchCellType(15, "1"), 3);
-    EXPECT_EQ(GetPatchCellType(9, "1"), 1);
-    EXPECT_EQ(GetPatchCellType(9, "1,2"), 0);
-    EXPECT_EQ(GetPatchCellType(16, "1"), 0);
-    EXPECT_EQ(GetPatchCellType(15, "1, 2"), 0);
+    ASSERT_TRUE(ShowOutcome(LoadScenarioResults(state)));
+    EXPECT_EQ(GetPatchCellType(state, 15, "1,2"), 2);
+    EXPECT_EQ(GetPatchCellType(state, 15, "1"), 3);
+    EXPECT_EQ(GetPatchCellType(state, 9, "1"), 1);
+    EXPECT_EQ(GetPatchCellType(state, 9, "1,2"), 0);
+    EXPECT_EQ(GetPatchCellType(state, 16, "1"), 0);
+    EXPECT_EQ(GetPatchCellType(state, 15, "1, 2"), 0);
     // The "UX" row of cell 9 is not among them.
-    EXPECT_EQ(GetPatchCellType(9, "1"), 1);
-    modWorkspace::State().PatchCellRows.clear();
-    modWorkspace::State().PatchCellCount = 0;
-    EXPECT_EQ(GetPatchCellType(15, "1,2"), 0);
+    EXPECT_EQ(GetPatchCellType(state, 9, "1"), 1);
+    state.PatchCellRows.clear();
+    state.PatchCellCount = 0;
+    EXPECT_EQ(GetPatchCellType(state, 15, "1,2"), 0);
 
     // Letter case counts.
-    modWorkspace::State().PatchCellRows = {{4, 2, "a"}};
-    modWorkspace::State().PatchCellCount = 1;
-    EXPECT_EQ(GetPatchCellType(4, "A"), 0);
-    EXPECT_EQ(GetPatchCellType(4, "a"), 2);
+    state.PatchCellRows = {{4, 2, "a"}};
+    state.PatchCellCount = 1;
+    EXPECT_EQ(GetPatchCellType(state, 4, "A"), 0);
+    EXPECT_EQ(GetPatchCellType(state, 4, "a"), 2);
 }
 
 TEST_F(ResultReading, AFaultyTableFailsTheLoadWhileTheOtherReadersRun) {
@@ -189,15 +190,15 @@ TEST_F(ResultReading, AFaultyTableFailsTheLoadWhileTheOtherReadersRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        modWorkspace::ResetState();
-        scenariotest::SetModel();
+        state = modWorkspace::WorkspaceState();
+        scenariotest::SetModel(state);
         fs::remove(Database());
         fs::copy_file(home_.data() / "TessarynScenarioTemplate.mdb", Database());
         Execute(std::vector<std::string>(std::begin(scenariotest::kSmallRunResults), std::end(scenariotest::kSmallRunResults)));
         Execute(c.statements);
         boxes_.clear();
 
-        EXPECT_FALSE(ShowOutcome(LoadScenarioResults()));
+        EXPECT_FALSE(ShowOutcome(LoadScenarioResults(state)));
         if (c.message.empty()) {
             EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         } else {
@@ -207,18 +208,18 @@ TEST_F(ResultReading, AFaultyTableFailsTheLoadWhileTheOtherReadersRun) {
             EXPECT_EQ(boxes_.calls()[0].icon, forms::Icon::Exclamation);
         }
         // The readers after the faulty one ran all the same.
-        EXPECT_EQ(modWorkspace::State().LegendColorCount, 16);
-        EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
+        EXPECT_EQ(state.LegendColorCount, 16);
+        EXPECT_FALSE(state.ScenarioDbConnection);
     }
 }
 
 TEST_F(ResultReading, AnEmptyTableKeepsTheListOfTheEarlierLoad) {
-    ASSERT_TRUE(ShowOutcome(LoadScenarioResults()));
+    ASSERT_TRUE(ShowOutcome(LoadScenarioResults(state)));
     Execute({"DELETE FROM ResOptimalStrategyTactics", "DELETE FROM ResOptimalStrategyEsc",
              "UPDATE ResOptimalStrategy SET TacticName = 'Changed'"});
-    EXPECT_FALSE(ShowOutcome(LoadScenarioResults()));
+    EXPECT_FALSE(ShowOutcome(LoadScenarioResults(state)));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
-    const modWorkspace::WorkspaceState& s = modWorkspace::State();
+    const modWorkspace::WorkspaceState& s = state;
     EXPECT_EQ(s.StrategyTacticCount, 2);
     EXPECT_EQ(s.StrategyTacticRows[0].TacticId, "T01");
     EXPECT_EQ(s.ScenarioWeedIdCount, 3);
@@ -227,7 +228,7 @@ TEST_F(ResultReading, AnEmptyTableKeepsTheListOfTheEarlierLoad) {
 
     // A reader that fails part way replaces nothing.
     Execute({"INSERT INTO Legends VALUES (3, 'NetGain', 3, 5, 10, 'above 5', NULL, 2)"});
-    EXPECT_FALSE(ShowOutcome(modScenario::LoadScenarioResults()));
+    EXPECT_FALSE(ShowOutcome(modScenario::LoadScenarioResults(state)));
     EXPECT_EQ(boxes_.last(), "Could not Read Legends\nError = Invalid use of Null in field Class_Value");
     EXPECT_EQ(s.LegendCount, 2);
     EXPECT_EQ(s.LegendRows.size(), 2u);
@@ -235,27 +236,28 @@ TEST_F(ResultReading, AnEmptyTableKeepsTheListOfTheEarlierLoad) {
 
 TEST_F(ResultReading, AMissingDatabaseIsShownWithItsPath) {
     fs::remove(Database());
-    EXPECT_FALSE(ShowOutcome(LoadScenarioResults()));
+    EXPECT_FALSE(ShowOutcome(LoadScenarioResults(state)));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not Open Scenario Database " + Database().string() + "\nError = Could not find file '" +
                                  Database().string() + "'.");
     EXPECT_EQ(boxes_.calls()[0].title, "Database Error");
-    EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
+    EXPECT_FALSE(state.ScenarioDbConnection);
     // Readers without an open database report it.
-    EXPECT_FALSE(ShowOutcome(modScenario::Load_Legends()));
+    EXPECT_FALSE(ShowOutcome(modScenario::Load_Legends(state)));
     EXPECT_EQ(boxes_.last(), "Could not Read Legends\nError = The connection is not open.");
 }
 
 // What the scenario writer stores comes back as the loaded scenario.
 TEST(ScenarioRoundTrip, TheWrittenScenarioRowIsTheLoadedScenario) {
+    modWorkspace::WorkspaceState state;
     shelltest::TessarynHome home;
     testsupport::MessageRecorder boxes;
-    scenariotest::BuildWorkspace();
-    ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(scenariotest::StoredLists(), CancelToken{})));
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    scenariotest::BuildWorkspace(state);
+    ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
+    modWorkspace::WorkspaceState& s = state;
     s.ScenarioDbConnection = std::make_shared<db::Connection>();
     s.ScenarioDbConnection->Open(modScenario::RunDatabasePath());
-    EXPECT_TRUE(ShowOutcome(modScenario::Load_UserScenario()));
+    EXPECT_TRUE(ShowOutcome(modScenario::Load_UserScenario(state)));
     s.ScenarioDbConnection.reset();
     EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
 

@@ -70,7 +70,7 @@ const char* kPatchesQuery = "SELECT Strategyid, Polygonid, Patchid FROM UserWeed
 class ScenarioWriting : public ::testing::Test {
 protected:
     void SetUp() override {
-        scenariotest::BuildWorkspace();
+        scenariotest::BuildWorkspace(state);
     }
     void TearDown() override {
         forms::SetYieldHook(nullptr);
@@ -79,18 +79,19 @@ protected:
     // The run's database, which SaveScenario writes.
     fs::path Database() const { return home_.data() / "TessarynScenarioRun.mdb"; }
     std::string Rows(const std::string& sql) const { return Sqlite3(Database(), sql); }
-    FieldRecord& Field() { return modWorkspace::State().Fields[0]; }
+    FieldRecord& Field() { return state.Fields[0]; }
 
     // Evaluates with no box expected; the connection is left closed.
     void SaveExpectingSuccess() {
-        EXPECT_TRUE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
+        EXPECT_TRUE(ShowOutcome(SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
-        EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
+        EXPECT_FALSE(state.ScenarioDbConnection);
         EXPECT_FALSE(db::IsHeldOpen(Database()));
     }
 
     shelltest::TessarynHome home_;
     testsupport::MessageRecorder boxes_;
+    modWorkspace::WorkspaceState state;
 };
 
 TEST_F(ScenarioWriting, WritesEveryUserTableOfTheChosenItems) {
@@ -124,7 +125,7 @@ TEST_F(ScenarioWriting, WritesEveryUserTableOfTheChosenItems) {
         EXPECT_EQ(Rows("SELECT DISTINCT Cell_Type FROM UserWeedPolygons"), "0\n");
 
         // What the writer stores of the field in the scenario being edited.
-        const ScenarioParams& scenario = modWorkspace::State().CurrentScenario;
+        const ScenarioParams& scenario = state.CurrentScenario;
         EXPECT_TRUE(scenario.HasMgtUnits && scenario.DoGrMgt && scenario.WeedMeasure);
         EXPECT_EQ(scenario.ModelID, "3");
         EXPECT_EQ(scenario.FieldSize, 2400.0 / 43560);
@@ -140,7 +141,7 @@ TEST_F(ScenarioWriting, WritesEveryUserTableOfTheChosenItems) {
                     << working << extension;
         for (const char* working : {"RunWeed", "RunSprayer", "RunField", "RunUnit", "RunGrid"})
             EXPECT_EQ(testsupport::ReadFile(home_.shape() / (working + std::string(".cpg"))), "1252") << working;
-        const modWorkspace::WorkspaceState& s = modWorkspace::State();
+        const modWorkspace::WorkspaceState& s = state;
         EXPECT_EQ(std::vector<int>({s.GridLayerIndex, s.SprayerLayerIndex, s.UnitLayerIndex, s.WeedLayerIndex,
                                     s.FieldLayerIndex}),
                   std::vector<int>({0, 1, 2, 3, 4}));
@@ -151,7 +152,7 @@ TEST_F(ScenarioWriting, WritesEveryUserTableOfTheChosenItems) {
 TEST_F(ScenarioWriting, AllTacticsPressureClassesAndNoUnitSet) {
     Field().Weeds[1].Density = false;
     Field().Units_Selected = -1;
-    modWorkspace::State().CurrentScenario.Tactics = true;
+    state.CurrentScenario.Tactics = true;
     // The last results' unit set stays; one a run cut short left under the run's name goes.
     testsupport::WriteFile(home_.shape() / "Unit.dbf", "old");
     testsupport::WriteFile(home_.shape() / "RunUnit.dbf", "cut short");
@@ -167,7 +168,7 @@ TEST_F(ScenarioWriting, AllTacticsPressureClassesAndNoUnitSet) {
     EXPECT_EQ(Rows("SELECT count(*) FROM UserWeedPolygons WHERE Strategyid = 'PA'"), std::to_string(kPA.size()) + "\n");
     EXPECT_EQ(testsupport::ReadFile(home_.shape() / "Unit.dbf"), "old");
     EXPECT_FALSE(fs::exists(home_.shape() / "RunUnit.dbf"));
-    EXPECT_FALSE(modWorkspace::State().MgtUnitsPresent);
+    EXPECT_FALSE(state.MgtUnitsPresent);
 }
 
 TEST_F(ScenarioWriting, AUnitSetWithoutUnitsPutsEveryCellInUnitOne) {
@@ -175,7 +176,7 @@ TEST_F(ScenarioWriting, AUnitSetWithoutUnitsPutsEveryCellInUnitOne) {
     units.Shapes.Clear();
     units.Polys.resize(1);
     units.UnitsPolysCount = 1;
-    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes("Unit_0_0", units.Shapes, modModel::EditTypeUnitSet)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Unit_0_0", units.Shapes, modModel::EditTypeUnitSet)));
     SaveExpectingSuccess();
 
     EXPECT_EQ(Rows("SELECT MUid, TacticId FROM UserGrowerMgt"), "1|T03\n");
@@ -192,7 +193,7 @@ TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
         templateDb.Open(home_.data() / "TessarynScenarioTemplate.mdb");
         templateDb.Execute("DROP TABLE UserGrowerMgt");
     }
-    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
+    EXPECT_FALSE(ShowOutcome(SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
     ASSERT_EQ(boxes_.calls().size(), 2u);
     for (const forms::MessageBoxCall& call : boxes_.calls()) {
         EXPECT_EQ(call.title, "Database Error");
@@ -208,7 +209,7 @@ TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
 
 TEST_F(ScenarioWriting, RowsWrittenBeforeAWritersFailureAreKept) {
     Field().Weeds[1].Patches[2].Weed3.WeedIndex = 7;
-    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
+    EXPECT_FALSE(ShowOutcome(SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedsInPatches\nError = There is no weed species 7.");
     EXPECT_EQ(Rows("SELECT Patchid, WeedID FROM UserWeedsInPatches ORDER BY rowid"),
@@ -248,14 +249,14 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        modWorkspace::ResetState();
-        scenariotest::BuildWorkspace();
+        state = modWorkspace::WorkspaceState();
+        scenariotest::BuildWorkspace(state);
         fs::remove(Database());
         boxes_.clear();
         lists.reset();
         c.arrange();
 
-        EXPECT_FALSE(ShowOutcome(SaveScenario(lists.value_or(scenariotest::StoredLists()), CancelToken{})));
+        EXPECT_FALSE(ShowOutcome(SaveScenario(state, lists.value_or(scenariotest::StoredLists(state)), CancelToken{})));
         if (c.textStart.empty()) {
             EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         } else {
@@ -264,7 +265,7 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
             EXPECT_NE(boxes_.last().find(c.textHolds), std::string::npos) << boxes_.last();
         }
         EXPECT_FALSE(fs::exists(Database()));
-        EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
+        EXPECT_FALSE(state.ScenarioDbConnection);
     }
 }
 
@@ -273,7 +274,7 @@ TEST_F(ScenarioWriting, AScenarioDatabaseHeldOpenIsNotReplaced) {
     db::Connection holder;
     holder.Open(Database());
     holder.Execute("CREATE TABLE Marker (Id INTEGER)");
-    EXPECT_FALSE(ShowOutcome(SaveScenario(scenariotest::StoredLists(), CancelToken{})));
+    EXPECT_FALSE(ShowOutcome(SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.last(), "Could not write scenario to " + Database().string() + "\nError = Could not use '" +
                                  Database().string() + "'; file already in use.");
@@ -312,42 +313,42 @@ TEST_F(ScenarioWriting, CancelAtAnyPointReturnsFalseWithoutAWord) {
         forms::SetYieldHook([&] {
             if (++yields == at) cancel.AbortRun = true;
         });
-        const StepOutcome saved = SaveScenario(scenariotest::StoredLists(), cancel);
+        const StepOutcome saved = SaveScenario(state, scenariotest::StoredLists(state), cancel);
         EXPECT_FALSE(ShowOutcome(saved));
         EXPECT_TRUE(saved.cancelled);
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
         EXPECT_EQ(fs::exists(Database()), at >= replacedAt);
-        EXPECT_FALSE(modWorkspace::State().ScenarioDbConnection);
+        EXPECT_FALSE(state.ScenarioDbConnection);
     }
 }
 
 TEST_F(ScenarioWriting, ThePolygonWriterRefusesAFieldOfNoSizeAndAnEmptyGrid) {
     SaveExpectingSuccess();
-    modWorkspace::WorkspaceState& s = modWorkspace::State();
+    modWorkspace::WorkspaceState& s = state;
     s.ScenarioDbConnection = std::make_shared<db::Connection>();
     s.ScenarioDbConnection->Open(Database());
-    ASSERT_TRUE(ShowOutcome(modScenario::Erase_ScenarioTables()));
+    ASSERT_TRUE(ShowOutcome(modScenario::Erase_ScenarioTables(state)));
     HeadlessMap hidden;
     ASSERT_TRUE(hidden.LoadLayer(10, "Grid", "RunGrid", 2, 8, 2, 0xFF00, true, true).ok);
     mapfixtures::WriteSet(home_.shape() / "Empty", {{"Id", FTInteger, 8, 0}}, {});
     ASSERT_TRUE(hidden.LoadLayer(10, "Empty", "Empty", 2, 8, 2, 0xFF00, true, true).ok);
 
     Field().Size = 0;
-    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "UX", CancelToken{})));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(state, hidden, hidden.FindLayer("Grid"), "UX", CancelToken{})));
     EXPECT_EQ(boxes_.last(),
               "Could not write UserWeedPolygons\nError = The field's Size of 0 acres gives its grid cells no share of "
               "its area.");
     Field().Size = 1;
-    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Empty"), "PA", CancelToken{})));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(state, hidden, hidden.FindLayer("Empty"), "PA", CancelToken{})));
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedPolygons\nError = The layer Empty holds no grid cell.");
-    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, -1, "PA", CancelToken{})));
+    EXPECT_FALSE(ShowOutcome(modScenario::Write_UserWeedPolygons(state, hidden, -1, "PA", CancelToken{})));
     EXPECT_EQ(boxes_.last(), "Could not write UserWeedPolygons\nError = The hidden map holds no layer at position -1.");
     EXPECT_EQ(boxes_.calls().size(), 3u);
     EXPECT_EQ(Rows("SELECT count(*) FROM UserWeedPolygons"), "0\n");
 
     // "MU" without management units writes nothing and succeeds.
     s.MgtUnitsPresent = false;
-    EXPECT_TRUE(ShowOutcome(modScenario::Write_UserWeedPolygons(hidden, hidden.FindLayer("Grid"), "MU", CancelToken{})));
+    EXPECT_TRUE(ShowOutcome(modScenario::Write_UserWeedPolygons(state, hidden, hidden.FindLayer("Grid"), "MU", CancelToken{})));
     s.ScenarioDbConnection.reset();
 }
 

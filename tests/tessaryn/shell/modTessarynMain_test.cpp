@@ -64,6 +64,7 @@ protected:
     QString stopAt;
     std::vector<std::string> shown;
     std::function<void(QWidget&)> answer;  // the windows without OK
+    modWorkspace::WorkspaceState state;
 };
 
 frmMain* ShownScenarioWindow() {
@@ -103,13 +104,13 @@ TEST_F(Startup, EndsWhenTheModelChoiceIsLeftWithoutContinue) {
 TEST_F(Startup, EvaluateWithoutATacticShowsTheModelsRefusalAndEditOpensTheMapWindow) {
     // No tactic chosen and no unit set to choose one: the model refuses to run, an expected
     // failure that is shown and ends the program.
-    scenariotest::BuildWorkspace();
-    FieldRecord& north = modWorkspace::State().Fields[0];
+    scenariotest::BuildWorkspace(state);
+    FieldRecord& north = state.Fields[0];
     north.Units.clear();
     north.Units_Count = 0;
     north.Units_Selected = -1;
-    ASSERT_TRUE(modINI::WriteINI(false).ok);
-    modWorkspace::ResetState();
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    state = modWorkspace::WorkspaceState();
     int ends = 0;
     modProgramEnd::SetProgramEnd([&] { ++ends; });
     const std::filesystem::path field = home.shape() / "Field_0.shp";
@@ -121,7 +122,7 @@ TEST_F(Startup, EvaluateWithoutATacticShowsTheModelsRefusalAndEditOpensTheMapWin
         seen = true;
         ASSERT_TRUE(window->RunCommand->isEnabled());
         ASSERT_EQ(window->TacticsCombo->currentText(), "Selected...");
-        for (TacticRecord& tactic : modWorkspace::State().CurrentScenario.ScenarioTactics) tactic.Selected = false;
+        for (TacticRecord& tactic : window->Workspace().CurrentScenario.ScenarioTactics) tactic.Selected = false;
         window->RunCommand->click();
         ASSERT_EQ(recorder.calls().size(), 1u);
         EXPECT_EQ(recorder.calls()[0].text, "No tactics to simulate.");
@@ -136,7 +137,7 @@ TEST_F(Startup, EvaluateWithoutATacticShowsTheModelsRefusalAndEditOpensTheMapWin
             map.findChild<QAction*>("Cancel")->trigger();
         };
         window->EditFieldCommand->click();
-        EXPECT_EQ(modWorkspace::State().Fields[0].Shapes.Count(), 1);
+        EXPECT_EQ(window->Workspace().Fields[0].Shapes.Count(), 1);
         EXPECT_EQ(testsupport::ReadFile(field), boundary);
         window->close();
     }, Qt::QueuedConnection);
@@ -248,7 +249,7 @@ TEST_P(EvaluateDemoScenario, ShowsTheModelsResultsInTheResultsWindowAndRenewsThe
         ASSERT_EQ(shown.objectName(), "frmResults");
         auto& results = static_cast<frmResults&>(shown);
         EXPECT_EQ(results.parentWidget(), window);
-        EXPECT_EQ(modWorkspace::State().LoadedScenario.ScenarioName, "Demo end to end");
+        EXPECT_EQ(window->Workspace().LoadedScenario.ScenarioName, "Demo end to end");
         CheckTables(results, strategies);
 
         results.resize(900, 640);

@@ -14,8 +14,7 @@ using namespace modWorkspace;
 
 class Workspace : public ::testing::Test {
 protected:
-    void SetUp() override { ResetState(); }
-    void TearDown() override { ResetState(); }
+    modWorkspace::WorkspaceState state;
 };
 
 // One kind of entity: its adder and the names of its records (of the current field for all
@@ -27,16 +26,16 @@ struct Kind {
     std::function<int()> selected;
 };
 
-std::vector<Kind> Kinds() {
-    auto field = [] { return &State().Fields[State().CurrentField]; };
+std::vector<Kind> Kinds(WorkspaceState& state) {
+    auto field = [&state] { return &state.Fields[state.CurrentField]; };
     return {
-        {"Field", AddNewField, [](int i) -> std::string& { return State().Fields[i].Name; },
-         [] { return int(State().CurrentField); }},
-        {"Weed", AddWeedMap, [field](int i) -> std::string& { return field()->Weeds[i].Name; },
+        {"Field", [&state] { return AddNewField(state); }, [&state](int i) -> std::string& { return state.Fields[i].Name; },
+         [&state] { return int(state.CurrentField); }},
+        {"Weed", [&state] { return AddWeedMap(state); }, [field](int i) -> std::string& { return field()->Weeds[i].Name; },
          [field] { return int(field()->Weeds_Selected); }},
-        {"Management Units", AddManagementUnits, [field](int i) -> std::string& { return field()->Units[i].Name; },
+        {"Management Units", [&state] { return AddManagementUnits(state); }, [field](int i) -> std::string& { return field()->Units[i].Name; },
          [field] { return int(field()->Units_Selected); }},
-        {"Sprayer Grid", AddSprayerGrid, [field](int i) -> std::string& { return field()->Sprayers[i].Name; },
+        {"Sprayer Grid", [&state] { return AddSprayerGrid(state); }, [field](int i) -> std::string& { return field()->Sprayers[i].Name; },
          [field] { return int(field()->Sprayers_Selected); }},
     };
 }
@@ -60,13 +59,13 @@ TEST_F(Workspace, NewNamesSkipEveryNameInUseComparedExactly) {
         if (const size_t at = text.find('#'); at != std::string::npos) text.replace(at, 1, base);
         return text;
     };
-    for (const Kind& kind : Kinds()) {
+    for (const Kind& kind : Kinds(state)) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + " after " + std::to_string(c.existing.size()) + " names, expecting " +
                          c.expected);
-            ResetState();
+            state = WorkspaceState();
             if (std::string(kind.name) != "Field") {
-                ASSERT_TRUE(AddNewField());
+                ASSERT_TRUE(AddNewField(state));
             }
             for (size_t i = 0; i < c.existing.size(); ++i) {
                 ASSERT_TRUE(kind.add());
@@ -86,15 +85,15 @@ TEST_F(Workspace, NewNamesSkipEveryNameInUseComparedExactly) {
 }
 
 TEST_F(Workspace, AfterClearingTheFirstFieldTakesTheBlankElement) {
-    ASSERT_EQ(State().Fields.size(), 1u);
-    EXPECT_EQ(State().Fields_Count, 0);
-    EXPECT_EQ(State().CurrentField, 0);
+    ASSERT_EQ(state.Fields.size(), 1u);
+    EXPECT_EQ(state.Fields_Count, 0);
+    EXPECT_EQ(state.CurrentField, 0);
 
-    ASSERT_TRUE(AddNewField());
-    EXPECT_EQ(State().Fields.size(), 1u);
-    EXPECT_EQ(State().Fields_Count, 1);
-    EXPECT_EQ(State().CurrentField, 0);
-    const FieldRecord& f = State().Fields[0];
+    ASSERT_TRUE(AddNewField(state));
+    EXPECT_EQ(state.Fields.size(), 1u);
+    EXPECT_EQ(state.Fields_Count, 1);
+    EXPECT_EQ(state.CurrentField, 0);
+    const FieldRecord& f = state.Fields[0];
     EXPECT_EQ(f.Name, "Field");
     EXPECT_EQ(f.Size, 10);
     EXPECT_EQ(f.SizeMult, 0);
@@ -107,10 +106,10 @@ TEST_F(Workspace, AfterClearingTheFirstFieldTakesTheBlankElement) {
     EXPECT_EQ(f.Sprayers_Selected, -1);
     EXPECT_EQ(f.Units_Selected, -2);
 
-    ASSERT_TRUE(AddNewField());
-    EXPECT_EQ(State().Fields.size(), 2u);
-    EXPECT_EQ(State().CurrentField, 1);
-    EXPECT_EQ(State().Fields[1].Name, "Field 1");
+    ASSERT_TRUE(AddNewField(state));
+    EXPECT_EQ(state.Fields.size(), 2u);
+    EXPECT_EQ(state.CurrentField, 1);
+    EXPECT_EQ(state.Fields[1].Name, "Field 1");
 }
 
 TEST_F(Workspace, ANewFieldTakesTheFirstDefaultNameNoCountedFieldBears) {
@@ -130,22 +129,22 @@ TEST_F(Workspace, ANewFieldTakesTheFirstDefaultNameNoCountedFieldBears) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        modWorkspace::ResetState();
+        state = modWorkspace::WorkspaceState();
         for (const std::string& name : c.names) {
-            ASSERT_TRUE(AddNewField());
-            State().Fields[static_cast<size_t>(State().CurrentField)].Name = name;
+            ASSERT_TRUE(AddNewField(state));
+            state.Fields[static_cast<size_t>(state.CurrentField)].Name = name;
         }
-        ASSERT_TRUE(AddNewField());
-        EXPECT_EQ(State().Fields.back().Name, c.expected);
+        ASSERT_TRUE(AddNewField(state));
+        EXPECT_EQ(state.Fields.back().Name, c.expected);
     }
 }
 
 TEST_F(Workspace, NewEntitiesOfAFieldHoldTheirDefaultsAndAreChosen) {
-    ASSERT_TRUE(AddNewField());
-    ASSERT_TRUE(AddWeedMap());
-    ASSERT_TRUE(AddManagementUnits());
-    ASSERT_TRUE(AddSprayerGrid());
-    const FieldRecord& f = State().Fields[0];
+    ASSERT_TRUE(AddNewField(state));
+    ASSERT_TRUE(AddWeedMap(state));
+    ASSERT_TRUE(AddManagementUnits(state));
+    ASSERT_TRUE(AddSprayerGrid(state));
+    const FieldRecord& f = state.Fields[0];
 
     ASSERT_EQ(f.Weeds.size(), 1u);
     EXPECT_EQ(f.Weeds_Count, 1);
@@ -179,50 +178,50 @@ TEST_F(Workspace, NewEntitiesOfAFieldHoldTheirDefaultsAndAreChosen) {
     EXPECT_EQ(f.Sprayers[0].RowDir, 0);
 
     // Each kind keeps to its own field and its own array.
-    ASSERT_TRUE(AddNewField());
-    ASSERT_TRUE(AddWeedMap());
-    EXPECT_EQ(State().Fields[1].Weeds[0].Name, "Weed");
-    EXPECT_EQ(State().Fields[0].Weeds_Count, 1);
+    ASSERT_TRUE(AddNewField(state));
+    ASSERT_TRUE(AddWeedMap(state));
+    EXPECT_EQ(state.Fields[1].Weeds[0].Name, "Weed");
+    EXPECT_EQ(state.Fields[0].Weeds_Count, 1);
 }
 
 TEST_F(Workspace, AddersRefuseWithoutACurrentFieldOrWhenTheKindIsFull) {
     for (int16_t current : {int16_t(-1), int16_t(0), int16_t(3)}) {
         SCOPED_TRACE(current);
-        ResetState();
-        State().CurrentField = current;  // no field exists yet
-        EXPECT_FALSE(AddWeedMap());
-        EXPECT_FALSE(AddManagementUnits());
-        EXPECT_FALSE(AddSprayerGrid());
-        EXPECT_EQ(State().Fields.size(), 1u);
-        EXPECT_TRUE(State().Fields[0].Weeds.empty());
+        state = WorkspaceState();
+        state.CurrentField = current;  // no field exists yet
+        EXPECT_FALSE(AddWeedMap(state));
+        EXPECT_FALSE(AddManagementUnits(state));
+        EXPECT_FALSE(AddSprayerGrid(state));
+        EXPECT_EQ(state.Fields.size(), 1u);
+        EXPECT_TRUE(state.Fields[0].Weeds.empty());
     }
 
-    ResetState();
-    ASSERT_TRUE(AddNewField());
-    State().Fields[0].Weeds_Count = 32767;
-    State().Fields[0].Weeds.resize(32767);
-    EXPECT_FALSE(AddWeedMap());
-    EXPECT_EQ(State().Fields[0].Weeds_Count, 32767);
-    State().Fields_Count = 32767;
-    EXPECT_FALSE(AddNewField());
+    state = WorkspaceState();
+    ASSERT_TRUE(AddNewField(state));
+    state.Fields[0].Weeds_Count = 32767;
+    state.Fields[0].Weeds.resize(32767);
+    EXPECT_FALSE(AddWeedMap(state));
+    EXPECT_EQ(state.Fields[0].Weeds_Count, 32767);
+    state.Fields_Count = 32767;
+    EXPECT_FALSE(AddNewField(state));
 }
 
 TEST_F(Workspace, CopiedRecordsShareTheirShapesCollection) {
-    ASSERT_TRUE(AddNewField());
-    ASSERT_TRUE(AddWeedMap());
-    ASSERT_TRUE(AddManagementUnits());
-    FieldRecord copy = State().Fields[0];
-    WeedMapRecord weeds = State().Fields[0].Weeds[0];
+    ASSERT_TRUE(AddNewField(state));
+    ASSERT_TRUE(AddWeedMap(state));
+    ASSERT_TRUE(AddManagementUnits(state));
+    FieldRecord copy = state.Fields[0];
+    WeedMapRecord weeds = state.Fields[0].Weeds[0];
     UnitSetRecord units = copy.Units[0];
     const ShapeCollection saved = copy.Shapes.Duplicate();
 
     copy.Shapes.Add(std::make_shared<map::Rectangle>(0, 1, 1, 0));
     weeds.Shapes.Add(std::make_shared<map::Ellipse>(0, 0, 2, 2));
-    State().Fields[0].Units[0].Shapes.Add(std::make_shared<map::Ellipse>(0, 0, 2, 2));
+    state.Fields[0].Units[0].Shapes.Add(std::make_shared<map::Ellipse>(0, 0, 2, 2));
 
-    EXPECT_EQ(State().Fields[0].Shapes.Count(), 1);
-    EXPECT_TRUE(State().Fields[0].Shapes.SameAs(copy.Shapes));
-    EXPECT_EQ(State().Fields[0].Weeds[0].Shapes.Count(), 1);
+    EXPECT_EQ(state.Fields[0].Shapes.Count(), 1);
+    EXPECT_TRUE(state.Fields[0].Shapes.SameAs(copy.Shapes));
+    EXPECT_EQ(state.Fields[0].Weeds[0].Shapes.Count(), 1);
     EXPECT_EQ(copy.Weeds[0].Shapes.Count(), 1);
     EXPECT_EQ(units.Shapes.Count(), 1);
     // A duplicate is a collection of its own holding the same shapes.
@@ -230,10 +229,10 @@ TEST_F(Workspace, CopiedRecordsShareTheirShapesCollection) {
     const ShapeCollection again = copy.Shapes.Duplicate();
     copy.Shapes.Remove(1);
     ASSERT_EQ(again.Count(), 1);
-    EXPECT_EQ(State().Fields[0].Shapes.Count(), 0);
+    EXPECT_EQ(state.Fields[0].Shapes.Count(), 0);
     // Copies of the record's numbers are its own.
     copy.Size = 55;
-    EXPECT_EQ(State().Fields[0].Size, 10);
+    EXPECT_EQ(state.Fields[0].Size, 10);
 }
 
 TEST(ShapeArea, MeasuresEachKindOfShape) {
