@@ -14,8 +14,8 @@
 #include "platform/map/Shape.h"
 #include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modModel.h"
-#include "tessaryn/shell/ShapeCollection.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/ShapeCollection.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace benchworkspace {
 

@@ -35,9 +35,9 @@
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/results/frmResults.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modScenario.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 #ifndef TESSARYN_DATA_DIR
 #define TESSARYN_DATA_DIR "tessaryn/data"

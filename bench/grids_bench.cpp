@@ -20,7 +20,7 @@
 #include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

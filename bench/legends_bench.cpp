@@ -21,8 +21,8 @@
 #include "ModelFixture.h"
 #include "platform/db/db.h"
 #include "tessaryn/model/Database_Actions.h"
-#include "tessaryn/results/Map_Legends.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/model/Map_Legends.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

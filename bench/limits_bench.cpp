@@ -16,9 +16,9 @@
 #include "BenchWorkspace.h"
 #include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
-#include "tessaryn/shell/modINI.h"
-#include "tessaryn/shell/modProgramFolder.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modINI.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

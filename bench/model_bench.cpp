@@ -21,7 +21,7 @@
 #include "ModelFixture.h"
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

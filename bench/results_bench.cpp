@@ -34,9 +34,9 @@
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/results/frmResults.h"
 #include "tessaryn/results/modResultMap.h"
-#include "tessaryn/shell/modProgramFolder.h"
-#include "tessaryn/shell/modScenario.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

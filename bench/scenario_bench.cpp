@@ -28,9 +28,9 @@
 #include "platform/map/Layer.h"
 #include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
-#include "tessaryn/shell/HiddenMap.h"
-#include "tessaryn/shell/modScenario.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 #ifndef TESSARYN_DATA_DIR
 #define TESSARYN_DATA_DIR "tessaryn/data"

@@ -4,10 +4,10 @@
 
 #include "platform/db/db.h"
 #include "tessaryn/shell/ShowOutcome.h"
-#include "tessaryn/gis/modReferenceTables.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modScenario.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modReferenceTables.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace fuzz {
 

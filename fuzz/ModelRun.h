@@ -8,19 +8,15 @@
 #include "platform/db/db.h"
 #include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
-#include "tessaryn/shell/modProgramEnd.h"
-#include "tessaryn/shell/modScenario.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace fuzz {
 
-// Thrown by the program's ending while a model run is fuzzed, caught by RunModel.
-struct ProgramEnded {};
-
 // Runs the model on the fixture's program folder with the bytes as the working model database
-// and a fresh copy of the scenario database, acting on the outcome as Evaluate does: a failure
-// ends the program (here: unwinds back), a run that went through has its results read. Returns
-// what broke the run's promises, "" when none: no database file stays held open.
+// and a fresh copy of the scenario database, acting on the outcome as Evaluate does: a run that
+// went through has its results read, a failed one not. Returns what broke the run's promises,
+// "" when none: no database file stays held open.
 inline std::string RunModel(const modelfixture::ModelFixture& fixture, const std::filesystem::path& scenario,
                             std::string_view modelDatabase) {
     namespace fs = std::filesystem;
@@ -31,19 +27,11 @@ inline std::string RunModel(const modelfixture::ModelFixture& fixture, const std
     std::ofstream(fixture.ModelDatabase(), std::ios::binary | std::ios::trunc)
         .write(modelDatabase.data(), static_cast<std::streamsize>(modelDatabase.size()));
 
-    struct EndingReplaced {
-        EndingReplaced() { modProgramEnd::SetProgramEnd([] { throw ProgramEnded{}; }); }
-        ~EndingReplaced() { modProgramEnd::SetProgramEnd(nullptr); }
-    } replaced;
     modWorkspace::WorkspaceState state;
-    try {
-        const CancelToken cancel;
-        const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, fixture.ScenarioDatabase());
-        if (outcome.kind == ModelRunOutcome::Kind::Failed) modProgramEnd::EndProgram(EXIT_FAILURE);
-        if (outcome.kind == ModelRunOutcome::Kind::Ok) ShowOutcome(modScenario::LoadScenarioResults(state, fixture.ScenarioDatabase()));
-    } catch (const ProgramEnded&) {
-    }
-    state = modWorkspace::WorkspaceState();
+    const CancelToken cancel;
+    const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, fixture.ScenarioDatabase());
+    if (outcome.kind == ModelRunOutcome::Kind::Ok) ShowOutcome(modScenario::LoadScenarioResults(state, fixture.ScenarioDatabase()));
+    state = modWorkspace::WorkspaceState();  // the results read let go of nothing they hold
     for (const fs::path& file : {fixture.ModelDatabase(), fixture.ScenarioDatabase(), fixture.GeneralDatabase()})
         if (db::IsHeldOpen(file)) return file.string() + " is held open after the run.";
     return {};

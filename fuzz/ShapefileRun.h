@@ -9,7 +9,7 @@
 #include "platform/map/Layer.h"
 #include "platform/map/Map.h"
 #include "tessaryn/gis/modModel.h"
-#include "tessaryn/shell/ShapeCollection.h"
+#include "tessaryn/workspace/ShapeCollection.h"
 
 namespace fuzz {
 

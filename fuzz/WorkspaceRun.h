@@ -8,9 +8,9 @@
 
 #include "platform/profile/IniDocument.h"
 #include "tessaryn/shell/ShowOutcome.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modINI.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/storage/modINI.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace fuzz {
 

@@ -7,9 +7,9 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/WorkspaceRun.h"
 #include "tessaryn/shell/ShowOutcome.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modINI.h"
-#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/storage/modINI.h"
+#include "tessaryn/workspace/modProgramFolder.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "corvanel/gridfile/frmMakeSummaryFileNo.h"
 #include "corvanel/gridfile/frmMakeSummaryFileYes.h"
-#include "corvanel/gridfile/modGridWindow.h"
+#include "corvanel/gridfile/GridWindowHelpers.h"
 #include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
@@ -99,7 +99,7 @@ private:
 frmMakeSummaryFileMain::frmMakeSummaryFileMain() {
     setObjectName("frmMakeSummaryFileMain");
     setWindowTitle("Make Grid File");
-    modGridWindow::ApplyGridWindowLook(*this);
+    GridWindowHelpers::ApplyGridWindowLook(*this);
     setStyleSheet(styleSheet() + " QLabel { background: palette(base); }");
 
     Label2 = forms::Named(new QLabel("Make Grid File"), "Label2");
@@ -121,13 +121,13 @@ frmMakeSummaryFileMain::frmMakeSummaryFileMain() {
     cmdCancelMSF = forms::Named(new QPushButton("Cancel"), "cmdCancelMSF");
     for (QPushButton* b : {cmdGoNextMSFM, cmdCancelMSF}) {
         b->setStyleSheet("font-weight: bold;");
-        b->setMinimumWidth(modGridWindow::Px(1575));
+        b->setMinimumWidth(GridWindowHelpers::Px(1575));
         buttons->addWidget(b);
     }
     buttons->addStretch();
     bottom->addLayout(buttons);
     layout->addLayout(bottom);
-    resize(modGridWindow::Px(9960), modGridWindow::Px(8610));
+    resize(GridWindowHelpers::Px(9960), GridWindowHelpers::Px(8610));
 
     connect(cmdGoNextMSFM, &QPushButton::clicked, this, &frmMakeSummaryFileMain::cmdGoNextMSFM_Click);
     connect(cmdCancelMSF, &QPushButton::clicked, this, &frmMakeSummaryFileMain::cmdCancelMSF_Click);
@@ -181,4 +181,4 @@ void frmMakeSummaryFileMain::cmdGoNextMSFM_Click() {
         modCommon::ShowAndCenter<frmMakeSummaryFileNo>();
 }
 
-void frmMakeSummaryFileMain::cmdCancelMSF_Click() { modGridWindow::CancelWindow(*this); }
+void frmMakeSummaryFileMain::cmdCancelMSF_Click() { GridWindowHelpers::CancelWindow(*this); }

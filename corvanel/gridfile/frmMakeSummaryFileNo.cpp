@@ -15,12 +15,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "corvanel/gridfile/modGridWindow.h"
+#include "corvanel/gridfile/GridWindowHelpers.h"
 #include "corvanel/shell/modCommon.h"
 #include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
-using namespace modGridWindow;
+using namespace GridWindowHelpers;
 
 frmMakeSummaryFileNo::frmMakeSummaryFileNo() {
     setObjectName("frmMakeSummaryFileNo");

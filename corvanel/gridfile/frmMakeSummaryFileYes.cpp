@@ -14,12 +14,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "corvanel/gridfile/modGridWindow.h"
+#include "corvanel/gridfile/GridWindowHelpers.h"
 #include "corvanel/shell/modCommon.h"
 #include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
-using namespace modGridWindow;
+using namespace GridWindowHelpers;
 
 frmMakeSummaryFileYes::frmMakeSummaryFileYes() {
     setObjectName("frmMakeSummaryFileYes");

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "corvanel/gridfile/frmMakeSummaryFileMain.h"
-#include "corvanel/gridfile/modGridWindow.h"
+#include "corvanel/gridfile/GridWindowHelpers.h"
 #include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
@@ -52,7 +52,7 @@ frmWarning::frmWarning() {
     setStyleSheet("QWidget#frmWarning { background: palette(window); } * { font-family: Verdana; font-size: 8pt; }");
 
     auto* picture = new QLabel;
-    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(modGridWindow::Px(885)));
+    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(GridWindowHelpers::Px(885)));
     Label1 = NamedLabel("Label1", "Please clean yield data before making grid file.", true);
     Label1->setWordWrap(true);
     auto* top = new QHBoxLayout;
@@ -67,7 +67,7 @@ frmWarning::frmWarning() {
     formats->addWidget(NamedLabel("Label58", "Comma Delimited (*.csv)", false), 2, 1);
     formats->addWidget(NamedLabel("Label8", "dBASE (*.dbf)", false), 3, 1);
     formats->addWidget(NamedLabel("Label7", "Microsoft Excel Workbook (*.xls)", false), 4, 1);
-    formats->setRowMinimumHeight(1, modGridWindow::Px(120));
+    formats->setRowMinimumHeight(1, GridWindowHelpers::Px(120));
 
     Label2 = NamedLabel("Label2", "EXPECTED INPUT DATA FILE ARRANGEMENT:", true);
     auto* table = forms::Named(new QLabel(ExampleTable()), "ExampleTable");
@@ -83,7 +83,7 @@ frmWarning::frmWarning() {
 
     cmdOK = forms::Named(new QPushButton("OK"), "cmdOK");
     cmdOK->setStyleSheet("font-weight: bold;");
-    cmdOK->setMinimumWidth(modGridWindow::Px(1095));
+    cmdOK->setMinimumWidth(GridWindowHelpers::Px(1095));
     connect(cmdOK, &QPushButton::clicked, this, &frmWarning::cmdOK_Click);
 
     auto* layout = new QVBoxLayout(this);
@@ -96,7 +96,7 @@ frmWarning::frmWarning() {
     layout->addWidget(cmdOK, 0, Qt::AlignHCenter);
     layout->addStretch();
     // The old width; the height is what the texts need, so no gap opens above the note.
-    resize(modGridWindow::Px(5430), sizeHint().height());
+    resize(GridWindowHelpers::Px(5430), sizeHint().height());
 }
 
 void frmWarning::cmdOK_Click() {

@@ -8,7 +8,7 @@
 
 #include "platform/forms/EventQueue.h"
 #include "platform/map/Geos.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace modGeometry {
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/map/Map.h"
 #include "tessaryn/workspace/CancelToken.h"
 #include "tessaryn/workspace/StepOutcome.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 // The model grid marked with the weed patches and management units that touch its cells and
 // cut down to the cells under the field, in place of the grid's own set in the folder Shape.

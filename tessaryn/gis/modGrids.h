@@ -7,7 +7,7 @@
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/ShapeFileTools.h"
 #include "tessaryn/workspace/CancelToken.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 #include "tessaryn/workspace/StepOutcome.h"
 
 // The turned rectangular grids laid over a field and stored as polygon sets in the folder

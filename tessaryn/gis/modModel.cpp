@@ -6,8 +6,8 @@
 #include "platform/forms/EventQueue.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGeometry.h"
-#include "tessaryn/shell/modProgramFolder.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace modModel {
 namespace {

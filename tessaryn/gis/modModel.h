@@ -5,8 +5,8 @@
 #include "platform/map/Map.h"
 #include "platform/map/Shape.h"
 #include "tessaryn/gis/ShapeFileTools.h"
-#include "tessaryn/shell/ShapeCollection.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/ShapeCollection.h"
+#include "tessaryn/workspace/modWorkspace.h"
 #include "tessaryn/workspace/StepOutcome.h"
 
 // The drawn layers (field boundary, weed map, management-unit set) between the workspace's

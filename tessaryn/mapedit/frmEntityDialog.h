@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "tessaryn/shell/MainWindowNeighbours.h"
-#include "tessaryn/shell/modEntityEdit.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modEntityEdit.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 class QGridLayout;
 class QGroupBox;

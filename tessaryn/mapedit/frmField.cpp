@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/gis/modReferenceFillers.h"
-#include "tessaryn/mapedit/modEntityDialogs.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/workspace/modEntityDialogs.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
 

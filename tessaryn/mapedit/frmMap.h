@@ -9,10 +9,10 @@
 
 #include "platform/map/Map.h"
 #include "platform/map/MapWidget.h"
-#include "tessaryn/mapedit/modMapEdit.h"
-#include "tessaryn/mapedit/modShapeEdit.h"
-#include "tessaryn/shell/HiddenMap.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/gis/modMapEdit.h"
+#include "tessaryn/gis/modShapeEdit.h"
+#include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 class QAction;
 class QComboBox;

@@ -5,8 +5,8 @@
 #include <QLabel>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/gis/modReferenceFillers.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
 

@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/gis/modReferenceFillers.h"
-#include "tessaryn/mapedit/modEntityDialogs.h"
-#include "tessaryn/mapedit/modMapEdit.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/workspace/modEntityDialogs.h"
+#include "tessaryn/gis/modMapEdit.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
 

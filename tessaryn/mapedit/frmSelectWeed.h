@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "tessaryn/shell/WorkspaceRecords.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/WorkspaceRecords.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 class QComboBox;
 class QFrame;

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/mapedit/modMapEdit.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/gis/modMapEdit.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 frmSprayer::frmSprayer(modWorkspace::WorkspaceState& state, QWidget* owner)
     : frmEntityDialog(state, "frmSprayer", "New Sprayer Grid", "Sprayer Grid", owner), SprayersText(NameBox("SprayersText")) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tessaryn/shell/MainWindowNeighbours.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 class QLabel;
 class QListWidget;

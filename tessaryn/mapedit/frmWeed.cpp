@@ -6,8 +6,8 @@
 #include <QRadioButton>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/mapedit/modMapEdit.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/gis/modMapEdit.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
 

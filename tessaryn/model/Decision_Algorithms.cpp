@@ -6,8 +6,8 @@
 #include "platform/forms/Numbers.h"
 #include "tessaryn/model/Database_Actions.h"
 #include "tessaryn/model/SetUp_WeedPopulations.h"
-#include "tessaryn/results/Map_Legends.h"
-#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/model/Map_Legends.h"
+#include "tessaryn/storage/modDatabase.h"
 
 namespace Decision_Algorithms {
 namespace {

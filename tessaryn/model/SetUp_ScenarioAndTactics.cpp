@@ -8,7 +8,7 @@
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/SetUp_WeedPopulations.h"
 #include "tessaryn/model/Simulation_Model.h"
-#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/workspace/modProgramFolder.h"
 
 namespace SetUp_ScenarioAndTactics {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/db/db.h"
-#include "tessaryn/shell/ModelRunOutcome.h"
+#include "tessaryn/model/ModelRunOutcome.h"
 #include "tessaryn/workspace/CancelToken.h"
 
 // The model run: its driver RunTessaryn, the run's shared state, the set-up read, the scenario

@@ -4,7 +4,7 @@
 #include "platform/forms/Numbers.h"
 #include "tessaryn/model/Database_Actions.h"
 #include "tessaryn/model/SetUp_WeedPopulations.h"
-#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/storage/modDatabase.h"
 
 namespace Simulation_Model {
 namespace {

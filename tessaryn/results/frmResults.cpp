@@ -24,8 +24,8 @@
 #include "platform/map/MapWidgetDraw.h"
 #include "tessaryn/shell/frmMain.h"
 #include "tessaryn/shell/modProgramEnd.h"
-#include "tessaryn/shell/modProgramFolder.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
 

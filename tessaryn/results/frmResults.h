@@ -13,7 +13,7 @@
 #include "tessaryn/shell/MainWindowNeighbours.h"
 #include "tessaryn/results/modResultMap.h"
 #include "tessaryn/results/modResultTables.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 class QCheckBox;
 class QComboBox;

@@ -17,7 +17,7 @@
 #include "platform/map/MapWidget.h"
 #include "tessaryn/results/frmResults.h"
 #include "tessaryn/results/modResultPrint.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <unordered_map>
 
 #include "platform/forms/Numbers.h"
-#include "tessaryn/gis/modReferenceTables.h"
-#include "tessaryn/shell/modScenario.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modReferenceTables.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace modResultMap {
 

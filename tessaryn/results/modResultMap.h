@@ -5,7 +5,7 @@
 
 #include "platform/map/Layer.h"
 #include "platform/map/Shape.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 // The coloured result map of the results window, without drawing: the strategies and map types
 // it offers, its extent, the colour of every grid cell for a strategy and map type, and where

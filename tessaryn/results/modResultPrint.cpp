@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/forms/Numbers.h"
-#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/workspace/modProgramFolder.h"
 
 namespace modResultPrint {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "platform/forms/Numbers.h"
-#include "tessaryn/gis/modReferenceTables.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modReferenceTables.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace modResultTables {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "tessaryn/results/modResultMap.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 // The four result tables of the results window as texts, widths and alignments: the summary,
 // the tactics of each strategy, the share of the field per tactic and the weed escapes per

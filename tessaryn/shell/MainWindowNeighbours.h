@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "tessaryn/shell/HiddenMap.h"
-#include "tessaryn/shell/ModelRunOutcome.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/model/ModelRunOutcome.h"
+#include "tessaryn/workspace/modWorkspace.h"
 #include "tessaryn/workspace/CancelToken.h"
 
 class frmMain;

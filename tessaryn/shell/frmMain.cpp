@@ -16,7 +16,7 @@
 #include <tuple>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/gis/modReferenceFillers.h"
+#include "tessaryn/shell/modReferenceFillers.h"
 #include "tessaryn/mapedit/frmEntityDialog.h"
 #include "tessaryn/mapedit/frmTactics.h"
 #include "tessaryn/results/frmResults.h"
@@ -25,15 +25,15 @@
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/shell/frmProgress.h"
 #include "tessaryn/shell/frmSelectDB.h"
-#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/shell/modDatabaseFillers.h"
-#include "tessaryn/shell/modEvaluate.h"
-#include "tessaryn/shell/modINI.h"
+#include "tessaryn/storage/modEvaluate.h"
+#include "tessaryn/storage/modINI.h"
 #include "tessaryn/shell/modProgramEnd.h"
-#include "tessaryn/shell/modProgramFolder.h"
-#include "tessaryn/shell/modScenario.h"
-#include "tessaryn/shell/modScenarioControls.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/storage/modScenarioControls.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
 using modEntityEdit::EntityKind;

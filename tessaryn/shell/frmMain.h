@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tessaryn/shell/MainWindowNeighbours.h"
-#include "tessaryn/shell/modEntityEdit.h"
+#include "tessaryn/storage/modEntityEdit.h"
 
 class QComboBox;
 class QDateEdit;

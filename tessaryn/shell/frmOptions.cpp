@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modOptions.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modOptions.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
 

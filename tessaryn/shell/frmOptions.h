@@ -1,6 +1,6 @@
 #pragma once
 #include <QDialog>
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 class QGroupBox;
 class QLabel;

@@ -12,10 +12,10 @@
 #include "platform/forms/forms.h"
 #include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
-#include "tessaryn/shell/modDatabase.h"
+#include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/shell/modDatabaseFillers.h"
-#include "tessaryn/shell/modProgramFolder.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <functional>
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 class QComboBox;
 class QFrame;

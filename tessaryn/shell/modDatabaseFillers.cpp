@@ -1,8 +1,8 @@
 #include "tessaryn/shell/modDatabaseFillers.h"
 
-#include "tessaryn/gis/modReferenceFillers.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace modDatabaseFillers {
 

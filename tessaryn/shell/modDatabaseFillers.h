@@ -1,5 +1,5 @@
 #pragma once
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 class QComboBox;
 

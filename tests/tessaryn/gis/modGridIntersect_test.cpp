@@ -13,7 +13,7 @@
 #include "GisTestSupport.h"
 #include "TestSupport.h"
 #include "platform/forms/EventQueue.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 #include "tests/platform/map/MapFixtures.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "GridReadBack.h"
 #include "TestSupport.h"
 #include "platform/forms/EventQueue.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "GisTestSupport.h"
 #include "TestSupport.h"
 #include "platform/map/Layer.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 #include "tests/platform/map/MapFixtures.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/mapedit/frmMap.h"
-#include "tessaryn/mapedit/modMapEdit.h"
-#include "tessaryn/shell/HiddenMap.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/gis/modMapEdit.h"
+#include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace mapwindowtest {
 

@@ -18,7 +18,7 @@
 #include "tessaryn/mapedit/frmSprayer.h"
 #include "tessaryn/mapedit/frmUnit.h"
 #include "tessaryn/mapedit/frmWeed.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

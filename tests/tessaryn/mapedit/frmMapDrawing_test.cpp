@@ -20,10 +20,10 @@
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/mapedit/frmSelectUnit.h"
 #include "tessaryn/mapedit/frmSelectWeed.h"
-#include "tessaryn/mapedit/modMapEdit.h"
-#include "tessaryn/mapedit/modShapeEdit.h"
-#include "tessaryn/shell/HiddenMap.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/gis/modMapEdit.h"
+#include "tessaryn/gis/modShapeEdit.h"
+#include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 // Pixels shown as (x, y) in failure messages.
 static void PrintTo(const QPointF& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }

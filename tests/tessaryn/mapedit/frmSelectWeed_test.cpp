@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "../shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "tessaryn/shell/frmMain.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

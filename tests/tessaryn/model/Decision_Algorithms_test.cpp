@@ -4,8 +4,8 @@
 
 #include "DecisionTest.h"
 #include "tessaryn/shell/ShowOutcome.h"
-#include "tessaryn/shell/modScenario.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 // Step 14 of the model run: the whole-field strategies, their economics and escapes, and the
 // net gains, read back with the sqlite3 shell.

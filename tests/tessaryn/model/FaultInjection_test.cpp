@@ -15,7 +15,7 @@
 
 #include "FaultInjection.h"
 #include "ModelRunTest.h"
-#include "tessaryn/results/Map_Legends.h"
+#include "tessaryn/model/Map_Legends.h"
 
 namespace {
 

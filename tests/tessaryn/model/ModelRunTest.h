@@ -11,7 +11,7 @@
 #include "platform/forms/EventQueue.h"
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 // A model run on the fixture's program folder: the warnings of its outcomes gathered, every
 // message box recorded, the yield hook cleared after each test. In place of the legend builder

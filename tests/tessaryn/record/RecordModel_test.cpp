@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 // The model fixture's scenario run by the engine, legend step included, in density and in
 // pressure mode: every table of the scenario database afterwards, the run's outcome and its

@@ -29,7 +29,7 @@
 #include "tessaryn/mapedit/frmWeed.h"
 #include "tessaryn/results/frmResults.h"
 #include "tessaryn/shell/frmMain.h"
-#include "tessaryn/shell/modINI.h"
+#include "tessaryn/storage/modINI.h"
 #include "tessaryn/shell/modProgramEnd.h"
 #include "tessaryn/shell/modTessarynMain.h"
 

@@ -14,10 +14,10 @@
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
-#include "tessaryn/shell/ShapeCollection.h"
-#include "tessaryn/shell/modProgramFolder.h"
-#include "tessaryn/shell/modScenario.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/ShapeCollection.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modWorkspace.h"
 #include "tests/tessaryn/shell/TessarynHome.h"
 
 // The results of a small evaluation in a temporary program folder, in map units of a foot:

@@ -7,7 +7,7 @@
 
 #include "ResultsFixture.h"
 #include "platform/map/Layer.h"
-#include "tessaryn/shell/modProgramFolder.h"
+#include "tessaryn/workspace/modProgramFolder.h"
 
 namespace {
 

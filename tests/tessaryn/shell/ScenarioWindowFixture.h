@@ -16,9 +16,9 @@
 #include "TestSupport.h"
 #include "tessaryn/shell/frmMain.h"
 #include "tessaryn/shell/frmOptions.h"
-#include "tessaryn/shell/modINI.h"
+#include "tessaryn/storage/modINI.h"
 #include "tessaryn/shell/modProgramEnd.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace shelltest {
 

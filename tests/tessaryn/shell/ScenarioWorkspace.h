@@ -9,10 +9,10 @@
 #include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
-#include "tessaryn/shell/HiddenMap.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modINI.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/storage/modINI.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 // A small workspace to evaluate, in map units of one foot: field 0, a rectangle from (0.5, 0.5)
 // to (59.5, 39.5) said to be 2400 ft² in size; its second weed map (index 1, the chosen one)

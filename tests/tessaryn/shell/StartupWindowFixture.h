@@ -9,8 +9,8 @@
 
 #include "TessarynHome.h"
 #include "TestSupport.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace shelltest {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modOptions.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/storage/modOptions.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace shelltest {
 

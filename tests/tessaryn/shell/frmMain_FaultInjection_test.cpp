@@ -22,7 +22,7 @@
 #include "ScenarioWorkspace.h"
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
-#include "tessaryn/results/Map_Legends.h"
+#include "tessaryn/model/Map_Legends.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/db/db.h"
-#include "tessaryn/shell/HiddenMap.h"
+#include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/shell/frmOptions.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modINI.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/storage/modINI.h"
 #include "tessaryn/shell/modProgramEnd.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/db/db.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace fs = std::filesystem;
 using testsupport::MessageRecorder;

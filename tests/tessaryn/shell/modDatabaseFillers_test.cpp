@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 
 #include "TestSupport.h"
-#include "tessaryn/shell/modWorkspace.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/results/frmResults.h"
 #include "tessaryn/shell/frmMain.h"
-#include "tessaryn/shell/modDatabase.h"
-#include "tessaryn/shell/modINI.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/storage/modINI.h"
 #include "tessaryn/shell/modProgramEnd.h"
 
 namespace {

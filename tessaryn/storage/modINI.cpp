@@ -1,0 +1,500 @@
+#include "tessaryn/storage/modINI.h"
+
+#include <QDate>
+#include <QString>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/forms/SaveFiles.h"
+#include "platform/map/Symbol.h"
+#include "tessaryn/gis/modModel.h"
+#include "tessaryn/storage/CSetting.h"
+#include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+#include "tessaryn/storage/modScenarioControls.h"
+#include "tessaryn/workspace/modWorkspace.h"
+
+namespace modINI {
+namespace {
+
+using modWorkspace::WorkspaceState;
+
+// A fault that ends reading or writing; its text names the section and key.
+struct Fault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string Indexed(const std::string& name, int i) { return name + "_" + std::to_string(i); }
+std::string Indexed(const std::string& name, int i, int j) { return Indexed(Indexed(name, i), j); }
+std::string Indexed(const std::string& name, int i, int j, int k) { return Indexed(Indexed(name, i, j), k); }
+std::string SlotKey(size_t slot, const char* member) { return "Weed" + std::to_string(slot + 1) + "_" + member; }
+
+std::string DateText(std::chrono::year_month_day date) {
+    if (!date.ok()) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+std::optional<std::chrono::year_month_day> DateOf(const std::string& text) {
+    const QDate date = QDate::fromString(QString::fromStdString(text), "yyyy-MM-dd");
+    if (!date.isValid()) return std::nullopt;
+    return std::chrono::year_month_day{std::chrono::year(date.year()), std::chrono::month(static_cast<unsigned>(date.month())),
+                                       std::chrono::day(static_cast<unsigned>(date.day()))};
+}
+
+// The settings object of one operation on the workspace file.
+CSetting WorkspaceSettings() {
+    const std::filesystem::path folder = modProgramFolder::ShapeFolder();
+    if (folder.empty()) throw Fault("The folder Shape under " + modProgramFolder::ProgramFolder().string() + " cannot be made.");
+    CSetting settings;
+    settings.Init(folder, std::nullopt, 1);
+    return settings;
+}
+
+// The entries that a count covers; a count beyond what the array holds is a fault.
+template <class Record>
+size_t Covered(const std::vector<Record>& list, int count, const std::string& what) {
+    if (count > 0 && static_cast<size_t>(count) > list.size())
+        throw Fault(what + " counts " + std::to_string(count) + " entries but holds " + std::to_string(list.size()) + ".");
+    return count > 0 ? static_cast<size_t>(count) : 0;
+}
+
+void WriteWeedMap(CSetting& ini, const WeedMapRecord& weeds, int i, int j) {
+    const std::string section = Indexed("Weed", i, j);
+    ini.SaveSettingBoolean(section, "Density", weeds.Density);
+    ini.SaveSettingStr(section, "Name", weeds.Name);
+    ini.SaveSettingInt(section, "WeedPatchesCount", weeds.WeedPatchesCount);
+    const size_t patches = Covered(weeds.Patches, weeds.WeedPatchesCount, section);
+    for (size_t k = 0; k < patches; ++k) {
+        // A slot writes only its keys that hold something; a patch of empty slots has no section.
+        const std::string patch = Indexed("Patch", i, j, static_cast<int>(k));
+        for (size_t n = 0; n < SpeciesSlots.size(); ++n) {
+            const SpeciesEntry& slot = weeds.Patches[k].*SpeciesSlots[n];
+            if (slot.WeedIndex != 0) ini.SaveSettingInt(patch, SlotKey(n, "WeedIndex"), slot.WeedIndex);
+            if (slot.Value != 0) ini.SaveSettingDouble(patch, SlotKey(n, "Value"), slot.Value);
+            if (!slot.Density.empty()) ini.SaveSettingStr(patch, SlotKey(n, "Density"), slot.Density);
+            if (slot.Pressure != 0) ini.SaveSettingInt(patch, SlotKey(n, "Pressure"), slot.Pressure);
+        }
+    }
+}
+
+void WriteUnitSet(CSetting& ini, const UnitSetRecord& units, int i, int j) {
+    const std::string section = Indexed("Unit", i, j);
+    ini.SaveSettingBoolean(section, "UseTactics", units.UseTactics);
+    ini.SaveSettingStr(section, "Name", units.Name);
+    ini.SaveSettingInt(section, "UnitsPolysCount", units.UnitsPolysCount);
+    const size_t polys = Covered(units.Polys, units.UnitsPolysCount, section);
+    for (size_t k = 0; k < polys; ++k) {
+        const std::string poly = Indexed("UnitPoly", i, j, static_cast<int>(k));
+        ini.SaveSettingDouble(poly, "Size", units.Polys[k].Size);
+        ini.SaveSettingInt(poly, "TacticId", units.Polys[k].TacticId);
+    }
+}
+
+void WriteField(CSetting& ini, const FieldRecord& field, int i) {
+    const std::string section = Indexed("Field", i);
+    ini.SaveSettingInt(section, "Weeds_Selected", field.Weeds_Selected);
+    ini.SaveSettingInt(section, "Weeds_Count", field.Weeds_Count);
+    ini.SaveSettingInt(section, "Sprayers_Selected", field.Sprayers_Selected);
+    ini.SaveSettingInt(section, "Sprayers_Count", field.Sprayers_Count);
+    ini.SaveSettingInt(section, "Units_Selected", field.Units_Selected);
+    ini.SaveSettingInt(section, "Units_Count", field.Units_Count);
+    ini.SaveSettingStr(section, "Name", field.Name);
+    ini.SaveSettingDouble(section, "Size", field.Size);
+    ini.SaveSettingDouble(section, "SizeMult", field.SizeMult);
+    ini.SaveSettingDouble(section, "PctOM", field.PctOM);
+    ini.SaveSettingInt(section, "SoilTexture_Selected", field.SoilTexture_Selected);
+
+    const size_t weeds = Covered(field.Weeds, field.Weeds_Count, section + " weed maps");
+    for (size_t j = 0; j < weeds; ++j) WriteWeedMap(ini, field.Weeds[j], i, static_cast<int>(j));
+    const size_t sprayers = Covered(field.Sprayers, field.Sprayers_Count, section + " sprayer grids");
+    for (size_t j = 0; j < sprayers; ++j) {
+        const SprayerGridRecord& grid = field.Sprayers[j];
+        const std::string sprayer = Indexed("Sprayer", i, static_cast<int>(j));
+        ini.SaveSettingStr(sprayer, "Name", grid.Name);
+        ini.SaveSettingDouble(sprayer, "CellWidth", grid.CellWidth);
+        ini.SaveSettingDouble(sprayer, "CellLength", grid.CellLength);
+        ini.SaveSettingInt(sprayer, "RowDir", grid.RowDir);
+    }
+    const size_t units = Covered(field.Units, field.Units_Count, section + " unit sets");
+    for (size_t j = 0; j < units; ++j) WriteUnitSet(ini, field.Units[j], i, static_cast<int>(j));
+}
+
+void WriteWorkspace(CSetting& ini, const WorkspaceState& s) {
+    ini.SaveSettingInt("Main", "Fields_Count", s.Fields_Count);
+    // After clearing CurrentField is 0 with no field; the list then shows "<New>", stored as -1.
+    const bool fieldChosen = s.CurrentField >= 0 && s.CurrentField < s.Fields_Count;
+    ini.SaveSettingInt("Main", "Fields_Selected", fieldChosen ? s.CurrentField : -1);
+    ini.SaveSettingInt("Main", "Selected_Model", s.SelectedModel);
+
+    const ScenarioParams& p = s.CurrentScenario;
+    ini.SaveSettingStr("Params", "CropHybridId", p.CropHybridId);
+    ini.SaveSettingStr("Params", "PlantingDate", DateText(p.PlantingDate));
+    ini.SaveSettingDouble("Params", "WeedFreeYield", p.WeedFreeYield);
+    ini.SaveSettingDouble("Params", "CropSellingPrice", p.CropSellingPrice);
+    ini.SaveSettingDouble("Params", "POSTSprayRate", p.POSTSprayRate);
+    ini.SaveSettingDouble("Params", "POSTCost", p.POSTCost);
+    ini.SaveSettingDouble("Params", "PRECost", p.PRECost);
+    ini.SaveSettingDouble("Params", "PPICost", p.PPICost);
+    ini.SaveSettingStr("Params", "ScenarioName", p.ScenarioName);
+    ini.SaveSettingInt("Params", "PatchGridMax", p.PatchGridMax);
+    ini.SaveSettingInt("Params", "GridDivide", p.GridDivide);
+    ini.SaveSettingDouble("Params", "SiteSpecificCost", p.SiteSpecificCost);
+    ini.SaveSettingBoolean("Params", "Tactics", p.Tactics);
+
+    if (!s.UncheckedTactics.empty()) {
+        for (const auto& [key, value] : s.UncheckedTactics) ini.SaveSettingStr("Tactics", key, value);
+    } else {
+        const size_t tactics = Covered(p.ScenarioTactics, p.TacticCount, std::string("Tactics"));
+        for (size_t t = 0; t < tactics; ++t)
+            ini.SaveSettingBoolean("Tactics", "Selected_" + std::to_string(t), p.ScenarioTactics[t].Selected);
+    }
+
+    const size_t fields = Covered(s.Fields, s.Fields_Count, std::string("Main fields"));
+    for (size_t i = 0; i < fields; ++i) WriteField(ini, s.Fields[i], static_cast<int>(i));
+}
+
+// The typed reads of one reading, with the rule that every integer but PatchGridMax must fit
+// 16 bits, and the hidden map the reading loads the stored layers on.
+class Reader {
+public:
+    Reader(CSetting& ini, HiddenMap& layers) : ini_(ini), layers_(layers) {}
+
+    HiddenMap& Layers() { return layers_; }
+
+    int16_t Int16(const std::string& section, const std::string& key, int16_t fallback) {
+        const int32_t value = ini_.GetSettingInt(section, key, fallback);
+        if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
+            throw Fault(section + " " + key + " = " + std::to_string(value) + " lies outside -32768 to 32767.");
+        return static_cast<int16_t>(value);
+    }
+    int32_t Int32(const std::string& section, const std::string& key, int32_t fallback) {
+        return ini_.GetSettingInt(section, key, fallback);
+    }
+    double Double(const std::string& section, const std::string& key, double fallback) {
+        return ini_.GetSettingDouble(section, key, fallback);
+    }
+    bool Boolean(const std::string& section, const std::string& key, bool fallback) {
+        return ini_.GetSettingBoolean(section, key, fallback);
+    }
+    // A text is kept as the file can give it back once written: a value cut at a NUL loses the
+    // blanks and tabs it then ends with (a line's end loses them when read), and a lone carriage
+    // return, which no line can hold once written, makes the file a damaged one.
+    std::string Text(const std::string& section, const std::string& key, const std::string& fallback) {
+        std::string text = ini_.GetSettingStr(section, key, fallback);
+        if (text.find('\r') != std::string::npos) throw Fault(section + " " + key + " holds a line break.");
+        text.erase(text.find_last_not_of(" \t") + 1);
+        return text;
+    }
+
+    // Whether the value holds a leading integer: one emptied, or cut short after its "=", does not.
+    bool HoldsInteger(const std::string& section, const std::string& key) {
+        const std::string text = Text(section, key, "");
+        const size_t digit = text.starts_with('-') ? 1 : 0;
+        return digit < text.size() && text[digit] >= '0' && text[digit] <= '9';
+    }
+    // The section's keys and values in file order; none for a missing section or one without keys.
+    CSetting::Rows Rows(const std::string& section) { return ini_.GetSettingAll(section).value_or(CSetting::Rows{}); }
+    bool HasKeys(const std::string& section) { return ini_.GetSettingAll(section).has_value(); }
+
+    // A stored list choice must name an entry of its list (or one of its sentinels, from `lowest`).
+    int16_t Choice(const std::string& section, const std::string& key, int16_t fallback, int16_t lowest, int count) {
+        const int16_t value = Int16(section, key, fallback);
+        if (value < lowest || value >= count)
+            throw Fault(section + " " + key + " = " + std::to_string(value) + " names no entry of its list.");
+        return value;
+    }
+
+private:
+    CSetting& ini_;
+    HiddenMap& layers_;
+};
+
+// The most records a workspace file may ask for: far above any plausible workspace (a weed map
+// holds at most 30 drawn patches), low enough that a file that asks for more costs no memory.
+constexpr int64_t kMostRecords = 1'000'000;
+
+// Walks the file's counts before anything is read into the workspace. Adds up the records they
+// ask for (fields, weed maps with their patches, sprayer grids, unit sets with their units):
+// more than kMostRecords is a fault, and the walk stops as soon as they pass it, so it is short
+// whatever the file says. Returns the first section the counts promise that the file lacks (a
+// section without keys counts as lacking), "" when it lacks none: Field_<i> for each counted
+// field, Weed_, Sprayer_ and Unit_<i>_<j> for each counted entity, UnitPoly_<i>_<j>_<k> for each
+// counted unit. A patch has a section only when one of its slots holds something.
+std::string SurveyCounts(Reader& in) {
+    int64_t records = 0;
+    std::string missing;
+    auto promise = [&](const std::string& section) {
+        if (missing.empty() && !in.HasKeys(section)) missing = section;
+    };
+    auto add = [&](const std::string& section, const char* key) {
+        const int16_t count = in.Int16(section, key, 0);
+        if (count > 0) records += count;
+        if (records > kMostRecords)
+            throw Fault(section + " " + key + " brings the records the file asks for (fields, weed maps, weed patches, "
+                        "sprayer grids, unit sets, units) to " + std::to_string(records) + ", more than the " +
+                        std::to_string(kMostRecords) + " allowed.");
+        return count;
+    };
+    const int16_t fields = add("Main", "Fields_Count");
+    for (int i = 0; i < fields; ++i) {
+        const std::string field = Indexed("Field", i);
+        promise(field);
+        const int16_t weeds = add(field, "Weeds_Count");
+        const int16_t sprayers = add(field, "Sprayers_Count");
+        const int16_t units = add(field, "Units_Count");
+        for (int j = 0; j < weeds; ++j) {
+            promise(Indexed("Weed", i, j));
+            add(Indexed("Weed", i, j), "WeedPatchesCount");
+        }
+        for (int j = 0; j < sprayers; ++j) promise(Indexed("Sprayer", i, j));
+        for (int j = 0; j < units; ++j) {
+            promise(Indexed("Unit", i, j));
+            const int16_t polys = add(Indexed("Unit", i, j), "UnitsPolysCount");
+            for (int k = 0; k < polys; ++k) promise(Indexed("UnitPoly", i, j, k));
+        }
+    }
+    return missing;
+}
+
+// Whether the file's bytes end with a line end; nothing for a missing or empty file.
+std::optional<bool> LastLineEnded(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0) return std::nullopt;
+    in.seekg(-1, std::ios::end);
+    return in.get() == '\n';
+}
+
+// Whole as ReadINI defines it: a missing or empty file had nothing to lose; any other must hold
+// what every file WriteINI writes holds. A cut on a line end that leaves Params and every
+// promised section begun goes unseen: it lost the last keys of the last section it left, and
+// sections nothing promises (tactic choices, patches), which then read as their defaults.
+bool ReadWhole(Reader& in, const std::filesystem::path& file, const std::string& missingSection) {
+    const std::optional<bool> ended = LastLineEnded(file);
+    if (!ended) return true;
+    return *ended && missingSection.empty() && in.HasKeys("Main") && in.HasKeys("Params");
+}
+
+// The stored layers' symbols: a light stipple for fields (dark green) and weed maps (green),
+// cross-hatching for unit sets (dark blue).
+constexpr uint32_t kFieldColour = 0x008000;
+constexpr uint32_t kWeedColour = 0x00FF00;
+constexpr uint32_t kUnitColour = 0x804000;
+
+// Loads the set Shape/file onto the hidden map in place of the layer of that name and adds its
+// shapes to the collection. A set that is missing, has only its table or cannot be read loads
+// as an empty layer: nothing is added and reading goes on, so that the next writing keeps the
+// rest of the workspace.
+void LoadStoredLayer(HiddenMap& hidden, int16_t position, const std::string& name, const std::string& file,
+                     int16_t style, int16_t size, uint32_t colour, ShapeCollection& shapes) {
+    hidden.RemoveLayer(name);
+    if (hidden.LoadLayer(position, name, file, map::SymbolTypes::Fill, style, size, colour, true, true).ok)
+        modModel::CollectLayerShapes(shapes, name, hidden.mapMain());
+}
+
+// A patch's or unit set's stored count of entries, which cannot be negative.
+int16_t EntryCount(Reader& in, const std::string& section, const char* key) {
+    const int16_t count = in.Int16(section, key, 0);
+    if (count < 0) throw Fault(section + " " + key + " = " + std::to_string(count) + " is below 0.");
+    return count;
+}
+
+void ReadWeedMap(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
+    if (!modWorkspace::AddWeedMap(s)) throw Fault(Indexed("Field", i) + " holds too many weed maps.");
+    WeedMapRecord& weeds = field.Weeds[static_cast<size_t>(field.Weeds_Selected)];
+    LoadStoredLayer(in.Layers(), 3, "Weed", Indexed("Weed", i, field.Weeds_Selected), map::FillStyles::LightGray, 2, kWeedColour,
+                    weeds.Shapes);
+    const std::string section = Indexed("Weed", i, j);
+    weeds.Density = in.Boolean(section, "Density", false);
+    weeds.Name = in.Text(section, "Name", "Weed " + std::to_string(j));
+    weeds.WeedPatchesCount = EntryCount(in, section, "WeedPatchesCount");
+    // One slot more than patches, the last left blank, as the map window appends there.
+    weeds.Patches.assign(static_cast<size_t>(weeds.WeedPatchesCount) + 1, WeedPatchRecord{});
+    for (int k = 0; k < weeds.WeedPatchesCount; ++k) {
+        const std::string patch = Indexed("Patch", i, j, k);
+        for (size_t n = 0; n < SpeciesSlots.size(); ++n) {
+            SpeciesEntry& slot = weeds.Patches[static_cast<size_t>(k)].*SpeciesSlots[n];
+            slot.WeedIndex = in.Int16(patch, SlotKey(n, "WeedIndex"), 0);
+            slot.Value = in.Double(patch, SlotKey(n, "Value"), 0);
+            slot.Density = in.Text(patch, SlotKey(n, "Density"), "");
+            slot.Pressure = in.Int16(patch, SlotKey(n, "Pressure"), 0);
+        }
+    }
+}
+
+void ReadSprayerGrid(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
+    if (!modWorkspace::AddSprayerGrid(s)) throw Fault(Indexed("Field", i) + " holds too many sprayer grids.");
+    SprayerGridRecord& grid = field.Sprayers[static_cast<size_t>(field.Sprayers_Selected)];
+    const std::string section = Indexed("Sprayer", i, j);
+    grid.Name = in.Text(section, "Name", "Sprayer " + std::to_string(j));
+    grid.CellWidth = in.Double(section, "CellWidth", 0);
+    grid.CellLength = in.Double(section, "CellLength", 0);
+    grid.RowDir = in.Int16(section, "RowDir", 0);
+}
+
+void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
+    if (!modWorkspace::AddManagementUnits(s)) throw Fault(Indexed("Field", i) + " holds too many unit sets.");
+    UnitSetRecord& units = field.Units[static_cast<size_t>(field.Units_Selected)];
+    LoadStoredLayer(in.Layers(), 5, "Unit", Indexed("Unit", i, field.Units_Selected), map::FillStyles::Cross, 2, kUnitColour,
+                    units.Shapes);
+    const std::string section = Indexed("Unit", i, j);
+    units.UseTactics = in.Boolean(section, "UseTactics", true);
+    units.Name = in.Text(section, "Name", "Unit " + std::to_string(j));
+    units.UnitsPolysCount = EntryCount(in, section, "UnitsPolysCount");
+    units.Polys.assign(static_cast<size_t>(units.UnitsPolysCount) + 1, UnitPolyRecord{});
+    for (int k = 0; k < units.UnitsPolysCount; ++k) {
+        const std::string poly = Indexed("UnitPoly", i, j, k);
+        units.Polys[static_cast<size_t>(k)].Size = in.Double(poly, "Size", 0);
+        units.Polys[static_cast<size_t>(k)].TacticId = in.Int16(poly, "TacticId", 0);
+    }
+}
+
+void ReadField(modWorkspace::WorkspaceState& s, Reader& in, int i) {
+    if (!modWorkspace::AddNewField(s)) throw Fault("The workspace holds too many fields.");
+    FieldRecord& field = s.Fields[static_cast<size_t>(s.CurrentField)];
+    LoadStoredLayer(in.Layers(), 2, "Field", Indexed("Field", s.CurrentField), map::FillStyles::LightGray, 3, kFieldColour,
+                    field.Shapes);
+    const std::string section = Indexed("Field", i);
+
+    const int16_t weedCount = in.Int16(section, "Weeds_Count", 0);
+    const int16_t sprayerCount = in.Int16(section, "Sprayers_Count", 0);
+    const int16_t unitCount = in.Int16(section, "Units_Count", 0);
+    field.Name = in.Text(section, "Name", "0");
+    field.Size = in.Double(section, "Size", 0);
+    field.SizeMult = in.Double(section, "SizeMult", 0);
+    field.PctOM = in.Double(section, "PctOM", 0);
+    field.SoilTexture_Selected = in.Int16(section, "SoilTexture_Selected", 0);
+
+    for (int j = 0; j < weedCount; ++j) ReadWeedMap(s, in, field, i, j);
+    for (int j = 0; j < sprayerCount; ++j) ReadSprayerGrid(s, in, field, i, j);
+    for (int j = 0; j < unitCount; ++j) ReadUnitSet(s, in, field, i, j);
+
+    // Marks go on and never off, and the fields read before have marked theirs: this field's
+    // units are the ones left (a scan of every field per field would be quadratic).
+    modScenarioControls::SelectUnitTactics(s, field);
+    field.Weeds_Selected = in.Choice(section, "Weeds_Selected", -1, -1, field.Weeds_Count);
+    field.Sprayers_Selected = in.Choice(section, "Sprayers_Selected", -1, -1, field.Sprayers_Count);
+    field.Units_Selected = in.Choice(section, "Units_Selected", -2, -2, field.Units_Count);
+}
+
+void ReadParams(modWorkspace::WorkspaceState& s, Reader& in, const ReadINIWindow& window) {
+    ScenarioParams& p = s.CurrentScenario;
+
+    // Without the chosen model's tactics there is nothing to check the stored choices against:
+    // they are kept as they stand for the next writing.
+    s.UncheckedTactics = s.ModelDatabaseFault.empty() ? CSetting::Rows{} : in.Rows("Tactics");
+
+    p.CropHybridId = in.Text("Params", "CropHybridId", p.CropHybridId);
+    window.SelectHybridItem(modDatabase::FindCropHybridIndex(s, p.CropHybridId).value_or(0));
+
+    const std::string date = in.Text("Params", "PlantingDate", DateText(p.PlantingDate));
+    if (!date.empty() || p.PlantingDate.ok()) {
+        const std::optional<std::chrono::year_month_day> planted = DateOf(date);
+        if (!planted) throw Fault("Params PlantingDate = " + date + " is not a date (yyyy-MM-dd).");
+        p.PlantingDate = *planted;
+    }
+
+    p.WeedFreeYield = in.Double("Params", "WeedFreeYield", p.WeedFreeYield);
+    p.CropSellingPrice = in.Double("Params", "CropSellingPrice", p.CropSellingPrice);
+    p.POSTSprayRate = in.Double("Params", "POSTSprayRate", p.POSTSprayRate);
+    p.POSTCost = in.Double("Params", "POSTCost", p.POSTCost);
+    p.PRECost = in.Double("Params", "PRECost", p.PRECost);
+    p.PPICost = in.Double("Params", "PPICost", p.PPICost);
+    p.ScenarioName = in.Text("Params", "ScenarioName", modScenarioControls::DefaultScenarioName);
+    if (s.SetupRows.empty() || s.SetupCount < 1) throw Fault("The set-up table gave no row for the grid defaults.");
+    // ReadINI began with the set-up values; a value without a number leaves them.
+    if (in.HoldsInteger("Params", "PatchGridMax")) p.PatchGridMax = in.Int32("Params", "PatchGridMax", 0);
+    if (in.HoldsInteger("Params", "GridDivide")) p.GridDivide = in.Int16("Params", "GridDivide", 0);
+    p.SiteSpecificCost = in.Double("Params", "SiteSpecificCost", p.SiteSpecificCost);
+    p.Tactics = in.Boolean("Params", "Tactics", p.Tactics);
+
+    const size_t tactics = modWorkspace::CountedEntries(p.ScenarioTactics, p.TacticCount);
+    for (size_t t = 0; t < tactics; ++t) p.ScenarioTactics[t].Selected = in.Boolean("Tactics", "Selected_" + std::to_string(t), true);
+}
+
+}  // namespace
+
+std::filesystem::path WorkspaceIniFile() {
+    const std::filesystem::path folder = modProgramFolder::ShapeFolder();
+    CSetting settings;
+    settings.Init(folder.empty() ? modProgramFolder::ProgramFolder() / "Shape" : folder, std::nullopt, 1);
+    return settings.FilePath();
+}
+
+Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy) {
+    try {
+        CSetting ini = WorkspaceSettings();
+        ini.StartDocument();
+        WriteWorkspace(ini, state);
+
+        const std::filesystem::path& file = ini.FilePath();
+        std::error_code ec;
+        if (keepOldCopy && std::filesystem::exists(file, ec)) {
+            // The copy is made beside its name and renamed over an older copy once complete.
+            std::filesystem::path copy = file, staging = file;
+            copy += ".bak";
+            staging += ".bak~new";
+            forms::StagedFile staged(staging);
+            staged.TakeModeOf(file);
+            if (!staged.CopyFrom(file) || !staged.Rename(copy))
+                return {false,
+                        "Could not keep " + file.string() + " as " + copy.string() + ": " + staged.Reason() + "."};
+        }
+        const profile::Outcome saved = ini.WriteDocument();
+        return {saved.ok, saved.message};
+    } catch (const Fault& e) {
+        return {false, e.what()};
+    } catch (const CSettingError& e) {
+        return {false, e.description()};
+    }
+}
+
+void ClearData(modWorkspace::WorkspaceState& s) {
+    s.Fields.assign(1, FieldRecord{});
+    s.Fields_Count = 0;
+    s.CurrentField = 0;
+}
+
+ReadOutcome ReadINI(modWorkspace::WorkspaceState& s, const ReadINIWindow& window) {
+    // The grid settings start from the general database's set-up values, so that a reading that
+    // stops before them, or a file without them, leaves those and never 0.
+    if (!s.SetupRows.empty() && s.SetupCount > 0) {
+        s.CurrentScenario.PatchGridMax = s.SetupRows[0].PatchGridMax;
+        s.CurrentScenario.GridDivide = s.SetupRows[0].GridDivide;
+    }
+    s.UncheckedTactics.clear();
+    try {
+        CSetting ini = WorkspaceSettings();
+        const profile::Outcome loaded = ini.LoadDocument();
+        if (!loaded.ok) throw Fault(loaded.message);
+        HeadlessMap layers;
+        Reader in(ini, layers);
+        const std::string missingSection = SurveyCounts(in);
+        const bool whole = ReadWhole(in, ini.FilePath(), missingSection);
+
+        const int16_t fieldCount = in.Int16("Main", "Fields_Count", 0);
+        const int16_t model = in.Choice("Main", "Selected_Model", 0, 0,
+                                        static_cast<int>(modWorkspace::CountedEntries(s.ModelRows, s.ModelCount)));
+        s.SelectedModel = model;
+        window.SelectModelItem(model);
+        ReadParams(s, in, window);
+        window.DisplayModelDefaults();
+
+        for (int i = 0; i < fieldCount; ++i) ReadField(s, in, i);
+        s.CurrentField = in.Choice("Main", "Fields_Selected", -1, -1, s.Fields_Count);
+        return {{}, whole};
+    } catch (const Fault& e) {
+        return {{false, e.what()}, false};
+    } catch (const CSettingError& e) {
+        return {{false, e.description()}, false};
+    }
+}
+
+}  // namespace modINI

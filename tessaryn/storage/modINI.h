@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include "tessaryn/workspace/modWorkspace.h"
+
+// The workspace file: the chosen model, the scenario's parameters and tactic choices, and every
+// field with its weed maps (patches and their species slots), sprayer grids and unit sets, with
+// the entity chosen in each list. The drawn shapes live in the layers' shapefiles beside it.
+namespace modINI {
+
+// Shape/<executable name>.ini under the program folder ("tessaryn.ini" for our program); the
+// folder Shape is created when missing.
+std::filesystem::path WorkspaceIniFile();
+
+struct Outcome {
+    bool ok = true;
+    std::string message;  // what went wrong, naming the file, the section or the key
+};
+
+// A reading's outcome. `whole` is false when the reading stopped on a fault, and when the file
+// holds less than every written file holds (see ReadINI): the workspace then lacks some of what
+// the file held, and the file should be kept before it is written over.
+struct ReadOutcome : Outcome {
+    bool whole = true;
+};
+
+// Writes the whole workspace of the state as a new file in place of the old: Main, Params,
+// Tactics, then per field its section, each weed map's section followed by its patches', the
+// sprayer grids' and each unit set's followed by its units'. Doubles in their general form, the
+// planting date as yyyy-MM-dd. The file is written once, to a temporary file renamed over the
+// old one, so a failure (a count beyond its array, a disk that refuses) leaves the old file.
+// With keepOldCopy the old file is first copied beside it as <name>.bak; when that copy fails
+// nothing is written.
+Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy);
+
+// Empties the workspace: one blank field, none counted, CurrentField 0.
+void ClearData(modWorkspace::WorkspaceState& state);
+
+// What reading asks of the scenario window, in the order it reads.
+struct ReadINIWindow {
+    // Shows model `index` in the model list; when the list moves, its handler selects the model.
+    std::function<void(int16_t index)> SelectModelItem;
+    // Shows crop hybrid `position` in the hybrid list.
+    std::function<void(int position)> SelectHybridItem;
+    // Shows CurrentScenario in the economics controls.
+    std::function<void()> DisplayModelDefaults;
+};
+
+// Rebuilds the workspace from the file after ClearData: the model stored (its defaults applied
+// through the window when it changes), the parameters and tactic choices, every field with the
+// adders and the stored values, its drawn shapes from its shapefiles, the chosen entities, and
+// the current field. Every unit's tactic comes back selected. Missing keys take their
+// defaults; a missing file reads as an empty workspace. Reading stops at the first fault (an
+// integer beyond 16 bits, an index outside its list, a date that is none, a file that cannot
+// be read), keeping what was read before. Counts that ask for more than 1,000,000 records
+// (fields, weed maps, patches, sprayer grids, unit sets, units) are such a fault, found before
+// anything is read into the workspace.
+//
+// PatchGridMax and GridDivide start from row 0 of SetupRows and keep it unless the file gives
+// them a number. While the chosen model's database could not be opened (ModelDatabaseFault),
+// the Tactics section is kept as it stands (UncheckedTactics) and WriteINI writes it back so.
+//
+// The file is read whole when it is missing or empty, or when it ends with a line end, holds
+// the sections Main and Params, and every section that its own counts promise: Field_<i> for
+// each of Fields_Count fields, Weed_<i>_<j>, Sprayer_<i>_<j> and Unit_<i>_<j> for each of a
+// field's counted weed maps, sprayer grids and unit sets, UnitPoly_<i>_<j>_<k> for each of a
+// unit set's counted units (a section without keys counts as missing). A file in another
+// encoding, one of other bytes and one cut short fail this (but for a cut on a line end that
+// leaves Params and every promised section begun); reading them goes on all the same.
+ReadOutcome ReadINI(modWorkspace::WorkspaceState& state, const ReadINIWindow& window);
+
+}  // namespace modINI

@@ -1,0 +1,67 @@
+#include "tessaryn/storage/modOptions.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/db/Connection.h"
+#include "platform/forms/Numbers.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+#include "tessaryn/workspace/modWorkspace.h"
+
+namespace modOptions {
+namespace fs = std::filesystem;
+namespace {
+
+bool IsCanvasFile(const fs::path& file) {
+    const std::string name = file.filename().string();
+    return name == CanvasBaseName || name.rfind(std::string(CanvasBaseName) + ".", 0) == 0;
+}
+
+// Deletes one file; a file that is not there counts as deleted.
+bool DeleteFile(const fs::path& file, DeleteOutcome& outcome) {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) return true;
+    fs::remove(file, ec);
+    if (!ec || ec == std::errc::no_such_file_or_directory) return true;
+    outcome = {false, "Could not delete " + file.string() + ": " + ec.message()};
+    return false;
+}
+
+}  // namespace
+
+GridSettingsOutcome StoreGridSettings(modWorkspace::WorkspaceState& state, double CellSize, double MaxRes) {
+    const std::optional<int16_t> cellSize = forms::RoundToInteger(CellSize);
+    if (!cellSize || *cellSize < 1) return {false, "The cell size must be a whole number from 1 to 32767 ft.", true};
+    const std::optional<int32_t> maxRes = forms::RoundToLong(MaxRes);
+    if (!maxRes || *maxRes < 1)
+        return {false, "The maximum resolution must be a whole number from 1 to 2147483647 cells.", false};
+    ScenarioParams& scenario = state.CurrentScenario;
+    scenario.GridDivide = *cellSize;
+    scenario.PatchGridMax = *maxRes;
+    return {};
+}
+
+DeleteOutcome DeleteData() {
+    DeleteOutcome outcome;
+    for (const char* name : {ScenarioDatabaseName, RunDatabaseName}) {
+        const fs::path database = modProgramFolder::DataFolder() / name;
+        if (db::IsHeldOpen(database)) return {false, database.string() + " is in use."};
+        fs::path journal = database;
+        journal += "-journal";
+        if (!DeleteFile(database, outcome) || !DeleteFile(journal, outcome)) return outcome;
+    }
+
+    // The folder is read whole first: deleting while it is being read may skip entries.
+    const fs::path shapeFolder = modProgramFolder::ProgramFolder() / "Shape";
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(shapeFolder, ec), end; !ec && it != end; it.increment(ec))
+        if (!IsCanvasFile(it->path())) files.push_back(it->path());
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        return {false, "Could not read " + shapeFolder.string() + ": " + ec.message()};
+    for (const fs::path& file : files)
+        if (!DeleteFile(file, outcome)) return outcome;
+    return outcome;
+}
+
+}  // namespace modOptions

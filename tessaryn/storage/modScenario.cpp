@@ -1,0 +1,704 @@
+#include "tessaryn/storage/modScenario.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/db/db.h"
+#include "platform/forms/EventQueue.h"
+#include "platform/forms/Numbers.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
+#include "tessaryn/gis/modGridIntersect.h"
+#include "tessaryn/gis/modGrids.h"
+#include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/gis/modMapLayers.h"
+#include "tessaryn/storage/modOptions.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+#include "tessaryn/workspace/modWorkspace.h"
+
+namespace modScenario {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fault of the workspace or of the hidden map's layers, shown after "Error = " as a database
+// error is.
+class Fault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+StepOutcome DatabaseError(const std::string& text, const std::string& description) {
+    return StepFailure(text + "\nError = " + description, forms::Icon::Exclamation, "Database Error");
+}
+
+// Runs a writer's or reader's body (false: cancelled, or no rows); a failure comes back with
+// its text.
+template <class Body>
+StepOutcome Reporting(const char* failureText, Body body) {
+    try {
+        return {body()};
+    } catch (const db::Error& e) {
+        return DatabaseError(failureText, e.description());
+    } catch (const Fault& e) {
+        return DatabaseError(failureText, e.what());
+    }
+}
+
+db::Connection& ScenarioConnection(const modWorkspace::WorkspaceState& s) {
+    const std::shared_ptr<db::Connection>& connection = s.ScenarioDbConnection;
+    if (!connection || !connection->IsOpen()) throw db::Error(db::kCommandFailed, "The connection is not open.");
+    return *connection;
+}
+
+// Runs a writer's body (false: cancelled) in one transaction, which keeps the rows written
+// before a failure or a cancel as the writers always have.
+template <class Body>
+StepOutcome RunWriter(const modWorkspace::WorkspaceState& s, const char* failureText, Body body) {
+    return Reporting(failureText, [&] {
+        db::Connection& connection = ScenarioConnection(s);
+        db::Transaction transaction(connection);
+        bool done = false;
+        try {
+            done = body(connection);
+        } catch (...) {
+            try {
+                transaction.Commit();
+            } catch (const db::Error&) {
+                // The engine rolled the transaction back itself: nothing was kept.
+            }
+            throw;
+        }
+        transaction.Commit();
+        return done;
+    });
+}
+
+template <class Body>
+StepOutcome RunReader(const modWorkspace::WorkspaceState& s, const char* failureText, Body body) {
+    return Reporting(failureText, [&] { return body(ScenarioConnection(s)); });
+}
+
+// Yields to the event queue; true when Cancel has set AbortRun.
+bool Cancelled(const CancelToken& cancel) {
+    forms::DoEventsThrottled();
+    return cancel.AbortRun;
+}
+
+const FieldRecord& CurrentField(const modWorkspace::WorkspaceState& s) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
+    if (!field) throw Fault("No field is chosen.");
+    return *field;
+}
+
+// Element index of a list holding count elements.
+template <class Record, class Count>
+const Record& Element(const std::vector<Record>& list, Count count, int index, const std::string& what) {
+    if (index < 0 || static_cast<size_t>(index) >= modWorkspace::CountedEntries(list, count))
+        throw Fault("There is no " + what + " " + std::to_string(index) + ".");
+    return list[static_cast<size_t>(index)];
+}
+
+const WeedMapRecord& ChosenWeedMap(const FieldRecord& field) {
+    return Element(field.Weeds, field.Weeds_Count, field.Weeds_Selected, "weed map");
+}
+
+const UnitSetRecord& ChosenUnitSet(const FieldRecord& field) {
+    return Element(field.Units, field.Units_Count, field.Units_Selected, "management unit set");
+}
+
+// A number of the current record of a layer; a numeric text is read, True is -1.
+double LayerNumber(const map::RecordSet& records, const char* name) {
+    const map::Value value = records.FieldValue(name);
+    if (const auto* d = std::get_if<double>(&value)) return *d;
+    if (const auto* b = std::get_if<bool>(&value)) return *b ? -1.0 : 0.0;
+    if (const auto* s = std::get_if<std::string>(&value)) {
+        if (const std::optional<double> number = forms::ParseNumber(*s)) return *number;
+        throw Fault(std::string("Type mismatch in field ") + name + " of grid cell " +
+                    std::to_string(records.RecordNumber() + 1) + ".");
+    }
+    throw Fault(std::string("Invalid use of Null in field ") + name + " of grid cell " +
+                std::to_string(records.RecordNumber() + 1) + ".");
+}
+
+template <class Whole>
+Whole LayerWhole(const map::RecordSet& records, const char* name, std::optional<Whole> (*round)(double)) {
+    const std::optional<Whole> whole = round(LayerNumber(records, name));
+    if (!whole)
+        throw Fault(std::string("Overflow in field ") + name + " of grid cell " +
+                    std::to_string(records.RecordNumber() + 1) + ".");
+    return *whole;
+}
+
+// The numbers of the patches whose bits are set, ascending: bit i is patch i + 1.
+std::vector<int> PatchNumbers(int32_t mask) {
+    std::vector<int> numbers;
+    for (int i = 0; i <= 30; ++i)
+        if (mask & (int32_t(1) << i)) numbers.push_back(i + 1);
+    return numbers;
+}
+
+fs::path Journal(const fs::path& database) {
+    fs::path journal = database;
+    journal += "-journal";
+    return journal;
+}
+
+// The files of the set base in the folder: every file named base & "." & an extension, so
+// that a file a writer adds beside the three goes with them.
+std::vector<fs::path> SetFiles(const fs::path& folder, const std::string& base) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 && name[base.size()] == '.')
+            files.push_back(it->path());
+    }
+    return files;
+}
+
+// The sets a run writes: its working sets and the grid intersection's "Tmp" set of its grid.
+std::vector<std::string> RunSetNames() {
+    std::vector<std::string> names;
+    for (const char* name : WorkingSetNames) names.push_back(RunSetName(name));
+    names.push_back(RunSetName("Grid") + "Tmp");
+    return names;
+}
+
+StepOutcome PlacingError(const fs::path& from, const fs::path& to, const std::string& description) {
+    return DatabaseError("Could not put " + from.string() + " in place of " + to.string(), description);
+}
+
+// The chosen sets of the current field copied to the run's names of the working sets.
+std::optional<std::string> CopyWorkingSets(const modWorkspace::WorkspaceState& s, const FieldRecord& field,
+                                           bool units) {
+    const fs::path shape = modProgramFolder::ShapeFolder();
+    if (shape.empty())
+        return "The folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
+    const int f = s.CurrentField;
+    std::vector<std::pair<std::string, std::string>> copies = {
+        {modMapLayers::WeedFileName(f, field.Weeds_Selected), "Weed"},
+        {modMapLayers::SprayerFileName(f, field.Sprayers_Selected), "Sprayer"},
+        {modMapLayers::FieldFileName(f), "Field"}};
+    if (units) copies.push_back({modMapLayers::UnitFileName(f, field.Units_Selected), "Unit"});
+    for (const auto& [from, to] : copies) {
+        std::string fault = CopyPolygonSet(shape / from, shape / RunSetName(to));
+        if (!fault.empty()) return fault;
+    }
+    return std::nullopt;
+}
+
+// Loads the layers of the current field on the hidden map as edit type 99 has them, the
+// entities chosen as the lists show them.
+std::optional<std::string> LoadFieldLayers(const modWorkspace::WorkspaceState& s, HiddenMap& hidden,
+                                           const ScenarioListPositions& lists) {
+    hidden.RemoveAllLayers();
+    // Waiting events run twice, as while the map window was busy loading.
+    forms::DoEventsThrottled();
+    forms::DoEventsThrottled();
+    const MapOutcome loaded = hidden.LoadLayers(modMapLayers::LayersToLoad(HiddenMap::EditTypeHidden, lists, s));
+    if (!loaded.ok) return loaded.message;
+    return std::nullopt;
+}
+
+void FindLayers(modWorkspace::WorkspaceState& s, HiddenMap& hidden) {
+    s.FieldLayerIndex = hidden.FindLayer("Field");
+    s.GridLayerIndex = hidden.FindLayer("Grid");
+    s.WeedLayerIndex = hidden.FindLayer("Weed");
+    s.SprayerLayerIndex = hidden.FindLayer("Sprayer");
+    s.UnitLayerIndex = hidden.FindLayer("Unit");
+}
+
+// The steps of SaveScenario up to its closing step. Gives the description of a fault that
+// ends it; nothing when it ran through or stopped (a failed check, a failed or cancelled grid,
+// a cancel), result then holding what the writers gave and the boxes of the steps it ran.
+// databasePath is set at step 9.
+std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, HiddenMap& hidden,
+                                         const ScenarioListPositions& lists,
+                                         const CancelToken& cancel, StepOutcome& result, fs::path& databasePath) {
+    try {
+        const FieldRecord& field = CurrentField(s);
+        s.MgtUnitsPresent = field.Units_Selected >= 0 && field.Weeds_Count > 0 && s.Fields_Count > 0;
+        if (auto fault = CopyWorkingSets(s, field, s.MgtUnitsPresent)) return fault;
+        if (Cancelled(cancel)) return std::nullopt;
+
+        if (auto fault = LoadFieldLayers(s, hidden, lists)) return fault;
+        FindLayers(s, hidden);
+        if (s.FieldLayerIndex < 0 || s.WeedLayerIndex < 0 || s.SprayerLayerIndex < 0 ||
+            (s.UnitLayerIndex < 0 && s.MgtUnitsPresent))
+            return std::nullopt;
+
+        const SprayerGridRecord& sprayer =
+            Element(field.Sprayers, field.Sprayers_Count, field.Sprayers_Selected, "sprayer grid");
+        const map::Rectangle extent = hidden.LayerAt(s.FieldLayerIndex)->Extent();
+        const std::string gridSet = RunSetName("Grid");
+        if (!result.Take(modGrids::WriteModelGrid(s, gridSet, sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir,
+                                                  extent, cancel)) ||
+            !result.Take(modGridIntersect::CalculateGridIntersect(s, gridSet, hidden.mapMain(), cancel)) ||
+            cancel.AbortRun)
+            return std::nullopt;
+
+        if (auto fault = LoadFieldLayers(s, hidden, lists)) return fault;
+        hidden.RemoveLayer("Grid");
+        const modMapLayers::LayerPosition& l = modMapLayers::GridLayer;
+        const MapOutcome grid =
+            hidden.LoadLayer(l.Position, l.lName, gridSet, l.SymbolType, l.Style, l.Size, l.Color, true, l.Visible);
+        if (!grid.ok) return grid.message;
+        FindLayers(s, hidden);
+
+        databasePath = RunDatabasePath();
+        if (cancel.AbortRun) return std::nullopt;
+        // The copy is refused while this program holds the database open.
+        s.ScenarioDbConnection.reset();
+        db::CopyDatabase(ScenarioTemplatePath(), databasePath);
+        s.ScenarioDbConnection = std::make_shared<db::Connection>();
+        s.ScenarioDbConnection->Open(databasePath);
+
+        result.ok = result.Take(Erase_ScenarioTables(s));
+        const std::vector<std::function<StepOutcome()>> writers = {
+            [&] { return Write_UserScenario(s); }, [&] { return Write_UserPtacticList(s); },
+            [&] { return Write_UserGrowerMgt(s, cancel); }, [&] { return Write_UserWeedsInPatches(s, cancel); },
+            [&] { return Write_UserWeedPolygons(s, hidden, s.GridLayerIndex, "UX", cancel); },
+            [&] { return Write_UserWeedPolygons(s, hidden, s.GridLayerIndex, "MU", cancel); },
+            [&] { return Write_UserWeedPolygons(s, hidden, s.GridLayerIndex, "PA", cancel); }};
+        for (const std::function<StepOutcome()>& writer : writers) {
+            if (cancel.AbortRun) {
+                result.ok = false;
+                return std::nullopt;
+            }
+            const bool written = result.Take(writer());
+            result.ok = result.ok && written;
+        }
+        return std::nullopt;
+    } catch (const db::Error& e) {
+        return e.description();
+    } catch (const Fault& e) {
+        return std::string(e.what());
+    }
+}
+
+}  // namespace
+
+fs::path ScenarioDatabasePath() { return modProgramFolder::DataFolder() / modOptions::ScenarioDatabaseName; }
+fs::path ScenarioTemplatePath() { return modProgramFolder::DataFolder() / ScenarioTemplateName; }
+fs::path RunDatabasePath() { return modProgramFolder::DataFolder() / modOptions::RunDatabaseName; }
+std::string RunSetName(const std::string& workingName) { return "Run" + workingName; }
+
+void DiscardRun() {
+    std::error_code ignored;
+    const fs::path database = RunDatabasePath();
+    // A database still open is left to fail the next run's copy, not pulled from under its user.
+    if (!db::IsHeldOpen(database)) {
+        fs::remove(database, ignored);
+        fs::remove(Journal(database), ignored);
+    }
+    const fs::path shape = modProgramFolder::ShapeFolder();
+    for (const std::string& set : RunSetNames())
+        for (const fs::path& file : SetFiles(shape, set)) fs::remove(file, ignored);
+}
+
+StepOutcome PutRunInPlace() {
+    const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath();
+    const fs::path shape = modProgramFolder::ShapeFolder();
+    if (db::IsHeldOpen(last))
+        return PlacingError(run, last, "The file is in use.");
+    std::error_code ec;
+    if (!fs::is_regular_file(run, ec))
+        return PlacingError(run, last, "The file was not found.");
+    for (const fs::path& file : {last, Journal(last)}) {
+        fs::remove(file, ec);
+        if (ec)
+            return PlacingError(run, last, ec.message());
+    }
+    for (const char* name : WorkingSetNames) {
+        const std::string set = RunSetName(name);
+        for (const fs::path& from : SetFiles(shape, set)) {
+            const fs::path to = shape / (name + from.filename().string().substr(set.size()));
+            fs::rename(from, to, ec);
+            if (ec)
+                return PlacingError(from, to, ec.message());
+        }
+    }
+    fs::rename(run, last, ec);
+    if (ec)
+        return PlacingError(run, last, ec.message());
+    DiscardRun();  // the grid intersection's "Tmp" set
+    return {};
+}
+
+StepOutcome SaveScenario(modWorkspace::WorkspaceState& s, const ScenarioListPositions& lists,
+                         const CancelToken& cancel) {
+    // What an earlier run left under the run's names (a run cut short) is never its results.
+    DiscardRun();
+    StepOutcome result{false};
+    fs::path databasePath;
+    HeadlessMap hidden;
+    const std::optional<std::string> fault = WriteScenario(s, hidden, lists, cancel, result, databasePath);
+    s.ScenarioDbConnection.reset();
+    if (fault) result.ok = result.Take(DatabaseError("Could not write scenario to " + databasePath.string(), *fault));
+    result.cancelled = result.cancelled || cancel.AbortRun;
+    return result;
+}
+
+StepOutcome Erase_ScenarioTables(const modWorkspace::WorkspaceState& s) {
+    return RunWriter(s, "Could not erase Scenario Tables", [&](db::Connection& c) {
+        for (const char* table : {"UserWeedPolygons", "UserWeedPolygonPatches", "UserWeedsInPatches",
+                                  "UserPtacticList", "UserGrowerMgt", "UserScenario"})
+            c.Execute(std::string("DELETE FROM ") + table);
+        return true;
+    });
+}
+
+StepOutcome Write_UserScenario(modWorkspace::WorkspaceState& s) {
+    return RunWriter(s, "Could not write UserScenario", [&](db::Connection& c) {
+        const FieldRecord& field = CurrentField(s);
+        ScenarioParams& scenario = s.CurrentScenario;
+        scenario.HasMgtUnits = field.Units_Selected >= 0;
+        scenario.DoGrMgt = scenario.HasMgtUnits && ChosenUnitSet(field).UseTactics;
+        scenario.FieldSize = field.Size;
+        scenario.SoilTypeId = field.SoilTexture_Selected;
+        scenario.PercentOrganic = field.PctOM;
+        scenario.WeedMeasure = ChosenWeedMap(field).Density;
+        const ModelRecord& model = Element(s.ModelRows, s.ModelCount, s.SelectedModel, "model");
+        scenario.ModelID = modDatabase::DisplayText(model.ModelID);
+        scenario.CropID = modDatabase::DisplayText(model.CropId);
+        scenario.PopTypeID = modDatabase::DisplayText(model.PopTypeID);
+
+        c.Execute("INSERT INTO UserScenario(ModelID,CropID,PopTypeID,WeedMeasure,WeedMapID,FieldSize,SoilTypeId,"
+                  "PercentOrganic,CropHybridID,PlantingDate,WeedFreeYield,CropSellingPrice,POSTSprayRate,POSTCost,"
+                  "PRECost,PPICost,SiteSpecificCost,Tactics,DoGrMgt,HasMgtUnits,ScenarioName,PatchGridMax,GridDivide) "
+                  "VALUES (?,?,?,?,1,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                  {scenario.ModelID, scenario.CropID, scenario.PopTypeID, scenario.WeedMeasure ? "D" : "P",
+                   scenario.FieldSize, int(scenario.SoilTypeId), scenario.PercentOrganic, scenario.CropHybridId,
+                   db::Value(scenario.PlantingDate), scenario.WeedFreeYield, scenario.CropSellingPrice,
+                   scenario.POSTSprayRate, scenario.POSTCost, scenario.PRECost, scenario.PPICost,
+                   scenario.SiteSpecificCost, scenario.Tactics ? "A" : "S", db::YesNo(scenario.DoGrMgt),
+                   db::YesNo(scenario.HasMgtUnits), scenario.ScenarioName, long(scenario.PatchGridMax),
+                   int(scenario.GridDivide)});
+        return true;
+    });
+}
+
+StepOutcome Write_UserPtacticList(const modWorkspace::WorkspaceState& s) {
+    return RunWriter(s, "Could not write UserPTacticList", [&](db::Connection& c) {
+        const ScenarioParams& scenario = s.CurrentScenario;
+        const size_t count = modWorkspace::CountedEntries(scenario.ScenarioTactics, scenario.TacticCount);
+        for (size_t i = 0; i < count; ++i)
+            if (scenario.ScenarioTactics[i].Selected || scenario.Tactics)
+                c.Execute("INSERT INTO UserPtacticList(TacticId) VALUES (?)", {scenario.ScenarioTactics[i].TacticId});
+        return true;
+    });
+}
+
+StepOutcome Write_UserGrowerMgt(modWorkspace::WorkspaceState& s, const CancelToken& cancel) {
+    return RunWriter(s, "Could not write UserGrowerMgt", [&](db::Connection& c) {
+        const FieldRecord& field = CurrentField(s);
+        if (field.Units_Count <= 0 || field.Units_Selected < 0) return true;
+        const UnitSetRecord& units = ChosenUnitSet(field);
+        if (!units.UseTactics) return true;
+        for (int i = 0; i < units.UnitsPolysCount; ++i) {
+            forms::DoEventsThrottled();
+            const UnitPolyRecord& unit = Element(units.Polys, units.UnitsPolysCount, i, "management unit");
+            const TacticRecord& tactic = Element(s.TacticTable, s.TacticTableCount, unit.TacticId, "tactic");
+            c.Execute("INSERT INTO UserGrowerMgt(MUid,TacticId) VALUES (?,?)", {i + 1, tactic.TacticId});
+            if (cancel.AbortRun) return false;
+        }
+        return true;
+    });
+}
+
+StepOutcome Write_UserWeedsInPatches(const modWorkspace::WorkspaceState& s, const CancelToken& cancel) {
+    return RunWriter(s, "Could not write UserWeedsInPatches", [&](db::Connection& c) {
+        const FieldRecord& field = CurrentField(s);
+        const WeedMapRecord& weeds = ChosenWeedMap(field);
+        const int m = field.Weeds_Selected + 1;
+        const std::string insert = "INSERT INTO UserWeedsInPatches(WeedMapId,Patchid,WeedID,WeedUnits) VALUES (?,?,?,?)";
+        const int16_t patches = weeds.WeedPatchesCount;
+        for (int k = 0; k < patches; ++k) {
+            const WeedPatchRecord& patch = Element(weeds.Patches, patches, k, "weed patch");
+            bool any = false;
+            for (SpeciesEntry WeedPatchRecord::*slotOf : SpeciesSlots) {
+                const SpeciesEntry* slot = &(patch.*slotOf);
+                if (slot->WeedIndex <= 0) continue;
+                const WeedSpeciesRecord& species =
+                    Element(s.WeedSpeciesList, s.WeedSpeciesCount, slot->WeedIndex, "weed species");
+                c.Execute(insert, {m, k + 1, species.WeedId, slot->Value});
+                any = true;
+            }
+            if (!any) c.Execute(insert, {m, k + 1, "NoWds", 0});
+            if (Cancelled(cancel)) return false;
+        }
+        return true;
+    });
+}
+
+StepOutcome Write_UserWeedPolygons(const modWorkspace::WorkspaceState& s, HiddenMap& hidden, int16_t LayerIndex,
+                                   const std::string& StrategyId,
+                                   const CancelToken& cancel) {
+    return RunWriter(s, "Could not write UserWeedPolygons", [&](db::Connection& c) {
+        if (StrategyId == "MU" && !s.MgtUnitsPresent) return true;
+        const FieldRecord& field = CurrentField(s);
+        const map::Layer* grid = hidden.LayerAt(LayerIndex);
+        if (!grid) throw Fault("The hidden map holds no layer at position " + std::to_string(LayerIndex) + ".");
+        map::RecordSet cells = grid->Records();
+        if (cells.Count() == 0) throw Fault("The layer " + grid->name + " holds no grid cell.");
+        cells.MoveFirst();
+        const map::Value firstShape = cells.FieldValue("Shape");
+        const auto* shape = std::get_if<map::ShapePtr>(&firstShape);
+        if (!shape || !*shape) throw Fault("The first grid cell of the layer " + grid->name + " has no shape.");
+        const double cellArea = modWorkspace::ShapeArea(**shape) * field.SizeMult;
+        if (field.Size == 0 || !std::isfinite(cellArea / field.Size))
+            throw Fault("The field's Size of " + forms::GeneralForm(field.Size) +
+                        " acres gives its grid cells no share of its area.");
+
+        // Groups in the order of their first cell, found through a hash of their key.
+        struct Group {
+            int32_t mask;
+            int16_t cellId;
+            int16_t unit;
+            int32_t cells = 0;
+        };
+        const bool byCell = StrategyId == "PA", byUnit = StrategyId == "MU";
+        std::vector<Group> groups;
+        std::unordered_map<uint64_t, size_t> groupOfKey;
+        for (; !cells.AtEnd();) {
+            const int32_t mask = LayerWhole<int32_t>(cells, "PatchId", forms::RoundToLong);
+            const int16_t cellId = LayerWhole<int16_t>(cells, "CellId", forms::RoundToInteger);
+            const int16_t unit = LayerWhole<int16_t>(cells, "MUID", forms::RoundToInteger);
+            const uint64_t key = uint64_t(uint32_t(mask)) << 32 | uint64_t(uint16_t(byCell ? cellId : 0)) << 16 |
+                                 uint16_t(byUnit ? unit : 0);
+            const auto [found, added] = groupOfKey.try_emplace(key, groups.size());
+            if (added) groups.push_back({mask, cellId, unit});
+            ++groups[found->second].cells;
+            cells.MoveNext();
+            if (Cancelled(cancel)) return false;
+        }
+
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const Group& group = groups[g];
+            const long polygon = static_cast<long>(g) + 1;
+            c.Execute("INSERT INTO UserWeedPolygons(Strategyid,Polygonid,WtArea,MUid,CellId,Weedpopid) "
+                      "VALUES (?,?,?,?,?,?)",
+                      {StrategyId, polygon, group.cells * cellArea / field.Size, int(group.unit), int(group.cellId),
+                       PatchMaskToList(group.mask)});
+            for (int patch : PatchNumbers(group.mask))
+                c.Execute("INSERT INTO UserWeedPolygonPatches(Strategyid,Polygonid,Patchid) VALUES (?,?,?)",
+                          {StrategyId, polygon, patch});
+            if (Cancelled(cancel)) return false;
+        }
+        return true;
+    });
+}
+
+std::string PatchMaskToList(int32_t Mask) {
+    std::string list;
+    for (int number : PatchNumbers(Mask)) list += (list.empty() ? "" : ",") + std::to_string(number);
+    return list;
+}
+
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s) { return LoadScenarioResults(s,
+                                ScenarioDatabasePath()); }
+
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s, const fs::path& path) {
+    StepOutcome result{false};
+    try {
+        s.ScenarioDbConnection = std::make_shared<db::Connection>();
+        s.ScenarioDbConnection->Open(path);
+        result.ok = true;
+        for (StepOutcome (*reader)(modWorkspace::WorkspaceState&) : {Load_UserScenario, Load_OptimalStrategy,
+             Load_OptimalStrategyTactics,
+                                        Load_OptimalCaseLegend, Load_OptimalCaseTactics, Load_OptimalStrategyEsc,
+                                        Load_PatchCellId, Load_Legends, Load_LegendColors}) {
+            const bool read = result.Take(reader(s));
+            result.ok = result.ok && read;
+        }
+    } catch (const db::Error& e) {
+        result.Take(DatabaseError("Could not Open Scenario Database " + path.string(), e.description()));
+    }
+    s.ScenarioDbConnection.reset();
+    return result;
+}
+
+namespace {
+
+// The common reader: every row of the query, one record each, in place of the list once all
+// were read. No row: false, the list kept.
+template <class Record, class MakeRecord>
+StepOutcome ReadList(const modWorkspace::WorkspaceState& s, const char* failureText, const char* sql,
+                     std::vector<Record>& list, int32_t& count,
+              MakeRecord makeRecord) {
+    return RunReader(s, failureText, [&](db::Connection& c) {
+        db::Recordset rs = c.OpenRecordset(sql);
+        if (rs.IsEOF()) return false;
+        std::vector<Record> rows;
+        rows.reserve(static_cast<size_t>(rs.RecordCount()));
+        for (; !rs.IsEOF(); rs.MoveNext()) rows.push_back(makeRecord(rs));
+        list = std::move(rows);
+        count = static_cast<int32_t>(list.size());
+        return true;
+    });
+}
+
+}  // namespace
+
+StepOutcome Load_UserScenario(modWorkspace::WorkspaceState& s) {
+    return RunReader(s, "Could not Read UserScenario", [&](db::Connection& c) {
+        db::Recordset rs = c.OpenRecordset("SELECT * FROM UserScenario;");
+        if (rs.IsEOF()) return false;
+        ScenarioParams loaded = s.LoadedScenario;
+        loaded.ModelID = rs.GetText("ModelID");
+        loaded.ModelName = modDatabase::GetModelName(s, loaded.ModelID);
+        loaded.CropID = rs.GetText("CropID");
+        loaded.PopTypeID = rs.GetText("PopTypeID");
+        loaded.WeedMeasure = rs.GetText("WeedMeasure") == "D";
+        loaded.FieldSize = rs.GetDouble("FieldSize");
+        loaded.SoilTypeId = rs.GetInt16("SoilTypeId");
+        loaded.PercentOrganic = rs.GetDouble("PercentOrganic");
+        loaded.CropHybridId = rs.GetText("CropHybridID");
+        loaded.PlantingDate = rs.GetDate("PlantingDate");
+        loaded.WeedFreeYield = rs.GetDouble("WeedFreeYield");
+        loaded.CropSellingPrice = rs.GetDouble("CropSellingPrice");
+        loaded.POSTSprayRate = rs.GetDouble("POSTSprayRate");
+        loaded.POSTCost = rs.GetDouble("POSTCost");
+        loaded.PRECost = rs.GetDouble("PRECost");
+        loaded.PPICost = rs.GetDouble("PPICost");
+        loaded.SiteSpecificCost = rs.GetDouble("SiteSpecificCost");
+        loaded.Tactics = rs.GetText("Tactics") == "A";
+        loaded.DoGrMgt = rs.GetBool("DoGrMgt");
+        loaded.HasMgtUnits = rs.GetBool("HasMgtUnits");
+        loaded.ScenarioName = rs.GetText("ScenarioName");
+        loaded.PatchGridMax = rs.GetInt32("PatchGridMax");
+        loaded.GridDivide = rs.GetInt16("GridDivide");
+        s.LoadedScenario = std::move(loaded);
+        return true;
+    });
+}
+
+StepOutcome Load_OptimalStrategy(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read ResOptimalStrategy", "SELECT * FROM ResOptimalStrategy order by Id;",
+                    s.StrategyResultRows, s.StrategyResultCount, [](const db::Recordset& rs) {
+                        return StrategyResultRow{rs.GetText("StrategyID"),       rs.GetText("TacticName"),
+                                                 rs.GetDouble("TotalCost"),      rs.GetDouble("HerbCost"),
+                                                 rs.GetDouble("HerbAI"),         rs.GetDouble("PercentYieldLoss"),
+                                                 rs.GetDouble("PercentNotTrt"),  rs.GetDouble("NetGain"),
+                                                 rs.GetDouble("Escapes"),        rs.GetText("EscapesName"),
+                                                 rs.GetDouble("EscapesDensity"), rs.GetDouble("EscapesCload")};
+                    });
+}
+
+StepOutcome Load_OptimalStrategyTactics(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read ResOptimalStrategyTactics", "SELECT * FROM ResOptimalStrategyTactics;",
+                    s.StrategyTacticRows, s.StrategyTacticCount, [](const db::Recordset& rs) {
+                        return StrategyTacticRow{rs.GetText("StrategyId"), rs.GetText("TacticName"),
+                                                 rs.GetText("TacticId"), rs.GetDouble("PctArea")};
+                    });
+}
+
+StepOutcome Load_OptimalCaseLegend(modWorkspace::WorkspaceState& s) {
+    return RunReader(s, "Could not Read ResOptimalCaseLegend", [&](db::Connection& c) {
+        db::Recordset rs = c.OpenRecordset("SELECT * FROM ResOptimalCaseLegend;");
+        if (rs.IsEOF()) return false;
+        // The species map columns follow "EscapesName"; the last column is the weed map's.
+        int first = -1;
+        for (int i = 0; i < rs.FieldCount() && first < 0; ++i)
+            if (rs.FieldName(i) == "EscapesName") first = i + 1;
+        if (first < 0) return false;
+        const int species = rs.FieldCount() - first - 1;
+        if (species <= 0) throw db::Error(234, "WeedIdCount <= 0");
+
+        std::vector<std::string> names;
+        for (int j = 0; j < species; ++j) names.push_back(rs.FieldName(first + j));
+        std::vector<CaseLegendRow> rows;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            CaseLegendRow row{rs.GetText("TacticId"),        rs.GetText("WeedPopId"),   rs.GetInt16("TacticName"),
+                              rs.GetInt16("TotalCost"),      rs.GetInt16("HerbCost"),   rs.GetInt16("HerbAI"),
+                              rs.GetInt16("PercentYieldLoss"), rs.GetInt16("NetGain"),  rs.GetInt16("Escapes"),
+                              rs.GetInt16("EscapesName"),    rs.GetInt16("WeedMap"),    {}};
+            for (int j = 0; j < species; ++j) {
+                const db::Value& value = rs.Field(first + j);
+                row.Species.push_back(value.IsNull() ? int16_t(-1) : value.AsInt16(names[j]));
+            }
+            rows.push_back(std::move(row));
+        }
+        s.SpeciesMapNames = std::move(names);
+        s.WeedIdCount = static_cast<int16_t>(species);
+        s.CaseLegendRows = std::move(rows);
+        s.CaseLegendCount = static_cast<int32_t>(s.CaseLegendRows.size());
+        return true;
+    });
+}
+
+StepOutcome Load_OptimalCaseTactics(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read ResOptimalCaseTactics", "SELECT * FROM ResOptimalCaseTactics;", s.CaseTacticRows,
+                    s.CaseTacticCount, [](const db::Recordset& rs) {
+                        return CaseTacticRow{rs.GetText("StrategyId"), rs.GetText("WeedPopId"),
+                                             rs.IsNull("TacticId") ? std::string() : rs.GetText("TacticId"),
+                                             rs.GetInt16("MUid"), rs.GetInt16("Cell_Type")};
+                    });
+}
+
+StepOutcome Load_OptimalStrategyEsc(modWorkspace::WorkspaceState& s) {
+    return RunReader(s, "Could not Read ResOptimalStrategyEsc", [&](db::Connection& c) {
+        db::Recordset rs = c.OpenRecordset("SELECT * FROM ResOptimalStrategyEsc;");
+        if (rs.IsEOF()) return false;
+        // The first column is StrategyId, one column per species follows.
+        const int species = rs.FieldCount() - 1;
+        std::vector<std::string> ids;
+        for (int i = 0; i < species; ++i) ids.push_back(rs.FieldName(i + 1));
+        ids.emplace_back();
+        std::vector<StrategyEscapeRow> rows;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            StrategyEscapeRow row{rs.GetText("StrategyId"), std::vector<double>(static_cast<size_t>(species) + 1)};
+            for (int i = 0; i < species; ++i) row.Escapes[i] = rs.Field(i + 1).AsDouble(ids[i]);
+            rows.push_back(std::move(row));
+        }
+        s.ScenarioWeedIds = std::move(ids);
+        s.ScenarioWeedIdCount = static_cast<int16_t>(species);
+        s.StrategyEscapeRows = std::move(rows);
+        s.StrategyEscapeCount = static_cast<int32_t>(s.StrategyEscapeRows.size());
+        return true;
+    });
+}
+
+StepOutcome Load_PatchCellId(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read PatchCellId",
+                    "SELECT UserWeedPolygons.Cellid, UserWeedPolygons.Cell_type, UserWeedPolygons.WeedPopId "
+                    "From UserWeedPolygons WHERE (((UserWeedPolygons.Strategyid)='PA')) "
+                    "ORDER BY UserWeedPolygons.Cellid;",
+                    s.PatchCellRows, s.PatchCellCount, [](const db::Recordset& rs) {
+                        return PatchCellRow{rs.GetInt16("Cellid"), rs.GetInt16("Cell_type"), rs.GetText("WeedPopId")};
+                    });
+}
+
+StepOutcome Load_Legends(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read Legends", "SELECT * FROM Legends;", s.LegendRows, s.LegendCount,
+                    [](const db::Recordset& rs) {
+                        return LegendRow{rs.GetInt16("Id"),          rs.GetText("Map"),
+                                         rs.GetText("ClassId"),      rs.GetDouble("Class_Lower"),
+                                         rs.GetDouble("Class_Upper"), rs.GetText("Class_Label"),
+                                         rs.GetDouble("Class_Value"), rs.GetInt16("Class_LegColorNo")};
+                    });
+}
+
+StepOutcome Load_LegendColors(modWorkspace::WorkspaceState& s) {
+    return ReadList(s, "Could not Read LegendColors", "SELECT * FROM LegendColors ORDER BY LegNo;", s.LegendColorRows,
+                    s.LegendColorCount, [](const db::Recordset& rs) {
+                        return LegendColorRow{rs.GetInt16("Id"), rs.GetText("LegNo"), rs.GetInt16("Red"),
+                                              rs.GetInt16("Blue"), rs.GetInt16("Green")};
+                    });
+}
+
+int16_t GetPatchCellType(const modWorkspace::WorkspaceState& s, int16_t CellId, const std::string& WeedPopId) {
+    for (size_t i = 0; i < modWorkspace::CountedEntries(s.PatchCellRows, s.PatchCellCount); ++i)
+        if (s.PatchCellRows[i].WeedPopId == WeedPopId && s.PatchCellRows[i].CellId == CellId)
+            return s.PatchCellRows[i].Cell_type;
+    return 0;
+}
+
+}  // namespace modScenario

@@ -1,0 +1,92 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/workspace/CancelToken.h"
+#include "tessaryn/workspace/StepOutcome.h"
+#include "tessaryn/workspace/modWorkspace.h"
+
+// The scenario database's two ends of an evaluation. SaveScenario copies the chosen layers to
+// their working names, builds and intersects the model grid on the hidden map and writes the
+// user tables the model run reads into a fresh copy of the scenario template;
+// LoadScenarioResults reads the result and legend tables back into the result lists of the
+// state. Each step returns its outcome: a failure is not ok and carries its "Database Error"
+// box (and those of the steps it ran before, in order); a cancel (the token's AbortRun) is not ok and
+// carries nothing of its own.
+//
+// The last results are the scenario database and the working sets in Shape ("Field", "Weed",
+// "Sprayer", "Unit", "Grid") that Last Results and the results window read. A run writes its
+// own under run names (RunDatabasePath, RunSetName) and they take the place of the last results
+// only once the run's results were read back (PutRunInPlace), so a run that is cancelled or
+// fails leaves the last results as they were (DiscardRun removes what it wrote).
+namespace modScenario {
+
+constexpr const char* ScenarioTemplateName = "TessarynScenarioTemplate.mdb";
+inline constexpr const char* WorkingSetNames[] = {"Field", "Weed", "Sprayer", "Unit", "Grid"};
+
+// In the program folder's data.
+std::filesystem::path ScenarioDatabasePath();
+std::filesystem::path ScenarioTemplatePath();
+// The scenario database of the run in progress (modOptions::RunDatabaseName).
+std::filesystem::path RunDatabasePath();
+// The name a run writes a working set under: "Run" & name ("RunGrid").
+std::string RunSetName(const std::string& workingName);
+
+// Ok when the scenario was written completely into the run's database and sets (what an
+// earlier run left under those names goes first). Needs a current field with a weed map and
+// a sprayer grid chosen; the layers are those the scenario window's lists choose, loaded on a
+// hidden map of its own. Leaves ScenarioDbConnection closed.
+StepOutcome SaveScenario(modWorkspace::WorkspaceState& state, const ScenarioListPositions& lists,
+                         const CancelToken& cancel);
+
+// Puts the run's database and sets in place of the last results; call it once the run's
+// results were read back. The last results' database goes first, so that a stop halfway
+// leaves no database to show over the sets of another run. A failure comes back with its
+// "Database Error" box.
+StepOutcome PutRunInPlace();
+// Removes the run's database, its journal and its sets; whatever cannot be removed is left to
+// the next run, which starts by removing it.
+void DiscardRun();
+
+// The writers of the user tables, on the open ScenarioDbConnection; each writes in one
+// transaction and keeps the rows written before a failure or a cancel.
+StepOutcome Erase_ScenarioTables(const modWorkspace::WorkspaceState& state);
+StepOutcome Write_UserScenario(modWorkspace::WorkspaceState& state);      // also stores the values of the current field it writes in CurrentScenario
+StepOutcome Write_UserPtacticList(const modWorkspace::WorkspaceState& state);
+StepOutcome Write_UserGrowerMgt(modWorkspace::WorkspaceState& state, const CancelToken& cancel);
+StepOutcome Write_UserWeedsInPatches(const modWorkspace::WorkspaceState& state, const CancelToken& cancel);
+// The groups of grid cells (the Grid layer at LayerIndex of the hidden map) of one polygon set:
+// "UX" by patch set, "MU" by patch set and unit (only while MgtUnitsPresent), "PA" by patch set
+// and sprayer cell; groups in the order their first cell comes.
+StepOutcome Write_UserWeedPolygons(const modWorkspace::WorkspaceState& state, HiddenMap& hidden, int16_t LayerIndex,
+                                   const std::string& StrategyId,
+                                   const CancelToken& cancel);
+
+// The weed population key of a patch mask: the numbers i + 1 of the bits i from 0 to 30 that
+// are set, ascending, joined by "," ("1,3" for 5; "" for 0).
+std::string PatchMaskToList(int32_t Mask);
+
+// Ok only when every reader read its table. Opens ScenarioDbConnection on the database
+// (the last results' when none is given) for the readers and closes it again.
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& state);
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& state, const std::filesystem::path& database);
+
+// The readers; each is not ok, without a box, when its table has no rows, and replaces
+// its list only when every row was read.
+StepOutcome Load_UserScenario(modWorkspace::WorkspaceState& state);  // LoadedScenario
+StepOutcome Load_OptimalStrategy(modWorkspace::WorkspaceState& state);
+StepOutcome Load_OptimalStrategyTactics(modWorkspace::WorkspaceState& state);
+StepOutcome Load_OptimalCaseLegend(modWorkspace::WorkspaceState& state);  // also SpeciesMapNames and WeedIdCount
+StepOutcome Load_OptimalCaseTactics(modWorkspace::WorkspaceState& state);
+StepOutcome Load_OptimalStrategyEsc(modWorkspace::WorkspaceState& state);  // also ScenarioWeedIds and ScenarioWeedIdCount
+StepOutcome Load_PatchCellId(modWorkspace::WorkspaceState& state);
+StepOutcome Load_Legends(modWorkspace::WorkspaceState& state);
+StepOutcome Load_LegendColors(modWorkspace::WorkspaceState& state);
+
+// The Cell_type of the first PatchCellRows element with that CellId and exactly that WeedPopId
+// (letter case counts); 0 when none has.
+int16_t GetPatchCellType(const modWorkspace::WorkspaceState& state, int16_t CellId, const std::string& WeedPopId);
+
+}  // namespace modScenario

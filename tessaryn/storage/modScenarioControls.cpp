@@ -1,0 +1,39 @@
+#include "tessaryn/storage/modScenarioControls.h"
+
+#include <filesystem>
+
+#include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modWorkspace.h"
+
+namespace modScenarioControls {
+
+namespace {
+
+void MarkSelected(modWorkspace::WorkspaceState& s, const std::vector<int16_t>& used) {
+    std::vector<TacticRecord>& tactics = s.CurrentScenario.ScenarioTactics;
+    const size_t known = modWorkspace::CountedEntries(tactics, s.CurrentScenario.TacticCount);
+    for (const int16_t tactic : used)
+        if (tactic >= 0 && static_cast<size_t>(tactic) < known) tactics[static_cast<size_t>(tactic)].Selected = true;
+}
+
+}  // namespace
+
+void SelectUnitTactics(modWorkspace::WorkspaceState& state) { MarkSelected(state, modWorkspace::UnitTactics(state)); }
+
+void SelectUnitTactics(modWorkspace::WorkspaceState& state, const FieldRecord& field) {
+    MarkSelected(state, modWorkspace::UnitTactics(field));
+}
+
+bool PreCostsApply(const modWorkspace::WorkspaceState& s) {
+    if (s.SelectedModel < 0 || static_cast<size_t>(s.SelectedModel) >= modWorkspace::CountedEntries(s.ModelRows, s.ModelCount))
+        return false;
+    return modDatabase::DisplayText(s.ModelRows[static_cast<size_t>(s.SelectedModel)].PopTypeID) == "S";
+}
+
+bool ScenarioDatabaseExists() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(modScenario::ScenarioDatabasePath(), ec);
+}
+
+}  // namespace modScenarioControls

@@ -1,0 +1,31 @@
+#pragma once
+#include "tessaryn/workspace/modWorkspace.h"
+
+// What the scenario window's lists and commands stand for, apart from the widgets: the entries
+// that stand for no element, the tactics its management units use, and what enables its
+// commands.
+struct FieldRecord;
+
+namespace modScenarioControls {
+
+// Position 0 of the field, weed map, sprayer grid and unit set lists; position 1 of the unit set
+// list.
+constexpr const char* NewEntry = "<New>";
+constexpr const char* NoneEntry = "<None>";
+// Shown, and stored by the next SaveModelDefaults, in place of an empty scenario name.
+constexpr const char* DefaultScenarioName = "My Scenario";
+
+// Marks as selected in CurrentScenario's ScenarioTactics the grower tactic of every unit (the
+// part outside the drawn units included) of every unit set of every field, chosen or not. A
+// tactic index outside ScenarioTactics marks nothing and stays as it is; no mark is cleared.
+void SelectUnitTactics(modWorkspace::WorkspaceState& state);
+// The same for the unit sets of one field.
+void SelectUnitTactics(modWorkspace::WorkspaceState& state, const FieldRecord& field);
+
+// The pre-emergence and pre-plant cost boxes apply: the chosen model's population type is "S".
+bool PreCostsApply(const modWorkspace::WorkspaceState& state);
+
+// Last Results has something to read: the scenario database lies in the program folder's data.
+bool ScenarioDatabaseExists();
+
+}  // namespace modScenarioControls

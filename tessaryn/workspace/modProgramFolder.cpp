@@ -1,0 +1,32 @@
+#include "tessaryn/workspace/modProgramFolder.h"
+
+#include <QCoreApplication>
+#include <cstdlib>
+
+namespace modProgramFolder {
+
+std::filesystem::path ProgramFolder() {
+    if (const char* named = std::getenv("TESSARYN_HOME"); named && *named) return named;
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+std::string ExecutableName() {
+    if (QCoreApplication::instance())
+        return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()).filename().string();
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+}
+
+std::filesystem::path DataFolder() { return ProgramFolder() / "data"; }
+
+std::filesystem::path ShapeFolder() {
+    const std::filesystem::path folder = ProgramFolder() / "Shape";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) return {};
+    return folder;
+}
+
+}  // namespace modProgramFolder
