@@ -31,7 +31,7 @@ inline std::string RunModel(const modelfixture::ModelFixture& fixture, const std
     const CancelToken cancel;
     const ModelRunOutcome outcome = SetUp_ScenarioAndTactics::RunTessaryn(cancel, fixture.ScenarioDatabase());
     if (outcome.kind == ModelRunOutcome::Kind::Ok) ShowOutcome(modScenario::LoadScenarioResults(state, fixture.ScenarioDatabase()));
-    state = modWorkspace::WorkspaceState();  // the results read let go of nothing they hold
+    state = modWorkspace::WorkspaceState();  // what the results left open is closed, as the program does
     for (const fs::path& file : {fixture.ModelDatabase(), fixture.ScenarioDatabase(), fixture.GeneralDatabase()})
         if (db::IsHeldOpen(file)) return file.string() + " is held open after the run.";
     return {};
