@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "tessaryn/shell/MainWindowNeighbours.h"
+#include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/storage/modEntityEdit.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -20,8 +20,8 @@ class QPushButton;
 class frmEntityDialog : public QDialog {
 public:
     // The scenario window's property dialog of a new entity of the kind: frmField, frmWeed,
-    // frmSprayer or frmUnit, each loaded afresh for its showing.
-    static std::unique_ptr<EntityDialog> ForKind(modEntityEdit::EntityKind kind);
+    // frmSprayer or frmUnit over the state's current entity, each loaded afresh for its showing.
+    static std::unique_ptr<EntityDialog> ForKind(modEntityEdit::EntityKind kind, modWorkspace::WorkspaceState& state);
 
     QGroupBox* Frame1;
     QPushButton* CommandOK;

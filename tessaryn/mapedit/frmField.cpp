@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modWorkspace.h"
 

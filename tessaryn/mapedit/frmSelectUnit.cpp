@@ -5,7 +5,7 @@
 #include <QLabel>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/gis/modMapEdit.h"
 #include "tessaryn/storage/modDatabase.h"

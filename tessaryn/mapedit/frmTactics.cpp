@@ -9,9 +9,8 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
-#include "tessaryn/shell/frmMain.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
@@ -70,7 +69,7 @@ class TacticsDialogOfWindow : public TacticsDialog {
 public:
     explicit TacticsDialogOfWindow(modWorkspace::WorkspaceState& state) : state_(state) {}
     void CheckAllEntries() override { frmTactics::CheckAllEntries(state_); }
-    bool ShowModal(frmMain& owner) override { return frmTactics::ShowDialog(owner); }
+    std::optional<std::vector<bool>> ShowModal(QWidget& owner) override { return frmTactics::ShowDialog(state_, owner); }
 
 private:
     modWorkspace::WorkspaceState& state_;
@@ -168,12 +167,16 @@ void frmTactics::CheckAllEntries(modWorkspace::WorkspaceState& state) {
     window.UpdateOKButton();
 }
 
-bool frmTactics::ShowDialog(frmMain& owner) {
-    frmTactics& window = Loaded(owner.Workspace());
+std::optional<std::vector<bool>> frmTactics::ShowDialog(modWorkspace::WorkspaceState& state, QWidget& owner) {
+    frmTactics& window = Loaded(state);
     if (window.parentWidget() != &owner) window.setParent(&owner, kDialogFlags);
-    window.owner_ = &owner;
+    // The dialog may be gone once its showing is over: OK hands its marks to the caller's side.
+    std::optional<std::vector<bool>> stored;
+    window.stored_ = &stored;
+    const QPointer<frmTactics> shown(&window);
     forms::ShowModal(window);
-    return frmResult;
+    if (shown) shown->stored_ = nullptr;
+    return frmResult ? stored : std::nullopt;
 }
 
 std::vector<bool> frmTactics::CheckMarks() const {
@@ -231,8 +234,8 @@ void frmTactics::OKButton_Click() {
         std::vector<TacticRecord>& tactics = Workspace_.CurrentScenario.ScenarioTactics;
         for (size_t i = 0; i < marks.size() && i < tactics.size(); ++i) tactics[i].Selected = marks[i];
         frmResult = true;
+        if (stored_) *stored_ = marks;
     }
-    if (owner_) owner_->TacticsCombo->setCurrentIndex(modEntityDialogs::TacticsComboPosition(marks));
     forms::UnloadLater(*this);
 }
 

@@ -2,20 +2,20 @@
 #include <QDialog>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "tessaryn/shell/MainWindowNeighbours.h"
+#include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 class QLabel;
 class QListWidget;
 class QPushButton;
-class frmMain;
 
 // "Select Tactics": which tactics of the model an evaluation simulates, as check marks in a
 // three-column list. The first tactic stays checked, and so does every tactic that a
 // management unit of any field uses as its grower tactic. OK stores the marks into
-// CurrentScenario's ScenarioTactics and sets the scenario window's tactics list.
+// CurrentScenario's ScenarioTactics, and the showing returns them to its owner.
 //
 // One instance through the window registry: the scenario window's "All" checks every item of
 // TacticList, which loads the dialog without showing it; a later showing keeps those marks
@@ -26,9 +26,9 @@ public:
 
     // "All": checks every item, loading the dialog hidden when it is not loaded.
     static void CheckAllEntries(modWorkspace::WorkspaceState& state);
-    // "Selected...": shows the loaded dialog (loading it first when needed) modally over the
-    // scenario window and returns frmResult.
-    static bool ShowDialog(frmMain& owner);
+    // "Selected...": shows the loaded dialog (loading it first when needed) modally over owner;
+    // the marks OK stored, nothing when it was left without them (frmResult false).
+    static std::optional<std::vector<bool>> ShowDialog(modWorkspace::WorkspaceState& state, QWidget& owner);
     // The scenario window's tactics dialog carried out by this window.
     static std::unique_ptr<TacticsDialog> AsTacticsDialog(modWorkspace::WorkspaceState& state);
 
@@ -67,6 +67,6 @@ private:
     void CancelButton_Click();
 
     modWorkspace::WorkspaceState& Workspace_;
-    QPointer<frmMain> owner_;
+    std::optional<std::vector<bool>>* stored_ = nullptr;  // where OK puts its marks while shown
     bool marking_ = false;  // the dialog is setting check marks itself
 };

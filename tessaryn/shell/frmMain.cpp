@@ -16,20 +16,21 @@
 #include <tuple>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/mapedit/frmEntityDialog.h"
 #include "tessaryn/mapedit/frmTactics.h"
 #include "tessaryn/results/frmResults.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/shell/frmProgress.h"
 #include "tessaryn/shell/frmSelectDB.h"
 #include "tessaryn/storage/modDatabase.h"
-#include "tessaryn/shell/modDatabaseFillers.h"
+#include "tessaryn/common/modDatabaseFillers.h"
 #include "tessaryn/storage/modEvaluate.h"
 #include "tessaryn/storage/modINI.h"
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
+#include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/storage/modScenarioControls.h"
@@ -47,7 +48,7 @@ class MapPlaceholder : public MapWindow {
 public:
     MapOutcome setEditType(modWorkspace::WorkspaceState&, int16_t, bool,
                            const ScenarioListPositions&) override { return {}; }
-    bool ShowModal(frmMain&) override { return false; }
+    bool ShowModal(QWidget&) override { return false; }
 };
 
 ModelRunOutcome RunPlaceholder(const CancelToken&, const std::filesystem::path&) { return {}; }
@@ -168,7 +169,7 @@ frmMain::frmMain()
       modelRun_(RunPlaceholder),
       map_(std::make_unique<MapPlaceholder>()) {
     for (EntityKind kind : {EntityKind::Field, EntityKind::WeedMap, EntityKind::SprayerGrid, EntityKind::UnitSet})
-        dialogs_[KindIndex(kind)] = frmEntityDialog::ForKind(kind);
+        dialogs_[KindIndex(kind)] = frmEntityDialog::ForKind(kind, Workspace_);
     setObjectName("frmMain");
     setWindowTitle("Tessaryn");
 
@@ -500,10 +501,15 @@ void frmMain::TacticsCombo_Click() {
     SaveModelDefaults();
     if (TacticsCombo->currentIndex() == 0) {
         tactics_->CheckAllEntries();
-    } else if (TacticsCombo->currentIndex() == 1 && !tactics_->ShowModal(*this)) {
-        UpdatingControls = true;
-        TacticsCombo->setCurrentIndex(before);
-        UpdatingControls = false;
+    } else if (TacticsCombo->currentIndex() == 1) {
+        // The stored marks show as "All" when every tactic is checked, which runs this again.
+        if (const std::optional<std::vector<bool>> marks = tactics_->ShowModal(*this)) {
+            TacticsCombo->setCurrentIndex(modEntityDialogs::TacticsComboPosition(*marks));
+        } else {
+            UpdatingControls = true;
+            TacticsCombo->setCurrentIndex(before);
+            UpdatingControls = false;
+        }
     }
     SaveModelDefaults();
 }

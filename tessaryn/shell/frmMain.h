@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "tessaryn/shell/MainWindowNeighbours.h"
+#include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/storage/modEntityEdit.h"
 
 class QComboBox;

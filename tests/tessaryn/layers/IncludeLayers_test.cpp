@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> engineFolders{"workspace", "storage", "gis", "model"};
-const std::set<std::string> windowFolders{"shell", "mapedit", "results"};
+const std::set<std::string> windowFolders{"common", "shell", "mapedit", "results"};
 
 struct Include {
     std::string file;  // relative to tessaryn/

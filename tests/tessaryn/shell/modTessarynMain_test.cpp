@@ -23,7 +23,7 @@
 #include "tessaryn/shell/frmMain.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modINI.h"
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
 
 namespace {
 

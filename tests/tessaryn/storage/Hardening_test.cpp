@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 #include "fuzz/DatabaseRun.h"
 #include "fuzz/WorkspaceRun.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/workspace/modWorkspace.h"
