@@ -28,8 +28,9 @@ public:
     // itself stays as it is.
     virtual void CheckAllEntries() = 0;
     // "Selected...": shows the dialog modally, owned by the scenario window, and returns the
-    // check marks its OK stored into the Selected flags of CurrentScenario's ScenarioTactics
-    // (entry i for tactic i), or nothing when it was left without OK. The owner shows them.
+    // check marks of its OK (entry i for tactic i), or nothing when it was left without OK. The
+    // owner stores them into the Selected flags of CurrentScenario's ScenarioTactics and shows
+    // them in its tactics list.
     virtual std::optional<std::vector<bool>> ShowModal(QWidget& owner) = 0;
 };
 

@@ -192,7 +192,7 @@ fs::path WithExtension(const fs::path& base, const char* extension) {
     return p;
 }
 
-Step Intersect(modWorkspace::WorkspaceState& state, const std::string& GridName, map::Map& mapMain,
+Step Intersect(const modWorkspace::WorkspaceState& state, const std::string& GridName, map::Map& mapMain,
                const CancelToken& cancel) {
     if (state.Fields_Count <= 0) return kStop;
     RemoveLayer(GridName, mapMain);
@@ -227,7 +227,7 @@ Step Intersect(modWorkspace::WorkspaceState& state, const std::string& GridName,
 
 }  // namespace
 
-StepOutcome CalculateGridIntersect(modWorkspace::WorkspaceState& state, const std::string& GridName,
+StepOutcome CalculateGridIntersect(const modWorkspace::WorkspaceState& state, const std::string& GridName,
                                    map::Map& mapMain, const CancelToken& cancel) {
     const Step done = Intersect(state, GridName, mapMain, cancel);
     if (done.kind == Step::Fail)

@@ -43,13 +43,11 @@ std::unique_ptr<EntityDialog> frmEntityDialog::ForKind(modEntityEdit::EntityKind
     return nullptr;
 }
 
-frmEntityDialog::frmEntityDialog(modWorkspace::WorkspaceState& state, const char* name, const char* caption,
-                                 const char* frameCaption, QWidget* owner)
+frmEntityDialog::frmEntityDialog(const char* name, const char* caption, const char* frameCaption, QWidget* owner)
     : QDialog(owner),
       Frame1(Named(new QGroupBox(frameCaption, this), "Frame1")),
       CommandOK(Named(new QPushButton("Continue", this), "CommandOK")),
       CommandCancel(Named(new QPushButton("Cancel", this), "CommandCancel")),
-      Workspace_(state),
       rows_(new QGridLayout(Frame1)) {
     setObjectName(name);
     setWindowTitle(caption);

@@ -28,8 +28,7 @@ public:
     QPushButton* CommandCancel;
 
 protected:
-    frmEntityDialog(modWorkspace::WorkspaceState& state, const char* name, const char* caption,
-                    const char* frameCaption, QWidget* owner);
+    frmEntityDialog(const char* name, const char* caption, const char* frameCaption, QWidget* owner);
 
     // Adds a row to the frame: a caption (none when null), the control and an optional unit
     // right after it.
@@ -44,8 +43,6 @@ protected:
     void CommandCancel_Click();
 
     void showEvent(QShowEvent* event) override;
-
-    modWorkspace::WorkspaceState& Workspace_;
 
 private:
     QGridLayout* rows_;

@@ -502,8 +502,10 @@ void frmMain::TacticsCombo_Click() {
     if (TacticsCombo->currentIndex() == 0) {
         tactics_->CheckAllEntries();
     } else if (TacticsCombo->currentIndex() == 1) {
-        // The stored marks show as "All" when every tactic is checked, which runs this again.
         if (const std::optional<std::vector<bool>> marks = tactics_->ShowModal(*this)) {
+            std::vector<TacticRecord>& tactics = s.CurrentScenario.ScenarioTactics;
+            for (size_t i = 0; i < marks->size() && i < tactics.size(); ++i) tactics[i].Selected = (*marks)[i];
+            // "All" when every tactic is checked, which runs this handler again.
             TacticsCombo->setCurrentIndex(modEntityDialogs::TacticsComboPosition(*marks));
         } else {
             UpdatingControls = true;

@@ -77,6 +77,7 @@ public:
 
     // The workspace and scenario this window shows and every step it runs works on.
     modWorkspace::WorkspaceState& Workspace() { return Workspace_; }
+    const modWorkspace::WorkspaceState& Workspace() const { return Workspace_; }
 
     // The window is filling its controls: the lists' handlers leave the workspace alone.
     bool UpdatingControls = false;
