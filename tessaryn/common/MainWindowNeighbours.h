@@ -15,9 +15,9 @@ class QWidget;
 
 // The windows and the model run that the scenario window calls and that other parts of the
 // program build, as narrow interfaces: the scenario window holds one of each, the real results
-// window, tactics dialog and property dialogs and, for the map window and the model run,
-// placeholders that cancel until the program installs the real ones (frmMain::SetMapWindow and
-// SetModelRun). Tests install doubles.
+// window, tactics dialog, property dialogs and model run and, for the map window, a placeholder
+// that cancels until the program installs the real one (frmMain::SetMapWindow). Tests install
+// doubles (frmMain::SetModelRun and the other setters).
 
 // The tactics dialog of the "Selected..." entry of the tactics list.
 class TacticsDialog {
@@ -35,8 +35,7 @@ public:
 };
 
 // The model run of Evaluate, on the run's scenario database just written (given) and the
-// working model database just renewed; Cancel sets the token's AbortRun. The placeholder
-// returns Ok having written nothing.
+// working model database just renewed; Cancel sets the token's AbortRun.
 using ModelRun = std::function<ModelRunOutcome(const CancelToken& cancel, const std::filesystem::path& scenarioDatabase)>;
 
 // The results window, shown after the result lists have been read back.

@@ -19,6 +19,7 @@
 #include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/mapedit/frmEntityDialog.h"
 #include "tessaryn/mapedit/frmTactics.h"
+#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/results/frmResults.h"
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
@@ -43,15 +44,13 @@ using modScenarioControls::NoneEntry;
 
 namespace {
 
-// Until the program installs the real windows and the model run, these stand in and cancel.
+// Until the program installs the real map window, this stands in and cancels.
 class MapPlaceholder : public MapWindow {
 public:
     MapOutcome setEditType(modWorkspace::WorkspaceState&, int16_t, bool,
                            const ScenarioListPositions&) override { return {}; }
     bool ShowModal(QWidget&) override { return false; }
 };
-
-ModelRunOutcome RunPlaceholder(const CancelToken&, const std::filesystem::path&) { return {}; }
 
 size_t KindIndex(EntityKind kind) { return static_cast<size_t>(kind); }
 
@@ -166,7 +165,7 @@ frmMain::frmMain()
       CommandLast(Button("Last Results", this, "CommandLast")),
       tactics_(frmTactics::AsTacticsDialog(Workspace_)),
       results_(std::make_unique<ScenarioResultsWindow>(Workspace_)),
-      modelRun_(RunPlaceholder),
+      modelRun_(SetUp_ScenarioAndTactics::RunTessaryn),
       map_(std::make_unique<MapPlaceholder>()) {
     for (EntityKind kind : {EntityKind::Field, EntityKind::WeedMap, EntityKind::SprayerGrid, EntityKind::UnitSet})
         dialogs_[KindIndex(kind)] = frmEntityDialog::ForKind(kind, Workspace_);

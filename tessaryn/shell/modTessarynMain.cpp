@@ -4,7 +4,6 @@
 
 #include "platform/forms/FormRegistry.h"
 #include "tessaryn/mapedit/frmMap.h"
-#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/shell/frmMain.h"
 
 namespace modTessarynMain {
@@ -25,7 +24,6 @@ public:
 int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
     frmMain window;
-    window.SetModelRun(SetUp_ScenarioAndTactics::RunTessaryn);
     window.SetMapWindow(std::make_unique<MapWindowEditor>());
     window.Form_Load();
     window.show();
