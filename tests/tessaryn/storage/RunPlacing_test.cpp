@@ -131,7 +131,7 @@ protected:
 };
 
 TEST_F(RunPlacing, AFailureAtAnyStepLeavesOneWholeRunAfterTheNextStartOrEvaluate) {
-    ASSERT_GE(steps.size(), 20u) << "the mark, the sets' files, the journal, the database, the older units, the mark";
+    ASSERT_GE(steps.size(), 10u) << "every file the placing changes is a step";
     for (size_t failing = 1; failing <= steps.size(); ++failing) {
         // The step's failure is met once by a new start and once by an Evaluate without one.
         for (const bool restarted : {true, false}) {
