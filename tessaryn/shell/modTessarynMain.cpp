@@ -5,7 +5,9 @@
 #include "platform/forms/FormRegistry.h"
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
+#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/shell/frmMain.h"
+#include "tessaryn/storage/modScenario.h"
 
 namespace modTessarynMain {
 namespace {
@@ -27,6 +29,8 @@ int Main(QApplication& app) {
     frmMain window;
     window.SetModelRun(SetUp_ScenarioAndTactics::RunTessaryn);
     window.SetMapWindow(std::make_unique<MapWindowEditor>());
+    // A placing the last run could not finish is finished before Last Results looks at the files.
+    ShowOutcome(modScenario::CompletePlacing());
     window.Form_Load();
     window.show();
     return app.exec();

@@ -33,7 +33,8 @@ bool PreCostsApply(const modWorkspace::WorkspaceState& s) {
 
 bool ScenarioDatabaseExists() {
     std::error_code ec;
-    return std::filesystem::is_regular_file(modScenario::ScenarioDatabasePath(), ec);
+    // While a placing is pending the sets may be half of another run.
+    return std::filesystem::is_regular_file(modScenario::ScenarioDatabasePath(), ec) && !modScenario::PlacingPending();
 }
 
 }  // namespace modScenarioControls

@@ -25,7 +25,8 @@ void SelectUnitTactics(modWorkspace::WorkspaceState& state, const FieldRecord& f
 // The pre-emergence and pre-plant cost boxes apply: the chosen model's population type is "S".
 bool PreCostsApply(const modWorkspace::WorkspaceState& state);
 
-// Last Results has something to read: the scenario database lies in the program folder's data.
+// Last Results has something to read: the scenario database lies in the program folder's data
+// and no placing of a run over it is pending.
 bool ScenarioDatabaseExists();
 
 }  // namespace modScenarioControls

@@ -386,8 +386,8 @@ TEST_F(ScenarioWriting, TheRunTakesThePlaceOfTheLastResults) {
     EXPECT_EQ(RunSetFiles(shape), std::vector<std::string>{}) << "the intersection's Tmp set goes too";
 }
 
-// A run that cannot take the place of the last results says so; they stay, or, once their
-// database has gone, no database is left to show over the sets of another run.
+// A run that cannot take the place of the last results says so before anything moves; they
+// stay whole.
 TEST_F(ScenarioWriting, ARunThatCannotBePutInPlaceLeavesNoMixOfTwoRuns) {
     const fs::path last = home_.data() / "TessarynScenario.mdb", shape = home_.shape();
     struct Case {
@@ -395,20 +395,20 @@ TEST_F(ScenarioWriting, ARunThatCannotBePutInPlaceLeavesNoMixOfTwoRuns) {
         bool saved;                        // the run's scenario was written
         std::function<void()> arrange;
         std::function<std::string()> told;  // the message
-        bool lastKept;
+        bool folderPlanted;                // a folder stands at Grid.shp
     };
     std::optional<db::Connection> holder;
     const Case cases[] = {
         {"no run's database", false, [] {},
          [&] { return "Could not put " + Database().string() + " in place of " + last.string() + "\nError = The file was not found."; },
-         true},
+         false},
         {"the last results held open", true,
          [&] {
              holder.emplace();
              holder->Open(last);
          },
          [&] { return "Could not put " + Database().string() + " in place of " + last.string() + "\nError = The file is in use."; },
-         true},
+         false},
         {"a grid file that cannot be replaced", true,
          [&] {
              fs::remove(shape / "Grid.shp");
@@ -416,9 +416,9 @@ TEST_F(ScenarioWriting, ARunThatCannotBePutInPlaceLeavesNoMixOfTwoRuns) {
          },
          [&] {
              return "Could not put " + (shape / "RunGrid.shp").string() + " in place of " + (shape / "Grid.shp").string() +
-                    "\nError = ";
+                    "\nError = " + std::generic_category().message(EISDIR);
          },
-         false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,12 +436,12 @@ TEST_F(ScenarioWriting, ARunThatCannotBePutInPlaceLeavesNoMixOfTwoRuns) {
         EXPECT_EQ(boxes_.calls()[0].title, "Database Error");
         EXPECT_EQ(boxes_.last().rfind(c.told(), 0), 0u) << boxes_.last();
         holder.reset();
-        if (c.lastKept) {
-            EXPECT_EQ(testsupport::ReadFile(last), older);
+        EXPECT_EQ(testsupport::ReadFile(last), older);
+        EXPECT_FALSE(modScenario::PlacingPending());
+        if (c.folderPlanted)
+            EXPECT_TRUE(fs::is_directory(shape / "Grid.shp" / "in the way"));
+        else
             EXPECT_EQ(testsupport::ReadFile(shape / "Grid.shp"), "older grid");
-        } else {
-            EXPECT_FALSE(fs::exists(last));
-        }
         modScenario::DiscardRun();
         EXPECT_EQ(RunSetFiles(shape), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(Database()));
