@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -142,7 +143,8 @@ struct StoredSet {
 };
 
 StoredSet ReadSet(const std::string& fname) {
-    StoredSet set{(modProgramFolder::ProgramFolder() / "Shape" / fname).string(), modMapEdit::LoadLayerFile(fname).layer, {}};
+    StoredSet set{(modProgramFolder::ProgramFolder() / "Shape" / fname).string(), modMapEdit::LoadLayerFile(fname).layer,
+                  {}};
     if (!set.layer) return set;
     map::RecordSet records = set.layer->Records();
     for (records.MoveFirst(); !records.AtEnd(); records.MoveNext()) {
@@ -171,7 +173,9 @@ constexpr DrawnKind kUnits{"management units",
 
 // The drawn shapes of a weed map or unit set: as many as the records count past the whole field,
 // none crossing itself.
-CheckOutcome CheckDrawnShapes(const StoredSet& set, int16_t entries, const std::string& nameLine, const DrawnKind& kind) {
+CheckOutcome CheckDrawnShapes(const StoredSet& set, int16_t entries, const std::string& nameLine,
+                              const DrawnKind& kind) {
+    if (!set.layer) return {};
     const size_t counted = entries > 1 ? static_cast<size_t>(entries) - 1 : 0;
     if (set.shapes.size() != counted)
         return {false,
@@ -194,7 +198,9 @@ CheckOutcome CheckFieldSet(const FieldRecord& field, int f) {
     if (!set.layer) return {};
     const std::string nameLine = "\n\nField = " + field.Name;
     if (set.shapes.empty())
-        return {false, "The shape file holds no field boundary.  Draw the field boundary again and save." + nameLine + SetLine(set),
+        return {false,
+                "The shape file holds no field boundary.  Draw the field boundary again and save." + nameLine +
+                    SetLine(set),
                 kFieldTitle};
     for (size_t k = 0; k < set.shapes.size(); ++k)
         if (modShapeEdit::CrossesItself(*set.shapes[k]))
@@ -304,24 +310,26 @@ CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
     const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return {};
     const int f = s.CurrentField;
-    if (CheckOutcome check = CheckFieldSet(*field, f); !check.ok) return check;
-    if (const WeedMapRecord* weeds = modWorkspace::CountedEntry(field->Weeds, field->Weeds_Count, field->Weeds_Selected)) {
-        const StoredSet set = ReadSet(modMapLayers::WeedFileName(f, field->Weeds_Selected));
-        if (set.layer)
-            if (CheckOutcome check = CheckDrawnShapes(set, weeds->WeedPatchesCount, "\n\nWeed map = " + weeds->Name, kPatches);
-                !check.ok)
-                return check;
-    }
-    if (const SprayerGridRecord* grid =
-            modWorkspace::CountedEntry(field->Sprayers, field->Sprayers_Count, field->Sprayers_Selected))
-        if (CheckOutcome check = CheckSprayerSet(*grid, f, field->Sprayers_Selected); !check.ok) return check;
-    if (const UnitSetRecord* units = modWorkspace::CountedEntry(field->Units, field->Units_Count, field->Units_Selected)) {
-        const StoredSet set = ReadSet(modMapLayers::UnitFileName(f, field->Units_Selected));
-        if (set.layer)
-            if (CheckOutcome check = CheckDrawnShapes(set, units->UnitsPolysCount, "\n\nManagement units = " + units->Name, kUnits);
-                !check.ok)
-                return check;
-    }
+    const WeedMapRecord* weeds = modWorkspace::CountedEntry(field->Weeds, field->Weeds_Count, field->Weeds_Selected);
+    const SprayerGridRecord* grid =
+        modWorkspace::CountedEntry(field->Sprayers, field->Sprayers_Count, field->Sprayers_Selected);
+    const UnitSetRecord* units = modWorkspace::CountedEntry(field->Units, field->Units_Count, field->Units_Selected);
+    const std::function<CheckOutcome()> checks[] = {
+        [&] { return CheckFieldSet(*field, f); },
+        [&] {
+            if (!weeds) return CheckOutcome{};
+            return CheckDrawnShapes(ReadSet(modMapLayers::WeedFileName(f, field->Weeds_Selected)),
+                                    weeds->WeedPatchesCount, "\n\nWeed map = " + weeds->Name, kPatches);
+        },
+        [&] { return grid ? CheckSprayerSet(*grid, f, field->Sprayers_Selected) : CheckOutcome{}; },
+        [&] {
+            if (!units) return CheckOutcome{};
+            return CheckDrawnShapes(ReadSet(modMapLayers::UnitFileName(f, field->Units_Selected)),
+                                    units->UnitsPolysCount, "\n\nManagement units = " + units->Name, kUnits);
+        },
+    };
+    for (const std::function<CheckOutcome()>& check : checks)
+        if (CheckOutcome outcome = check(); !outcome.ok) return outcome;
     return {};
 }
 
