@@ -542,6 +542,8 @@ void frmMain::RunCommand_Click() {
     modEvaluate::CheckOutcome check =
         modEvaluate::CheckGridSettings(*field, field->Sprayers[static_cast<size_t>(field->Sprayers_Selected)], s.CurrentScenario);
     if (check.ok) check = modEvaluate::CheckWeedMap(*field, s.WeedSpeciesList, s.WeedSpeciesCount);
+    if (check.ok) check = modEvaluate::CheckEnteredValues(s);
+    if (check.ok) check = modEvaluate::CheckSets(s);
     if (!check.ok) {
         forms::MsgBox(check.text, forms::Buttons::OK, forms::Icon::Exclamation, check.title);
         return;

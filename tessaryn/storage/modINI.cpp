@@ -456,6 +456,16 @@ Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy) {
     }
 }
 
+StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& s) {
+    const Outcome written = WriteINI(s, s.KeepIniCopy);
+    if (!written.ok)
+        return StepFailure("Could not save this information as Last Results.\n\nWorkspace file = " +
+                               WorkspaceIniFile().string() + "\n\nError = " + written.message,
+                           forms::Icon::Exclamation, "Tessaryn");
+    s.KeepIniCopy = false;
+    return {};
+}
+
 void ClearData(modWorkspace::WorkspaceState& s) {
     s.Fields.assign(1, FieldRecord{});
     s.Fields_Count = 0;

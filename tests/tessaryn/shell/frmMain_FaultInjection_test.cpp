@@ -200,6 +200,9 @@ TEST_F(EvaluateFaults, ADiskThatFillsOnceTheTemplateIsCopiedKeepsTheLastResults)
         // fills once the scenario's database is open, so that it cannot grow.
         S().CurrentScenario.GridDivide = 2;
         S().Fields[0].Sprayers[0].CellWidth = S().Fields[0].Sprayers[0].CellLength = 2;
+        // The sprayer grid saved so, as the map window saves it.
+        if (!ShowOutcome(modGrids::WriteSprayerGrid(S(), "Sprayer_0_0", 2, 2, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5))))
+            return false;
         Box("ScenarioText")->setText("Never completed");
         bool limited = false;
         forms::SetYieldHook([&] {
