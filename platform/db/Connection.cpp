@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
 
 namespace db {
 namespace fs = std::filesystem;
@@ -193,10 +194,8 @@ void CopyDatabase(const fs::path& source, const fs::path& target) {
     if (IsHeldOpen(target)) throw Error(kFileInUse, "Could not use '" + target.string() + "'; file already in use.");
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) throw Error(kOpenFailed, "Could not find file '" + source.string() + "'.");
-    fs::path staging = target;
-    staging += ".copying";
     {
-        forms::StagedFile copy(staging);
+        forms::StagedFile copy(forms::StagingName(forms::Staging::DatabaseCopy, target));
         if (!copy.CopyFrom(source) || !copy.Rename(target))
             throw Error(kOpenFailed,
                         "Could not copy '" + source.string() + "' to '" + target.string() + "': " + copy.Reason());

@@ -12,6 +12,7 @@
 #include "platform/db/db.h"
 #include "platform/forms/EventQueue.h"
 #include "platform/forms/Numbers.h"
+#include "platform/forms/StagingNames.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
@@ -287,8 +288,10 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
 
 fs::path ScenarioDatabasePath() { return modProgramFolder::DataFolder() / modOptions::ScenarioDatabaseName; }
 fs::path ScenarioTemplatePath() { return modProgramFolder::DataFolder() / ScenarioTemplateName; }
-fs::path RunDatabasePath() { return modProgramFolder::DataFolder() / modOptions::RunDatabaseName; }
-std::string RunSetName(const std::string& workingName) { return "Run" + workingName; }
+fs::path RunDatabasePath() { return forms::StagingName(forms::Staging::RunDatabase, ScenarioDatabasePath()); }
+std::string RunSetName(const std::string& workingName) {
+    return forms::StagingName(forms::Staging::RunSet, workingName).string();
+}
 
 void DiscardRun() {
     std::error_code ignored;
