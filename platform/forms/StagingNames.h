@@ -12,6 +12,7 @@ enum class Staging {
     GridAppending,     // ".<name>.appending": the grid file with the columns of one more input
     TextFile,          // "<name>.tmp": a text file of the grid road (the prepared input, a report)
     Part,              // "<name>.part": a record file of the cleaning, a shapefile's .shp and .shx
+    NewWorkingFile,    // "<stem>New<extension>": the records that pass a phase of the cleaning
     DatabaseCopy,      // "<name>.copying": a database copied over another
     Settings,          // "<name>.~<pid>": a settings or workspace file
     KeptCopy,          // "<name>.bak": the workspace file as it was before a write
@@ -19,6 +20,7 @@ enum class Staging {
     NewSet,            // "<base>~new": a shapefile set (its .shp, .shx, .dbf and .cpg) while it is written
     RunDatabase,       // "<stem>Run<extension>": the database a run writes before it becomes the last results
     RunSet,            // "Run<base>": a set a run writes before it becomes the working set
+    IntersectionSet,   // "<base>Tmp": the grid cells under the field, before they become the grid's set
     PrintFile,         // "<stem>~new.pdf": a PDF file while it is printed
 };
 

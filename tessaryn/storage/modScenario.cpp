@@ -168,7 +168,7 @@ std::vector<fs::path> SetFiles(const fs::path& folder, const std::string& base) 
 std::vector<std::string> RunSetNames() {
     std::vector<std::string> names;
     for (const char* name : WorkingSetNames) names.push_back(RunSetName(name));
-    names.push_back(RunSetName("Grid") + "Tmp");
+    names.push_back(forms::StagingName(forms::Staging::IntersectionSet, RunSetName("Grid")).string());
     return names;
 }
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "../cleaning/CleaningEngineTest.h"
 #include "OldGridFixture.h"
 #include "StagingLinks.h"
 #include "TestSupport.h"
-#include "corvanel/cleaning/ScratchRecordFile.h"
 #include "corvanel/gridfile/modGridWorkbook.h"
 #include "corvanel/gridfile/modMakeSummaryFileYes.h"
 
@@ -96,22 +96,40 @@ TEST(StagingLinks, CorvanelWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
             EXPECT_EQ(GridHeaders(dir / grid), c.appends ? "Counts;Yield;Counts;Yield 2;" : "Counts;Yield;;;");
         }
 
-    // A record file of the cleaning, written under its staging name and renamed.
-    for (const stagingtest::Planted planted : stagingtest::kPlantings) {
-        SCOPED_TRACE(std::string("a record file, ") + stagingtest::Describe(planted));
-        testsupport::TempDir dir;
-        stagingtest::Outside outside;
-        outside.Plant(planted, StagingName(Staging::Part, dir / "records.csv"));
-        ScratchRecordFile::OutputFile file(dir / "records.csv");
-        file.WriteLine("1,2,3");
-        file.Commit();
-        EXPECT_EQ(outside.Changed(), "");
-        EXPECT_FALSE(fs::is_symlink(dir / "records.csv"));
-        EXPECT_EQ(testsupport::ReadFile(dir / "records.csv"), "1,2,3\r\n");
-    }
+    // A phase of the cleaning: the records in the moisture range stay in the working file, the
+    // others go to the record files of the phase.
+    using namespace cleaningenginetest;
+    const std::vector<Case> cleaningCases = {
+        {"a record file of the cleaning", Staging::Part, false,
+         [](const fs::path& dir) { return StagingName(Staging::Part, dir / kLowMoistureFile); }},
+        {"the working file", Staging::NewWorkingFile, false,
+         [](const fs::path& dir) { return StagingName(Staging::NewWorkingFile, dir / kWorkingFile); }},
+    };
+    EXPECT_EQ(StagingName(Staging::NewWorkingFile, kWorkingFile), kNewWorkingFile);
+    auto moisture = [](double value) {
+        Raw r;
+        r.moisture = value;
+        return r;
+    };
+    for (const Case& c : cleaningCases)
+        for (const stagingtest::Planted planted : stagingtest::kPlantings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + stagingtest::Describe(planted));
+            TempDir dir;
+            stagingtest::Outside outside;
+            WriteFile(dir / kWorkingFile, AgFile({moisture(5), moisture(15), moisture(36)}));
+            outside.Plant(planted, c.at(dir.path()));
+            const MoistureOutcome out = RemoveMoistureOutliers(Phase(dir), 6, 35, 4, [] {});
+            EXPECT_TRUE(out.ok) << out.message;
+            EXPECT_EQ(outside.Changed(), "");
+            for (const char* file : {kWorkingFile, kLowMoistureFile}) EXPECT_FALSE(fs::is_symlink(dir / file)) << file;
+            EXPECT_EQ(Lines(dir / kWorkingFile).size(), 1u);
+            EXPECT_EQ(Lines(dir / kLowMoistureFile).size(), 1u);
+            EXPECT_EQ(Lines(dir / kHighMoistureFile).size(), 1u);
+        }
 
-    std::vector<Staging> covered = {Staging::Part};
-    for (const Case& c : cases) covered.push_back(c.staging);
+    std::vector<Staging> covered;
+    for (const auto* table : {&cases, &cleaningCases})
+        for (const Case& c : *table) covered.push_back(c.staging);
     stagingtest::ExpectEveryNameCovered(forms::StagingWriter::Corvanel, covered);
 }
 

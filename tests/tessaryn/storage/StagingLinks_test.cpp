@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/storage/modINI.h"
+#include "tessaryn/storage/modOptions.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tests/tessaryn/shell/ScenarioWorkspace.h"
 #include "tests/tessaryn/shell/TessarynHome.h"
@@ -49,6 +50,11 @@ TEST(StagingLinks, TessarynWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
         {"the run's grid while it is written", Staging::NewSet,
          [](const auto& home) {
              return WithExtension(StagingName(Staging::NewSet, StagingName(Staging::RunSet, home.shape() / "Grid")), ".dbf");
+         }},
+        {"the grid cells under the field", Staging::IntersectionSet,
+         [](const auto& home) {
+             return WithExtension(StagingName(Staging::IntersectionSet, StagingName(Staging::RunSet, home.shape() / "Grid")),
+                                  ".shp");
          }},
         {"the shapes of the run's grid while they are written", Staging::Part,
          [](const auto& home) {
@@ -110,6 +116,10 @@ TEST(StagingLinks, TessarynWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
             EXPECT_NE(testsupport::ReadFile(file).find("Fields_Count=1"), std::string::npos);
         }
 
+    {
+        shelltest::TessarynHome home;
+        EXPECT_EQ(modScenario::RunDatabasePath().filename(), modOptions::RunDatabaseName) << "the name Delete Data removes";
+    }
     std::vector<Staging> covered;
     for (const auto* cases : {&scenarioCases, &workspaceCases})
         for (const Case& c : *cases) covered.push_back(c.staging);
