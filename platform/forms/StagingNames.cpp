@@ -15,7 +15,7 @@ std::span<const StagingEntry> StagingNames() {
         {Staging::Settings, StagingWriter::Tessaryn},     {Staging::KeptCopy, StagingWriter::Tessaryn},
         {Staging::KeptCopyStaging, StagingWriter::Tessaryn}, {Staging::NewSet, StagingWriter::Tessaryn},
         {Staging::RunDatabase, StagingWriter::Tessaryn},  {Staging::RunSet, StagingWriter::Tessaryn},
-        {Staging::IntersectionSet, StagingWriter::Tessaryn}, {Staging::PrintFile, StagingWriter::TessarynResultsWindow},
+        {Staging::DatabaseJournal, StagingWriter::Tessaryn}, {Staging::IntersectionSet, StagingWriter::Tessaryn}, {Staging::PrintFile, StagingWriter::TessarynResultsWindow},
     };
     return kNames;
 }
@@ -30,6 +30,7 @@ std::filesystem::path StagingName(Staging name, const std::filesystem::path& tar
         case Staging::Part: return beside(file + ".part");
         case Staging::NewWorkingFile: return beside(target.stem().string() + "New" + target.extension().string());
         case Staging::DatabaseCopy: return beside(file + ".copying");
+        case Staging::DatabaseJournal: return beside(file + "-journal");
         case Staging::Settings: return beside(file + ".~" + std::to_string(::getpid()));
         case Staging::KeptCopy: return beside(file + ".bak");
         case Staging::KeptCopyStaging: return beside(file + ".bak~new");

@@ -14,6 +14,7 @@ enum class Staging {
     Part,              // "<name>.part": a record file of the cleaning, a shapefile's .shp and .shx
     NewWorkingFile,    // "<stem>New<extension>": the records that pass a phase of the cleaning
     DatabaseCopy,      // "<name>.copying": a database copied over another
+    DatabaseJournal,   // "<name>-journal": the database engine's journal of a transaction
     Settings,          // "<name>.~<pid>": a settings or workspace file
     KeptCopy,          // "<name>.bak": the workspace file as it was before a write
     KeptCopyStaging,   // "<name>.bak~new": that copy while it is made

@@ -145,11 +145,7 @@ std::vector<int> PatchNumbers(int32_t mask) {
     return numbers;
 }
 
-fs::path Journal(const fs::path& database) {
-    fs::path journal = database;
-    journal += "-journal";
-    return journal;
-}
+fs::path Journal(const fs::path& database) { return forms::StagingName(forms::Staging::DatabaseJournal, database); }
 
 // The files of the set base in the folder: every file named base & "." & an extension, so
 // that a file a writer adds beside the three goes with them.
