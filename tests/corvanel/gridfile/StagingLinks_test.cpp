@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../cleaning/CleaningEngineTest.h"
+#include "tests/corvanel/cleaning/CleaningEngineTest.h"
 #include "OldGridFixture.h"
 #include "StagingLinks.h"
 #include "TestSupport.h"
