@@ -21,6 +21,7 @@
 #include "platform/forms/EventQueue.h"
 #include "platform/forms/Numbers.h"
 #include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
@@ -153,11 +154,7 @@ std::vector<int> PatchNumbers(int32_t mask) {
     return numbers;
 }
 
-fs::path Journal(const fs::path& database) {
-    fs::path journal = database;
-    journal += "-journal";
-    return journal;
-}
+fs::path Journal(const fs::path& database) { return forms::StagingName(forms::Staging::DatabaseJournal, database); }
 
 // The files of the set base in the folder: every file named base & "." & an extension, so
 // that a file a writer adds beside the three goes with them.
@@ -176,7 +173,7 @@ std::vector<fs::path> SetFiles(const fs::path& folder, const std::string& base) 
 std::vector<std::string> RunSetNames() {
     std::vector<std::string> names;
     for (const char* name : WorkingSetNames) names.push_back(RunSetName(name));
-    names.push_back(RunSetName("Grid") + "Tmp");
+    names.push_back(forms::StagingName(forms::Staging::IntersectionSet, RunSetName("Grid")).string());
     return names;
 }
 
@@ -218,11 +215,7 @@ std::string NoShapeFolder() {
     return "The folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
 }
 
-fs::path MarkStagingPath() {
-    fs::path staging = PlacingMarkPath();
-    staging += "~new";
-    return staging;
-}
+fs::path MarkStagingPath() { return forms::StagingName(forms::Staging::NewSet, PlacingMarkPath()); }
 
 // The renames the mark lists, one run's file a line under its folder's name ("Shape/RunGrid.shp",
 // the database last); nothing when it cannot be read or lists anything else, which a placing
@@ -412,10 +405,12 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
 
 fs::path ScenarioDatabasePath() { return modProgramFolder::DataFolder() / modOptions::ScenarioDatabaseName; }
 fs::path ScenarioTemplatePath() { return modProgramFolder::DataFolder() / ScenarioTemplateName; }
-fs::path RunDatabasePath() { return modProgramFolder::DataFolder() / modOptions::RunDatabaseName; }
-std::string RunSetName(const std::string& workingName) { return "Run" + workingName; }
+fs::path RunDatabasePath() { return forms::StagingName(forms::Staging::RunDatabase, ScenarioDatabasePath()); }
+std::string RunSetName(const std::string& workingName) {
+    return forms::StagingName(forms::Staging::RunSet, workingName).string();
+}
 
-fs::path PlacingMarkPath() { return modProgramFolder::DataFolder() / "TessarynScenarioRun.placing"; }
+fs::path PlacingMarkPath() { return forms::StagingName(forms::Staging::PlacingMark, RunDatabasePath()); }
 
 bool PlacingPending() {
     struct stat mark {};
