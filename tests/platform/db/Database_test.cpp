@@ -306,7 +306,9 @@ TEST(Transaction, RollsBackUnlessCommitted) {
 // check leaves the file and its folder as they were.
 TEST(CheckDatabase, PassesAWholeDatabaseAndNamesAnyOtherFile) {
     TempDir dir;
-    const fs::path file = NewDatabase(dir, "Checked.mdb", "CREATE TABLE t (a TEXT); INSERT INTO t VALUES (hex(zeroblob(20000)))");
+    // Some ten pages: a cut or an overwritten page falls inside the table.
+    const fs::path file =
+        NewDatabase(dir, "Checked.mdb", "CREATE TABLE t (a TEXT); INSERT INTO t VALUES (hex(zeroblob(20000)))");
     const std::string whole = ReadFile(file);
     EXPECT_NO_THROW(db::CheckDatabase(file));
 
