@@ -189,6 +189,28 @@ void Transaction::Commit() {
 
 bool IsHeldOpen(const fs::path& path) { return OpenFiles().count(Key(path)) > 0; }
 
+void CheckDatabase(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw Error(kOpenFailed, "Could not find file '" + path.string() + "'.");
+    sqlite3* handle = nullptr;
+    std::string fault;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK || !Harden(handle)) {
+        fault = handle ? sqlite3_errmsg(handle) : "out of memory";
+    } else {
+        Statement check;
+        const int prepared = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &check.stmt, nullptr);
+        const int stepped = prepared == SQLITE_OK ? sqlite3_step(check.stmt) : prepared;
+        if (stepped != SQLITE_ROW)
+            fault = sqlite3_errmsg(handle);
+        else if (const unsigned char* verdict = sqlite3_column_text(check.stmt, 0);
+                 !verdict || std::string(reinterpret_cast<const char*>(verdict)) != "ok")
+            // The check's own lines speak of pages and trees; what they amount to is this.
+            fault = sqlite3_errstr(SQLITE_CORRUPT);
+    }
+    sqlite3_close_v2(handle);
+    if (!fault.empty()) throw Error(kOpenFailed, "Could not open '" + path.string() + "': " + fault);
+}
+
 void CopyDatabase(const fs::path& source, const fs::path& target) {
     if (IsHeldOpen(target)) throw Error(kFileInUse, "Could not use '" + target.string() + "'; file already in use.");
     std::error_code ec;

@@ -372,6 +372,9 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
 
         databasePath = RunDatabasePath();
         if (cancel.AbortRun) return std::nullopt;
+        // The run's database would hold the template's bytes: a damaged template is named, as the
+        // file to mend, before anything is copied.
+        db::CheckDatabase(ScenarioTemplatePath());
         // The copy is refused while this program holds the database open.
         s.ScenarioDbConnection.reset();
         db::CopyDatabase(ScenarioTemplatePath(), databasePath);

@@ -38,7 +38,8 @@ std::string RunSetName(const std::string& workingName);
 // Ok when the scenario was written completely into the run's database and sets (what an
 // earlier run left under those names goes first). Needs a current field with a weed map and
 // a sprayer grid chosen; the layers are those the scenario window's lists choose, loaded on a
-// hidden map of its own. Leaves ScenarioDbConnection closed.
+// hidden map of its own. A scenario template that is no whole database fails, naming the
+// template, before it is copied. Leaves ScenarioDbConnection closed.
 StepOutcome SaveScenario(modWorkspace::WorkspaceState& state, const ScenarioListPositions& lists,
                          const CancelToken& cancel);
 

@@ -37,4 +37,11 @@ bool ScenarioDatabaseExists() {
     return std::filesystem::is_regular_file(modScenario::ScenarioDatabasePath(), ec) && !modScenario::PlacingPending();
 }
 
+std::string ModelDatabaseHoldsBackResults(const modWorkspace::WorkspaceState& s) {
+    if (s.ModelDatabaseFault.empty() || modWorkspace::CountedEntries(s.DecisionTypeList, s.DecisionTypeCount) > 0)
+        return {};
+    return "The last results are kept, but cannot be shown while the model's database cannot be opened.\n" +
+           s.ModelDatabaseFault;
+}
+
 }  // namespace modScenarioControls

@@ -224,6 +224,8 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
         std::string textHolds;
     };
     const fs::path database = Database();
+    const fs::path templateFile = home_.data() / "TessarynScenarioTemplate.mdb";
+    const std::string templateBytes = testsupport::ReadFile(templateFile);
     std::optional<ScenarioListPositions> lists;  // the stored selections unless a case sets them
     const Case cases[] = {
         {"a chosen set whose files are gone",
@@ -241,6 +243,14 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
         {"the template missing",
          [this] { fs::remove(home_.data() / "TessarynScenarioTemplate.mdb"); },
          "Could not write scenario to " + database.string() + "\nError = Could not find file", "Template"},
+        // The run's database would be the template's copy: the template is the file to mend.
+        {"the template cut short",
+         [&] { testsupport::WriteFile(templateFile, templateBytes.substr(0, templateBytes.size() / 2)); },
+         "Could not write scenario to " + database.string() + "\nError = Could not open '" + templateFile.string() + "': ",
+         "malformed"},
+        {"the template holding no database", [&] { testsupport::WriteFile(templateFile, std::string(4096, 'x')); },
+         "Could not write scenario to " + database.string() + "\nError = Could not open '" + templateFile.string() + "': ",
+         "not a database"},
         {"a weed map the lists do not show",
          [&] { lists = ScenarioListPositions{1, 0, 1, 2}; },
          "", ""},
@@ -266,6 +276,7 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
         }
         EXPECT_FALSE(fs::exists(Database()));
         EXPECT_FALSE(state.ScenarioDbConnection);
+        testsupport::WriteFile(templateFile, templateBytes);
     }
 }
 
