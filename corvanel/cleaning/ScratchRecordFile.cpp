@@ -16,6 +16,7 @@
 
 #include "platform/forms/Numbers.h"
 #include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
 
 namespace ScratchRecordFile {
 namespace {
@@ -374,7 +375,7 @@ void AppendFormatted(std::string& out, const Record& record, Layout layout) {
 }
 
 OutputFile::OutputFile(const std::filesystem::path& finalPath, const std::filesystem::path& tempPath)
-    : final_(finalPath), temp_(tempPath.empty() ? std::filesystem::path(finalPath.string() + ".part") : tempPath) {
+    : final_(finalPath), temp_(tempPath.empty() ? forms::StagingName(forms::Staging::Part, finalPath) : tempPath) {
     const int fd = forms::CreateNewFile(temp_, O_WRONLY);
     file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!file_) {

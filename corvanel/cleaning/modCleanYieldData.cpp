@@ -8,6 +8,7 @@
 #include "corvanel/shell/modGeodesy.h"
 
 #include "platform/forms/Numbers.h"
+#include "platform/forms/StagingNames.h"
 
 namespace modCleanYieldData {
 
@@ -328,7 +329,7 @@ RecordReader WorkingFile(const PhaseInput& in) {
 
 // The records that pass a phase, given the working file's name once the phase is through.
 OutputFile NewWorkingFile(const PhaseInput& in) {
-    return OutputFile(in.scratch / kWorkingFile, in.scratch / kNewWorkingFile);
+    return OutputFile(in.scratch / kWorkingFile, forms::StagingName(forms::Staging::NewWorkingFile, in.scratch / kWorkingFile));
 }
 
 }  // namespace
@@ -636,7 +637,8 @@ CleanYieldOutcome MakeCleanYieldFile(const PhaseInput& in, std::string_view crop
             throw Failure{"The header width is " + forms::GeneralForm(headerWidth) + " feet; it must be above 0."};
         const CropConstants& constants = ConstantsOf(*crop);
         RecordReader reader = WorkingFile(in);
-        OutputFile clean(in.scratch / kCleanYieldFile, in.scratch / kNewWorkingFile);
+        OutputFile clean(in.scratch / kCleanYieldFile,
+                         forms::StagingName(forms::Staging::NewWorkingFile, in.scratch / kWorkingFile));
         clean.WriteLine(std::string("Longitude,Latitude,Flow,Distance,Swath,Moisture,Crop,Elevation,") +
                         constants.yieldHeader);
         ProgressCounter counter(in.progress);

@@ -9,6 +9,7 @@
 #include "corvanel/shell/modGeodesy.h"
 #include "platform/forms/Numbers.h"
 #include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
 
 namespace modGridFile {
 
@@ -270,9 +271,7 @@ std::filesystem::path ExportName(const std::string& gridPath, const std::string&
 }
 
 Outcome WriteFileReplacing(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    forms::StagedFile staged(temp);
+    forms::StagedFile staged(forms::StagingName(forms::Staging::TextFile, path));
     if (!staged.Write(text) || !staged.Close()) return {false, "The file " + Name(path) + " could not be written."};
     if (!staged.Rename(path)) return {false, "The file " + Name(path) + " could not be replaced."};
     return {};

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
 
 namespace db {
 namespace fs = std::filesystem;
@@ -88,8 +89,7 @@ bool Harden(sqlite3* handle) {
 // for the next opener to roll back. The file's last connection in this program rolls it back
 // at once, by opening the file and reading it, so that no journal outlives the failure.
 void RollBackLeftJournal(const fs::path& path) {
-    fs::path journal = path;
-    journal += "-journal";
+    const fs::path journal = forms::StagingName(forms::Staging::DatabaseJournal, path);
     std::error_code ec;
     if (!fs::exists(journal, ec)) return;
     sqlite3* handle = nullptr;
@@ -189,14 +189,34 @@ void Transaction::Commit() {
 
 bool IsHeldOpen(const fs::path& path) { return OpenFiles().count(Key(path)) > 0; }
 
+void CheckDatabase(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw Error(kOpenFailed, "Could not find file '" + path.string() + "'.");
+    sqlite3* handle = nullptr;
+    std::string fault;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK || !Harden(handle)) {
+        fault = handle ? sqlite3_errmsg(handle) : "out of memory";
+    } else {
+        Statement check;
+        const int prepared = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &check.stmt, nullptr);
+        const int stepped = prepared == SQLITE_OK ? sqlite3_step(check.stmt) : prepared;
+        if (stepped != SQLITE_ROW)
+            fault = sqlite3_errmsg(handle);
+        else if (const unsigned char* verdict = sqlite3_column_text(check.stmt, 0);
+                 !verdict || std::string(reinterpret_cast<const char*>(verdict)) != "ok")
+            // The check's own lines speak of pages and trees; what they amount to is this.
+            fault = sqlite3_errstr(SQLITE_CORRUPT);
+    }
+    sqlite3_close_v2(handle);
+    if (!fault.empty()) throw Error(kOpenFailed, "Could not open '" + path.string() + "': " + fault);
+}
+
 void CopyDatabase(const fs::path& source, const fs::path& target) {
     if (IsHeldOpen(target)) throw Error(kFileInUse, "Could not use '" + target.string() + "'; file already in use.");
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) throw Error(kOpenFailed, "Could not find file '" + source.string() + "'.");
-    fs::path staging = target;
-    staging += ".copying";
     {
-        forms::StagedFile copy(staging);
+        forms::StagedFile copy(forms::StagingName(forms::Staging::DatabaseCopy, target));
         if (!copy.CopyFrom(source) || !copy.Rename(target))
             throw Error(kOpenFailed,
                         "Could not copy '" + source.string() + "' to '" + target.string() + "': " + copy.Reason());
@@ -204,8 +224,7 @@ void CopyDatabase(const fs::path& source, const fs::path& target) {
     // A journal left by an unfinished transaction of the old target would be rolled back into
     // the new copy, so it goes; only now, so that a copy that failed left the old target with
     // what undoes that transaction.
-    fs::path journal = target;
-    journal += "-journal";
+    const fs::path journal = forms::StagingName(forms::Staging::DatabaseJournal, target);
     fs::remove(journal, ec);
     if (ec)
         throw Error(kOpenFailed, "Copied '" + source.string() + "' to '" + target.string() +

@@ -60,6 +60,12 @@ bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes, int
     return error == 0;
 }
 
+int SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    return SyncAndClose(fd);
+}
+
 StagedFile::StagedFile(std::filesystem::path staging) : path_(std::move(staging)) {
     fd_ = CreateNewFile(path_, O_WRONLY);
     if (fd_ < 0) error_ = errno;

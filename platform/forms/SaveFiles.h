@@ -25,6 +25,9 @@ bool CreateEmptyFile(const std::filesystem::path& path, int& error);
 // Creates the file new as CreateNewFile does and writes the bytes to the disk; a file that could
 // not be written whole is removed. False with the error number when it fails.
 bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes, int& error);
+// Flushes a folder's entries to the disk, so that the files renamed, made or removed in it stay
+// so after a power cut. The error number when it fails, else 0.
+int SyncFolder(const std::filesystem::path& folder);
 
 // A staging file, created new by CreateNewFile. It is removed when the object goes unless it was
 // renamed over its target.

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
 
 namespace profile {
 namespace {
@@ -37,14 +38,6 @@ std::string Fold(std::string_view name) {
 bool HasLineBreakOrNul(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
 
 std::string SystemMessage(int error) { return std::strerror(error); }
-
-// A name beside the target that no other writer of this process uses.
-fs::path StagingName(const fs::path& target) {
-    static unsigned counter = 0;
-    fs::path staging = target;
-    staging += ".~" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    return staging;
-}
 
 }  // namespace
 
@@ -146,7 +139,7 @@ std::string IniDocument::Text() const {
 }
 
 Outcome IniDocument::Save(const fs::path& path) const {
-    forms::StagedFile staged(StagingName(path));
+    forms::StagedFile staged(forms::StagingName(forms::Staging::Settings, path));
     staged.TakeModeOf(path);
     if (!staged.Write(Text()) || !staged.Rename(path))
         return {false, "Could not write " + path.string() + ": " + staged.Reason() + "."};

@@ -32,6 +32,13 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
     return ec ? path : abs;
 }
 
+// The name a workbook is saved under: its folder resolved, its own name kept, so that a link
+// left at the name is replaced by the saved file and never written through.
+std::filesystem::path SaveTarget(const std::filesystem::path& path) {
+    if (!path.has_filename()) return Absolute(path);
+    return Absolute(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path()) / path.filename();
+}
+
 std::filesystem::file_time_type DiskTime(const std::filesystem::path& path) {
     std::error_code ec;
     const auto t = std::filesystem::last_write_time(path, ec);
@@ -270,7 +277,7 @@ Status Workbook::Save() const {
 
 Status Workbook::SaveAs(const std::filesystem::path& path, int fileFormat, bool, int) const {
     if (auto st = Check(); !st) return st;
-    const auto target = Absolute(path);
+    const auto target = SaveTarget(path);
     if (auto app = book_->app.lock())
         for (const auto& other : app->books)
             if (other != book_ && other->open && other->path == target)

@@ -243,7 +243,8 @@ public:
 
     // Writes the file in the workbook's current format under its current name.
     Status Save() const;
-    // Writes the file under a new name and format; the workbook takes that name and format.
+    // Writes the file under a new name and format; the workbook takes that name and format. A link
+    // at the name is replaced by the file, never followed.
     Status SaveAs(const std::filesystem::path& path, int fileFormat = xlWorkbookNormal,
                   bool createBackup = false, int accessMode = xlNoChange) const;
     // Closes the workbook, saving it first when asked (under fileName when one is given).

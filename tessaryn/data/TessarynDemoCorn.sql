@@ -20,12 +20,13 @@ INSERT INTO cwbio (weedid, ci) VALUES ('TMV', 2.0);
 INSERT INTO cwbio (weedid, ci) VALUES ('CSG', 0.5);
 
 -- The first tactic is No Control: always evaluated, the default of a new management unit.
+-- A tactic that needs a herbicide resistant hybrid ends with " *", the mark the tactics window explains.
 INSERT INTO PTactic (Id, tacticid, tactic) VALUES (1, 'AAAANO', 'No Control');
 INSERT INTO PTactic (Id, tacticid, tactic) VALUES (2, 'BLPOST', 'Broadleaf post');
 INSERT INTO PTactic (Id, tacticid, tactic) VALUES (3, 'GRPOST', 'Grass post');
 INSERT INTO PTactic (Id, tacticid, tactic) VALUES (4, 'PREBL', 'Pre then broadleaf post');
 INSERT INTO PTactic (Id, tacticid, tactic) VALUES (5, 'PPIGR', 'Incorporated grass');
-INSERT INTO PTactic (Id, tacticid, tactic) VALUES (6, 'HRPOST', 'Tolerant hybrid post');
+INSERT INTO PTactic (Id, tacticid, tactic) VALUES (6, 'HRPOST', 'Tolerant hybrid post *');
 
 INSERT INTO Ptreatments (treatment, trtid, reshybrid, soilAct) VALUES ('Broadleaf post', 'TBL1', 'NotHerbRes', 'N');
 INSERT INTO Ptreatments (treatment, trtid, reshybrid, soilAct) VALUES ('Grass post', 'TGR1', 'NotHerbRes', 'N');

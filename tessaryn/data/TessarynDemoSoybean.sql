@@ -19,10 +19,11 @@ INSERT INTO cwbio (weedid, ci) VALUES ('BRG', 0.25);
 INSERT INTO cwbio (weedid, ci) VALUES ('WHV', 1.5);
 
 -- The first tactic is No Control: always evaluated, the default of a new management unit.
+-- A tactic that needs a herbicide resistant hybrid ends with " *", the mark the tactics window explains.
 INSERT INTO PTactic (Id, tacticid, tactic) VALUES (1, 'AAAANO', 'No Control');
 INSERT INTO PTactic (Id, tacticid, tactic) VALUES (2, 'BLPOST', 'Broadleaf post');
 INSERT INTO PTactic (Id, tacticid, tactic) VALUES (3, 'GRPOST', 'Grass post');
-INSERT INTO PTactic (Id, tacticid, tactic) VALUES (4, 'HRPOST', 'Tolerant variety post');
+INSERT INTO PTactic (Id, tacticid, tactic) VALUES (4, 'HRPOST', 'Tolerant variety post *');
 
 INSERT INTO Ptreatments (treatment, trtid, reshybrid, soilAct) VALUES ('Broadleaf post', 'SBL1', 'NotHerbRes', 'N');
 INSERT INTO Ptreatments (treatment, trtid, reshybrid, soilAct) VALUES ('Grass post', 'SGR1', 'NotHerbRes', 'N');

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
 
 namespace fs = std::filesystem;
 
@@ -27,9 +28,7 @@ PolygonSetWriter::~PolygonSetWriter() {
 }
 
 fs::path PolygonSetWriter::TemporaryBase(const fs::path& target) {
-    fs::path p = target;
-    p += "~new";
-    return p;
+    return forms::StagingName(forms::Staging::NewSet, target);
 }
 
 std::string PolygonSetWriter::Named(std::string sentence) const {

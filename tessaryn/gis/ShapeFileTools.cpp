@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
 #include "tessaryn/gis/BitTools.h"
 
 namespace ShapeFileTools {
@@ -51,7 +52,7 @@ Outcome Fail(const std::string& message) { return {false, message}; }
 
 // One of the two files: its bytes gathered in blocks and written to a staging file beside it.
 struct Output {
-    explicit Output(const std::string& name) : name(name), staged(name + ".part"), created(staged.error() == 0) {}
+    explicit Output(const std::string& name) : name(name), staged(forms::StagingName(forms::Staging::Part, name)), created(staged.error() == 0) {}
     bool Add(const std::string& bytes) {
         held += bytes;
         return held.size() < (size_t(1) << 20) || Flush();

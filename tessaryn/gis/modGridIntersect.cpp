@@ -9,6 +9,7 @@
 
 #include "platform/forms/EventQueue.h"
 #include "platform/forms/Numbers.h"
+#include "platform/forms/StagingNames.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/workspace/modProgramFolder.h"
@@ -186,12 +187,6 @@ Step WriteCellsUnderField(const map::Layer& grid, const map::Layer& field, const
     return kGo;
 }
 
-fs::path WithExtension(const fs::path& base, const char* extension) {
-    fs::path p = base;
-    p += extension;
-    return p;
-}
-
 Step Intersect(const modWorkspace::WorkspaceState& state, const std::string& GridName, map::Map& mapMain,
                const CancelToken& cancel) {
     if (state.Fields_Count <= 0) return kStop;
@@ -214,7 +209,7 @@ Step Intersect(const modWorkspace::WorkspaceState& state, const std::string& Gri
         if (Step s = MarkUnits(grid, mapMain.LayerAt(unitIndex), marks, cancel); s.kind != Step::Go) return s;
 
     const fs::path gridBase = modProgramFolder::ShapeFolder() / GridName;
-    const fs::path tmpBase = WithExtension(gridBase, "Tmp");
+    const fs::path tmpBase = forms::StagingName(forms::Staging::IntersectionSet, gridBase);
     if (Step s = WriteCellsUnderField(grid, field, marks, cancel, tmpBase); s.kind != Step::Go) return s;
 
     RemoveLayer(GridName, mapMain);

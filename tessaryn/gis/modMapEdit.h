@@ -74,6 +74,11 @@ double OutsideUnitsSize(const FieldRecord& field, const UnitSetRecord& units);
 int GetShapeCount(const modWorkspace::WorkspaceState& state, int16_t EditType, std::string_view width,
                   std::string_view length, std::string_view rowDir);
 
+// The digits the sprayer grid's boxes take: its width and row length in feet, its rotation in
+// degrees.
+constexpr int SprayerMeasureDigits = 5;
+constexpr int RowDirDigits = 3;
+
 // The sprayer grid's width and row length as CheckSprayerInputs leaves them.
 struct SprayerInputs {
     double width = 0;

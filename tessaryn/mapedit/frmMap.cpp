@@ -32,6 +32,7 @@
 #include "tessaryn/mapedit/frmSelectWeed.h"
 #include "tessaryn/gis/modShapeEdit.h"
 #include "tessaryn/common/ShowOutcome.h"
+#include "tessaryn/storage/modINI.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
@@ -361,13 +362,13 @@ void frmMap::BuildFrames() {
     SprayerNameLabel = label("Name :", SprayerFrame, "SprayerNameLabel");
     SprayerText = Named(new QLineEdit(SprayerFrame), "SprayerText");
     WidthLabel = label("Sprayer Width (grid cell width) :", SprayerFrame, "WidthLabel");
-    WidthMask = IntegerBox(SprayerFrame, "WidthMask", 5);
+    WidthMask = IntegerBox(SprayerFrame, "WidthMask", modMapEdit::SprayerMeasureDigits);
     WidthUnitLabel = label("ft", SprayerFrame, "WidthUnitLabel");
     LengthLabel = label("Length of Row (grid cell length) :", SprayerFrame, "LengthLabel");
-    LengthMask = IntegerBox(SprayerFrame, "LengthMask", 5);
+    LengthMask = IntegerBox(SprayerFrame, "LengthMask", modMapEdit::SprayerMeasureDigits);
     LengthUnitLabel = label("ft", SprayerFrame, "LengthUnitLabel");
     RowDirLabel = label("Rotation for Row Direction :", SprayerFrame, "RowDirLabel");
-    RowDirMask = IntegerBox(SprayerFrame, "RowDirMask", 3);
+    RowDirMask = IntegerBox(SprayerFrame, "RowDirMask", modMapEdit::RowDirDigits);
     UpDown1 = Named(new UpDownArrows(SprayerFrame), "UpDown1");
     UpDown1->setRange(0, 180);
     UpDown1->setSingleStep(5);
@@ -736,6 +737,8 @@ void frmMap::Save_Click() {
     if (GetShapeCount() > 0 || EditType_ != HiddenMap::EditTypeField) {
         if (SaveChange("")) frmResultOk = true;
     }
+    // The workspace file follows the set at once, so that a crash leaves the two agreeing.
+    if (frmResultOk) ShowOutcome(modINI::SaveWorkspace(*Workspace_));
     forms::SetModalResult(*this, frmResultOk ? 1 : 0);
     Form_Unload();
     forms::UnloadLater(*this);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/forms/Numbers.h"
+#include "platform/forms/StagingNames.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 
 namespace modResultPrint {
@@ -81,9 +82,7 @@ QStringList CellTextLines(const QString& text, double width, const std::function
 }
 
 std::filesystem::path TemporaryPdfName(const std::filesystem::path& target) {
-    std::filesystem::path name = target;
-    name.replace_filename(target.stem().string() + "~new.pdf");
-    return name;
+    return forms::StagingName(forms::Staging::PrintFile, target);
 }
 
 bool IsWholePdf(const std::filesystem::path& file) {

@@ -369,7 +369,10 @@ void frmMain::WriteINI() {
     SaveModelDefaults();
     const modINI::Outcome outcome = modINI::WriteINI(Workspace_, keepIniCopy_);
     if (!outcome.ok) {
-        forms::MsgBox(" Could not save this information as Last Results.", forms::Buttons::OK, forms::Icon::None, "Tessaryn");
+        // The reason names the file and what refused it, so that the user can make room or mend it.
+        const std::string reason = outcome.message.empty() ? std::string() : "\n" + outcome.message;
+        forms::MsgBox(" Could not save this information as Last Results." + reason, forms::Buttons::OK, forms::Icon::None,
+                      "Tessaryn");
         return;
     }
     keepIniCopy_ = false;
@@ -530,6 +533,11 @@ void frmMain::CommandLast_Click() {
         CommandLast->setEnabled(false);
         return;
     }
+    // The results are whole: Last Results stays for when the model's database opens again.
+    if (const std::string heldBack = modScenarioControls::ModelDatabaseHoldsBackResults(Workspace_); !heldBack.empty()) {
+        forms::MsgBox(heldBack, forms::Buttons::OK, forms::Icon::Exclamation, "Database Error");
+        return;
+    }
     if (const std::string failure = results_->Initialize(); !failure.empty()) {
         forms::MsgBox("Error : Could not open last scenario !\n" + failure, forms::Buttons::OK, forms::Icon::None,
                       "Scenario Error");
@@ -549,6 +557,8 @@ void frmMain::RunCommand_Click() {
     modEvaluate::CheckOutcome check =
         modEvaluate::CheckGridSettings(*field, field->Sprayers[static_cast<size_t>(field->Sprayers_Selected)], s.CurrentScenario);
     if (check.ok) check = modEvaluate::CheckWeedMap(*field, s.WeedSpeciesList, s.WeedSpeciesCount);
+    if (check.ok) check = modEvaluate::CheckEnteredValues(s);
+    if (check.ok) check = modEvaluate::CheckSets(s);
     if (!check.ok) {
         forms::MsgBox(check.text, forms::Buttons::OK, forms::Icon::Exclamation, check.title);
         return;

@@ -4,7 +4,9 @@
 
 #include "platform/forms/FormRegistry.h"
 #include "tessaryn/mapedit/frmMap.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/shell/frmMain.h"
+#include "tessaryn/storage/modScenario.h"
 
 namespace modTessarynMain {
 namespace {
@@ -25,6 +27,8 @@ int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
     frmMain window;
     window.SetMapWindow(std::make_unique<MapWindowEditor>());
+    // A placing the last run could not finish is finished before Last Results looks at the files.
+    ShowOutcome(modScenario::CompletePlacing());
     window.Form_Load();
     window.show();
     return app.exec();

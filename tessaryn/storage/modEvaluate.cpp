@@ -1,11 +1,20 @@
 #include "tessaryn/storage/modEvaluate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/forms/Numbers.h"
+#include "platform/map/Layer.h"
+#include "tessaryn/gis/modMapEdit.h"
+#include "tessaryn/gis/modMapLayers.h"
+#include "tessaryn/gis/modShapeEdit.h"
+#include "tessaryn/workspace/modEntityDialogs.h"
+#include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 namespace modEvaluate {
@@ -15,6 +24,9 @@ constexpr double kSquareFeetPerAcre = 43560;
 constexpr const char* kSprayerTitle = "Sprayer Cell Size Error";
 constexpr const char* kGridTitle = "Grid Cell Size Error";
 constexpr const char* kWeedMapTitle = "Weed Map Error";
+constexpr const char* kFieldTitle = "Field Error";
+constexpr const char* kSprayerGridTitle = "Sprayer Grid Error";
+constexpr const char* kUnitsTitle = "Management Units Error";
 
 // The grid cell and the sprayer cell, as the two sprayer messages end.
 std::string SprayerLines(int16_t g, const SprayerGridRecord& sprayer) {
@@ -34,17 +46,192 @@ bool HoldsSpecies(const WeedPatchRecord& patch) {
     return false;
 }
 
-// Patch 0 is the population the map window calls the uniform weed distributions; the drawn
-// patches follow in the order they were drawn.
-std::string PatchName(size_t k, size_t patches) {
-    if (k == 0) return "uniform weed distributions";
-    return std::to_string(k) + " of " + std::to_string(patches - 1) + " drawn";
+// Entry 0 is the whole field (the map window's uniform weed distributions, or the field outside
+// the drawn units); the drawn ones follow in the order they were drawn.
+std::string DrawnName(size_t k, size_t entries, const char* whole) {
+    if (k == 0) return whole;
+    return std::to_string(k) + " of " + std::to_string(entries - 1) + " drawn";
 }
+
+std::string PatchName(size_t k, size_t patches) { return DrawnName(k, patches, "uniform weed distributions"); }
+std::string UnitName(size_t k, size_t units) { return DrawnName(k, units, "field outside the drawn units"); }
 
 std::string SpeciesName(int16_t index, const std::vector<WeedSpeciesRecord>& species, int16_t count) {
     if (static_cast<size_t>(index) < modWorkspace::CountedEntries(species, count))
         return species[static_cast<size_t>(index)].WeedName;
     return std::to_string(index);
+}
+
+// The refusals of CheckEnteredValues, gathered into its one box.
+class Refusals {
+public:
+    void Add(const char* title, std::string lines) {
+        if (title_.empty()) title_ = title;
+        lines_ += lines + "\n";
+    }
+    CheckOutcome Outcome() const {
+        if (lines_.empty()) return {};
+        return {false,
+                "The workspace file holds values that their dialogs do not accept.  Enter them again in their "
+                "dialogs.\n\n" + lines_,
+                title_};
+    }
+
+private:
+    std::string title_, lines_;
+};
+
+void CheckDensities(const WeedMapRecord& weeds, const modWorkspace::WorkspaceState& s, Refusals& refusals) {
+    const size_t patches = modWorkspace::CountedEntries(weeds.Patches, weeds.WeedPatchesCount);
+    const size_t classes = modWorkspace::CountedEntries(s.PressureClassList, s.PressureClassCount);
+    for (size_t k = 0; k < patches; ++k) {
+        for (SpeciesEntry WeedPatchRecord::*slot : SpeciesSlots) {
+            const SpeciesEntry& entry = weeds.Patches[k].*slot;
+            if (entry.WeedIndex <= 0) continue;
+            std::string value;
+            if (weeds.Density && !(entry.Value >= 0 && entry.Value <= modEntityDialogs::MaxDensity))
+                value = "Density = " + forms::GeneralForm(entry.Value) + ", not from 0 to " +
+                        forms::GeneralForm(modEntityDialogs::MaxDensity);
+            else if (!weeds.Density && !(entry.Value >= 0 && entry.Value < static_cast<double>(classes) &&
+                                         entry.Value == std::floor(entry.Value)))
+                value = "Pressure = " + forms::GeneralForm(entry.Value) + ", not one of the model's " +
+                        std::to_string(classes) + " pressure classes";
+            if (value.empty()) continue;
+            refusals.Add(kWeedMapTitle, "Weed map = " + weeds.Name + "\nWeed patch = " + PatchName(k, patches) +
+                                            "\nWeed species = " +
+                                            SpeciesName(entry.WeedIndex, s.WeedSpeciesList, s.WeedSpeciesCount) + "\n" +
+                                            value + "\n");
+        }
+    }
+}
+
+void CheckSprayerGrid(const SprayerGridRecord& grid, Refusals& refusals) {
+    const double mostFeet = std::pow(10.0, modMapEdit::SprayerMeasureDigits) - 1;
+    const double mostDegrees = std::pow(10.0, modMapEdit::RowDirDigits) - 1;
+    auto beyond = [&](const char* name, double value, double most, const char* unit) {
+        if (value <= most) return;
+        refusals.Add(kSprayerGridTitle, "Sprayer grid = " + grid.Name + "\n" + name + " = " + forms::GeneralForm(value) +
+                                            unit + ", more than " + forms::PlainDigits(most) + unit + "\n");
+    };
+    beyond("Sprayer grid width", grid.CellWidth, mostFeet, " ft");
+    beyond("Sprayer grid length", grid.CellLength, mostFeet, " ft");
+    if (grid.RowDir < 0)
+        refusals.Add(kSprayerGridTitle, "Sprayer grid = " + grid.Name + "\nRotation for row direction = " +
+                                            std::to_string(grid.RowDir) + ", below 0\n");
+    beyond("Rotation for row direction", grid.RowDir, mostDegrees, "");
+}
+
+void CheckUnitTactics(const UnitSetRecord& units, const modWorkspace::WorkspaceState& s, Refusals& refusals) {
+    if (!units.UseTactics) return;
+    const size_t count = modWorkspace::CountedEntries(units.Polys, units.UnitsPolysCount);
+    const size_t tactics = modWorkspace::CountedEntries(s.TacticTable, s.TacticTableCount);
+    for (size_t k = 0; k < count; ++k) {
+        const int16_t tactic = units.Polys[k].TacticId;
+        if (tactic >= 0 && static_cast<size_t>(tactic) < tactics) continue;
+        refusals.Add(kUnitsTitle, "Management units = " + units.Name + "\nManagement unit = " + UnitName(k, count) +
+                                      "\nTactic = " + std::to_string(tactic) + ", not one of the model's " +
+                                      std::to_string(tactics) + " tactics\n");
+    }
+}
+
+// One chosen set as the run will read it, its shapes (records without one left out, as reading
+// the workspace leaves them) and its records; no layer when the set cannot be read.
+struct StoredSet {
+    std::string path;  // the set's path without extension, as the messages name it
+    std::shared_ptr<map::Layer> layer;
+    std::vector<map::ShapePtr> shapes;
+};
+
+StoredSet ReadSet(const std::string& fname) {
+    StoredSet set{(modProgramFolder::ProgramFolder() / "Shape" / fname).string(), modMapEdit::LoadLayerFile(fname).layer,
+                  {}};
+    if (!set.layer) return set;
+    map::RecordSet records = set.layer->Records();
+    for (records.MoveFirst(); !records.AtEnd(); records.MoveNext()) {
+        const map::Value value = records.FieldValue("Shape");
+        if (const auto* shape = std::get_if<map::ShapePtr>(&value); shape && *shape) set.shapes.push_back(*shape);
+    }
+    return set;
+}
+
+std::string SetLine(const StoredSet& set) { return "\n\nShape file = " + set.path + "\n\n"; }
+
+// How the messages of CheckDrawnShapes name a weed map's patches or a unit set's units.
+struct DrawnKind {
+    const char* plural;   // "weed patches"
+    const char* remedy;   // the sentence that tells what to do
+    const char* label;    // "Weed patch"
+    const char* title;
+    std::string (*name)(size_t k, size_t entries);
+};
+
+constexpr DrawnKind kPatches{"weed patches", "Make the weed map again, or put back the shape file it was saved with.",
+                             "Weed patch", kWeedMapTitle, PatchName};
+constexpr DrawnKind kUnits{"management units",
+                           "Make the management units again, or put back the shape file they were saved with.",
+                           "Management unit", kUnitsTitle, UnitName};
+
+// The drawn shapes of a weed map or unit set: as many as the records count past the whole field,
+// none crossing itself.
+CheckOutcome CheckDrawnShapes(const StoredSet& set, int16_t entries, const std::string& nameLine,
+                              const DrawnKind& kind) {
+    if (!set.layer) return {};
+    const size_t counted = entries > 1 ? static_cast<size_t>(entries) - 1 : 0;
+    if (set.shapes.size() != counted)
+        return {false,
+                std::string("The shape file does not hold the ") + kind.plural + " the workspace file counts.  " +
+                    kind.remedy + nameLine + SetLine(set) + "Shapes in the shape file = " +
+                    std::to_string(set.shapes.size()) + "\n\nDrawn " + kind.plural + " counted = " +
+                    std::to_string(counted) + "\n\n",
+                kind.title};
+    for (size_t k = 0; k < set.shapes.size(); ++k)
+        if (modShapeEdit::CrossesItself(*set.shapes[k]))
+            return {false,
+                    std::string("A shape of the shape file crosses itself.  Draw it again.") + nameLine + SetLine(set) +
+                        kind.label + " = " + kind.name(k + 1, counted + 1) + "\n\n",
+                    kind.title};
+    return {};
+}
+
+CheckOutcome CheckFieldSet(const FieldRecord& field, int f) {
+    const StoredSet set = ReadSet(modMapLayers::FieldFileName(f));
+    if (!set.layer) return {};
+    const std::string nameLine = "\n\nField = " + field.Name;
+    if (set.shapes.empty())
+        return {false,
+                "The shape file holds no field boundary.  Draw the field boundary again and save." + nameLine +
+                    SetLine(set),
+                kFieldTitle};
+    for (size_t k = 0; k < set.shapes.size(); ++k)
+        if (modShapeEdit::CrossesItself(*set.shapes[k]))
+            return {false,
+                    "A field boundary of the shape file crosses itself.  Draw the field boundary again." + nameLine +
+                        SetLine(set) + "Shape = " + std::to_string(k + 1) + "\n\n",
+                    kFieldTitle};
+    return {};
+}
+
+// Every cell of the sprayer grid's set holds in Area the acres of one cell of the record (the
+// set keeps them to 4 decimals). A set without cells passes: a field smaller than one cell keeps
+// none.
+CheckOutcome CheckSprayerSet(const SprayerGridRecord& grid, int f, int g) {
+    const StoredSet set = ReadSet(modMapLayers::SprayerFileName(f, g));
+    if (!set.layer) return {};
+    const double acres = grid.CellWidth * grid.CellLength / kSquareFeetPerAcre;
+    bool matches = true;
+    map::RecordSet records = set.layer->Records();
+    for (records.MoveFirst(); matches && !records.AtEnd(); records.MoveNext()) {
+        const map::Value area = records.FieldValue("Area");
+        const double* value = std::get_if<double>(&area);
+        matches = value && std::fabs(*value - acres) <= 0.00005 + 1e-9;
+    }
+    if (matches) return {};
+    return {false,
+            "The shape file does not hold cells of the sprayer grid's width and length.  Edit the sprayer grid and "
+            "save it again.\n\nSprayer grid = " + grid.Name + SetLine(set) + "Sprayer grid width  = " +
+                forms::GeneralForm(grid.CellWidth) + " ft\n\nSprayer grid length = " + forms::GeneralForm(grid.CellLength) +
+                " ft\n\n",
+            kSprayerGridTitle};
 }
 
 }  // namespace
@@ -99,6 +286,50 @@ CheckOutcome CheckWeedMap(const FieldRecord& field, const std::vector<WeedSpecie
                     "\n\nWeed species = " + SpeciesName(repeated, species, count) + "\n\n",
                 kWeedMapTitle};
     }
+    return {};
+}
+
+CheckOutcome CheckEnteredValues(const modWorkspace::WorkspaceState& s) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
+    if (!field) return {};
+    Refusals refusals;
+    if (!(field->Size > 0 && std::isfinite(field->Size)))
+        refusals.Add(kFieldTitle, "Field = " + field->Name + "\nSize = " + forms::GeneralForm(field->Size) +
+                                      " ac, not above 0 ac\n");
+    if (const WeedMapRecord* weeds = modWorkspace::CountedEntry(field->Weeds, field->Weeds_Count, field->Weeds_Selected))
+        CheckDensities(*weeds, s, refusals);
+    if (const SprayerGridRecord* grid =
+            modWorkspace::CountedEntry(field->Sprayers, field->Sprayers_Count, field->Sprayers_Selected))
+        CheckSprayerGrid(*grid, refusals);
+    if (const UnitSetRecord* units = modWorkspace::CountedEntry(field->Units, field->Units_Count, field->Units_Selected))
+        CheckUnitTactics(*units, s, refusals);
+    return refusals.Outcome();
+}
+
+CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
+    if (!field) return {};
+    const int f = s.CurrentField;
+    const WeedMapRecord* weeds = modWorkspace::CountedEntry(field->Weeds, field->Weeds_Count, field->Weeds_Selected);
+    const SprayerGridRecord* grid =
+        modWorkspace::CountedEntry(field->Sprayers, field->Sprayers_Count, field->Sprayers_Selected);
+    const UnitSetRecord* units = modWorkspace::CountedEntry(field->Units, field->Units_Count, field->Units_Selected);
+    const std::function<CheckOutcome()> checks[] = {
+        [&] { return CheckFieldSet(*field, f); },
+        [&] {
+            if (!weeds) return CheckOutcome{};
+            return CheckDrawnShapes(ReadSet(modMapLayers::WeedFileName(f, field->Weeds_Selected)),
+                                    weeds->WeedPatchesCount, "\n\nWeed map = " + weeds->Name, kPatches);
+        },
+        [&] { return grid ? CheckSprayerSet(*grid, f, field->Sprayers_Selected) : CheckOutcome{}; },
+        [&] {
+            if (!units) return CheckOutcome{};
+            return CheckDrawnShapes(ReadSet(modMapLayers::UnitFileName(f, field->Units_Selected)),
+                                    units->UnitsPolysCount, "\n\nManagement units = " + units->Name, kUnits);
+        },
+    };
+    for (const std::function<CheckOutcome()>& check : checks)
+        if (CheckOutcome outcome = check(); !outcome.ok) return outcome;
     return {};
 }
 

@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "tessaryn/workspace/WorkspaceRecords.h"
+#include "tessaryn/workspace/modWorkspace.h"
 
 // The checks Evaluate makes before it writes anything: the grid cell size, the sprayer cell
-// against it, the number of grid cells of the field against the maximum, and the weed map's
-// species.
+// against it, the number of grid cells of the field against the maximum, the weed map's
+// species, the values the dialogs would refuse and the chosen sets against their records.
 namespace modEvaluate {
 
 // The refusal of a check, as the message box shows it; ok when the run may go on.
@@ -28,5 +29,24 @@ CheckOutcome CheckGridSettings(const FieldRecord& field, const SprayerGridRecord
 // entries are counted), by its position when the list lacks it. Ok when the field has no
 // chosen weed map: the scenario writer reports that.
 CheckOutcome CheckWeedMap(const FieldRecord& field, const std::vector<WeedSpeciesRecord>& species, int16_t count);
+
+// The values of the current field and its chosen entities that their dialogs would refuse, a
+// workspace file edited by hand being able to hold any: a field Size not above 0; in the chosen
+// weed map's counted patches, a species' density outside 0 to MaxDensity (density mode) or a
+// pressure class outside the model's list (pressure mode); a sprayer grid width or row length
+// beyond the digits of its boxes, a rotation outside 0 to the digits of its box; while the chosen
+// unit set uses tactics, a unit's grower tactic outside the tactic table. Every value refused is
+// named in the one box, titled after the first.
+CheckOutcome CheckEnteredValues(const modWorkspace::WorkspaceState& s);
+
+// The chosen sets of the current field as the run will read them from the folder Shape, against
+// the workspace's records, in the order field, weed map, sprayer grid, unit set: the field's set
+// holds a boundary; the weed map's holds one shape per drawn patch (WeedPatchesCount less the
+// whole field), the unit set's one per drawn unit; every cell of the sprayer grid's set (which may
+// hold none) has the Area of the record's width by row length; no field, patch or unit shape crosses itself. The
+// map window's Save writes set and workspace file one after the other, so a crash or a failed
+// workspace write between them leaves them apart. A set that cannot be read is left to the
+// scenario writer, which names it.
+CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s);
 
 }  // namespace modEvaluate

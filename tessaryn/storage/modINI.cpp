@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
 #include "platform/map/Symbol.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/storage/CSetting.h"
@@ -438,10 +439,8 @@ Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy) {
         std::error_code ec;
         if (keepOldCopy && std::filesystem::exists(file, ec)) {
             // The copy is made beside its name and renamed over an older copy once complete.
-            std::filesystem::path copy = file, staging = file;
-            copy += ".bak";
-            staging += ".bak~new";
-            forms::StagedFile staged(staging);
+            const std::filesystem::path copy = forms::StagingName(forms::Staging::KeptCopy, file);
+            forms::StagedFile staged(forms::StagingName(forms::Staging::KeptCopyStaging, file));
             staged.TakeModeOf(file);
             if (!staged.CopyFrom(file) || !staged.Rename(copy))
                 return {false,
@@ -454,6 +453,16 @@ Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy) {
     } catch (const CSettingError& e) {
         return {false, e.description()};
     }
+}
+
+StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& s) {
+    const Outcome written = WriteINI(s, s.KeepIniCopy);
+    if (!written.ok)
+        return StepFailure("Could not save this information as Last Results.\n\nWorkspace file = " +
+                               WorkspaceIniFile().string() + "\n\nError = " + written.message,
+                           forms::Icon::Exclamation, "Tessaryn");
+    s.KeepIniCopy = false;
+    return {};
 }
 
 void ClearData(modWorkspace::WorkspaceState& s) {

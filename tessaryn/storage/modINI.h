@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include "tessaryn/workspace/StepOutcome.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 // The workspace file: the chosen model, the scenario's parameters and tactic choices, and every
@@ -34,6 +35,11 @@ struct ReadOutcome : Outcome {
 // With keepOldCopy the old file is first copied beside it as <name>.bak; when that copy fails
 // nothing is written.
 Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy);
+
+// The map window's Save, which has just written a set: writes the workspace as WriteINI does,
+// keeping the old file first while state.KeepIniCopy asks for it (a writing that succeeds
+// clears it). A failure leaves the old file and is one box naming the file and the reason.
+StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& state);
 
 // Empties the workspace: one blank field, none counted, CurrentField 0.
 void ClearData(modWorkspace::WorkspaceState& state);

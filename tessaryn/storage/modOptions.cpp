@@ -5,6 +5,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/forms/Numbers.h"
+#include "platform/forms/StagingNames.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -46,8 +47,7 @@ DeleteOutcome DeleteData() {
     for (const char* name : {ScenarioDatabaseName, RunDatabaseName}) {
         const fs::path database = modProgramFolder::DataFolder() / name;
         if (db::IsHeldOpen(database)) return {false, database.string() + " is in use."};
-        fs::path journal = database;
-        journal += "-journal";
+        const fs::path journal = forms::StagingName(forms::Staging::DatabaseJournal, database);
         if (!DeleteFile(database, outcome) || !DeleteFile(journal, outcome)) return outcome;
     }
 

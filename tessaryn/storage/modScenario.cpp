@@ -1,10 +1,18 @@
 #include "tessaryn/storage/modScenario.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -12,6 +20,8 @@
 #include "platform/db/db.h"
 #include "platform/forms/EventQueue.h"
 #include "platform/forms/Numbers.h"
+#include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
@@ -144,11 +154,7 @@ std::vector<int> PatchNumbers(int32_t mask) {
     return numbers;
 }
 
-fs::path Journal(const fs::path& database) {
-    fs::path journal = database;
-    journal += "-journal";
-    return journal;
-}
+fs::path Journal(const fs::path& database) { return forms::StagingName(forms::Staging::DatabaseJournal, database); }
 
 // The files of the set base in the folder: every file named base & "." & an extension, so
 // that a file a writer adds beside the three goes with them.
@@ -167,7 +173,7 @@ std::vector<fs::path> SetFiles(const fs::path& folder, const std::string& base) 
 std::vector<std::string> RunSetNames() {
     std::vector<std::string> names;
     for (const char* name : WorkingSetNames) names.push_back(RunSetName(name));
-    names.push_back(RunSetName("Grid") + "Tmp");
+    names.push_back(forms::StagingName(forms::Staging::IntersectionSet, RunSetName("Grid")).string());
     return names;
 }
 
@@ -175,12 +181,124 @@ StepOutcome PlacingError(const fs::path& from, const fs::path& to, const std::st
     return DatabaseError("Could not put " + from.string() + " in place of " + to.string(), description);
 }
 
+std::string SystemText(int error) { return std::generic_category().message(error); }
+
+// One rename of a placing: a run's file and the name it takes.
+struct Move {
+    fs::path from, to;
+};
+
+// The working name of a run's set file ("RunGrid.shp" gives "Grid.shp"); nothing for a name
+// that is no run set's file.
+std::optional<std::string> WorkingFileName(const std::string& runFile) {
+    for (const char* name : WorkingSetNames) {
+        const std::string set = RunSetName(name);
+        if (runFile.size() > set.size() + 1 && runFile.compare(0, set.size(), set) == 0 && runFile[set.size()] == '.' &&
+            runFile.find('/') == std::string::npos)
+            return name + runFile.substr(set.size());
+    }
+    return std::nullopt;
+}
+
+// The run's files and their working names: the sets' files, then the database last.
+std::vector<Move> RunMoves(const fs::path& shape) {
+    std::vector<Move> moves;
+    for (const char* name : WorkingSetNames)
+        for (const fs::path& from : SetFiles(shape, RunSetName(name)))
+            moves.push_back({from, shape / *WorkingFileName(from.filename().string())});
+    std::sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.from < b.from; });
+    moves.push_back({RunDatabasePath(), ScenarioDatabasePath()});
+    return moves;
+}
+
+std::string NoShapeFolder() {
+    return "The folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
+}
+
+fs::path MarkStagingPath() { return forms::StagingName(forms::Staging::NewSet, PlacingMarkPath()); }
+
+// The renames the mark lists, one run's file a line under its folder's name ("Shape/RunGrid.shp",
+// the database last); nothing when it cannot be read or lists anything else, which a placing
+// never writes.
+std::optional<std::vector<Move>> ReadMark(const fs::path& shape) {
+    const int fd = ::open(PlacingMarkPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (size_t(1) << 20)) text.append(buffer, size_t(n));
+    ::close(fd);
+    if (n < 0) return std::nullopt;
+    const std::string database = std::string("data/") + modOptions::RunDatabaseName;
+    std::vector<Move> moves;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = text.substr(at, end - at);
+        std::optional<std::string> working;
+        if (!moves.empty() && moves.back().from == RunDatabasePath()) return std::nullopt;
+        if (line == database)
+            moves.push_back({RunDatabasePath(), ScenarioDatabasePath()});
+        else if (line.starts_with("Shape/") && (working = WorkingFileName(line.substr(6))))
+            moves.push_back({shape / line.substr(6), shape / *working});
+        else
+            return std::nullopt;
+    }
+    if (at != text.size() || moves.empty() || moves.back().from != RunDatabasePath()) return std::nullopt;
+    return moves;
+}
+
+int Step(const PlacingHook& hook, const fs::path& file) { return hook ? hook(file) : 0; }
+
+// Removes a file that may be missing; the error number when it cannot go.
+int RemoveStep(const PlacingHook& hook, const fs::path& file) {
+    struct stat there {};
+    if (::lstat(file.c_str(), &there) != 0) return errno == ENOENT ? 0 : errno;
+    if (const int error = Step(hook, file)) return error;
+    return ::unlink(file.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// The renames of a placing whose mark is written, then the mark's removal. Renames whose run's
+// file has gone were made before; every step can be made again, so a placing cut short anywhere
+// ends the same way.
+StepOutcome Place(const std::vector<Move>& moves, const fs::path& shape, const PlacingHook& hook) {
+    const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath(), data = last.parent_path();
+    std::set<fs::path> placed;
+    for (const Move& move : moves) {
+        placed.insert(move.to);
+        struct stat there {};
+        if (::lstat(move.from.c_str(), &there) != 0) {
+            if (errno == ENOENT) continue;
+            return PlacingError(move.from, move.to, SystemText(errno));
+        }
+        int error = 0;
+        // A journal beside the last results' database is theirs: rolled back into the run's
+        // database, it would corrupt it. It goes for good before the run's database comes.
+        if (move.to == last && ((error = RemoveStep(hook, Journal(last))) != 0 || (error = forms::SyncFolder(data)) != 0))
+            return PlacingError(move.from, move.to, SystemText(error));
+        if ((error = Step(hook, move.from)) == 0 && ::rename(move.from.c_str(), move.to.c_str()) != 0) error = errno;
+        if (error != 0) return PlacingError(move.from, move.to, SystemText(error));
+    }
+    // A file of the last results' sets that the run has not (a unit set, a .cpg) is no part of it.
+    for (const char* name : WorkingSetNames)
+        for (const fs::path& file : SetFiles(shape, name))
+            if (!placed.count(file))
+                if (const int error = RemoveStep(hook, file))
+                    return PlacingError(run, last, "Could not remove " + file.string() + ": " + SystemText(error));
+    const fs::path mark = PlacingMarkPath();
+    int error = forms::SyncFolder(shape);
+    if (error == 0) error = forms::SyncFolder(data);
+    if (error == 0) error = RemoveStep(hook, mark);
+    if (error == 0) error = forms::SyncFolder(data);
+    if (error != 0) return PlacingError(run, last, SystemText(error));
+    DiscardRun();  // the grid intersection's "Tmp" set
+    return {};
+}
+
 // The chosen sets of the current field copied to the run's names of the working sets.
 std::optional<std::string> CopyWorkingSets(const modWorkspace::WorkspaceState& s, const FieldRecord& field,
                                            bool units) {
     const fs::path shape = modProgramFolder::ShapeFolder();
-    if (shape.empty())
-        return "The folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
+    if (shape.empty()) return NoShapeFolder();
     const int f = s.CurrentField;
     std::vector<std::pair<std::string, std::string>> copies = {
         {modMapLayers::WeedFileName(f, field.Weeds_Selected), "Weed"},
@@ -254,6 +372,9 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
 
         databasePath = RunDatabasePath();
         if (cancel.AbortRun) return std::nullopt;
+        // The run's database would hold the template's bytes: a damaged template is named, as the
+        // file to mend, before anything is copied.
+        db::CheckDatabase(ScenarioTemplatePath());
         // The copy is refused while this program holds the database open.
         s.ScenarioDbConnection.reset();
         db::CopyDatabase(ScenarioTemplatePath(), databasePath);
@@ -287,11 +408,23 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
 
 fs::path ScenarioDatabasePath() { return modProgramFolder::DataFolder() / modOptions::ScenarioDatabaseName; }
 fs::path ScenarioTemplatePath() { return modProgramFolder::DataFolder() / ScenarioTemplateName; }
-fs::path RunDatabasePath() { return modProgramFolder::DataFolder() / modOptions::RunDatabaseName; }
-std::string RunSetName(const std::string& workingName) { return "Run" + workingName; }
+fs::path RunDatabasePath() { return forms::StagingName(forms::Staging::RunDatabase, ScenarioDatabasePath()); }
+std::string RunSetName(const std::string& workingName) {
+    return forms::StagingName(forms::Staging::RunSet, workingName).string();
+}
+
+fs::path PlacingMarkPath() { return forms::StagingName(forms::Staging::PlacingMark, RunDatabasePath()); }
+
+bool PlacingPending() {
+    struct stat mark {};
+    return ::lstat(PlacingMarkPath().c_str(), &mark) == 0 || errno != ENOENT;
+}
 
 void DiscardRun() {
+    if (PlacingPending()) return;
     std::error_code ignored;
+    // A mark whose placing was cut short before it began.
+    fs::remove(MarkStagingPath(), ignored);
     const fs::path database = RunDatabasePath();
     // A database still open is left to fail the next run's copy, not pulled from under its user.
     if (!db::IsHeldOpen(database)) {
@@ -303,38 +436,54 @@ void DiscardRun() {
         for (const fs::path& file : SetFiles(shape, set)) fs::remove(file, ignored);
 }
 
-StepOutcome PutRunInPlace() {
+StepOutcome PutRunInPlace(const PlacingHook& hook) {
     const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath();
     const fs::path shape = modProgramFolder::ShapeFolder();
+    if (shape.empty()) return PlacingError(run, last, NoShapeFolder());
     if (db::IsHeldOpen(last))
         return PlacingError(run, last, "The file is in use.");
     std::error_code ec;
     if (!fs::is_regular_file(run, ec))
         return PlacingError(run, last, "The file was not found.");
-    for (const fs::path& file : {last, Journal(last)}) {
-        fs::remove(file, ec);
-        if (ec)
-            return PlacingError(run, last, ec.message());
+    const std::vector<Move> moves = RunMoves(shape);
+    // What would stop the renames halfway is refused before anything moves.
+    if (::access(shape.c_str(), W_OK) != 0) return PlacingError(moves.front().from, moves.front().to, SystemText(errno));
+    for (const Move& move : moves)
+        if (fs::is_directory(fs::symlink_status(move.to, ec)))
+            return PlacingError(move.from, move.to, SystemText(EISDIR));
+
+    const fs::path mark = PlacingMarkPath(), staging = MarkStagingPath();
+    std::string list;
+    for (const Move& move : moves) list += (move.from.parent_path().filename() / move.from.filename()).string() + "\n";
+    int error = Step(hook, staging);
+    if (error == 0) {
+        forms::StagedFile staged(staging);
+        if (staged.Write(list) && staged.Close() && (error = Step(hook, mark)) == 0) staged.Rename(mark);
+        if (error == 0) error = staged.error();
     }
-    for (const char* name : WorkingSetNames) {
-        const std::string set = RunSetName(name);
-        for (const fs::path& from : SetFiles(shape, set)) {
-            const fs::path to = shape / (name + from.filename().string().substr(set.size()));
-            fs::rename(from, to, ec);
-            if (ec)
-                return PlacingError(from, to, ec.message());
-        }
-    }
-    fs::rename(run, last, ec);
-    if (ec)
-        return PlacingError(run, last, ec.message());
-    DiscardRun();  // the grid intersection's "Tmp" set
-    return {};
+    if (error == 0) error = forms::SyncFolder(mark.parent_path());
+    if (error != 0)
+        return PlacingError(run, last, "Could not write " + mark.string() + ": " + forms::DescribeWriteError(error));
+    return Place(moves, shape, hook);
+}
+
+StepOutcome CompletePlacing(const PlacingHook& hook) {
+    if (!PlacingPending()) return {};
+    const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath();
+    const fs::path shape = modProgramFolder::ShapeFolder();
+    if (shape.empty()) return PlacingError(run, last, NoShapeFolder());
+    const std::optional<std::vector<Move>> moves = ReadMark(shape);
+    if (!moves) return PlacingError(run, last, "The list " + PlacingMarkPath().string() + " is damaged.");
+    if (db::IsHeldOpen(last))
+        return PlacingError(run, last, "The file is in use.");
+    return Place(*moves, shape, hook);
 }
 
 StepOutcome SaveScenario(modWorkspace::WorkspaceState& s, const ScenarioListPositions& lists,
                          const CancelToken& cancel) {
-    // What an earlier run left under the run's names (a run cut short) is never its results.
+    // A placing cut short is the last results, completed before this run's files take its names;
+    // anything else an earlier run left under them (a run cut short) is never its results.
+    if (StepOutcome pending = CompletePlacing(); !pending.ok) return pending;
     DiscardRun();
     StepOutcome result{false};
     fs::path databasePath;
@@ -502,8 +651,11 @@ std::string PatchMaskToList(int32_t Mask) {
     return list;
 }
 
-StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s) { return LoadScenarioResults(s,
-                                ScenarioDatabasePath()); }
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s) {
+    // The last results are whole only once a placing cut short is completed.
+    if (StepOutcome pending = CompletePlacing(); !pending.ok) return pending;
+    return LoadScenarioResults(s, ScenarioDatabasePath());
+}
 
 StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s, const fs::path& path) {
     StepOutcome result{false};

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tessaryn/gis/HiddenMap.h"
@@ -37,17 +38,35 @@ std::string RunSetName(const std::string& workingName);
 // Ok when the scenario was written completely into the run's database and sets (what an
 // earlier run left under those names goes first). Needs a current field with a weed map and
 // a sprayer grid chosen; the layers are those the scenario window's lists choose, loaded on a
-// hidden map of its own. Leaves ScenarioDbConnection closed.
+// hidden map of its own. A scenario template that is no whole database fails, naming the
+// template, before it is copied. Leaves ScenarioDbConnection closed.
 StepOutcome SaveScenario(modWorkspace::WorkspaceState& state, const ScenarioListPositions& lists,
                          const CancelToken& cancel);
 
+// The mark, in data, that a placing has begun: it lists the run's files it puts in place. While it
+// is there the files on disk may be half the last results and half the run's, so nothing reads
+// them as results and nothing discards the run's files; CompletePlacing ends the placing.
+std::filesystem::path PlacingMarkPath();
+bool PlacingPending();
+
+// Called before each change a placing makes on disk with the file it changes; an error number it
+// gives is taken as the failure of that change. A test stops a placing anywhere with it.
+using PlacingHook = std::function<int(const std::filesystem::path&)>;
+
 // Puts the run's database and sets in place of the last results; call it once the run's
-// results were read back. The last results' database goes first, so that a stop halfway
-// leaves no database to show over the sets of another run. A failure comes back with its
+// results were read back. A check that fails before anything moved leaves the last results as
+// they were. Then the mark is written and each file is renamed over its working name, so that
+// on disk there is always either the last results whole or the run's files with the mark that
+// completes them (CompletePlacing, at the next start or Evaluate). A failure comes back with its
 // "Database Error" box.
-StepOutcome PutRunInPlace();
+StepOutcome PutRunInPlace(const PlacingHook& hook = {});
+// Completes a placing that was cut short, from its mark: the files still under their run names
+// are renamed, the mark goes. Ok at once without a mark. A failure comes back with its box and
+// leaves the mark for the next try.
+StepOutcome CompletePlacing(const PlacingHook& hook = {});
 // Removes the run's database, its journal and its sets; whatever cannot be removed is left to
-// the next run, which starts by removing it.
+// the next run, which starts by removing it. Nothing goes while a placing is pending: the run's
+// files are then the last results being put in place.
 void DiscardRun();
 
 // The writers of the user tables, on the open ScenarioDbConnection; each writes in one
@@ -69,7 +88,8 @@ StepOutcome Write_UserWeedPolygons(const modWorkspace::WorkspaceState& state, Hi
 std::string PatchMaskToList(int32_t Mask);
 
 // Ok only when every reader read its table. Opens ScenarioDbConnection on the database
-// (the last results' when none is given) for the readers and closes it again.
+// (the last results' when none is given, once a placing cut short is completed) for the readers
+// and closes it again.
 StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& state);
 StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& state, const std::filesystem::path& database);
 

@@ -33,7 +33,15 @@ bool PreCostsApply(const modWorkspace::WorkspaceState& s) {
 
 bool ScenarioDatabaseExists() {
     std::error_code ec;
-    return std::filesystem::is_regular_file(modScenario::ScenarioDatabasePath(), ec);
+    // While a placing is pending the sets may be half of another run.
+    return std::filesystem::is_regular_file(modScenario::ScenarioDatabasePath(), ec) && !modScenario::PlacingPending();
+}
+
+std::string ModelDatabaseHoldsBackResults(const modWorkspace::WorkspaceState& s) {
+    if (s.ModelDatabaseFault.empty() || modWorkspace::CountedEntries(s.DecisionTypeList, s.DecisionTypeCount) > 0)
+        return {};
+    return "The last results are kept, but cannot be shown while the model's database cannot be opened.\n" +
+           s.ModelDatabaseFault;
 }
 
 }  // namespace modScenarioControls

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "tessaryn/workspace/modWorkspace.h"
 
 // What the scenario window's lists and commands stand for, apart from the widgets: the entries
@@ -25,7 +27,14 @@ void SelectUnitTactics(modWorkspace::WorkspaceState& state, const FieldRecord& f
 // The pre-emergence and pre-plant cost boxes apply: the chosen model's population type is "S".
 bool PreCostsApply(const modWorkspace::WorkspaceState& state);
 
-// Last Results has something to read: the scenario database lies in the program folder's data.
+// Last Results has something to read: the scenario database lies in the program folder's data
+// and no placing of a run over it is pending.
 bool ScenarioDatabaseExists();
+
+// Why Last Results cannot show results that were read whole: the chosen model's database, which
+// names the strategies, could not be opened or copied (its failure, naming the model's file,
+// follows the first line) and no strategy was loaded from it before. Empty when nothing keeps
+// the results from the results window.
+std::string ModelDatabaseHoldsBackResults(const modWorkspace::WorkspaceState& state);
 
 }  // namespace modScenarioControls

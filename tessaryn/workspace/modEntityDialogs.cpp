@@ -7,7 +7,7 @@ namespace modEntityDialogs {
 std::optional<std::string> CheckDensityText(std::string_view text) {
     const std::optional<double> number = forms::ParseNumber(text);
     if (!number || *number < 0) return std::string("0.0");
-    if (*number > 500) return std::string("500.0");
+    if (*number > MaxDensity) return forms::FixedForm(MaxDensity, 1);
     return std::nullopt;
 }
 

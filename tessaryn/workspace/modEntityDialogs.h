@@ -11,8 +11,11 @@
 // tactics that grower management keeps checked, and the typed sizes of a new field.
 namespace modEntityDialogs {
 
+// The largest density the weed species dialog keeps; the smallest is 0.
+constexpr double MaxDensity = 500;
+
 // A density as the weed species dialog keeps it: a text that is no number becomes "0.0", one
-// below 0 "0.0", one above 500 "500.0"; nothing when the text stays as typed.
+// below 0 "0.0", one above MaxDensity "500.0"; nothing when the text stays as typed.
 std::optional<std::string> CheckDensityText(std::string_view text);
 
 // The number a density text holds: its leading number, 0 when it has none.

@@ -43,6 +43,9 @@ struct WorkspaceState {
     // The workspace file's Tactics keys and values as read while the chosen model's tactics could
     // not be loaded to check them against: written back as they stand, until a model is selected.
     std::vector<std::pair<std::string, std::string>> UncheckedTactics;
+    // The last reading of the workspace file did not take it in whole: the next writing, the
+    // scenario window's or the map window's Save, first keeps the old file as a copy.
+    bool KeepIniCopy = false;
 
     // The reference lists of the chosen model, reloaded from the working model database at
     // every model selection (TacticTable above is one of them).

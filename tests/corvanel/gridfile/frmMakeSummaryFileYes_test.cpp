@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "OldGridFixture.h"
+#include "StagingLinks.h"
 #include "TestSupport.h"
 #include "corvanel/gridfile/frmMakeSummaryFileYes.h"
 #include "corvanel/shell/modExcel.h"
@@ -250,4 +251,21 @@ TEST_F(AppendWindow, NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
     const std::string second = csv.substr(csv.find('\n') + 1);
     EXPECT_EQ(second.substr(0, second.find_first_of("\r\n")), "1,1,-96.001000,40.000000,0.00,0.00,0.00,0.00,1,100.00,2,85.00")
         << csv.substr(0, 200);
+}
+
+// A link someone left at the name the grid file's copy is written under: Compute replaces it,
+// the file it named stays as it was, and the grid file itself is opened as the summary file.
+TEST_F(AppendWindow, ALinkAtTheGridFilesCopyIsNeitherWrittenThroughNorMadeTheGridFile) {
+    stagingtest::Outside outside;
+    outside.Plant(stagingtest::Planted::LinkToFile, forms::StagingName(forms::Staging::GridAppending, grid));
+    Retrieved();
+    ASSERT_TRUE(boxes.calls().empty()) << boxes.last();
+    Click("cmdComputeGrid01MGFY");
+    ASSERT_EQ(boxes.last(), "The first summary file is done");
+    EXPECT_EQ(outside.Changed(), "");
+    EXPECT_FALSE(std::filesystem::is_symlink(grid));
+    Click("cmdOpenSummaryFileMGFY");
+    ASSERT_TRUE(modExcel::ExcelApp.has_value());
+    EXPECT_EQ(modExcel::ExcelApp->ActiveWorkbook().FullName(), grid);
+    EXPECT_EQ(modExcel::ExcelApp->ActiveSheet().Cells(1, 12).ValueAsText().value_or(""), "Yield 2");
 }

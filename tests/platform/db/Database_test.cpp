@@ -302,6 +302,47 @@ TEST(Transaction, RollsBackUnlessCommitted) {
     EXPECT_EQ(c.OpenRecordset("SELECT COUNT(*) AS n FROM t").GetInt32("n"), 2);
 }
 
+// A file is checked as it lies: one that is no whole database fails, naming the file, and the
+// check leaves the file and its folder as they were.
+TEST(CheckDatabase, PassesAWholeDatabaseAndNamesAnyOtherFile) {
+    TempDir dir;
+    // Some ten pages: a cut or an overwritten page falls inside the table.
+    const fs::path file =
+        NewDatabase(dir, "Checked.mdb", "CREATE TABLE t (a TEXT); INSERT INTO t VALUES (hex(zeroblob(20000)))");
+    const std::string whole = ReadFile(file);
+    EXPECT_NO_THROW(db::CheckDatabase(file));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"cut to half its size", whole.substr(0, whole.size() / 2), "database disk image is malformed"},
+        {"a page of its table overwritten", whole.substr(0, 4096) + std::string(4096, '\x7f') + whole.substr(8192),
+         "database disk image is malformed"},
+        {"bytes of no database", std::string(4096, 'x'), "file is not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, c.bytes);
+        try {
+            db::CheckDatabase(file);
+            ADD_FAILURE() << "passed";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.number(), db::kOpenFailed);
+            EXPECT_EQ(e.description(), "Could not open '" + file.string() + "': " + c.reason);
+        }
+        EXPECT_TRUE(ReadFile(file) == c.bytes);
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<fs::path>{"Checked.mdb"});
+    }
+    fs::remove(file);
+    EXPECT_EQ(ErrorNumber([&] { db::CheckDatabase(file); }), db::kOpenFailed);
+    EXPECT_FALSE(fs::exists(file));
+}
+
 TEST(CopyDatabase, RefusesWhileTheTargetIsHeldOpen) {
     TempDir dir;
     fs::path source = NewDatabase(dir, "Source.mdb", "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7)");

@@ -271,6 +271,32 @@ TEST(SheetFiles, SavingNeverWritesThroughALinkUnderTheTemporaryName) {
     }
 }
 
+// A workbook is saved under the name it is given: a link at that name (to a file, a folder or
+// nothing) is replaced by the workbook, and what it named stays as it was.
+TEST(SheetFiles, SavingUnderANameALinkHoldsReplacesTheLink) {
+    TempDir dir, elsewhere;
+    Application app;
+    Workbook book = MakeGridBook(app);
+    std::filesystem::create_directory(elsewhere / "folder");
+    const struct {
+        const char* name;
+        std::filesystem::path to;
+    } links[] = {{"a file", elsewhere / "notes.txt"}, {"a folder", elsewhere / "folder"}, {"nothing", elsewhere / "gone.xlsx"}};
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name);
+        WriteFile(elsewhere / "notes.txt", "someone else's file");
+        std::filesystem::remove(dir / "copy.xlsx");
+        std::filesystem::create_symlink(link.to, dir / "copy.xlsx");
+        ASSERT_TRUE(book.SaveAs(dir / "copy.xlsx")) << book.Error();
+        EXPECT_EQ(book.FullName(), std::filesystem::canonical(dir.path()) / "copy.xlsx");
+        EXPECT_FALSE(std::filesystem::is_symlink(dir / "copy.xlsx"));
+        EXPECT_EQ(ReadFile(dir / "copy.xlsx").rfind("PK", 0), 0u);
+        EXPECT_TRUE(ReadFile(elsewhere / "notes.txt") == "someone else's file") << "written through the link";
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere / "folder"));
+        EXPECT_FALSE(std::filesystem::exists(elsewhere / "gone.xlsx"));
+    }
+}
+
 TEST(SheetFiles, FailedSaveLeavesTheTargetAsItWas) {
     TempDir dir;
     Application app;

@@ -389,6 +389,20 @@ TEST_F(ShippedDatabases, TacticsAndStrategiesInTheirOrder) {
     EXPECT_LT(Count(*soybean, "SELECT COUNT(*) FROM PTactic"), Count(*corn, "SELECT COUNT(*) FROM PTactic"));
 }
 
+// The tactics window explains the mark "*" under its list: a tactic carries it exactly when one of
+// its treatments needs a herbicide resistant hybrid.
+TEST_F(ShippedDatabases, TacticsThatNeedAResistantHybridAreMarked) {
+    for (const std::string& name : models_) {
+        SCOPED_TRACE(name);
+        auto c = Open(name);
+        EXPECT_EQ(Column(*c, "SELECT t.tactic FROM PTactic AS t WHERE (t.tactic LIKE '% *') <> EXISTS "
+                             "(SELECT 1 FROM PTacticTreatments AS pt JOIN Ptreatments AS p ON pt.trtid = p.trtid "
+                             "WHERE pt.tacticid = t.tacticid AND p.reshybrid <> 'NotHerbRes')"),
+                  std::vector<std::string>{});
+        EXPECT_GE(Count(*c, "SELECT COUNT(*) FROM PTactic WHERE tactic LIKE '% *'"), 1) << "the demonstration shows the mark";
+    }
+}
+
 TEST_F(ShippedDatabases, MapsRowsTheLegendBuilderNeeds) {
     auto scenario = Open("TessarynScenarioTemplate");
     std::set<std::string> caseColumns;

@@ -23,6 +23,8 @@
 #include "tessaryn/gis/modMapEdit.h"
 #include "tessaryn/gis/modShapeEdit.h"
 #include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/storage/modEvaluate.h"
+#include "tessaryn/storage/modINI.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 // Pixels shown as (x, y) in failure messages.
@@ -347,6 +349,62 @@ TEST_F(DrawingTest, DeletingPatchTwoMovesPatchThreeDownInTheRecordsAndTheSets) {
     EXPECT_TRUE(window.frmResultOk);
     QApplication::processEvents();
     EXPECT_EQ(gistest::DbfRead(Shape("Weed_0_0.dbf")).find("|'Weed_0_0'|"), std::string::npos) << "no record left";
+}
+
+// Save writes the workspace file with the set. The program killed after Save and started again
+// without Quit read the old patch records against the new set: the species sat on the wrong
+// patches, and Evaluate ran without a word.
+TEST_F(DrawingTest, SaveWritesTheWorkspaceFileSoThatAStartWithoutQuitMatchesTheSet) {
+    SavedPatches({{150, 450}, {500, 300}, {700, 600}});
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok) << "the workspace file as the last Quit left it";
+    frmMap& window = Open(3, false);
+    Click({200, 500});
+    ASSERT_EQ(window.SelectedShapeIndex(), 1);
+    messages_.Queue(forms::Answer::Yes);
+    QTest::keyClick(&window, Qt::Key_Delete);
+    Tool("Save");
+    ASSERT_TRUE(window.frmResultOk);
+    QApplication::processEvents();
+    EXPECT_EQ(messages_.calls().size(), 1u) << messages_.last();
+
+    // A new start reads the workspace file and the sets as the program's start-up does.
+    modWorkspace::WorkspaceState started;
+    started.ModelRows = state.ModelRows;
+    started.ModelCount = state.ModelCount;
+    started.TacticTable = state.TacticTable;
+    started.TacticTableCount = state.TacticTableCount;
+    started.SetupRows = {{3000, 10, false}};
+    started.SetupCount = 1;
+    modINI::ClearData(started);
+    const modINI::ReadOutcome read = modINI::ReadINI(started, {[](int16_t) {}, [](int) {}, [] {}});
+    ASSERT_TRUE(read.ok) << read.message;
+    const WeedMapRecord& weeds = started.Fields[0].Weeds[0];
+    ASSERT_EQ(weeds.Shapes.Count(), 2);
+    EXPECT_EQ(weeds.WeedPatchesCount, 3) << "the whole field and the two patches left";
+    EXPECT_EQ(weeds.Patches[1].Weed1.Value, 2) << "the second patch is the first now";
+    EXPECT_EQ(weeds.Patches[2].Weed1.Value, 3);
+    const modEvaluate::CheckOutcome check = modEvaluate::CheckSets(started);
+    EXPECT_TRUE(check.ok) << check.text;
+}
+
+// A workspace file that cannot be written leaves the old one and says so, naming it; the set
+// saved stays saved.
+TEST_F(DrawingTest, AWorkspaceFileThatCannotBeWrittenAtSaveIsReportedWithItsName) {
+    SavedPatches({{150, 450}});
+    std::filesystem::create_directories(modINI::WorkspaceIniFile());
+    frmMap& window = Open(3, false);
+    Tool("Save");
+    EXPECT_TRUE(window.frmResultOk) << "the set is saved";
+    QApplication::processEvents();
+    ASSERT_EQ(messages_.calls().size(), 1u);
+    const forms::MessageBoxCall& box = messages_.calls()[0];
+    EXPECT_EQ(box.text.rfind("Could not save this information as Last Results.\n\nWorkspace file = " +
+                                 modINI::WorkspaceIniFile().string() + "\n\nError = ",
+                             0),
+              0u)
+        << box.text;
+    EXPECT_EQ(box.title, "Tessaryn");
+    EXPECT_TRUE(std::filesystem::is_directory(modINI::WorkspaceIniFile())) << "nothing written in its place";
 }
 
 TEST_F(DrawingTest, UnitsTakeTheirGrowerTacticAndMustNotOverlap) {

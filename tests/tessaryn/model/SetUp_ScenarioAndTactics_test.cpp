@@ -48,7 +48,7 @@ TEST_F(SetUpSteps, FixtureScenarioGivesCalendarCostsTacticsAndGrowerRows) {
               "Soil-applied pre|TPRE1|NotHerbRes|Y|32.5|27.0|1.5\n"
               "Incorporated grass|TPPI1|NotHerbRes|Y|20.0|12.0|0.96\n");
     EXPECT_EQ(Model("SELECT tacticid, tactic FROM SimulationUserTactics ORDER BY rowid"),
-              "AAAANO|No Control\nBLPOST|Broadleaf post\nGRPOST|Grass post\nHRPOST|Tolerant hybrid post\n"
+              "AAAANO|No Control\nBLPOST|Broadleaf post\nGRPOST|Grass post\nHRPOST|Tolerant hybrid post *\n"
               "PPIGR|Incorporated grass\nPREBL|Pre then broadleaf post\n");
     EXPECT_EQ(Model("SELECT tacticid, trtid, trtDap FROM SimulationUserTacticTreatments ORDER BY rowid"),
               "BLPOST|TBL1|21\nGRPOST|TGR1|21\nHRPOST|THR1|21\nPPIGR|TPPI1|1\nPREBL|TPRE1|2\nPREBL|TBL1|28\n");

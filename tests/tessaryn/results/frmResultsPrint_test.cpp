@@ -13,11 +13,11 @@
 #include <QTabWidget>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "PdfPages.h"
 #include "ResultsWindowFixture.h"
+#include "StagingLinks.h"
 #include "tessaryn/results/frmResults.h"
 
 namespace {
@@ -51,7 +51,7 @@ protected:
             EXPECT_GT(pdftest::InkShare(pdftest::Page(pdf_, page)), 0.005) << "page " << page;
     }
 
-    testsupport::TempDir dir_, outside_;
+    testsupport::TempDir dir_;
     fs::path pdf_ = dir_ / "North field.pdf";
     int dialogs_ = 0;
     bool cancel_ = false;
@@ -162,29 +162,31 @@ TEST_F(ResultsPrintTest, CancellingPrintsNothingAndAFailureKeepsTheOlderFile) {
 }
 
 // Whatever lies under the temporary name, the PDF file is written new there: a link is never
-// written through, so a file outside the folder stays as it was.
+// written through, so a file or folder outside the folder stays as it was.
 TEST_F(ResultsPrintTest, ThePdfFileIsWrittenNewWhateverLiesUnderItsTemporaryName) {
-    const fs::path staging = dir_ / "North field~new.pdf", outside = outside_.path() / "notes.txt";
-    struct Case {
-        const char* name;
-        std::function<void()> leave;
-    };
-    const Case cases[] = {
-        {"an older file", [&] { testsupport::WriteFile(staging, std::string(5000, 'x')); }},
-        {"a link to a file outside the folder", [&] { fs::create_symlink(outside, staging); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testsupport::WriteFile(outside, "someone else's file");
-        fs::remove(pdf_);
-        c.leave();
+    const fs::path staging = forms::StagingName(forms::Staging::PrintFile, pdf_);
+    stagingtest::Outside outside;
+    {
+        SCOPED_TRACE("an older file");
+        testsupport::WriteFile(staging, std::string(5000, 'x'));
         window_->PrintCommand->click();
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
-        EXPECT_TRUE(testsupport::ReadFile(outside) == "someone else's file") << "written through the link";
+        EXPECT_EQ(pdftest::PageCount(pdf_), 3);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
+    }
+    for (const stagingtest::Planted planted : stagingtest::kPlantings) {
+        SCOPED_TRACE(stagingtest::Describe(planted));
+        outside.Reset();
+        fs::remove(pdf_);
+        outside.Plant(planted, staging);
+        window_->PrintCommand->click();
+        EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+        EXPECT_EQ(outside.Changed(), "");
         EXPECT_FALSE(fs::is_symlink(pdf_));
         EXPECT_EQ(pdftest::PageCount(pdf_), 3);
         EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
     }
+    stagingtest::ExpectEveryNameCovered(forms::StagingWriter::TessarynResultsWindow, {forms::Staging::PrintFile});
 }
 
 }  // namespace

@@ -234,9 +234,10 @@ TEST_F(EvaluateCommand, ARunThatDoesNotCompleteKeepsTheLastResults) {
         {"a model error", [&] { outcome = {ModelRunOutcome::Kind::Failed, "Error in Subroutine Run Tessaryn\r\n"}; },
          {QCoreApplication::applicationName().toStdString()}, 1},
         {"results that cannot be read", [&] { writeResults = false; }, {"Database Error", "Scenario Error"}},
+        // Refused before anything is written, as the tactic dialog offers only the model's tactics.
         {"a unit whose tactic the model does not have",
          [&] { unit.TacticId = S().TacticTableCount; },
-         {"Database Error", "Database Error"}},
+         {"Management Units Error"}},
         {"a cut template", [&] { WriteFile(templateDb, templateBytes.substr(0, templateBytes.size() / 2)); },
          {"Database Error", "Database Error"}},
         {"a model database that cannot be renewed",
@@ -350,6 +351,10 @@ TEST_F(EvaluateCommand, TheGridChecksStopTheRunWithTheirMessage) {
         field.Sprayers[0].CellLength = c.length;
         S().CurrentScenario.GridDivide = c.g;
         S().CurrentScenario.PatchGridMax = c.maximum;
+        // A grid that passes is saved as the map window saves it, its set then holding its cells.
+        if (!c.title)
+            ASSERT_TRUE(ShowOutcome(
+                modGrids::WriteSprayerGrid(S(), "Sprayer_0_0", c.width, c.length, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5))));
         fs::remove(Ini());
         Evaluate();
         EXPECT_TRUE(fs::exists(Ini())) << "the workspace is written first";
@@ -430,6 +435,65 @@ TEST_F(EvaluateCommand, AWeedMapWithoutSpeciesOrWithASpeciesTwiceInAPatchIsRefus
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(results->calls.size(), 2u);
     EXPECT_EQ(ends, 0);
+}
+
+// A workspace file edited by hand, or left behind by a set saved without it, is refused with one
+// box before the progress window or the scenario database, and the program stays usable. A field
+// size of 0 reached the scenario writer, whose three polygon writers showed the same box each.
+TEST_F(EvaluateCommand, AWorkspaceFileApartFromTheDialogsOrTheSetsIsRefusedInOneBox) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"a field size of 0", [this] { S().Fields[0].Size = 0; }, "Field Error"},
+        {"a density of -25", [this] { S().Fields[0].Weeds[1].Patches[2].Weed1.Value = -25; }, "Weed Map Error"},
+        {"a drawn patch gone from the set",
+         [this] {
+             ShapeCollection kept;
+             kept.Add(S().Fields[0].Weeds[1].Shapes.Item(2));
+             kept.Add(S().Fields[0].Weeds[1].Shapes.Item(3));
+             ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(S(), "Weed_0_1", kept, modModel::EditTypeWeedMap)));
+         },
+         "Weed Map Error"},
+        {"a field boundary crossing itself",
+         [this] {
+             ShapeCollection bowTie;
+             bowTie.Add(std::make_shared<map::Polygon>(
+                 std::vector<std::vector<map::XY>>{{{0.5, 0.5}, {59.5, 39.5}, {59.5, 0.5}, {0.5, 39.5}}}));
+             ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(S(), "Field_0", bowTie, modModel::EditTypeField)));
+         },
+         "Field Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ASSERT_TRUE(modINI::WriteINI(S(), false).ok);
+        Restart();
+        InstallDoubles();
+        recorder.clear();
+        Evaluate();
+        ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+        EXPECT_EQ(recorder.calls()[0].title, c.title) << recorder.last();
+        EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
+        EXPECT_EQ(yields, 0) << "no progress window";
+        EXPECT_EQ(runs, 0);
+        EXPECT_FALSE(fs::exists(ScenarioDb()));
+        EXPECT_TRUE(Enabled("RunCommand")) << "the program stays usable";
+
+        // The workspace and its sets as saved again (the window writes its own at its end).
+        modWorkspace::WorkspaceState built;
+        scenariotest::BuildWorkspace(built);
+        S().Fields = built.Fields;
+        ASSERT_TRUE(modINI::WriteINI(S(), false).ok);
+        Restart();
+        InstallDoubles();
+    }
+    recorder.clear();
+    Evaluate();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(EvaluateCommand, CancelBeforeOrDuringScenarioWritingEndsWithoutAWord) {

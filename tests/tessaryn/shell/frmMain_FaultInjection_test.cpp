@@ -200,6 +200,9 @@ TEST_F(EvaluateFaults, ADiskThatFillsOnceTheTemplateIsCopiedKeepsTheLastResults)
         // fills once the scenario's database is open, so that it cannot grow.
         S().CurrentScenario.GridDivide = 2;
         S().Fields[0].Sprayers[0].CellWidth = S().Fields[0].Sprayers[0].CellLength = 2;
+        // The sprayer grid saved so, as the map window saves it.
+        if (!ShowOutcome(modGrids::WriteSprayerGrid(S(), "Sprayer_0_0", 2, 2, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5))))
+            return false;
         Box("ScenarioText")->setText("Never completed");
         bool limited = false;
         forms::SetYieldHook([&] {
@@ -222,25 +225,32 @@ TEST_F(EvaluateFaults, ADiskThatFillsOnceTheTemplateIsCopiedKeepsTheLastResults)
     testsupport::ExpectSoundDatabase(ScenarioDb());
 }
 
-TEST_F(EvaluateFaults, AnInputGoneBeforeEvaluateIsReportedAndTheWindowStaysUsable) {
+TEST_F(EvaluateFaults, AnInputGoneOrDamagedBeforeEvaluateIsReportedAndTheWindowStaysUsable) {
     struct Case {
         const char* name;
         std::vector<fs::path> removed;
         std::string naming;
+        bool cut = false;  // the files cut to half their size instead of removed
     };
+    const fs::path scenarioTemplate = home.data() / "TessarynScenarioTemplate.mdb";
     const Case cases[] = {
         {"the chosen sprayer grid's set gone since Edit", {home.shape() / "Sprayer_0_0.dbf"}, "Sprayer_0_0.dbf"},
         {"the chosen weed map's set gone since Edit",
          {home.shape() / "Weed_0_1.shp", home.shape() / "Weed_0_1.shx", home.shape() / "Weed_0_1.dbf"},
          "Weed_0_1.shp"},
-        {"the scenario template gone", {home.data() / "TessarynScenarioTemplate.mdb"}, "TessarynScenarioTemplate.mdb"},
+        {"the scenario template gone", {scenarioTemplate}, "TessarynScenarioTemplate.mdb"},
+        {"the scenario template cut short", {scenarioTemplate},
+         "Could not open '" + scenarioTemplate.string() + "': database disk image is malformed", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::map<fs::path, std::string> saved;
         for (const fs::path& file : c.removed) {
             saved[file] = ReadFile(file);
-            fs::remove(file);
+            if (c.cut)
+                testsupport::WriteFile(file, saved[file].substr(0, saved[file].size() / 2));
+            else
+                fs::remove(file);
         }
         const std::string earlier = ReadFile(ScenarioDb());
         const auto kept = Kept();

@@ -8,9 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cerrno>
+#include <fstream>
 #include <functional>
 #include <optional>
 
+#include "FaultInjection.h"
 #include "ScenarioWindowFixture.h"
 #include "SmallRunResults.h"
 #include "tessaryn/results/frmResults.h"
@@ -18,6 +21,7 @@
 #include "TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/db/db.h"
+#include "platform/forms/SaveFiles.h"
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/storage/modDatabase.h"
@@ -386,15 +390,43 @@ TEST_F(ScenarioWindow, QuitWritesTheFileOnceAndClosingWritesItOnUnloadAndTermina
     EXPECT_TRUE(recorder.calls().empty());
 }
 
-TEST_F(ScenarioWindow, AFileThatCannotBeWrittenIsReported) {
+// The box names the workspace file and why it could not be written, so that the user can mend it.
+TEST_F(ScenarioWindow, AFileThatCannotBeWrittenIsReportedWithTheFileAndTheReason) {
+    WriteFile(Ini(), kTwoFields);
     Start();
+    window->WriteINI();  // whole now: no older copy is kept beside it
+    ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+    ASSERT_TRUE(Enabled("RunCommand"));
+    const std::string failed = " Could not save this information as Last Results.\nCould not write " + Ini().string() + ": ";
+
+    // A folder in the file's place, at Quit.
+    fs::remove(Ini());
     fs::create_directories(Ini());
     Command("QuitCommand")->click();
     ASSERT_EQ(recorder.calls().size(), 1u);
-    EXPECT_EQ(recorder.calls()[0].text, " Could not save this information as Last Results.");
+    EXPECT_EQ(recorder.calls()[0].text, failed + forms::DescribeWriteError(EISDIR) + ".");
     EXPECT_EQ(recorder.calls()[0].title, "Tessaryn");
     EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::None);
     EXPECT_EQ(ends, 1);
+    fs::remove(Ini());
+    WriteFile(Ini(), kTwoFields);
+
+    // A full disk, at Quit and at Evaluate (which goes on after the box).
+    for (const char* command : {"QuitCommand", "RunCommand"}) {
+        SCOPED_TRACE(command);
+        const testsupport::ChildOutcome outcome = testsupport::RunOnSmallDisk({home.shape(), 16 * 1024}, [&] {
+            std::ofstream filler(home.shape() / "filler", std::ios::binary);
+            const std::string block(1024, 'x');
+            while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+            }
+            recorder.clear();
+            Command(command)->click();
+            return testsupport::StepOutcome{true, recorder.calls().empty() ? std::string() : recorder.calls()[0].text};
+        });
+        if (outcome.unavailable) GTEST_SKIP() << "no small file system can be mounted here";
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.step.message, failed + "the disk is full.");
+    }
 }
 
 TEST_F(ScenarioWindow, AReadingThatStopsIsReportedOnceQuietAndKeepsTheOldFileBeside) {
@@ -652,6 +684,61 @@ TEST_F(ScenarioWindow, LastResultsOpensTheResultsWindow) {
     EXPECT_EQ(summary, "Uniform");
     EXPECT_TRUE(Enabled("CommandLast"));
     EXPECT_EQ(recorder.calls().size(), 1u);
+}
+
+// The strategies' names come from the model's database: while it cannot be opened or copied, Last
+// Results says so, naming the model's own file, and stays for the results, which are whole.
+TEST_F(ScenarioWindow, LastResultsWaitsForAModelDatabaseThatOpens) {
+    const fs::path scenario = home.data() / "TessarynScenario.mdb", corn = home.data() / "TessarynDemoCorn.mdb";
+    fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
+    {
+        db::Connection connection;
+        connection.Open(scenario);
+        for (const char* sql : scenariotest::kSmallRunResults) connection.Execute(sql);
+    }
+    WriteFile(Ini(), kTwoFields);
+    const std::string model = ReadFile(corn);
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::string told;  // the start of the model database's failure
+    };
+    const Case cases[] = {
+        {"bytes of no database", [&] { WriteFile(corn, std::string(4096, 'x')); },
+         "Could not open Model Database " + corn.string() + "\nError = "},
+        {"cut short", [&] { WriteFile(corn, model.substr(0, model.size() / 2)); },
+         "Could not open Model Database " + corn.string() + "\nError = "},
+        {"gone", [&] { fs::remove(corn); }, "Could not copy General Model  " + corn.string() + " to "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        Restart();
+        resultstest::WriteWorkingShapefiles(S());
+        const std::string rows = LastResultRows();
+        recorder.clear();
+
+        ASSERT_TRUE(Enabled("CommandLast"));
+        Command("CommandLast")->click();
+        ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+        const forms::MessageBoxCall& told = recorder.calls()[0];
+        EXPECT_EQ(told.text.rfind("The last results are kept, but cannot be shown while the model's database cannot be "
+                                  "opened.\n" + c.told, 0),
+                  0u)
+            << told.text;
+        EXPECT_EQ(told.title, "Database Error");
+        EXPECT_TRUE(Enabled("CommandLast"));
+        EXPECT_NE(modals.back(), "frmResults");
+        EXPECT_EQ(LastResultRows(), rows);
+
+        // The model's file mended: the next start shows the same results.
+        WriteFile(corn, model);
+        Restart();
+        recorder.clear();
+        Command("CommandLast")->click();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        EXPECT_EQ(modals.back(), "frmResults");
+    }
 }
 
 TEST_F(ScenarioWindow, TheLayersAreChosenAsTheListsShowThem) {

@@ -24,6 +24,7 @@
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/common/modProgramEnd.h"
+#include "tessaryn/storage/modScenario.h"
 
 namespace {
 
@@ -99,6 +100,40 @@ TEST_F(Startup, EndsWhenTheModelChoiceIsLeftWithoutContinue) {
     EXPECT_THROW(modTessarynMain::Main(App()), ProgramEnded);
     EXPECT_EQ(shown, (std::vector<std::string>{"frmIntro", "frmSelectDB"}));
     EXPECT_FALSE(std::filesystem::exists(modINI::WorkspaceIniFile()));
+}
+
+TEST_F(Startup, CompletesARunsPlacingThatWasCutShortBeforeLastResultsLooks) {
+    scenariotest::BuildWorkspace(state);
+    for (const char* name : {"Older", "Newer"}) {
+        state.CurrentScenario.ScenarioName = name;
+        ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
+    }
+    // The program stopped halfway through the sets; the older run was placed before.
+    const std::filesystem::path last = home.data() / "TessarynScenario.mdb";
+    std::filesystem::copy_file(home.data() / "TessarynScenarioTemplate.mdb", last);
+    ASSERT_FALSE(ShowOutcome(modScenario::PutRunInPlace([](const std::filesystem::path& file) {
+        return file.filename() == "RunSprayer.shp" ? EIO : 0;
+    })));
+    ASSERT_TRUE(modScenario::PlacingPending());
+    recorder.clear();
+    bool seen = false;
+    QMetaObject::invokeMethod(qApp, [&] {
+        frmMain* window = ShownScenarioWindow();
+        ASSERT_NE(window, nullptr);
+        seen = true;
+        EXPECT_TRUE(window->CommandLast->isEnabled());
+        window->close();
+    }, Qt::QueuedConnection);
+
+    EXPECT_EQ(modTessarynMain::Main(App()), 0);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_FALSE(modScenario::PlacingPending());
+    EXPECT_EQ(testsupport::Sqlite3(last, "SELECT ScenarioName FROM UserScenario"), "Newer\n");
+    for (const char* set : {"Field", "Weed", "Sprayer", "Unit", "Grid"}) {
+        EXPECT_TRUE(std::filesystem::exists(home.shape() / (std::string(set) + ".shp"))) << set;
+        EXPECT_FALSE(std::filesystem::exists(home.shape() / ("Run" + std::string(set) + ".shp"))) << set;
+    }
 }
 
 TEST_F(Startup, EvaluateWithoutATacticShowsTheModelsRefusalAndEditOpensTheMapWindow) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "FaultInjection.h"
@@ -192,6 +193,35 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         }
         modScenario::DiscardRun();
         EXPECT_EQ(w.Names(), names) << "nothing of the run after its discarding";
+    }
+}
+
+TEST(ShellFaults, ARunThatCannotBePutInPlaceLeavesTheLastResultsWholeAndNothingPending) {
+    struct Case {
+        const char* name;
+        bool shapeWritable;  // else data is the folder the user may write
+        std::string from;    // the run's file the report names
+    };
+    const Case cases[] = {{"folder Shape not writable", false, "Shape/RunField.cpg"},
+                          {"folder data not writable", true, "data/TessarynScenarioRun.mdb"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EvaluatedWorkspace w;
+        w.state.CurrentScenario.ScenarioName = "Newer";
+        ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(w.state, scenariotest::StoredLists(w.state), CancelToken{})));
+        const auto before = Snapshot(w.Data().parent_path());
+        w.OpenToChild({c.shapeWritable ? w.Shape() : w.Data()});
+
+        const testsupport::ChildOutcome outcome =
+            testsupport::RunRecordingBoxes(kUnprivileged, [] { return ShowOutcome(modScenario::PutRunInPlace()); });
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.step.ok);
+        EXPECT_EQ(outcome.step.message.rfind("Database Error: Could not put " + (w.Data().parent_path() / c.from).string() + " in place of ", 0), 0u)
+            << outcome.step.message;
+        EXPECT_NE(outcome.step.message.find(std::generic_category().message(EACCES)), std::string::npos)
+            << outcome.step.message;
+        EXPECT_FALSE(modScenario::PlacingPending()) << "a placing that never began is not completed later";
+        EXPECT_EQ(testsupport::Changed(before, Snapshot(w.Data().parent_path())), std::vector<std::string>{});
     }
 }
 

@@ -192,7 +192,7 @@ TEST_F(ModelDatabases, SelectingAModelCopiesItsDatabaseAndLoadsEveryList) {
     EXPECT_EQ(s.DecisionTypeCount, 7);
     ASSERT_EQ(s.TacticTableCount, 4);
     EXPECT_EQ(s.TacticTable[0].TacticId, "AAAANO");
-    EXPECT_EQ(s.TacticTable[3].Tactic, "Tolerant variety post");
+    EXPECT_EQ(s.TacticTable[3].Tactic, "Tolerant variety post *");
 
     ASSERT_EQ(s.CurrentScenario.ScenarioTactics.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {

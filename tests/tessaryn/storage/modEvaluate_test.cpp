@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
+#include "tests/tessaryn/shell/ScenarioWorkspace.h"
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "tessaryn/gis/modMapEdit.h"
@@ -234,6 +236,206 @@ TEST_F(CheckWeedMap, LooksOnlyAtTheChosenWeedMap) {
         field.Weeds_Selected = selected;
         EXPECT_TRUE(Check().ok) << selected;
     }
+}
+
+// The small workspace of the scenario tests with its sets as the map window saves them: the
+// field, the chosen weed map (index 1) of three drawn patches, a 20 by 30 ft sprayer grid and a
+// unit set of two units with grower tactics; the model's four pressure classes.
+class EnteredAndStored : public ::testing::Test {
+public:
+    EnteredAndStored() {
+        scenariotest::BuildWorkspace(s);
+        s.PressureClassList = {{"None", "0", "", 0, 0}, {"Low", "1", "", 1, 1}, {"Medium", "2", "", 2, 2},
+                               {"High", "3", "", 3, 3}};
+        s.PressureClassCount = 4;
+    }
+    FieldRecord& Field() { return s.Fields[0]; }
+    WeedMapRecord& Weeds() { return Field().Weeds[1]; }
+    UnitSetRecord& Units() { return Field().Units[0]; }
+    std::string SetPath(const char* set) const { return (home.shape() / set).string(); }
+    // The shapes written as the set, the workspace's records left as they are.
+    void WriteSet(const char* set, std::vector<map::ShapePtr> shapes, int16_t type) {
+        ShapeCollection collection;
+        for (map::ShapePtr& shape : shapes) collection.Add(std::move(shape));
+        ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(s, set, collection, type)));
+    }
+    static map::ShapePtr BowTie(double left, double bottom, double side) {
+        return std::make_shared<map::Polygon>(std::vector<std::vector<map::XY>>{
+            {{left, bottom}, {left + side, bottom + side}, {left + side, bottom}, {left, bottom + side}}});
+    }
+
+    shelltest::TessarynHome home;
+    modWorkspace::WorkspaceState s;
+};
+
+// A workspace file edited by hand reaches Evaluate without the dialogs' limits; each value they
+// would refuse is named with its item, all of them in one box. A field size of 0 reached the
+// scenario writer, whose three polygon writers then showed one box each.
+TEST_F(EnteredAndStored, ValuesTheDialogsWouldRefuseAreNamedInOneBox) {
+    const std::string opening =
+        "The workspace file holds values that their dialogs do not accept.  Enter them again in their dialogs.\n\n";
+    struct Case {
+        const char* name;
+        std::function<void(EnteredAndStored&)> enter;
+        std::string title;  // empty: accepted
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"the workspace as the dialogs left it", [](EnteredAndStored&) {}, "", ""},
+        {"a field size of 0", [](EnteredAndStored& t) { t.Field().Size = 0; }, "Field Error",
+         "Field = Field\nSize = 0 ac, not above 0 ac\n\n"},
+        {"a field size of -1", [](EnteredAndStored& t) { t.Field().Size = -1; }, "Field Error",
+         "Field = Field\nSize = -1 ac, not above 0 ac\n\n"},
+        {"a density of -25", [](EnteredAndStored& t) { t.Weeds().Patches[2].Weed3.Value = -25; }, "Weed Map Error",
+         "Weed map = Weed 1\nWeed patch = 2 of 3 drawn\nWeed species = Giant foxtail\nDensity = -25, not from 0 to 500\n\n"},
+        {"a density of 1e9 for the whole field", [](EnteredAndStored& t) { t.Weeds().Patches[0].Weed6.Value = 1e9; },
+         "Weed Map Error",
+         "Weed map = Weed 1\nWeed patch = uniform weed distributions\nWeed species = Common lambsquarters\n"
+         "Density = 1000000000, not from 0 to 500\n\n"},
+        {"densities of 0 and 500", [](EnteredAndStored& t) {
+             t.Weeds().Patches[0].Weed1.Value = 0;
+             t.Weeds().Patches[2].Weed1.Value = 500;
+         }, "", ""},
+        {"a density past the counted patches", [](EnteredAndStored& t) {
+             t.Weeds().Patches.push_back({});
+             t.Weeds().Patches[4].Weed1 = scenariotest::Species(1, -25);
+         }, "", ""},
+        {"pressure classes 0 to 3", [](EnteredAndStored& t) {
+             t.Weeds().Density = false;
+             t.Weeds().Patches[0].Weed1.Value = 3;
+             t.Weeds().Patches[0].Weed6.Value = 0;
+             t.Weeds().Patches[2].Weed1.Value = 1;
+             t.Weeds().Patches[2].Weed3.Value = 2;
+         }, "", ""},
+        {"a pressure class beyond the model's list", [](EnteredAndStored& t) {
+             t.Weeds().Density = false;
+             t.Weeds().Patches[0].Weed1.Value = 3;
+             t.Weeds().Patches[0].Weed6.Value = 0;
+             t.Weeds().Patches[2].Weed1.Value = 4;
+             t.Weeds().Patches[2].Weed3.Value = 1.5;
+         }, "Weed Map Error",
+         "Weed map = Weed 1\nWeed patch = 2 of 3 drawn\nWeed species = Common lambsquarters\n"
+         "Pressure = 4, not one of the model's 4 pressure classes\n\n"
+         "Weed map = Weed 1\nWeed patch = 2 of 3 drawn\nWeed species = Giant foxtail\n"
+         "Pressure = 1.5, not one of the model's 4 pressure classes\n\n"},
+        {"a sprayer grid wider than its box takes", [](EnteredAndStored& t) { t.Field().Sprayers[0].CellWidth = 100000; },
+         "Sprayer Grid Error", "Sprayer grid = Sprayer Grid\nSprayer grid width = 100000 ft, more than 99999 ft\n\n"},
+        {"rotations of 0 and 999", [](EnteredAndStored& t) {
+             t.Field().Sprayers[0].RowDir = 999;
+             t.Field().Sprayers[0].CellLength = 99999;
+         }, "", ""},
+        {"a rotation below 0", [](EnteredAndStored& t) { t.Field().Sprayers[0].RowDir = -5; }, "Sprayer Grid Error",
+         "Sprayer grid = Sprayer Grid\nRotation for row direction = -5, below 0\n\n"},
+        {"a unit's tactic beyond the tactic table", [](EnteredAndStored& t) { t.Units().Polys[2].TacticId = 3; },
+         "Management Units Error",
+         "Management units = Management Units\nManagement unit = 2 of 2 drawn\nTactic = 3, not one of the model's 3 tactics\n\n"},
+        {"a tactic beyond the table in a set without tactics", [](EnteredAndStored& t) {
+             t.Units().Polys[0].TacticId = -1;
+             t.Units().UseTactics = false;
+         }, "", ""},
+        {"a size and a density at once, titled after the first", [](EnteredAndStored& t) {
+             t.Weeds().Patches[2].Weed3.Value = 600;
+             t.Field().Size = 0;
+         }, "Field Error",
+         "Field = Field\nSize = 0 ac, not above 0 ac\n\n"
+         "Weed map = Weed 1\nWeed patch = 2 of 3 drawn\nWeed species = Giant foxtail\nDensity = 600, not from 0 to 500\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modWorkspace::WorkspaceState built = s;
+        c.enter(*this);
+        const modEvaluate::CheckOutcome check = modEvaluate::CheckEnteredValues(s);
+        EXPECT_EQ(check.ok, c.title.empty());
+        EXPECT_EQ(check.title, c.title);
+        EXPECT_EQ(check.text, c.lines.empty() ? "" : opening + c.lines);
+        s = built;
+    }
+}
+
+// A set changed without the workspace file (the map window saved, then the program was killed;
+// a set written by another program) is refused with the set and its shape named. Each case
+// starts from the sets as saved.
+TEST_F(EnteredAndStored, SetsThatDoNotHoldWhatTheWorkspaceCountsAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(EnteredAndStored&)> change;
+        std::string title;  // empty: accepted
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"the sets as saved", [](EnteredAndStored&) {}, "", {}},
+        {"a drawn patch gone from the set",
+         [](EnteredAndStored& t) { t.WriteSet("Weed_0_1", {t.Weeds().Shapes.Item(1), t.Weeds().Shapes.Item(3)}, 3); },
+         "Weed Map Error",
+         {"does not hold the weed patches", "Weed map = Weed 1", "/Shape/Weed_0_1",
+          "Shapes in the shape file = 2", "Drawn weed patches counted = 3"}},
+        {"a patch added to the set only",
+         [](EnteredAndStored& t) {
+             t.WriteSet("Weed_0_1", {t.Weeds().Shapes.Item(1), t.Weeds().Shapes.Item(2), t.Weeds().Shapes.Item(3),
+                                     scenariotest::Box(40, 30, 45, 35)}, 3);
+         },
+         "Weed Map Error", {"Shapes in the shape file = 4", "Drawn weed patches counted = 3"}},
+        {"a weed map that is not chosen", [](EnteredAndStored& t) { t.WriteSet("Weed_0_0", {scenariotest::Box(1, 1, 5, 5)}, 3); },
+         "", {}},
+        {"a unit gone from the set", [](EnteredAndStored& t) { t.WriteSet("Unit_0_0", {t.Units().Shapes.Item(2)}, 5); },
+         "Management Units Error",
+         {"does not hold the management units", "Management units = Management Units", "Shapes in the shape file = 1",
+          "Drawn management units counted = 2"}},
+        {"a unit set that is not chosen",
+         [](EnteredAndStored& t) {
+             t.WriteSet("Unit_0_0", {}, 5);
+             t.Field().Units_Selected = -1;
+         },
+         "", {}},
+        {"a field's set without its boundary", [](EnteredAndStored& t) { t.WriteSet("Field_0", {}, 2); }, "Field Error",
+         {"holds no field boundary", "Field = Field", "/Shape/Field_0"}},
+        {"a sprayer grid of other cells",
+         [](EnteredAndStored& t) {
+             ASSERT_TRUE(ShowOutcome(
+                 modGrids::WriteSprayerGrid(t.s, "Sprayer_0_0", 30, 30, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5))));
+         },
+         "Sprayer Grid Error",
+         {"does not hold cells of the sprayer grid's width and length", "Sprayer grid = Sprayer Grid", "/Shape/Sprayer_0_0",
+          "Sprayer grid width  = 20 ft", "Sprayer grid length = 30 ft"}},
+        {"a field boundary crossing itself", [](EnteredAndStored& t) { t.WriteSet("Field_0", {BowTie(0.5, 0.5, 39)}, 2); },
+         "Field Error", {"A field boundary of the shape file crosses itself", "Field = Field", "Shape = 1"}},
+        {"a weed patch crossing itself",
+         [](EnteredAndStored& t) {
+             t.WriteSet("Weed_0_1", {t.Weeds().Shapes.Item(1), BowTie(31, 21, 8), t.Weeds().Shapes.Item(3)}, 3);
+         },
+         "Weed Map Error", {"A shape of the shape file crosses itself", "Weed map = Weed 1", "Weed patch = 2 of 3 drawn"}},
+        {"a unit crossing itself",
+         [](EnteredAndStored& t) { t.WriteSet("Unit_0_0", {BowTie(1, 1, 18), t.Units().Shapes.Item(2)}, 5); },
+         "Management Units Error",
+         {"A shape of the shape file crosses itself", "Management units = Management Units", "Management unit = 1 of 2 drawn"}},
+        {"a set that is gone, left to the scenario writer",
+         [](EnteredAndStored& t) {
+             for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+                 std::filesystem::remove(t.home.shape() / (std::string("Weed_0_1") + extension));
+         },
+         "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The sets written again from new records, as saved.
+        s = {};
+        scenariotest::BuildWorkspace(s);
+        c.change(*this);
+        const modEvaluate::CheckOutcome check = modEvaluate::CheckSets(s);
+        EXPECT_EQ(check.ok, c.title.empty()) << check.text;
+        EXPECT_EQ(check.title, c.title);
+        for (const std::string& line : c.lines) EXPECT_NE(check.text.find(line), std::string::npos) << line << "\n" << check.text;
+    }
+}
+
+TEST_F(EnteredAndStored, AWeedMapApartFromItsSetIsNamedWithItsFileAndCounts) {
+    WriteSet("Weed_0_1", {Weeds().Shapes.Item(1), Weeds().Shapes.Item(3)}, 3);
+    const modEvaluate::CheckOutcome check = modEvaluate::CheckSets(s);
+    EXPECT_EQ(check.text,
+              "The shape file does not hold the weed patches the workspace file counts.  Make the weed map again, or put "
+              "back the shape file it was saved with.\n\nWeed map = Weed 1\n\nShape file = " + SetPath("Weed_0_1") +
+                  "\n\nShapes in the shape file = 2\n\nDrawn weed patches counted = 3\n\n");
+    EXPECT_EQ(check.title, "Weed Map Error");
 }
 
 }  // namespace

@@ -224,6 +224,8 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
         std::string textHolds;
     };
     const fs::path database = Database();
+    const fs::path templateFile = home_.data() / "TessarynScenarioTemplate.mdb";
+    const std::string templateBytes = testsupport::ReadFile(templateFile);
     std::optional<ScenarioListPositions> lists;  // the stored selections unless a case sets them
     const Case cases[] = {
         {"a chosen set whose files are gone",
@@ -241,6 +243,14 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
         {"the template missing",
          [this] { fs::remove(home_.data() / "TessarynScenarioTemplate.mdb"); },
          "Could not write scenario to " + database.string() + "\nError = Could not find file", "Template"},
+        // The run's database would be the template's copy: the template is the file to mend.
+        {"the template cut short",
+         [&] { testsupport::WriteFile(templateFile, templateBytes.substr(0, templateBytes.size() / 2)); },
+         "Could not write scenario to " + database.string() + "\nError = Could not open '" + templateFile.string() + "': ",
+         "malformed"},
+        {"the template holding no database", [&] { testsupport::WriteFile(templateFile, std::string(4096, 'x')); },
+         "Could not write scenario to " + database.string() + "\nError = Could not open '" + templateFile.string() + "': ",
+         "not a database"},
         {"a weed map the lists do not show",
          [&] { lists = ScenarioListPositions{1, 0, 1, 2}; },
          "", ""},
@@ -266,6 +276,7 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
         }
         EXPECT_FALSE(fs::exists(Database()));
         EXPECT_FALSE(state.ScenarioDbConnection);
+        testsupport::WriteFile(templateFile, templateBytes);
     }
 }
 
@@ -386,8 +397,8 @@ TEST_F(ScenarioWriting, TheRunTakesThePlaceOfTheLastResults) {
     EXPECT_EQ(RunSetFiles(shape), std::vector<std::string>{}) << "the intersection's Tmp set goes too";
 }
 
-// A run that cannot take the place of the last results says so; they stay, or, once their
-// database has gone, no database is left to show over the sets of another run.
+// A run that cannot take the place of the last results says so before anything moves; they
+// stay whole.
 TEST_F(ScenarioWriting, ARunThatCannotBePutInPlaceLeavesNoMixOfTwoRuns) {
     const fs::path last = home_.data() / "TessarynScenario.mdb", shape = home_.shape();
     struct Case {
@@ -395,20 +406,20 @@ TEST_F(ScenarioWriting, ARunThatCannotBePutInPlaceLeavesNoMixOfTwoRuns) {
         bool saved;                        // the run's scenario was written
         std::function<void()> arrange;
         std::function<std::string()> told;  // the message
-        bool lastKept;
+        bool folderPlanted;                // a folder stands at Grid.shp
     };
     std::optional<db::Connection> holder;
     const Case cases[] = {
         {"no run's database", false, [] {},
          [&] { return "Could not put " + Database().string() + " in place of " + last.string() + "\nError = The file was not found."; },
-         true},
+         false},
         {"the last results held open", true,
          [&] {
              holder.emplace();
              holder->Open(last);
          },
          [&] { return "Could not put " + Database().string() + " in place of " + last.string() + "\nError = The file is in use."; },
-         true},
+         false},
         {"a grid file that cannot be replaced", true,
          [&] {
              fs::remove(shape / "Grid.shp");
@@ -416,9 +427,9 @@ TEST_F(ScenarioWriting, ARunThatCannotBePutInPlaceLeavesNoMixOfTwoRuns) {
          },
          [&] {
              return "Could not put " + (shape / "RunGrid.shp").string() + " in place of " + (shape / "Grid.shp").string() +
-                    "\nError = ";
+                    "\nError = " + std::generic_category().message(EISDIR);
          },
-         false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,12 +447,12 @@ TEST_F(ScenarioWriting, ARunThatCannotBePutInPlaceLeavesNoMixOfTwoRuns) {
         EXPECT_EQ(boxes_.calls()[0].title, "Database Error");
         EXPECT_EQ(boxes_.last().rfind(c.told(), 0), 0u) << boxes_.last();
         holder.reset();
-        if (c.lastKept) {
-            EXPECT_EQ(testsupport::ReadFile(last), older);
+        EXPECT_EQ(testsupport::ReadFile(last), older);
+        EXPECT_FALSE(modScenario::PlacingPending());
+        if (c.folderPlanted)
+            EXPECT_TRUE(fs::is_directory(shape / "Grid.shp" / "in the way"));
+        else
             EXPECT_EQ(testsupport::ReadFile(shape / "Grid.shp"), "older grid");
-        } else {
-            EXPECT_FALSE(fs::exists(last));
-        }
         modScenario::DiscardRun();
         EXPECT_EQ(RunSetFiles(shape), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(Database()));

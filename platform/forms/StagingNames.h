@@ -1,0 +1,42 @@
+#pragma once
+#include <filesystem>
+#include <span>
+
+// The names both programs write a file under before it takes its place, each made from the file
+// it is to become. Every writer takes its name from here, and each program's test of links
+// planted at these names walks this list, so a name added here without a case fails that test.
+namespace forms {
+
+enum class Staging {
+    Workbook,          // ".<name>.<pid>.tmp": a workbook, delimited text or dBASE file the sheet saves
+    GridAppending,     // ".<name>.appending": the grid file with the columns of one more input
+    TextFile,          // "<name>.tmp": a text file of the grid road (the prepared input, a report)
+    Part,              // "<name>.part": a record file of the cleaning, a shapefile's .shp and .shx
+    NewWorkingFile,    // "<stem>New<extension>": the records that pass a phase of the cleaning
+    DatabaseCopy,      // "<name>.copying": a database copied over another
+    DatabaseJournal,   // "<name>-journal": the database engine's journal of a transaction
+    Settings,          // "<name>.~<pid>": a settings or workspace file
+    KeptCopy,          // "<name>.bak": the workspace file as it was before a write
+    KeptCopyStaging,   // "<name>.bak~new": that copy while it is made
+    NewSet,            // "<base>~new": a shapefile set (its .shp, .shx, .dbf and .cpg) while it is written
+    RunDatabase,       // "<stem>Run<extension>": the database a run writes before it becomes the last results
+    RunSet,            // "Run<base>": a set a run writes before it becomes the working set
+    PlacingMark,       // "<stem>.placing": the list of a run's files while they take the last results' names
+    IntersectionSet,   // "<base>Tmp": the grid cells under the field, before they become the grid's set
+    PrintFile,         // "<stem>~new.pdf": a PDF file while it is printed
+};
+
+// Which test walks the name: the engine steps of each program, or Tessaryn's results window.
+enum class StagingWriter { Corvanel, Tessaryn, TessarynResultsWindow };
+
+struct StagingEntry {
+    Staging name;
+    StagingWriter writer;
+};
+
+// Every staging name, with the program whose steps write it.
+std::span<const StagingEntry> StagingNames();
+
+std::filesystem::path StagingName(Staging name, const std::filesystem::path& target);
+
+}  // namespace forms

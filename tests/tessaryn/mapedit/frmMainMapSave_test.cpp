@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "../shell/ScenarioWindowFixture.h"
+#include "../shell/ScenarioWorkspace.h"
+#include "TestSupport.h"
+#include "platform/forms/forms.h"
+#include "tessaryn/mapedit/frmMap.h"
+#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::Sqlite3;
+using testsupport::WriteFile;
+
+// The map window as the program opens it from the Edit commands.
+class ProgramMapWindow : public MapWindow {
+public:
+    MapOutcome setEditType(modWorkspace::WorkspaceState& state, int16_t editTypeIn, bool notCreated,
+                           const ScenarioListPositions& lists) override {
+        return forms::Form<frmMap>().setEditType(state, editTypeIn, notCreated, lists);
+    }
+    bool ShowModal(QWidget& owner) override { return frmMap::ShowEditor(&owner); }
+};
+
+// The program over the small workspace of the scenario tests (its second weed map chosen: the
+// whole field and drawn patch 2 hold species, drawn patches 1 and 3 none), with the real model
+// run and the map window; the results window is the test's.
+class MapSaveThenKilled : public shelltest::ScenarioWindow {
+protected:
+    void SetUp() override {
+        ScenarioWindow::SetUp();
+        modWorkspace::WorkspaceState built;
+        scenariotest::BuildWorkspace(built);
+        ASSERT_TRUE(modINI::WriteINI(built, false).ok);
+        StartProgram();
+        ASSERT_TRUE(Enabled("RunCommand"));
+    }
+    void TearDown() override {
+        ScenarioWindow::TearDown();
+        forms::UnloadAll();
+    }
+
+    void StartProgram() {
+        Start();
+        window->SetMapWindow(std::make_unique<ProgramMapWindow>());
+        window->SetModelRun(SetUp_ScenarioAndTactics::RunTessaryn);
+        InstallResults();
+    }
+};
+
+// Weed Map Edit, select drawn patch 1, Delete, Yes, Save; the program is then killed (the
+// workspace file stays as it was at that moment) and started again without Quit. Evaluate puts
+// the species of the second drawn patch on the patch that is now the first: the workspace file
+// was written with the set. It stayed as it was before Save, and the species went to the patch
+// after it, with no message.
+TEST_F(MapSaveThenKilled, EvaluateAfterANewStartPutsTheSpeciesOnTheirPatches) {
+    forms::SetModalHandler([this](QWidget& shown) {
+        auto* map = dynamic_cast<frmMap*>(&shown);
+        if (!map) return Answer(shown);
+        map->resize(900, 640);
+        map->show();
+        QApplication::processEvents();
+        EXPECT_EQ(map->EditType(), 3);
+        map->Button("Select")->trigger();
+        QTest::mouseClick(map->mapMain, Qt::LeftButton, {}, map->mapMain->ToPixel({10, 10}).toPoint());
+        EXPECT_EQ(map->SelectedShapeIndex(), 1);
+        recorder.Queue(forms::Answer::Yes);
+        QTest::keyClick(map, Qt::Key_Delete);
+        map->Button("Save")->trigger();
+        return 0;
+    });
+    Command("EditWeedCommand")->click();
+    QApplication::processEvents();
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_EQ(recorder.last(), "Are you sure you want to delete this shape?");
+
+    // Killed: the scenario window's own writing at its end never happens.
+    const std::string workspaceFile = ReadFile(Ini());
+    window.reset();
+    WriteFile(Ini(), workspaceFile);
+    forms::UnloadAll();
+    modals.clear();
+    StartProgram();
+
+    recorder.clear();
+    Command("RunCommand")->click();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(Sqlite3(home.data() / "TessarynScenario.mdb",
+                      "SELECT Patchid, WeedID, WeedUnits FROM UserWeedsInPatches ORDER BY Patchid, WeedID"),
+              "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
+}
+
+}  // namespace

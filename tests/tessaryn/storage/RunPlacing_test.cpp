@@ -1,0 +1,209 @@
+// A run put in place of the last results, stopped at each of its steps by a failure or by the
+// end of the process: the next start, or the next Evaluate, finds one whole run, the last
+// results or the new, and Evaluate goes on working.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "FaultInjection.h"
+#include "tests/tessaryn/shell/ScenarioWorkspace.h"
+#include "tests/tessaryn/shell/TessarynHome.h"
+#include "TestSupport.h"
+#include "tessaryn/common/ShowOutcome.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/storage/modScenarioControls.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+// An evaluation placed as the last results (with units, and a journal of its database that a
+// program stopped inside a transaction would leave), and a newer run written under the run's
+// names (other cells, another name, no units) ready to take their place.
+class RunPlacing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scenariotest::BuildWorkspace(state);
+        state.CurrentScenario.ScenarioName = "Older";
+        state.CurrentScenario.GridDivide = 5;
+        ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
+        ASSERT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
+        testsupport::WriteFile(Journal(), "the older database's journal");
+        older = Working();
+
+        state.CurrentScenario.ScenarioName = "Newer";
+        state.CurrentScenario.GridDivide = 10;
+        state.Fields[0].Units_Selected = -1;
+        ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
+        for (const auto& [name, bytes] : testsupport::Snapshot(home.path())) {
+            if (name == "data/TessarynScenarioRun.mdb") newer["data/TessarynScenario.mdb"] = bytes;
+            for (const char* set : modScenario::WorkingSetNames)
+                if (name.starts_with(std::string("Shape/Run") + set + "."))
+                    newer["Shape/" + name.substr(9)] = bytes;
+        }
+        ASSERT_NE(older.count("Shape/Unit.shp"), 0u);
+        ASSERT_EQ(newer.count("Shape/Unit.shp"), 0u);
+        ASSERT_NE(older["Shape/Grid.shp"], newer["Shape/Grid.shp"]);
+        ASSERT_NE(older["data/TessarynScenario.mdb"], newer["data/TessarynScenario.mdb"]);
+        ASSERT_TRUE(boxes.calls().empty()) << boxes.last();
+        ready = testsupport::Snapshot(home.path());
+        steps = Steps();
+    }
+
+    fs::path Last() const { return home.data() / "TessarynScenario.mdb"; }
+    fs::path Journal() const { return home.data() / "TessarynScenario.mdb-journal"; }
+
+    // The last results on disk: the scenario database and the files of the working sets.
+    Files Working() const {
+        Files files;
+        for (const auto& [name, bytes] : testsupport::Snapshot(home.path())) {
+            bool working = name == "data/TessarynScenario.mdb";
+            for (const char* set : modScenario::WorkingSetNames)
+                working = working || name.starts_with(std::string("Shape/") + set + ".");
+            if (working) files[name] = bytes;
+        }
+        return files;
+    }
+
+    // The program folder as SetUp left it, the run ready to be placed.
+    void Restore() {
+        const Files now = testsupport::Snapshot(home.path());
+        for (const auto& [name, bytes] : now)
+            if (!ready.count(name)) fs::remove(home.path() / name);
+        for (const auto& [name, bytes] : ready) {
+            const auto found = now.find(name);
+            if (found == now.end() || found->second != bytes) testsupport::WriteFile(home.path() / name, bytes);
+        }
+        boxes.clear();
+    }
+
+    // The files a whole placing changes, one a step, in order; the folder is restored after.
+    std::vector<fs::path> Steps() {
+        std::vector<fs::path> files;
+        EXPECT_TRUE(ShowOutcome(modScenario::PutRunInPlace([&](const fs::path& file) {
+            files.push_back(file);
+            return 0;
+        })));
+        EXPECT_EQ(Working(), newer);
+        Restore();
+        return files;
+    }
+
+    // The first steps write the mark; once it is there the placing is completed, not undone.
+    bool MarkWrittenBefore(size_t step) const { return step > 2; }
+
+    // What a new start sees: the pending placing completed, one whole run, Last Results on.
+    void ExpectOneWholeRunAtStart(bool newerExpected) {
+        EXPECT_TRUE(ShowOutcome(modScenario::CompletePlacing())) << boxes.last();
+        EXPECT_FALSE(modScenario::PlacingPending());
+        EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists());
+        const Files working = Working();
+        EXPECT_TRUE(working == older || working == newer) << "a mix of two runs";
+        EXPECT_EQ(working == newer, newerExpected);
+        if (working == newer) {
+            EXPECT_FALSE(fs::exists(Journal())) << "the older database's journal would be rolled into the newer";
+            testsupport::ExpectSoundDatabase(Last());
+            EXPECT_EQ(testsupport::Sqlite3(Last(), "SELECT ScenarioName FROM UserScenario"), "Newer\n");
+        }
+    }
+
+    // The next Evaluate writes its run and puts it in place.
+    void ExpectNextEvaluateWorks() {
+        state.CurrentScenario.ScenarioName = "Newest";
+        EXPECT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
+        EXPECT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
+        EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
+        EXPECT_EQ(testsupport::Sqlite3(Last(), "SELECT ScenarioName FROM UserScenario"), "Newest\n");
+        state.CurrentScenario.ScenarioName = "Newer";
+    }
+
+    shelltest::TessarynHome home;
+    testsupport::MessageRecorder boxes;
+    modWorkspace::WorkspaceState state;
+    Files older, newer, ready;
+    std::vector<fs::path> steps;
+};
+
+TEST_F(RunPlacing, AFailureAtAnyStepLeavesOneWholeRunAfterTheNextStartOrEvaluate) {
+    ASSERT_GE(steps.size(), 10u) << "every file the placing changes is a step";
+    for (size_t failing = 1; failing <= steps.size(); ++failing) {
+        // The step's failure is met once by a new start and once by an Evaluate without one.
+        for (const bool restarted : {true, false}) {
+            SCOPED_TRACE("failing at step " + std::to_string(failing) + ", " + steps[failing - 1].string() +
+                         (restarted ? ", then a new start" : ", then Evaluate"));
+            Restore();
+            size_t step = 0;
+            EXPECT_FALSE(ShowOutcome(modScenario::PutRunInPlace([&](const fs::path&) {
+                return ++step == failing ? EIO : 0;
+            })));
+            ASSERT_EQ(boxes.calls().size(), 1u);
+            EXPECT_EQ(boxes.calls()[0].title, "Database Error");
+            EXPECT_NE(boxes.last().find(std::generic_category().message(EIO)), std::string::npos) << boxes.last();
+            // The scenario window drops what a run that was not placed left.
+            modScenario::DiscardRun();
+            EXPECT_EQ(modScenario::PlacingPending(), MarkWrittenBefore(failing));
+            EXPECT_EQ(modScenarioControls::ScenarioDatabaseExists(), !MarkWrittenBefore(failing))
+                << "Last Results is off while the files may be a mix";
+            boxes.clear();
+            if (restarted) {
+                ExpectOneWholeRunAtStart(MarkWrittenBefore(failing));
+                ExpectNextEvaluateWorks();
+            } else {
+                // Evaluate completes the placing before its own run takes the run's names.
+                EXPECT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
+                EXPECT_EQ(Working(), MarkWrittenBefore(failing) ? newer : older);
+                EXPECT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
+                EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
+            }
+        }
+    }
+}
+
+TEST_F(RunPlacing, AProcessEndedAtAnyStepLeavesOneWholeRunAtTheNextStart) {
+    for (size_t killed = 1; killed <= steps.size() + 1; ++killed) {
+        SCOPED_TRACE(killed <= steps.size() ? "killed before step " + std::to_string(killed) + ", " + steps[killed - 1].string()
+                                            : std::string("killed once the placing was done"));
+        Restore();
+        const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
+            size_t step = 0;
+            const StepOutcome placed = modScenario::PutRunInPlace([&](const fs::path&) {
+                if (++step == killed) ::raise(SIGKILL);
+                return 0;
+            });
+            ::raise(SIGKILL);
+            return testsupport::StepOutcome{placed.ok, ""};
+        });
+        EXPECT_FALSE(outcome.finished);
+        ExpectOneWholeRunAtStart(MarkWrittenBefore(killed));
+        ExpectNextEvaluateWorks();
+    }
+}
+
+TEST_F(RunPlacing, ADamagedMarkIsReportedAndMovesNothing) {
+    const fs::path mark = modScenario::PlacingMarkPath();
+    const std::string lines[] = {"", "Shape/RunGrid.shp\n", "data/TessarynScenarioRun.mdb",
+                                 "Shape/../data/TessarynGeneral.mdb\ndata/TessarynScenarioRun.mdb\n",
+                                 "data/TessarynScenarioRun.mdb\nShape/RunGrid.shp\n",
+                                 "Shape/RunGridTmp.shp\ndata/TessarynScenarioRun.mdb\n"};
+    for (const std::string& text : lines) {
+        SCOPED_TRACE(text);
+        Restore();
+        testsupport::WriteFile(mark, text);
+        const Files before = testsupport::Snapshot(home.path());
+        EXPECT_FALSE(ShowOutcome(modScenario::CompletePlacing()));
+        EXPECT_EQ(boxes.last(), "Could not put " + (home.data() / "TessarynScenarioRun.mdb").string() + " in place of " +
+                                    Last().string() + "\nError = The list " + mark.string() + " is damaged.");
+        modScenario::DiscardRun();
+        EXPECT_EQ(testsupport::Snapshot(home.path()), before) << "nothing moved, nothing discarded";
+        EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists());
+        fs::remove(mark);
+    }
+}
+
+}  // namespace
