@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/forms/MessageBox.h"
@@ -69,6 +71,15 @@ std::filesystem::path WriteInput(std::string_view name, const uint8_t* data, siz
         std::fclose(file);
     }
     return path;
+}
+
+void RequireUnchanged(const std::filesystem::path& path, const uint8_t* data, size_t size) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.is_open() || now != std::string_view(reinterpret_cast<const char*>(data), size)) {
+        std::fprintf(stderr, "The input %s was changed.\n", path.c_str());
+        std::abort();
+    }
 }
 
 }  // namespace fuzz

@@ -22,5 +22,7 @@ const std::filesystem::path& Folder();
 std::filesystem::path WriteInput(std::string_view name, const uint8_t* data, size_t size);
 // Removes every file of Folder() (subfolders too) so one input never sees another's output.
 void Clear();
+// Aborts, naming the file, when it no longer holds the input: a reader never changes its input.
+void RequireUnchanged(const std::filesystem::path& path, const uint8_t* data, size_t size);
 
 }  // namespace fuzz

@@ -11,5 +11,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto path = fuzz::WriteInput("table.dbf", data, size);
     fuzz::RunDBaseTable(path.parent_path() / "table");
+    fuzz::RequireUnchanged(path, data, size);
     return 0;
 }

@@ -1,4 +1,5 @@
 // A rich-text file of the start-up windows turned into the HTML their text boxes show.
+#include <cstdlib>
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
@@ -10,6 +11,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    (void)forms::RtfToHtml(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view rtf(reinterpret_cast<const char*>(data), size);
+    // Whatever follows its opening, a rich-text file converts; anything else is refused.
+    if (forms::RtfToHtml(rtf).has_value() != rtf.starts_with("{\\rtf")) std::abort();
     return 0;
 }

@@ -8,6 +8,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::RunWorkbook(fuzz::WriteInput("table.csv", data, size));
+    const auto input = fuzz::WriteInput("table.csv", data, size);
+    fuzz::RunWorkbook(input);
+    fuzz::RequireUnchanged(input, data, size);
     return 0;
 }

@@ -24,9 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::create_directories(modProgramFolder::DataFolder());
     for (const auto& entry : fs::directory_iterator(TESSARYN_DATA_DIR))
         if (entry.path().extension() == ".mdb") fs::copy_file(entry.path(), modProgramFolder::DataFolder() / entry.path().filename());
-    if (!ShowOutcome(modDatabase::OpenGeneralDatabase(state))) std::abort();
-    ShowOutcome(modDatabase::SelectModel(state, 0));
-    start = state;
+    if (!ShowOutcome(modDatabase::OpenGeneralDatabase(start))) std::abort();
+    ShowOutcome(modDatabase::SelectModel(start, 0));
     return 0;
 }
 

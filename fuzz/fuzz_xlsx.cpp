@@ -8,6 +8,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::RunWorkbook(fuzz::WriteInput("book.xlsx", data, size));
+    const auto input = fuzz::WriteInput("book.xlsx", data, size);
+    fuzz::RunWorkbook(input);
+    fuzz::RequireUnchanged(input, data, size);
     return 0;
 }

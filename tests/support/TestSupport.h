@@ -33,6 +33,10 @@ private:
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 
+// The system's text for an error number in the language the tests run in (the messages carry it
+// as it is): a test compares with it, never with the English words, so that it passes in any locale.
+std::string SystemErrorText(int error);
+
 // Runs /usr/bin/python3 with the script text and arguments; returns its standard output.
 // Fails the calling test when the script exits non-zero.
 std::string RunPython(const std::string& script, const std::vector<std::string>& args = {});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 
 #include "TestSupport.h"
 
@@ -152,6 +153,7 @@ TEST(DataAnalysisReport, AFailureNamesTheFileAfterTheScratchCopyIsWritten) {
     const Outcome written = WriteDataAnalysisReport(Input(kRun, false, true), scratch.path(), output, true);
     EXPECT_FALSE(written.ok);
     EXPECT_EQ(written.message, "The data analysis report was not written in full. The file " +
-                                   (out / "file" / "field.dat").string() + " cannot be written: Not a directory.");
+                                   (out / "file" / "field.dat").string() + " cannot be written: " +
+                                   testsupport::SystemErrorText(ENOTDIR) + ".");
     EXPECT_EQ(ReadFile(scratch / kReportFile), std::string(kExpected) + "\r\n");
 }

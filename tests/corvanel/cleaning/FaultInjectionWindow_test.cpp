@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "CleaningWindowTest.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
@@ -57,10 +59,10 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
     struct Fault {
         const char* name;
         testsupport::ChildLimits limits;
-        const char* cause;
+        std::string cause;
     };
     const Fault faults[] = {
-        {"scratch folder the user cannot write", {std::nullopt, true}, "cannot be written: Permission denied."},
+        {"scratch folder the user cannot write", {std::nullopt, true}, "cannot be written: " + testsupport::SystemErrorText(EACCES) + "."},
         {"disk full halfway (file-size limit)", {4096, false}, "could not be written in full."},
     };
     // An earlier full run leaves every record file, which the failed runs must keep as they are.

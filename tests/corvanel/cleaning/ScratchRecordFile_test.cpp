@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "TestSupport.h"
 #include "platform/forms/Numbers.h"
 
@@ -178,7 +180,8 @@ TEST(OutputFile, LeavesTheEarlierFileWhenNotCommitted) {
         FAIL() << "a file in a missing folder was created";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.message,
-                  "The file " + (dir / "no-such-folder" / "x.csv").string() + " cannot be written: No such file or directory.");
+                  "The file " + (dir / "no-such-folder" / "x.csv").string() + " cannot be written: " +
+                      testsupport::SystemErrorText(ENOENT) + ".");
     }
 }
 

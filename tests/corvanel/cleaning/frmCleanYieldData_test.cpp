@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <cerrno>
 #include <deque>
 #include <functional>
 
@@ -406,7 +407,7 @@ TEST_F(CleaningWindow, JohnDeereConversionFailureIsReported) {
     w.imageBrowseRawDataFile->click();
     EXPECT_EQ(messages.last(), "The John Deere file could not be converted. The file " +
                                    (scratch / "missing.txt").string() +
-                                   " cannot be opened: No such file or directory.");
+                                   " cannot be opened: " + testsupport::SystemErrorText(ENOENT) + ".");
     EXPECT_FALSE(std::filesystem::exists(scratch / kJohnDeereRawFile)) << "phase I must not read a stale copy";
 }
 

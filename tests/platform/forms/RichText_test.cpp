@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "FuzzRegressions.h"
 #include "TestSupport.h"
 
 namespace {
@@ -98,16 +96,3 @@ TEST(RichText, DamagedRichTextEndsWithoutReadingPastTheText) {
 }
 
 }  // namespace
-
-TEST(RichText, FuzzSeedsAndEarlierCrashesConvertOrAreRefused) {
-    auto inputs = testsupport::FuzzRegressionInputs("rtf");
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TEST_DATA_DIR) / "fuzz/seeds/rtf"))
-        inputs.push_back(entry.path());
-    ASSERT_FALSE(inputs.empty());
-    for (const auto& input : inputs) {
-        SCOPED_TRACE(input.filename().string());
-        const std::string text = testsupport::ReadFile(input);
-        const auto html = forms::RtfToHtml(text);
-        EXPECT_EQ(html.has_value(), text.starts_with("{\\rtf"));
-    }
-}

@@ -68,19 +68,19 @@ TEST(StagedFile, AFailedOrAbandonedWriteLeavesTheTargetAndNoStagingFile) {
         const char* name;
         std::function<void()> arrange;
         std::function<bool(forms::StagedFile&)> write;  // false: the write failed
-        std::string reason;                              // Reason() after the failure; "" for none
+        int error;                                       // error() after the failure; 0 for none
         bool stagingStays;                               // what lies under the staging name is not the writer's
     };
     const Case cases[] = {
-        {"abandoned before its rename", [] {}, [](forms::StagedFile& f) { return f.Write("half"); }, "", false},
+        {"abandoned before its rename", [] {}, [](forms::StagedFile& f) { return f.Write("half"); }, 0, false},
         {"a source that is not there", [] {},
-         [&](forms::StagedFile& f) { return f.CopyFrom(dir / "missing.bin"); }, "No such file or directory", false},
+         [&](forms::StagedFile& f) { return f.CopyFrom(dir / "missing.bin"); }, ENOENT, false},
         {"a folder of files under the staging name",
          [&] {
              fs::create_directories(staging);
              WriteFile(staging / "inside.txt", "kept");
          },
-         [](forms::StagedFile& f) { return f.Write("never"); }, "Is a directory", true},
+         [](forms::StagedFile& f) { return f.Write("never"); }, EISDIR, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,8 +90,9 @@ TEST(StagedFile, AFailedOrAbandonedWriteLeavesTheTargetAndNoStagingFile) {
         {
             forms::StagedFile staged(staging);
             const bool written = c.write(staged);
-            EXPECT_EQ(written, c.reason.empty());
-            EXPECT_EQ(staged.Reason(), c.reason.empty() ? std::string("Success") : c.reason);
+            EXPECT_EQ(written, c.error == 0);
+            EXPECT_EQ(staged.error(), c.error);
+            EXPECT_EQ(staged.Reason(), testsupport::SystemErrorText(c.error));
         }
         EXPECT_EQ(ReadFile(target), "the old target");
         EXPECT_EQ(fs::exists(staging), c.stagingStays);
@@ -101,6 +102,5 @@ TEST(StagedFile, AFailedOrAbandonedWriteLeavesTheTargetAndNoStagingFile) {
 
 TEST(DescribeWriteError, SaysTheDiskIsFullAndGivesTheSystemsTextOtherwise) {
     EXPECT_EQ(forms::DescribeWriteError(ENOSPC), "the disk is full");
-    EXPECT_EQ(forms::DescribeWriteError(EACCES), "Permission denied");
-    EXPECT_EQ(forms::DescribeWriteError(EIO), "Input/output error");
+    for (const int error : {EACCES, EIO, EFBIG}) EXPECT_EQ(forms::DescribeWriteError(error), testsupport::SystemErrorText(error));
 }

@@ -2,7 +2,6 @@
 
 #include "FuzzRegressions.h"
 #include "TestSupport.h"
-#include "fuzz/WorkbookRun.h"
 #include "platform/sheet/sheet.h"
 
 using testsupport::FuzzRegressionInputs;
@@ -15,23 +14,6 @@ namespace {
 const std::filesystem::path kLegacy = std::filesystem::path(TEST_DATA_DIR) / "sheet" / "legacy.xls";
 
 }  // namespace
-
-TEST(WorkbookHardening, EarlierFuzzCrashesOpenSafely) {
-    struct Target {
-        const char* name;
-        const char* fileName;
-    };
-    for (const Target target : {Target{"xlsx", "book.xlsx"}, Target{"xls", "book.xls"}, Target{"text", "table.csv"}}) {
-        for (const auto& input : FuzzRegressionInputs(target.name)) {
-            SCOPED_TRACE(input.filename().string());
-            TempDir dir;
-            const std::string bytes = ReadFile(input);
-            WriteFile(dir / target.fileName, bytes);
-            fuzz::RunWorkbook(dir / target.fileName);
-            EXPECT_EQ(ReadFile(dir / target.fileName), bytes) << "the input is never changed";
-        }
-    }
-}
 
 TEST(WorkbookHardening, DamagedLegacyWorkbooksAreRefusedAsNotAWorkbook) {
     // Inputs on which the legacy reader library reads past its buffers, and cuts of a sound file.

@@ -4,6 +4,7 @@
 // half-written file, and keeps the earlier sets as they were.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -269,7 +270,7 @@ TEST_F(TableFaults, AnAppendThatFailsLeavesTheTableAsItWas) {
         std::string told;
     } faults[] = {
         {"a table the user cannot write", kUnprivileged, "The table " + dbf + " cannot be updated."},
-        {"disk full inside the record", {fs::file_size(dbf) + 20, false}, "Could not write " + dbf + ": File too large."},
+        {"disk full inside the record", {fs::file_size(dbf) + 20, false}, "Could not write " + dbf + ": " + testsupport::SystemErrorText(EFBIG) + "."},
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -323,10 +324,10 @@ TEST_F(TableFaults, ANewTableThatCannotBeMadeLeavesNoHalfWrittenFile) {
     {
         SCOPED_TRACE("folder not writable");
         testsupport::OpenToOthers(dir_.path());
-        ExpectRefused(kUnprivileged, "Could not create " + fresh + ": Permission denied.", makeNew);
+        ExpectRefused(kUnprivileged, "Could not create " + fresh + ": " + testsupport::SystemErrorText(EACCES) + ".", makeNew);
     }
     {
         SCOPED_TRACE("disk full inside the header");
-        ExpectRefused({200, false}, "Could not write " + fresh + ": File too large.", makeNew);
+        ExpectRefused({200, false}, "Could not write " + fresh + ": " + testsupport::SystemErrorText(EFBIG) + ".", makeNew);
     }
 }

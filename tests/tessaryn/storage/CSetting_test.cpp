@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <string>
@@ -184,7 +185,7 @@ TEST_F(Settings, AnObjectUsedWithoutInitWorksOnTheFileNamedAfterTheProgram) {
 
 TEST_F(Settings, AFileThatCannotBeReadRaisesTheOperationsErrors) {
     fs::create_directory(File());
-    const std::string reason = "(75, Could not read " + File().string() + ": Is a directory.)";
+    const std::string reason = "(75, Could not read " + File().string() + ": " + testsupport::SystemErrorText(EISDIR) + ".)";
     const std::string innerRead = "Error reading Setting " + reason;
     CSetting settings = Opened();
     struct Case {

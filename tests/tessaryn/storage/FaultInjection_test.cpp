@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -237,7 +238,7 @@ TEST(ShellFaults, AWorkingModelDatabaseThatCannotBeRenewedStaysAsItWas) {
              w.OpenToChild({w.Shape()});
              return kUnprivileged;
          },
-         "Permission denied"},
+         testsupport::SystemErrorText(EACCES)},
         {"disk full halfway", [](EvaluatedWorkspace&) { return ChildLimits{32 * 1024, false}; }, "TessarynModel.mdb'"},
         {"the model's database gone",
          [](EvaluatedWorkspace& w) {

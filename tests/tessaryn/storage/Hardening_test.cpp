@@ -2,30 +2,19 @@
 
 #include <filesystem>
 
-#include "FuzzRegressions.h"
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
-#include "fuzz/DatabaseRun.h"
-#include "fuzz/WorkspaceRun.h"
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
-using testsupport::FuzzRegressionInputs;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> SeedsAndRegressions(const char* target) {
-    auto inputs = FuzzRegressionInputs(target);
-    for (const auto& entry : fs::directory_iterator(fs::path(TEST_DATA_DIR) / "fuzz" / "seeds" / target))
-        inputs.push_back(entry.path());
-    return inputs;
-}
 
 const fs::path kRegressions = fs::path(TEST_DATA_DIR) / "fuzz" / "regressions" / "workspace_ini";
 
@@ -46,14 +35,6 @@ protected:
 };
 
 }  // namespace
-
-TEST_F(WorkspaceHardening, SeedsAndEarlierFuzzCrashesReadOrFailAndWriteBackByteIdentical) {
-    for (const auto& input : SeedsAndRegressions("workspace_ini")) {
-        SCOPED_TRACE(input.filename().string());
-        WriteFile(modINI::WorkspaceIniFile(), ReadFile(input));
-        EXPECT_EQ(fuzz::RunWorkspaceFile(start), "");
-    }
-}
 
 TEST_F(WorkspaceHardening, AValueHoldingALineBreakMakesTheFileADamagedOne) {
     // A lone carriage return inside CropHybridId: no line can hold it once written, so writing
@@ -79,19 +60,4 @@ TEST_F(WorkspaceHardening, AValueCutAtANulLosesTheBlanksItThenEndsWith) {
     ASSERT_FALSE(s.Fields[0].Weeds.empty());
     ASSERT_FALSE(s.Fields[0].Weeds[0].Patches.empty());
     EXPECT_EQ(s.Fields[0].Weeds[0].Patches[0].Weed1.Density, "2");
-}
-
-TEST(DatabaseHardening, SeedsAndEarlierFuzzCrashesAreReadOrRefusedByEveryReader) {
-    shelltest::TessarynHome home;
-    testsupport::MessageRecorder messages;
-    for (const auto& input : SeedsAndRegressions("database")) {
-        SCOPED_TRACE(input.filename().string());
-        testsupport::TempDir dir;
-        const std::string bytes = ReadFile(input);
-        WriteFile(dir / "input.mdb", bytes);
-        fuzz::RunDatabase(dir / "input.mdb");
-        EXPECT_EQ(ReadFile(dir / "input.mdb"), bytes);
-        for (const fs::path& file : {modDatabase::GeneralDatabasePath(), modDatabase::ModelDatabasePath()})
-            EXPECT_FALSE(db::IsHeldOpen(file)) << file;
-    }
 }
