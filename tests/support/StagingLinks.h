@@ -76,9 +76,11 @@ private:
 // name added to the list cannot go untested.
 inline void ExpectEveryNameCovered(forms::StagingWriter writer, const std::vector<forms::Staging>& covered) {
     const std::set<forms::Staging> cases(covered.begin(), covered.end());
-    for (const forms::StagingEntry& entry : forms::StagingNames())
-        if (entry.writer == writer)
+    for (const forms::StagingEntry& entry : forms::StagingNames()) {
+        if (entry.writer == writer) {
             EXPECT_TRUE(cases.count(entry.name)) << "no case plants a link at staging name " << int(entry.name);
+        }
+    }
 }
 
 }  // namespace stagingtest

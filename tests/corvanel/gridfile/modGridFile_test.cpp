@@ -79,7 +79,9 @@ TEST(GridGeometry, RefusesGridsItCannotHold) {
         const auto out = ComputeGridGeometry(c.extent, c.ew, c.ns);
         EXPECT_FALSE(out.ok);
         EXPECT_FALSE(out.message.empty());
-        if (c.mentions) EXPECT_NE(out.message.find(c.mentions), std::string::npos) << out.message;
+        if (c.mentions) {
+            EXPECT_NE(out.message.find(c.mentions), std::string::npos) << out.message;
+        }
     }
 }
 

@@ -36,7 +36,9 @@ TEST(SDMapTransform, PlacesValuesOnTheBandOfKDeviations) {
         SCOPED_TRACE(c.name);
         const auto v = modSDMap::TransformValue(c.x, c.mean, c.sd, c.k);
         ASSERT_EQ(v.has_value(), c.expected.has_value());
-        if (v) EXPECT_NEAR(*v, *c.expected, 1e-12);
+        if (v) {
+            EXPECT_NEAR(*v, *c.expected, 1e-12);
+        }
     }
 }
 

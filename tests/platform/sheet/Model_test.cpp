@@ -45,8 +45,12 @@ TEST(SheetCellTyping, PutValuesAreTypedAsTheSpreadsheetDoes) {
         ASSERT_TRUE(ws.Range("B2").SetValue(c.put));
         const Variant v = ValueAt(ws, "B2");
         EXPECT_EQ(v.type(), c.type);
-        if (c.type == Variant::Type::Number) EXPECT_DOUBLE_EQ(v.Number(), c.number);
-        if (c.type == Variant::Type::Text) EXPECT_EQ(v.Text(), c.text);
+        if (c.type == Variant::Type::Number) {
+            EXPECT_DOUBLE_EQ(v.Number(), c.number);
+        }
+        if (c.type == Variant::Type::Text) {
+            EXPECT_EQ(v.Text(), c.text);
+        }
     }
 }
 

@@ -625,7 +625,9 @@ TEST(CDBaseRecordSet, HeaderCountsThatDoNotFitTheFileAreRefusedWhateverTheSizeCh
         for (const bool checkSize : {true, false}) {
             CDBaseRecordSet table;
             EXPECT_FALSE(table.OpenFile((dir / "big").string(), checkSize));
-            if (!checkSize || c.sparseSize) EXPECT_NE(table.LastError().find(c.refusal), std::string::npos) << table.LastError();
+            if (!checkSize || c.sparseSize) {
+                EXPECT_NE(table.LastError().find(c.refusal), std::string::npos) << table.LastError();
+            }
             EXPECT_NE(table.LastError().find((dir / "big.dbf").string()), std::string::npos) << table.LastError();
             EXPECT_EQ(table.FieldCount(), -1) << "no definition taken over";
         }

@@ -114,7 +114,9 @@ TEST(CopyPolygonSet, CarriesTheCodePageFileAlong) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CopyPolygonSet(c.from, to), "");
         EXPECT_EQ(fs::exists(With(to, ".cpg")), c.codePage);
-        if (c.codePage) EXPECT_EQ(ReadFile(With(to, ".cpg")), "1252");
+        if (c.codePage) {
+            EXPECT_EQ(ReadFile(With(to, ".cpg")), "1252");
+        }
         EXPECT_TRUE(ReadFile(With(to, ".dbf")) == ReadFile(With(c.from, ".dbf"))) << "not the source's copy";
     }
 }

@@ -352,9 +352,10 @@ TEST_F(EvaluateCommand, TheGridChecksStopTheRunWithTheirMessage) {
         S().CurrentScenario.GridDivide = c.g;
         S().CurrentScenario.PatchGridMax = c.maximum;
         // A grid that passes is saved as the map window saves it, its set then holding its cells.
-        if (!c.title)
+        if (!c.title) {
             ASSERT_TRUE(ShowOutcome(
                 modGrids::WriteSprayerGrid(S(), "Sprayer_0_0", c.width, c.length, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5))));
+        }
         fs::remove(Ini());
         Evaluate();
         EXPECT_TRUE(fs::exists(Ini())) << "the workspace is written first";

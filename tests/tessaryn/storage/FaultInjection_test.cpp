@@ -176,8 +176,11 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         // its own (Evaluate discards them), nothing else may have come.
         EXPECT_EQ(ReadFile(w.ScenarioDb()), earlier) << "the earlier evaluation's database";
         testsupport::ExpectSoundDatabase(w.ScenarioDb());
-        for (const auto& [name, bytes] : earlierSets)
-            if (fs::exists(w.Shape() / name)) EXPECT_EQ(ReadFile(w.Shape() / name), bytes) << name;
+        for (const auto& [name, bytes] : earlierSets) {
+            if (fs::exists(w.Shape() / name)) {
+                EXPECT_EQ(ReadFile(w.Shape() / name), bytes) << name;
+            }
+        }
         for (const std::string& name : w.Names())
             EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end() ||
                         name.starts_with("data/TessarynScenarioRun.mdb") || name.starts_with("Shape/Run"))

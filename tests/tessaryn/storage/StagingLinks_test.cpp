@@ -40,7 +40,7 @@ TEST(StagingLinks, TessarynWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
         {"the run's database", Staging::RunDatabase,
          [](const auto& home) { return StagingName(Staging::RunDatabase, home.data() / "TessarynScenario.mdb"); }},
         {"the run's database while it is copied from the template", Staging::DatabaseCopy,
-         [](const auto& home) { return StagingName(Staging::DatabaseCopy, modScenario::RunDatabasePath()); }},
+         [](const auto&) { return StagingName(Staging::DatabaseCopy, modScenario::RunDatabasePath()); }},
         {"the run's database's journal", Staging::DatabaseJournal,
          [](const auto&) { return StagingName(Staging::DatabaseJournal, modScenario::RunDatabasePath()); }},
         {"a set of the run", Staging::RunSet, [](const auto& home) { return RunSetFile(home, "Weed", ".shp"); }},
