@@ -12,7 +12,7 @@
 
 #include "platform/forms/MessageBox.h"
 #include "platform/map/Shape.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/workspace/ShapeCollection.h"
 #include "tessaryn/workspace/modWorkspace.h"

@@ -30,7 +30,7 @@
 #include "BenchWorkspace.h"
 #include "platform/db/db.h"
 #include "platform/map/MapWidget.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"

@@ -17,7 +17,7 @@
 #include "BenchWorkspace.h"
 #include "platform/map/Layer.h"
 #include "platform/map/Map.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/workspace/modWorkspace.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "BenchWorkspace.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/workspace/modProgramFolder.h"

@@ -28,7 +28,7 @@
 #include "BenchWorkspace.h"
 #include "platform/map/Layer.h"
 #include "platform/map/MapWidget.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"

@@ -26,7 +26,7 @@
 #include "BenchWorkspace.h"
 #include "platform/db/db.h"
 #include "platform/map/Layer.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/storage/modScenario.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/db/db.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modReferenceTables.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modScenario.h"

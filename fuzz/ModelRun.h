@@ -6,7 +6,7 @@
 
 #include "tests/tessaryn/model/ModelFixture.h"
 #include "platform/db/db.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modWorkspace.h"

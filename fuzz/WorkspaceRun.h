@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/profile/IniDocument.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/workspace/modWorkspace.h"

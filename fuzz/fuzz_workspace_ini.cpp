@@ -6,7 +6,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/WorkspaceRun.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/workspace/modProgramFolder.h"

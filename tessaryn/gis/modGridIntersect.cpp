@@ -187,7 +187,7 @@ Step WriteCellsUnderField(const map::Layer& grid, const map::Layer& field, const
     return kGo;
 }
 
-Step Intersect(modWorkspace::WorkspaceState& state, const std::string& GridName, map::Map& mapMain,
+Step Intersect(const modWorkspace::WorkspaceState& state, const std::string& GridName, map::Map& mapMain,
                const CancelToken& cancel) {
     if (state.Fields_Count <= 0) return kStop;
     RemoveLayer(GridName, mapMain);
@@ -222,7 +222,7 @@ Step Intersect(modWorkspace::WorkspaceState& state, const std::string& GridName,
 
 }  // namespace
 
-StepOutcome CalculateGridIntersect(modWorkspace::WorkspaceState& state, const std::string& GridName,
+StepOutcome CalculateGridIntersect(const modWorkspace::WorkspaceState& state, const std::string& GridName,
                                    map::Map& mapMain, const CancelToken& cancel) {
     const Step done = Intersect(state, GridName, mapMain, cancel);
     if (done.kind == Step::Fail)

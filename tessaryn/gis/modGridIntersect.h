@@ -21,7 +21,7 @@ namespace modGridIntersect {
 // Not ok after a failure (with its "GIS Error" box, the grid's set unchanged), a cancel
 // through the cancel token, or without a box when the workspace has no field or the map no "Field" or
 // "Weed" layer.
-StepOutcome CalculateGridIntersect(modWorkspace::WorkspaceState& state, const std::string& GridName,
+StepOutcome CalculateGridIntersect(const modWorkspace::WorkspaceState& state, const std::string& GridName,
                                    map::Map& mapMain, const CancelToken& cancel);
 
 }  // namespace modGridIntersect

@@ -1,6 +1,7 @@
 #include "tessaryn/gis/modMapEdit.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/forms/Numbers.h"
 #include "tessaryn/workspace/modProgramFolder.h"
@@ -37,31 +38,55 @@ map::LayerOutcome LoadLayerFile(const std::string& fname) {
     return outcome;
 }
 
-WeedMapRecord* SelectedWeedMap(FieldRecord& field) {
+const WeedMapRecord* SelectedWeedMap(const FieldRecord& field) {
     return modWorkspace::CountedEntry(field.Weeds, field.Weeds_Count, field.Weeds_Selected);
 }
 
-SprayerGridRecord* SelectedSprayerGrid(FieldRecord& field) {
+WeedMapRecord* SelectedWeedMap(FieldRecord& field) {
+    return const_cast<WeedMapRecord*>(SelectedWeedMap(std::as_const(field)));
+}
+
+const SprayerGridRecord* SelectedSprayerGrid(const FieldRecord& field) {
     return modWorkspace::CountedEntry(field.Sprayers, field.Sprayers_Count, field.Sprayers_Selected);
 }
 
-UnitSetRecord* SelectedUnitSet(FieldRecord& field) {
+SprayerGridRecord* SelectedSprayerGrid(FieldRecord& field) {
+    return const_cast<SprayerGridRecord*>(SelectedSprayerGrid(std::as_const(field)));
+}
+
+const UnitSetRecord* SelectedUnitSet(const FieldRecord& field) {
     return modWorkspace::CountedEntry(field.Units, field.Units_Count, field.Units_Selected);
 }
 
-WeedMapRecord* CurrentWeedMap(modWorkspace::WorkspaceState& state) {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
+UnitSetRecord* SelectedUnitSet(FieldRecord& field) {
+    return const_cast<UnitSetRecord*>(SelectedUnitSet(std::as_const(field)));
+}
+
+const WeedMapRecord* CurrentWeedMap(const modWorkspace::WorkspaceState& state) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
     return field ? SelectedWeedMap(*field) : nullptr;
 }
 
-SprayerGridRecord* CurrentSprayerGrid(modWorkspace::WorkspaceState& state) {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
+WeedMapRecord* CurrentWeedMap(modWorkspace::WorkspaceState& state) {
+    return const_cast<WeedMapRecord*>(CurrentWeedMap(std::as_const(state)));
+}
+
+const SprayerGridRecord* CurrentSprayerGrid(const modWorkspace::WorkspaceState& state) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
     return field ? SelectedSprayerGrid(*field) : nullptr;
 }
 
-UnitSetRecord* CurrentUnitSet(modWorkspace::WorkspaceState& state) {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
+SprayerGridRecord* CurrentSprayerGrid(modWorkspace::WorkspaceState& state) {
+    return const_cast<SprayerGridRecord*>(CurrentSprayerGrid(std::as_const(state)));
+}
+
+const UnitSetRecord* CurrentUnitSet(const modWorkspace::WorkspaceState& state) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
     return field ? SelectedUnitSet(*field) : nullptr;
+}
+
+UnitSetRecord* CurrentUnitSet(modWorkspace::WorkspaceState& state) {
+    return const_cast<UnitSetRecord*>(CurrentUnitSet(std::as_const(state)));
 }
 
 std::optional<double> SizeMult(const FieldRecord& field) {
@@ -78,11 +103,11 @@ double OutsideUnitsSize(const FieldRecord& field, const UnitSetRecord& units) {
     return size;
 }
 
-int GetShapeCount(modWorkspace::WorkspaceState& state, int16_t EditType, std::string_view width,
+int GetShapeCount(const modWorkspace::WorkspaceState& state, int16_t EditType, std::string_view width,
                   std::string_view length, std::string_view rowDir) {
     if (EditType == HiddenMap::EditTypeSprayerGrid)
         return forms::ParseNumber(width) && forms::ParseNumber(length) && forms::ParseNumber(rowDir) ? 1 : 0;
-    FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(state);
     if (!field) return 0;
     if (EditType == HiddenMap::EditTypeField) return field->Shapes.Count();
     if (EditType == HiddenMap::EditTypeWeedMap) {

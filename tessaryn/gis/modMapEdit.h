@@ -49,12 +49,18 @@ map::LayerOutcome LoadLayerFile(const std::string& fname);
 
 // The entities of the current field chosen in the workspace; null when there is none.
 WeedMapRecord* SelectedWeedMap(FieldRecord& field);
+const WeedMapRecord* SelectedWeedMap(const FieldRecord& field);
 SprayerGridRecord* SelectedSprayerGrid(FieldRecord& field);
+const SprayerGridRecord* SelectedSprayerGrid(const FieldRecord& field);
 UnitSetRecord* SelectedUnitSet(FieldRecord& field);
+const UnitSetRecord* SelectedUnitSet(const FieldRecord& field);
 // The same of the current field; null without a current field.
 WeedMapRecord* CurrentWeedMap(modWorkspace::WorkspaceState& state);
+const WeedMapRecord* CurrentWeedMap(const modWorkspace::WorkspaceState& state);
 SprayerGridRecord* CurrentSprayerGrid(modWorkspace::WorkspaceState& state);
+const SprayerGridRecord* CurrentSprayerGrid(const modWorkspace::WorkspaceState& state);
 UnitSetRecord* CurrentUnitSet(modWorkspace::WorkspaceState& state);
+const UnitSetRecord* CurrentUnitSet(const modWorkspace::WorkspaceState& state);
 
 // Acres per square map unit: the field's Size over the area of its boundary shapes, 1.0
 // without shapes; nothing when the shapes have no area.
@@ -65,7 +71,7 @@ double OutsideUnitsSize(const FieldRecord& field, const UnitSetRecord& units);
 
 // The number of shapes of the current field's entity that the edit type (HiddenMap's codes)
 // edits, 0 without one; for a sprayer grid 1 when the three box texts are numbers, else 0.
-int GetShapeCount(modWorkspace::WorkspaceState& state, int16_t EditType, std::string_view width,
+int GetShapeCount(const modWorkspace::WorkspaceState& state, int16_t EditType, std::string_view width,
                   std::string_view length, std::string_view rowDir);
 
 // The digits the sprayer grid's boxes take: its width and row length in feet, its rotation in

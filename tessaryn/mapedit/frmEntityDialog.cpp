@@ -14,7 +14,6 @@
 #include "tessaryn/mapedit/frmSprayer.h"
 #include "tessaryn/mapedit/frmUnit.h"
 #include "tessaryn/mapedit/frmWeed.h"
-#include "tessaryn/shell/frmMain.h"
 
 using forms::Named;
 
@@ -24,28 +23,31 @@ namespace {
 template <class D>
 class EntityDialogOf : public EntityDialog {
 public:
-    bool ShowModal(frmMain& owner) override { return D::ShowDialog(owner.Workspace(), &owner); }
+    explicit EntityDialogOf(modWorkspace::WorkspaceState& state) : state_(state) {}
+    bool ShowModal(QWidget& owner) override { return D::ShowDialog(state_, &owner); }
+
+private:
+    modWorkspace::WorkspaceState& state_;
 };
 
 }  // namespace
 
-std::unique_ptr<EntityDialog> frmEntityDialog::ForKind(modEntityEdit::EntityKind kind) {
+std::unique_ptr<EntityDialog> frmEntityDialog::ForKind(modEntityEdit::EntityKind kind,
+                                                       modWorkspace::WorkspaceState& state) {
     switch (kind) {
-        case modEntityEdit::EntityKind::Field: return std::make_unique<EntityDialogOf<frmField>>();
-        case modEntityEdit::EntityKind::WeedMap: return std::make_unique<EntityDialogOf<frmWeed>>();
-        case modEntityEdit::EntityKind::SprayerGrid: return std::make_unique<EntityDialogOf<frmSprayer>>();
-        case modEntityEdit::EntityKind::UnitSet: return std::make_unique<EntityDialogOf<frmUnit>>();
+        case modEntityEdit::EntityKind::Field: return std::make_unique<EntityDialogOf<frmField>>(state);
+        case modEntityEdit::EntityKind::WeedMap: return std::make_unique<EntityDialogOf<frmWeed>>(state);
+        case modEntityEdit::EntityKind::SprayerGrid: return std::make_unique<EntityDialogOf<frmSprayer>>(state);
+        case modEntityEdit::EntityKind::UnitSet: return std::make_unique<EntityDialogOf<frmUnit>>(state);
     }
     return nullptr;
 }
 
-frmEntityDialog::frmEntityDialog(modWorkspace::WorkspaceState& state, const char* name, const char* caption,
-                                 const char* frameCaption, QWidget* owner)
+frmEntityDialog::frmEntityDialog(const char* name, const char* caption, const char* frameCaption, QWidget* owner)
     : QDialog(owner),
       Frame1(Named(new QGroupBox(frameCaption, this), "Frame1")),
       CommandOK(Named(new QPushButton("Continue", this), "CommandOK")),
       CommandCancel(Named(new QPushButton("Cancel", this), "CommandCancel")),
-      Workspace_(state),
       rows_(new QGridLayout(Frame1)) {
     setObjectName(name);
     setWindowTitle(caption);

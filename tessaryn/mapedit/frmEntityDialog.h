@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "tessaryn/shell/MainWindowNeighbours.h"
+#include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/storage/modEntityEdit.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -20,16 +20,15 @@ class QPushButton;
 class frmEntityDialog : public QDialog {
 public:
     // The scenario window's property dialog of a new entity of the kind: frmField, frmWeed,
-    // frmSprayer or frmUnit, each loaded afresh for its showing.
-    static std::unique_ptr<EntityDialog> ForKind(modEntityEdit::EntityKind kind);
+    // frmSprayer or frmUnit over the state's current entity, each loaded afresh for its showing.
+    static std::unique_ptr<EntityDialog> ForKind(modEntityEdit::EntityKind kind, modWorkspace::WorkspaceState& state);
 
     QGroupBox* Frame1;
     QPushButton* CommandOK;
     QPushButton* CommandCancel;
 
 protected:
-    frmEntityDialog(modWorkspace::WorkspaceState& state, const char* name, const char* caption,
-                    const char* frameCaption, QWidget* owner);
+    frmEntityDialog(const char* name, const char* caption, const char* frameCaption, QWidget* owner);
 
     // Adds a row to the frame: a caption (none when null), the control and an optional unit
     // right after it.
@@ -44,8 +43,6 @@ protected:
     void CommandCancel_Click();
 
     void showEvent(QShowEvent* event) override;
-
-    modWorkspace::WorkspaceState& Workspace_;
 
 private:
     QGridLayout* rows_;

@@ -8,18 +8,19 @@
 #include <cmath>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
 
 frmField::frmField(modWorkspace::WorkspaceState& state, QWidget* owner)
-    : frmEntityDialog(state, "frmField", "New Field", "Field", owner),
+    : frmEntityDialog("frmField", "New Field", "Field", owner),
       FieldNameText(NameBox("FieldNameText")),
       SizeText(Named(new QLineEdit(Frame1), "SizeText")),
       SoilCombo(Named(new QComboBox(Frame1), "SoilCombo")),
-      OrganicText(Named(new QLineEdit(Frame1), "OrganicText")) {
+      OrganicText(Named(new QLineEdit(Frame1), "OrganicText")),
+      Workspace_(state) {
     for (QLineEdit* box : {SizeText, OrganicText}) {
         box->setAlignment(Qt::AlignRight);
         box->setMaximumWidth(box->fontMetrics().horizontalAdvance("000000000") + 12);

@@ -28,4 +28,5 @@ protected:
 
 private:
     void Form_Load();
+    modWorkspace::WorkspaceState& Workspace_;
 };

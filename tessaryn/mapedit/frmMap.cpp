@@ -27,12 +27,12 @@
 #include "platform/map/MapWidgetDraw.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/mapedit/frmSelectUnit.h"
 #include "tessaryn/mapedit/frmSelectWeed.h"
 #include "tessaryn/gis/modShapeEdit.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modINI.h"
-#include "tessaryn/shell/ShowOutcome.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;

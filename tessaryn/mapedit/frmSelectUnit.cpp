@@ -5,16 +5,17 @@
 #include <QLabel>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
 
-frmSelectUnit::frmSelectUnit(modWorkspace::WorkspaceState& state, QWidget* owner, int16_t tactic)
-    : frmEntityDialog(state, "frmSelectUnit", "Select a Tactic for Grower Management", "Grower Management", owner),
+frmSelectUnit::frmSelectUnit(const modWorkspace::WorkspaceState& state, QWidget* owner, int16_t tactic)
+    : frmEntityDialog("frmSelectUnit", "Select a Tactic for Grower Management", "Grower Management", owner),
       Label1(Named(new QLabel("Select Tactic for Grower Management", Frame1), "Label1")),
       TacticCombo(Named(new QComboBox(Frame1), "TacticCombo")),
-      SelectedTactic(tactic) {
+      SelectedTactic(tactic),
+      Workspace_(state) {
     TacticCombo->setMinimumContentsLength(26);
     TacticCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     AddLine(Label1);
@@ -22,7 +23,7 @@ frmSelectUnit::frmSelectUnit(modWorkspace::WorkspaceState& state, QWidget* owner
     Form_Load();
 }
 
-std::optional<int16_t> frmSelectUnit::ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner, int16_t tactic) {
+std::optional<int16_t> frmSelectUnit::ShowDialog(const modWorkspace::WorkspaceState& state, QWidget* owner, int16_t tactic) {
     frmSelectUnit dialog(state, owner, tactic);
     forms::ShowModal(dialog);
     if (!frmResultOk) return std::nullopt;

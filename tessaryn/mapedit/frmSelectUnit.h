@@ -12,11 +12,11 @@ class QComboBox;
 // loads for each showing.
 class frmSelectUnit : public frmEntityDialog {
 public:
-    explicit frmSelectUnit(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr, int16_t tactic = 0);
+    explicit frmSelectUnit(const modWorkspace::WorkspaceState& state, QWidget* owner = nullptr, int16_t tactic = 0);
 
     // Shows a fresh dialog for the tactic assigned so far modally over owner; the tactic chosen
     // when frmResultOk is true, else nothing.
-    static std::optional<int16_t> ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner, int16_t tactic);
+    static std::optional<int16_t> ShowDialog(const modWorkspace::WorkspaceState& state, QWidget* owner, int16_t tactic);
 
     // True only after Continue; false from the load on. It keeps its value after the dialog
     // has gone.
@@ -32,4 +32,5 @@ protected:
 
 private:
     void Form_Load();
+    const modWorkspace::WorkspaceState& Workspace_;
 };

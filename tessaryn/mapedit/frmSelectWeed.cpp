@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/gis/modMapEdit.h"
 #include "tessaryn/storage/modDatabase.h"
@@ -33,14 +33,14 @@ QFrame* Rule(QWidget* parent) {
 QString RowName(const char* stem, size_t row) { return QString("%1%2").arg(stem).arg(row + 1); }
 
 // The measure of the current field's chosen weed map: true for densities.
-bool ChosenMapGivesDensities(modWorkspace::WorkspaceState& state) {
+bool ChosenMapGivesDensities(const modWorkspace::WorkspaceState& state) {
     const WeedMapRecord* weeds = modMapEdit::CurrentWeedMap(state);
     return weeds && weeds->Density;
 }
 
 }  // namespace
 
-frmSelectWeed::frmSelectWeed(modWorkspace::WorkspaceState& state, QWidget* owner, WeedPatchRecord patch, bool uniform)
+frmSelectWeed::frmSelectWeed(const modWorkspace::WorkspaceState& state, QWidget* owner, WeedPatchRecord patch, bool uniform)
     : QDialog(owner),
       EditPatch(std::move(patch)),
       UniformPatchFlag(uniform),
@@ -107,7 +107,7 @@ frmSelectWeed::frmSelectWeed(modWorkspace::WorkspaceState& state, QWidget* owner
     Form_Load();
 }
 
-std::optional<WeedPatchRecord> frmSelectWeed::ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner,
+std::optional<WeedPatchRecord> frmSelectWeed::ShowDialog(const modWorkspace::WorkspaceState& state, QWidget* owner,
                                                          const WeedPatchRecord& patch, bool uniform) {
     frmSelectWeed dialog(state, owner, patch, uniform);
     forms::ShowModal(dialog);

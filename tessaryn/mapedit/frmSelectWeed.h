@@ -18,12 +18,12 @@ class QPushButton;
 // field, which may have no species. A fresh dialog loads for each showing.
 class frmSelectWeed : public QDialog {
 public:
-    explicit frmSelectWeed(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr, WeedPatchRecord patch = {},
+    explicit frmSelectWeed(const modWorkspace::WorkspaceState& state, QWidget* owner = nullptr, WeedPatchRecord patch = {},
                            bool uniform = false);
 
     // Shows a fresh dialog for the patch modally over owner; the patch as edited when frmResult
     // is true, else nothing.
-    static std::optional<WeedPatchRecord> ShowDialog(modWorkspace::WorkspaceState& state, QWidget* owner,
+    static std::optional<WeedPatchRecord> ShowDialog(const modWorkspace::WorkspaceState& state, QWidget* owner,
                                                      const WeedPatchRecord& patch, bool uniform);
 
     // True only after OK closed the dialog with a usable entry; false from the load on and
@@ -63,5 +63,5 @@ private:
 
     bool DensityMode_ = false;
     bool FillingRows = false;
-    modWorkspace::WorkspaceState& Workspace_;
+    const modWorkspace::WorkspaceState& Workspace_;
 };

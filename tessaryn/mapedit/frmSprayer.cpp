@@ -8,7 +8,8 @@
 #include "tessaryn/workspace/modWorkspace.h"
 
 frmSprayer::frmSprayer(modWorkspace::WorkspaceState& state, QWidget* owner)
-    : frmEntityDialog(state, "frmSprayer", "New Sprayer Grid", "Sprayer Grid", owner), SprayersText(NameBox("SprayersText")) {
+    : frmEntityDialog("frmSprayer", "New Sprayer Grid", "Sprayer Grid", owner), SprayersText(NameBox("SprayersText")),
+      Workspace_(state) {
     AddRow("SprayersLabel", "Name :", SprayersText);
     Form_Load();
 }

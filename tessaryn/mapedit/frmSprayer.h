@@ -21,4 +21,5 @@ protected:
 
 private:
     void Form_Load();
+    modWorkspace::WorkspaceState& Workspace_;
 };

@@ -9,9 +9,8 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
-#include "tessaryn/shell/frmMain.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
@@ -68,17 +67,17 @@ private:
 // The tactics dialog of the scenario window, carried out by frmTactics.
 class TacticsDialogOfWindow : public TacticsDialog {
 public:
-    explicit TacticsDialogOfWindow(modWorkspace::WorkspaceState& state) : state_(state) {}
+    explicit TacticsDialogOfWindow(const modWorkspace::WorkspaceState& state) : state_(state) {}
     void CheckAllEntries() override { frmTactics::CheckAllEntries(state_); }
-    bool ShowModal(frmMain& owner) override { return frmTactics::ShowDialog(owner); }
+    std::optional<std::vector<bool>> ShowModal(QWidget& owner) override { return frmTactics::ShowDialog(state_, owner); }
 
 private:
-    modWorkspace::WorkspaceState& state_;
+    const modWorkspace::WorkspaceState& state_;
 };
 
 }  // namespace
 
-frmTactics::frmTactics(modWorkspace::WorkspaceState& state)
+frmTactics::frmTactics(const modWorkspace::WorkspaceState& state)
     : Label1(Named(new QLabel("Tactics to be evaluated", this), "Label1")),
       AllCommand(Named(new QPushButton("Select &All", this), "AllCommand")),
       ClearCommand(Named(new QPushButton("C&lear All", this), "ClearCommand")),
@@ -138,13 +137,13 @@ void frmTactics::Form_Load() {
     UpdateOKButton();
 }
 
-std::unique_ptr<TacticsDialog> frmTactics::AsTacticsDialog(modWorkspace::WorkspaceState& state) {
+std::unique_ptr<TacticsDialog> frmTactics::AsTacticsDialog(const modWorkspace::WorkspaceState& state) {
     return std::make_unique<TacticsDialogOfWindow>(state);
 }
 
 // A model chosen since the dialog was loaded has other tactics: marks kept for the old list
 // would be stored against the new one, so the dialog loads afresh.
-frmTactics& frmTactics::Loaded(modWorkspace::WorkspaceState& state) {
+frmTactics& frmTactics::Loaded(const modWorkspace::WorkspaceState& state) {
     if (forms::IsLoaded<frmTactics>()) {
         const frmTactics& loaded = forms::Form<frmTactics>(state);
         // A window loaded for another scenario window's workspace is not this one's either.
@@ -162,18 +161,22 @@ bool frmTactics::ListsCurrentTactics() const {
     return true;
 }
 
-void frmTactics::CheckAllEntries(modWorkspace::WorkspaceState& state) {
+void frmTactics::CheckAllEntries(const modWorkspace::WorkspaceState& state) {
     frmTactics& window = Loaded(state);
     window.SetCheckMarks(std::vector<bool>(static_cast<size_t>(window.TacticList->count()), true));
     window.UpdateOKButton();
 }
 
-bool frmTactics::ShowDialog(frmMain& owner) {
-    frmTactics& window = Loaded(owner.Workspace());
+std::optional<std::vector<bool>> frmTactics::ShowDialog(const modWorkspace::WorkspaceState& state, QWidget& owner) {
+    frmTactics& window = Loaded(state);
     if (window.parentWidget() != &owner) window.setParent(&owner, kDialogFlags);
-    window.owner_ = &owner;
+    // The dialog may be gone once its showing is over: OK hands its marks to the caller's side.
+    std::optional<std::vector<bool>> stored;
+    window.stored_ = &stored;
+    const QPointer<frmTactics> shown(&window);
     forms::ShowModal(window);
-    return frmResult;
+    if (shown) shown->stored_ = nullptr;
+    return frmResult ? stored : std::nullopt;
 }
 
 std::vector<bool> frmTactics::CheckMarks() const {
@@ -228,11 +231,9 @@ void frmTactics::TacticList_Click() {
 void frmTactics::OKButton_Click() {
     const std::vector<bool> marks = CheckMarks();
     if (CountCheckedTactics() > 0) {
-        std::vector<TacticRecord>& tactics = Workspace_.CurrentScenario.ScenarioTactics;
-        for (size_t i = 0; i < marks.size() && i < tactics.size(); ++i) tactics[i].Selected = marks[i];
         frmResult = true;
+        if (stored_) *stored_ = marks;
     }
-    if (owner_) owner_->TacticsCombo->setCurrentIndex(modEntityDialogs::TacticsComboPosition(marks));
     forms::UnloadLater(*this);
 }
 

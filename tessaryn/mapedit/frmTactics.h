@@ -2,37 +2,38 @@
 #include <QDialog>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "tessaryn/shell/MainWindowNeighbours.h"
+#include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 class QLabel;
 class QListWidget;
 class QPushButton;
-class frmMain;
 
 // "Select Tactics": which tactics of the model an evaluation simulates, as check marks in a
 // three-column list. The first tactic stays checked, and so does every tactic that a
-// management unit of any field uses as its grower tactic. OK stores the marks into
-// CurrentScenario's ScenarioTactics and sets the scenario window's tactics list.
+// management unit of any field uses as its grower tactic. OK gives the marks to the showing's
+// caller, which stores them into CurrentScenario's ScenarioTactics.
 //
 // One instance through the window registry: the scenario window's "All" checks every item of
 // TacticList, which loads the dialog without showing it; a later showing keeps those marks
 // until OK or Cancel unloads it. A dialog loaded under another model's tactics is loaded afresh.
 class frmTactics : public QDialog {
 public:
-    explicit frmTactics(modWorkspace::WorkspaceState& state);
+    explicit frmTactics(const modWorkspace::WorkspaceState& state);
 
     // "All": checks every item, loading the dialog hidden when it is not loaded.
-    static void CheckAllEntries(modWorkspace::WorkspaceState& state);
-    // "Selected...": shows the loaded dialog (loading it first when needed) modally over the
-    // scenario window and returns frmResult.
-    static bool ShowDialog(frmMain& owner);
+    static void CheckAllEntries(const modWorkspace::WorkspaceState& state);
+    // "Selected...": shows the loaded dialog (loading it first when needed) modally over owner;
+    // the marks of its OK, item i for tactic i, nothing when it was left without OK (frmResult
+    // false).
+    static std::optional<std::vector<bool>> ShowDialog(const modWorkspace::WorkspaceState& state, QWidget& owner);
     // The scenario window's tactics dialog carried out by this window.
-    static std::unique_ptr<TacticsDialog> AsTacticsDialog(modWorkspace::WorkspaceState& state);
+    static std::unique_ptr<TacticsDialog> AsTacticsDialog(const modWorkspace::WorkspaceState& state);
 
-    // True only after OK stored a selection; false from the load on. It keeps its value after
+    // True only after OK gave a selection; false from the load on. It keeps its value after
     // the dialog has gone.
     static inline bool frmResult = false;
 
@@ -54,7 +55,7 @@ protected:
 
 private:
     // The registry's dialog, loaded afresh when its list is not the current tactics' list.
-    static frmTactics& Loaded(modWorkspace::WorkspaceState& state);
+    static frmTactics& Loaded(const modWorkspace::WorkspaceState& state);
     bool ListsCurrentTactics() const;
 
     void Form_Load();
@@ -66,7 +67,7 @@ private:
     void OKButton_Click();
     void CancelButton_Click();
 
-    modWorkspace::WorkspaceState& Workspace_;
-    QPointer<frmMain> owner_;
+    const modWorkspace::WorkspaceState& Workspace_;
+    std::optional<std::vector<bool>>* stored_ = nullptr;  // where OK puts its marks while shown
     bool marking_ = false;  // the dialog is setting check marks itself
 };

@@ -11,9 +11,10 @@
 using forms::Named;
 
 frmUnit::frmUnit(modWorkspace::WorkspaceState& state, QWidget* owner)
-    : frmEntityDialog(state, "frmUnit", "New Management Units", " Management Units", owner),
+    : frmEntityDialog("frmUnit", "New Management Units", " Management Units", owner),
       UnitsText(NameBox("UnitsText")),
-      SelectUseTactics(Named(new QCheckBox("Grower Management Tactics", Frame1), "SelectUseTactics")) {
+      SelectUseTactics(Named(new QCheckBox("Grower Management Tactics", Frame1), "SelectUseTactics")),
+      Workspace_(state) {
     AddRow("UnitsLabel", "Name :", UnitsText);
     AddRow(nullptr, nullptr, SelectUseTactics);
     Form_Load();

@@ -24,4 +24,5 @@ protected:
 
 private:
     void Form_Load();
+    modWorkspace::WorkspaceState& Workspace_;
 };

@@ -12,10 +12,11 @@
 using forms::Named;
 
 frmWeed::frmWeed(modWorkspace::WorkspaceState& state, QWidget* owner)
-    : frmEntityDialog(state, "frmWeed", "New Weed Map", "Weed Population", owner),
+    : frmEntityDialog("frmWeed", "New Weed Map", "Weed Population", owner),
       WeedNameText(NameBox("WeedNameText")),
       DensityOption(Named(new QRadioButton("Density", Frame1), "DensityOption")),
-      PressureOption(Named(new QRadioButton("Pressure", Frame1), "PressureOption")) {
+      PressureOption(Named(new QRadioButton("Pressure", Frame1), "PressureOption")),
+      Workspace_(state) {
     DensityOption->setChecked(true);
     auto* measure = new QWidget(Frame1);
     auto* options = new QHBoxLayout(measure);

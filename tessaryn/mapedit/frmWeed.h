@@ -25,4 +25,5 @@ protected:
 
 private:
     void Form_Load();
+    modWorkspace::WorkspaceState& Workspace_;
 };

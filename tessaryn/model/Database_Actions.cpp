@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/forms/Numbers.h"
-#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
+#include "tessaryn/model/RunState.h"
 
 namespace Database_Actions {
 namespace {

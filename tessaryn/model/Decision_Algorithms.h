@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/db/db.h"
-#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
+#include "tessaryn/model/RunState.h"
 
 // The decision step: for every strategy, which tactic goes on which piece of the field
 // (ResOptimalCaseTactics), and the strategy's field economics and weed escapes

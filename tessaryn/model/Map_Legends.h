@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/db/db.h"
-#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
+#include "tessaryn/model/RunState.h"
 
 // The legend builder: at the end of the decision step it classes the chosen cases on every
 // result map of Maps, writes the classes into Legends and each case's class number into

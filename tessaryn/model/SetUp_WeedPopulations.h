@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
+#include "tessaryn/model/RunState.h"
 
 // The field's weed species and weed populations. A weed population is the set of weed-map
 // patches that lie together under a polygon; its id (weedpopid) is the patch numbers in

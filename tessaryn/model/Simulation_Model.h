@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/db/db.h"
-#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
+#include "tessaryn/model/RunState.h"
 
 // The season simulation of every weed population under every simulated tactic, and one row of
 // economics and weed escapes per case.

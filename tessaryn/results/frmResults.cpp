@@ -22,8 +22,7 @@
 #include "platform/forms/forms.h"
 #include "platform/map/MapWidget.h"
 #include "platform/map/MapWidgetDraw.h"
-#include "tessaryn/shell/frmMain.h"
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -680,7 +679,7 @@ std::string ScenarioResultsWindow::Initialize() {
     return failure;
 }
 
-bool ScenarioResultsWindow::ShowModal(frmMain& owner) {
+bool ScenarioResultsWindow::ShowModal(QWidget& owner) {
     if (!window_) return false;
     window_->setParent(&owner, window_->windowFlags());
     const bool newScenario = window_->ShowResults() == frmResults::Closing::NewScenario;

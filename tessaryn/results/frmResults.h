@@ -10,7 +10,7 @@
 #include "platform/map/Layer.h"
 #include "platform/map/Map.h"
 #include "platform/map/Symbol.h"
-#include "tessaryn/shell/MainWindowNeighbours.h"
+#include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/results/modResultMap.h"
 #include "tessaryn/results/modResultTables.h"
 #include "tessaryn/workspace/modWorkspace.h"
@@ -176,7 +176,7 @@ class ScenarioResultsWindow : public ResultsWindow {
 public:
     explicit ScenarioResultsWindow(const modWorkspace::WorkspaceState& state) : state_(state) {}
     std::string Initialize() override;
-    bool ShowModal(frmMain& owner) override;
+    bool ShowModal(QWidget& owner) override;
 
 private:
     const modWorkspace::WorkspaceState& state_;

@@ -16,20 +16,22 @@
 #include <tuple>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/mapedit/frmEntityDialog.h"
 #include "tessaryn/mapedit/frmTactics.h"
+#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/results/frmResults.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/shell/frmProgress.h"
 #include "tessaryn/shell/frmSelectDB.h"
 #include "tessaryn/storage/modDatabase.h"
-#include "tessaryn/shell/modDatabaseFillers.h"
+#include "tessaryn/common/modDatabaseFillers.h"
 #include "tessaryn/storage/modEvaluate.h"
 #include "tessaryn/storage/modINI.h"
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
+#include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/storage/modScenarioControls.h"
@@ -42,15 +44,13 @@ using modScenarioControls::NoneEntry;
 
 namespace {
 
-// Until the program installs the real windows and the model run, these stand in and cancel.
+// Until the program installs the real map window, this stands in and cancels.
 class MapPlaceholder : public MapWindow {
 public:
     MapOutcome setEditType(modWorkspace::WorkspaceState&, int16_t, bool,
                            const ScenarioListPositions&) override { return {}; }
-    bool ShowModal(frmMain&) override { return false; }
+    bool ShowModal(QWidget&) override { return false; }
 };
-
-ModelRunOutcome RunPlaceholder(const CancelToken&, const std::filesystem::path&) { return {}; }
 
 size_t KindIndex(EntityKind kind) { return static_cast<size_t>(kind); }
 
@@ -165,10 +165,10 @@ frmMain::frmMain()
       CommandLast(Button("Last Results", this, "CommandLast")),
       tactics_(frmTactics::AsTacticsDialog(Workspace_)),
       results_(std::make_unique<ScenarioResultsWindow>(Workspace_)),
-      modelRun_(RunPlaceholder),
+      modelRun_(SetUp_ScenarioAndTactics::RunTessaryn),
       map_(std::make_unique<MapPlaceholder>()) {
     for (EntityKind kind : {EntityKind::Field, EntityKind::WeedMap, EntityKind::SprayerGrid, EntityKind::UnitSet})
-        dialogs_[KindIndex(kind)] = frmEntityDialog::ForKind(kind);
+        dialogs_[KindIndex(kind)] = frmEntityDialog::ForKind(kind, Workspace_);
     setObjectName("frmMain");
     setWindowTitle("Tessaryn");
 
@@ -503,10 +503,17 @@ void frmMain::TacticsCombo_Click() {
     SaveModelDefaults();
     if (TacticsCombo->currentIndex() == 0) {
         tactics_->CheckAllEntries();
-    } else if (TacticsCombo->currentIndex() == 1 && !tactics_->ShowModal(*this)) {
-        UpdatingControls = true;
-        TacticsCombo->setCurrentIndex(before);
-        UpdatingControls = false;
+    } else if (TacticsCombo->currentIndex() == 1) {
+        if (const std::optional<std::vector<bool>> marks = tactics_->ShowModal(*this)) {
+            std::vector<TacticRecord>& tactics = s.CurrentScenario.ScenarioTactics;
+            for (size_t i = 0; i < marks->size() && i < tactics.size(); ++i) tactics[i].Selected = (*marks)[i];
+            // "All" when every tactic is checked, which runs this handler again.
+            TacticsCombo->setCurrentIndex(modEntityDialogs::TacticsComboPosition(*marks));
+        } else {
+            UpdatingControls = true;
+            TacticsCombo->setCurrentIndex(before);
+            UpdatingControls = false;
+        }
     }
     SaveModelDefaults();
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "tessaryn/shell/MainWindowNeighbours.h"
+#include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/storage/modEntityEdit.h"
 
 class QComboBox;
@@ -59,9 +59,10 @@ public:
     // is kept by the next WriteINI.
     void ReadINI();
 
-    // The neighbours' windows and the model run: the results window, the tactics dialog and
-    // the property dialogs are the real ones unless replaced; the map window and the model run
-    // are placeholders that cancel until the program sets the real ones.
+    // The neighbours' windows and the model run: the results window, the tactics dialog, the
+    // property dialogs and the model run (SetUp_ScenarioAndTactics::RunTessaryn) are the real
+    // ones unless a test replaces them; the map window is a placeholder that cancels until the
+    // program sets the real one.
     void SetTacticsDialog(std::unique_ptr<TacticsDialog> dialog);
     void SetResultsWindow(std::unique_ptr<ResultsWindow> window);
     void SetModelRun(ModelRun run);
@@ -77,6 +78,7 @@ public:
 
     // The workspace and scenario this window shows and every step it runs works on.
     modWorkspace::WorkspaceState& Workspace() { return Workspace_; }
+    const modWorkspace::WorkspaceState& Workspace() const { return Workspace_; }
 
     // The window is filling its controls: the lists' handlers leave the workspace alone.
     bool UpdatingControls = false;

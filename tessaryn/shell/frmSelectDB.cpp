@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/storage/modDatabase.h"
-#include "tessaryn/shell/modDatabaseFillers.h"
+#include "tessaryn/common/modDatabaseFillers.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 

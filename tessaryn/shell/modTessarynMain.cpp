@@ -4,8 +4,7 @@
 
 #include "platform/forms/FormRegistry.h"
 #include "tessaryn/mapedit/frmMap.h"
-#include "tessaryn/model/SetUp_ScenarioAndTactics.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/shell/frmMain.h"
 #include "tessaryn/storage/modScenario.h"
 
@@ -19,7 +18,7 @@ public:
                            const ScenarioListPositions& lists) override {
         return forms::Form<frmMap>().setEditType(state, editTypeIn, notCreated, lists);
     }
-    bool ShowModal(frmMain& owner) override { return frmMap::ShowEditor(&owner); }
+    bool ShowModal(QWidget& owner) override { return frmMap::ShowEditor(&owner); }
 };
 
 }  // namespace
@@ -27,7 +26,6 @@ public:
 int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
     frmMain window;
-    window.SetModelRun(SetUp_ScenarioAndTactics::RunTessaryn);
     window.SetMapWindow(std::make_unique<MapWindowEditor>());
     // A placing the last run could not finish is finished before Last Results looks at the files.
     ShowOutcome(modScenario::CompletePlacing());

@@ -22,27 +22,32 @@ std::vector<Record> FirstEntries(const std::vector<Record>& records, int16_t cou
                                records.begin() + static_cast<std::ptrdiff_t>(modWorkspace::CountedEntries(records, count)));
 }
 
-FieldRecord* Field(modWorkspace::WorkspaceState& s, int16_t index) {
+// The entity at index, const or not as the state is; the last three of the current field.
+template <class State>
+auto* Field(State& s, int16_t index) {
     return modWorkspace::CountedEntry(s.Fields, s.Fields_Count, index);
 }
 
-WeedMapRecord* WeedMap(modWorkspace::WorkspaceState& s, int16_t index) {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
+template <class State>
+auto* WeedMap(State& s, int16_t index) {
+    auto* field = modWorkspace::CurrentFieldRecord(s);
     return field ? modWorkspace::CountedEntry(field->Weeds, field->Weeds_Count, index) : nullptr;
 }
 
-SprayerGridRecord* SprayerGrid(modWorkspace::WorkspaceState& s, int16_t index) {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
+template <class State>
+auto* SprayerGrid(State& s, int16_t index) {
+    auto* field = modWorkspace::CurrentFieldRecord(s);
     return field ? modWorkspace::CountedEntry(field->Sprayers, field->Sprayers_Count, index) : nullptr;
 }
 
-UnitSetRecord* UnitSet(modWorkspace::WorkspaceState& s, int16_t index) {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
+template <class State>
+auto* UnitSet(State& s, int16_t index) {
+    auto* field = modWorkspace::CurrentFieldRecord(s);
     return field ? modWorkspace::CountedEntry(field->Units, field->Units_Count, index) : nullptr;
 }
 
 // The index that chooses an entity of the kind; nothing without a current field.
-std::optional<int16_t> ChosenIndex(modWorkspace::WorkspaceState& s, EntityKind kind) {
+std::optional<int16_t> ChosenIndex(const modWorkspace::WorkspaceState& s, EntityKind kind) {
     if (kind == EntityKind::Field) return s.CurrentField;
     const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return std::nullopt;
@@ -104,7 +109,7 @@ void RemoveNewEntity(modWorkspace::WorkspaceState& s, EntityKind kind, int16_t i
     }
 }
 
-std::string EntityName(modWorkspace::WorkspaceState& s, EntityKind kind) {
+std::string EntityName(const modWorkspace::WorkspaceState& s, EntityKind kind) {
     const std::optional<int16_t> index = ChosenIndex(s, kind);
     if (!index) return {};
     switch (kind) {
@@ -124,7 +129,7 @@ std::string EntityName(modWorkspace::WorkspaceState& s, EntityKind kind) {
     return {};
 }
 
-std::optional<SavedEntity> SaveEntity(modWorkspace::WorkspaceState& s, EntityKind kind) {
+std::optional<SavedEntity> SaveEntity(const modWorkspace::WorkspaceState& s, EntityKind kind) {
     const std::optional<int16_t> index = ChosenIndex(s, kind);
     if (!index) return std::nullopt;
     SavedEntity saved;

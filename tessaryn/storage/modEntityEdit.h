@@ -27,7 +27,7 @@ std::optional<int16_t> AddEntity(modWorkspace::WorkspaceState& state, EntityKind
 void RemoveNewEntity(modWorkspace::WorkspaceState& state, EntityKind kind, int16_t index);
 
 // The chosen entity's name; empty when none is chosen.
-std::string EntityName(modWorkspace::WorkspaceState& state, EntityKind kind);
+std::string EntityName(const modWorkspace::WorkspaceState& state, EntityKind kind);
 
 // What the map window may change of an existing entity: of a field its boundary and SizeMult;
 // of a weed map its patches, patch count, shapes and CurrentPatch; of a sprayer grid its name,
@@ -48,7 +48,7 @@ struct SavedEntity {
 };
 
 // A copy of the chosen entity; nothing when none is chosen.
-std::optional<SavedEntity> SaveEntity(modWorkspace::WorkspaceState& state, EntityKind kind);
+std::optional<SavedEntity> SaveEntity(const modWorkspace::WorkspaceState& state, EntityKind kind);
 // Puts the copy back into the entity it was taken from: the shapes as a new collection holding
 // the saved shapes in order, the records 0 to the saved count - 1.
 void RestoreEntity(modWorkspace::WorkspaceState& state, const SavedEntity& saved);

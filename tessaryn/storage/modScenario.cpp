@@ -545,7 +545,7 @@ StepOutcome Write_UserPtacticList(const modWorkspace::WorkspaceState& s) {
     });
 }
 
-StepOutcome Write_UserGrowerMgt(modWorkspace::WorkspaceState& s, const CancelToken& cancel) {
+StepOutcome Write_UserGrowerMgt(const modWorkspace::WorkspaceState& s, const CancelToken& cancel) {
     return RunWriter(s, "Could not write UserGrowerMgt", [&](db::Connection& c) {
         const FieldRecord& field = CurrentField(s);
         if (field.Units_Count <= 0 || field.Units_Selected < 0) return true;

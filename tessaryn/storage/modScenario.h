@@ -74,7 +74,7 @@ void DiscardRun();
 StepOutcome Erase_ScenarioTables(const modWorkspace::WorkspaceState& state);
 StepOutcome Write_UserScenario(modWorkspace::WorkspaceState& state);      // also stores the values of the current field it writes in CurrentScenario
 StepOutcome Write_UserPtacticList(const modWorkspace::WorkspaceState& state);
-StepOutcome Write_UserGrowerMgt(modWorkspace::WorkspaceState& state, const CancelToken& cancel);
+StepOutcome Write_UserGrowerMgt(const modWorkspace::WorkspaceState& state, const CancelToken& cancel);
 StepOutcome Write_UserWeedsInPatches(const modWorkspace::WorkspaceState& state, const CancelToken& cancel);
 // The groups of grid cells (the Grid layer at LayerIndex of the hidden map) of one polygon set:
 // "UX" by patch set, "MU" by patch set and unit (only while MgtUnitsPresent), "PA" by patch set

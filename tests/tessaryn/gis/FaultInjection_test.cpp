@@ -14,7 +14,7 @@
 #include "FaultInjection.h"
 #include "TestSupport.h"
 #include "platform/map/Map.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGridIntersect.h"

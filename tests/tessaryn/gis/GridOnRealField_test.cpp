@@ -13,7 +13,7 @@
 #include "TestSupport.h"
 #include "platform/map/Geos.h"
 #include "platform/map/Map.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"

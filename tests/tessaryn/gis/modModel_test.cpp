@@ -1,4 +1,4 @@
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/modModel.h"
 
 #include <gtest/gtest.h>

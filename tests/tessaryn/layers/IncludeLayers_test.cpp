@@ -10,13 +10,15 @@
 
 // The folders of tessaryn/ are its layers: the engine folders below, the window folders on top.
 // An engine file includes no window folder, no message box and no widget, and no two engine
-// folders include each other both ways.
+// folders include each other both ways. The window folders stand in floors: what every window
+// uses (common), then the map window with its dialogs and the results window side by side, then
+// start-up and the scenario window (shell).
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::set<std::string> engineFolders{"workspace", "storage", "gis", "model"};
-const std::set<std::string> windowFolders{"shell", "mapedit", "results"};
+const std::map<std::string, int> windowFloors{{"common", 1}, {"mapedit", 2}, {"results", 2}, {"shell", 3}};
 
 struct Include {
     std::string file;  // relative to tessaryn/
@@ -60,7 +62,7 @@ TEST(IncludeLayers, EveryFileLiesInALayerFolder) {
     for (const Include& inc : TessarynIncludes()) {
         const std::string folder = FolderOf(inc.file);
         if (inc.file.find('/') == std::string::npos || folder == "tools" || folder == "data") continue;
-        EXPECT_TRUE(engineFolders.count(folder) || windowFolders.count(folder)) << inc.file;
+        EXPECT_TRUE(engineFolders.count(folder) || windowFloors.count(folder)) << inc.file;
     }
 }
 
@@ -68,7 +70,7 @@ TEST(IncludeLayers, EngineFilesIncludeNoWindowNoMessageBoxNoWidget) {
     for (const Include& inc : TessarynIncludes()) {
         if (!engineFolders.count(FolderOf(inc.file))) continue;
         SCOPED_TRACE(inc.file + " includes " + inc.target);
-        EXPECT_FALSE(windowFolders.count(TargetFolder(inc.target)));
+        EXPECT_FALSE(windowFloors.count(TargetFolder(inc.target)));
         EXPECT_NE(inc.target, "platform/forms/MessageBox.h");
         EXPECT_FALSE(IsWidgetHeader(inc.target));
     }
@@ -87,4 +89,14 @@ TEST(IncludeLayers, NoTwoEngineFoldersIncludeEachOther) {
     for (const auto& [from, targets] : reach)
         for (const std::string& to : targets)
             if (from < to) EXPECT_FALSE(reach[to].count(from)) << from << " and " << to << " include each other";
+}
+
+// A window file includes the engine, its own folder and the floors below its own: never a folder
+// beside it or above it, so the floors can have no circle.
+TEST(IncludeLayers, WindowFoldersIncludeOnlyTheFloorsBelowThem) {
+    for (const Include& inc : TessarynIncludes()) {
+        const std::string from = FolderOf(inc.file), to = TargetFolder(inc.target);
+        if (!windowFloors.count(from) || !windowFloors.count(to) || from == to) continue;
+        EXPECT_LT(windowFloors.at(to), windowFloors.at(from)) << inc.file << " includes " << inc.target;
+    }
 }

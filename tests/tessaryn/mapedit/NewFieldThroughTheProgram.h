@@ -15,7 +15,7 @@
 #include "tessaryn/mapedit/frmField.h"
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/shell/frmMain.h"
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
 
 namespace mapwindowtest {
 

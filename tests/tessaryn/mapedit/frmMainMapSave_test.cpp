@@ -26,7 +26,7 @@ public:
                            const ScenarioListPositions& lists) override {
         return forms::Form<frmMap>().setEditType(state, editTypeIn, notCreated, lists);
     }
-    bool ShowModal(frmMain& owner) override { return frmMap::ShowEditor(&owner); }
+    bool ShowModal(QWidget& owner) override { return frmMap::ShowEditor(&owner); }
 };
 
 // The program over the small workspace of the scenario tests (its second weed map chosen: the

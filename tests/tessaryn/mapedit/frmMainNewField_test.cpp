@@ -16,7 +16,7 @@
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/shell/frmMain.h"
 #include "tessaryn/storage/modINI.h"
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
 #include "tessaryn/shell/modTessarynMain.h"
 
 namespace {

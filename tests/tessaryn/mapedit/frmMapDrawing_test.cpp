@@ -15,7 +15,7 @@
 #include "../shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/forms/forms.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/mapedit/frmSelectUnit.h"

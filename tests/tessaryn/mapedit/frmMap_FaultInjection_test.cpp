@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "../gis/GisTestSupport.h"
 #include "FaultInjection.h"
 #include "MapWindowFixture.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "DecisionTest.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modWorkspace.h"
 

@@ -5,7 +5,7 @@
 #include "LegendFixture.h"
 #include "ModelFixture.h"
 #include "TestSupport.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/model/Database_Actions.h"
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/Map_Legends.h"

@@ -30,7 +30,7 @@
 #include "tessaryn/results/frmResults.h"
 #include "tessaryn/shell/frmMain.h"
 #include "tessaryn/storage/modINI.h"
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
 #include "tessaryn/shell/modTessarynMain.h"
 
 // The program run from its start as a person runs it, every window answered by the test, and

@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "platform/db/db.h"
 #include "platform/map/Shape.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "ResultsWindowFixture.h"
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
 
 namespace {
 

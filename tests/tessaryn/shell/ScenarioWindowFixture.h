@@ -17,7 +17,7 @@
 #include "tessaryn/shell/frmMain.h"
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/storage/modINI.h"
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 namespace shelltest {
@@ -38,17 +38,19 @@ inline const char* const kTwoFields =
     "[Unit_0_0]\nName=Zones\n"
     "[Field_1]\nName=South\nWeeds_Count=1\nWeeds_Selected=0\n[Weed_1_0]\nName=Lambsquarters\n";
 
-// The tactics dialog as a test plays it: "All" is counted, "Selected..." answered by `answer`.
+// The tactics dialog as a test plays it: "All" is counted, "Selected..." answered by `answer`
+// with the marks its OK stored, or nothing for Cancel.
 class TacticsDouble : public TacticsDialog {
 public:
     void CheckAllEntries() override { ++checkedAll; }
-    bool ShowModal(frmMain& owner) override {
+    std::optional<std::vector<bool>> ShowModal(QWidget& owner) override {
         ++shown;
-        return answer ? answer(owner) : false;
+        EXPECT_EQ(owner.objectName(), "frmMain");
+        return answer ? answer() : std::nullopt;
     }
     int checkedAll = 0;
     int shown = 0;
-    std::function<bool(frmMain&)> answer;
+    std::function<std::optional<std::vector<bool>>()> answer;
 };
 
 // The results window as a test plays it: what it was asked, in order; Initialize refuses with
@@ -59,7 +61,7 @@ public:
         calls.push_back("Initialize with " + std::to_string(workspace->StrategyResultCount) + " strategies");
         return failure;
     }
-    bool ShowModal(frmMain& owner) override {
+    bool ShowModal(QWidget& owner) override {
         calls.push_back("ShowModal");
         EXPECT_EQ(owner.objectName(), "frmMain");
         if (whileShown) whileShown();

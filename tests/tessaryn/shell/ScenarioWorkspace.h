@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/map/Shape.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/gis/HiddenMap.h"

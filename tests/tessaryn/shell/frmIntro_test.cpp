@@ -7,7 +7,7 @@
 #include <QTextEdit>
 
 #include "StartupWindowFixture.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmSelectDB.h"
 

@@ -22,7 +22,7 @@ public:
         lists.push_back(given);
         return outcome;
     }
-    bool ShowModal(frmMain& owner) override {
+    bool ShowModal(QWidget& owner) override {
         EXPECT_EQ(owner.objectName(), "frmMain");
         ++shown;
         if (edit) edit();
@@ -50,7 +50,7 @@ int ListPosition(const ScenarioListPositions& lists, EntityKind kind) {
 // A property dialog as a test plays it: `input` stores what the person typed, `ok` is Continue.
 class DialogDouble : public EntityDialog {
 public:
-    bool ShowModal(frmMain& owner) override {
+    bool ShowModal(QWidget& owner) override {
         EXPECT_EQ(owner.objectName(), "frmMain");
         ++shown;
         if (input) input();

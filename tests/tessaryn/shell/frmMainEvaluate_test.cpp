@@ -32,7 +32,7 @@ public:
         ++prepared;
         return {};
     }
-    bool ShowModal(frmMain&) override { return false; }
+    bool ShowModal(QWidget&) override { return false; }
     int prepared = 0;
 };
 

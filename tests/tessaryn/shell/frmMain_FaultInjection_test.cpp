@@ -55,12 +55,12 @@ protected:
         ScenarioWindow::TearDown();
     }
 
+    // The scenario window runs the real model unless a run is passed in.
     void StartWithTheModel(bool again) {
         if (again)
             Restart();
         else
             Start();
-        window->SetModelRun(SetUp_ScenarioAndTactics::RunTessaryn);
         results = &InstallResults();
     }
     void Evaluate() { Command("RunCommand")->click(); }

@@ -26,7 +26,7 @@
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modINI.h"
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
@@ -259,11 +259,10 @@ TEST_F(ScenarioWindow, TacticsAllAndSelectedWithOkAndCancel) {
     };
     ASSERT_EQ(S().CurrentScenario.TacticCount, 6);
 
-    // OK with tactic 3 unchecked: the dialog leaves the list at "Selected...".
-    tactics.answer = [&](frmMain& owner) {
+    // OK with tactic 3 unchecked: the window leaves the list at "Selected...".
+    tactics.answer = [&] {
         S().CurrentScenario.ScenarioTactics[3].Selected = false;
-        owner.TacticsCombo->setCurrentIndex(1);
-        return true;
+        return std::optional(marks());
     };
     Box("PriceText")->setText("7.5");
     list->setCurrentIndex(1);
@@ -280,7 +279,7 @@ TEST_F(ScenarioWindow, TacticsAllAndSelectedWithOkAndCancel) {
     EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, false, true, true}));
 
     // Cancel: back to the entry shown before, nothing stored, the reset running nothing.
-    tactics.answer = [](frmMain&) { return false; };
+    tactics.answer = [] { return std::nullopt; };
     list->setCurrentIndex(1);
     EXPECT_EQ(tactics.shown, 2);
     EXPECT_EQ(list->currentIndex(), 0);
@@ -288,15 +287,14 @@ TEST_F(ScenarioWindow, TacticsAllAndSelectedWithOkAndCancel) {
     EXPECT_EQ(tactics.checkedAll, 1);
     EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, false, true, true}));
 
-    // OK with every tactic checked turns the list to "All" while the dialog is open.
-    tactics.answer = [&](frmMain& owner) {
+    // OK with every tactic checked: the window turns the list to "All", whose handler runs.
+    tactics.answer = [&] {
         for (TacticRecord& t : S().CurrentScenario.ScenarioTactics) t.Selected = true;
-        owner.TacticsCombo->setCurrentIndex(0);
-        EXPECT_EQ(tactics.checkedAll, 2) << "the list's handler ran again inside the dialog";
-        return true;
+        return std::optional(marks());
     };
     list->setCurrentIndex(1);
     EXPECT_EQ(tactics.shown, 3);
+    EXPECT_EQ(tactics.checkedAll, 2) << "the list's handler ran again for \"All\"";
     EXPECT_EQ(list->currentIndex(), 0);
     EXPECT_TRUE(S().CurrentScenario.Tactics);
     EXPECT_EQ(marks(), std::vector<bool>(6, true));

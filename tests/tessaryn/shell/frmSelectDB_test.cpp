@@ -8,7 +8,7 @@
 
 #include "StartupWindowFixture.h"
 #include "platform/db/db.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/shell/frmIntro.h"
 #include "tessaryn/shell/frmSelectDB.h"
 

@@ -23,8 +23,8 @@
 #include "tessaryn/shell/frmMain.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modINI.h"
+#include "tessaryn/common/modProgramEnd.h"
 #include "tessaryn/storage/modScenario.h"
-#include "tessaryn/shell/modProgramEnd.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "tests/tessaryn/shell/ScenarioWorkspace.h"
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/storage/modScenario.h"

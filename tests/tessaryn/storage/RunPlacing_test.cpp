@@ -14,7 +14,7 @@
 #include "tests/tessaryn/shell/ScenarioWorkspace.h"
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/storage/modScenarioControls.h"
 

@@ -9,7 +9,7 @@
 
 #include "StagingLinks.h"
 #include "TestSupport.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/storage/modOptions.h"
 #include "tessaryn/storage/modScenario.h"

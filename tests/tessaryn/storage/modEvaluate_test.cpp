@@ -1,4 +1,4 @@
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modEvaluate.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/db/db.h"
-#include "tessaryn/shell/ShowOutcome.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modScenario.h"
 
 namespace {

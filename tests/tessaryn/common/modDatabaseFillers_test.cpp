@@ -1,4 +1,4 @@
-#include "tessaryn/shell/modDatabaseFillers.h"
+#include "tessaryn/common/modDatabaseFillers.h"
 
 #include <gtest/gtest.h>
 

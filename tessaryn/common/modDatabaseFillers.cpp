@@ -1,6 +1,6 @@
-#include "tessaryn/shell/modDatabaseFillers.h"
+#include "tessaryn/common/modDatabaseFillers.h"
 
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/workspace/modWorkspace.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
 
 TEST(modProgramEnd, EndsTheProcessAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -1,4 +1,4 @@
-#include "tessaryn/shell/modReferenceFillers.h"
+#include "tessaryn/common/modReferenceFillers.h"
 
 #include <QComboBox>
 #include <QListWidget>

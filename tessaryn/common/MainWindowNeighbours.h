@@ -2,20 +2,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/model/ModelRunOutcome.h"
 #include "tessaryn/workspace/modWorkspace.h"
 #include "tessaryn/workspace/CancelToken.h"
 
-class frmMain;
+class QWidget;
 
 // The windows and the model run that the scenario window calls and that other parts of the
 // program build, as narrow interfaces: the scenario window holds one of each, the real results
-// window, tactics dialog and property dialogs and, for the map window and the model run,
-// placeholders that cancel until the program installs the real ones (frmMain::SetMapWindow and
-// SetModelRun). Tests install doubles.
+// window, tactics dialog, property dialogs and model run and, for the map window, a placeholder
+// that cancels until the program installs the real one (frmMain::SetMapWindow). Tests install
+// doubles (frmMain::SetModelRun and the other setters).
 
 // The tactics dialog of the "Selected..." entry of the tactics list.
 class TacticsDialog {
@@ -25,16 +27,15 @@ public:
     // it when it is not loaded (its load fills the list from ScenarioTactics). ScenarioTactics
     // itself stays as it is.
     virtual void CheckAllEntries() = 0;
-    // "Selected...": shows the dialog modally, owned by the scenario window, and returns its
-    // frmResult: true after OK. Its OK stores the check marks into the Selected flags of
-    // CurrentScenario's ScenarioTactics and sets owner.TacticsCombo to 0 ("All") when every
-    // entry is checked, else to 1 ("Selected..."), while the dialog is still open.
-    virtual bool ShowModal(frmMain& owner) = 0;
+    // "Selected...": shows the dialog modally, owned by the scenario window, and returns the
+    // check marks of its OK (entry i for tactic i), or nothing when it was left without OK. The
+    // owner stores them into the Selected flags of CurrentScenario's ScenarioTactics and shows
+    // them in its tactics list.
+    virtual std::optional<std::vector<bool>> ShowModal(QWidget& owner) = 0;
 };
 
 // The model run of Evaluate, on the run's scenario database just written (given) and the
-// working model database just renewed; Cancel sets the token's AbortRun. The placeholder
-// returns Ok having written nothing.
+// working model database just renewed; Cancel sets the token's AbortRun.
 using ModelRun = std::function<ModelRunOutcome(const CancelToken& cancel, const std::filesystem::path& scenarioDatabase)>;
 
 // The results window, shown after the result lists have been read back.
@@ -46,7 +47,7 @@ public:
     virtual std::string Initialize() = 0;
     // Shows it modally, owned by the scenario window, and returns when it has closed: true when
     // the user left it with "&New Scenario".
-    virtual bool ShowModal(frmMain& owner) = 0;
+    virtual bool ShowModal(QWidget& owner) = 0;
 };
 
 // The map window as the Edit commands open it.
@@ -62,7 +63,7 @@ public:
     // Shows the prepared window modally, owned by the scenario window, until Save, Cancel or
     // its close box; returns its frmResultOk: true only when Save wrote the edited entity. While
     // it is open it changes the entity's records; the caller keeps or rolls back those changes.
-    virtual bool ShowModal(frmMain& owner) = 0;
+    virtual bool ShowModal(QWidget& owner) = 0;
 };
 
 // A property dialog of a new entity: frmField, frmWeed, frmSprayer or frmUnit.
@@ -72,5 +73,5 @@ public:
     // Shows the dialog modally, owned by the scenario window, with the properties of the entity
     // just added and chosen; "Continue" stores the input into it. Returns its frmResultOk: true
     // after "Continue", false after "Cancel" or its close box.
-    virtual bool ShowModal(frmMain& owner) = 0;
+    virtual bool ShowModal(QWidget& owner) = 0;
 };

@@ -1,4 +1,4 @@
-#include "tessaryn/shell/modProgramEnd.h"
+#include "tessaryn/common/modProgramEnd.h"
 
 #include <cstdio>
 
