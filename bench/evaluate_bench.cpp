@@ -36,6 +36,7 @@
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/results/frmResults.h"
 #include "tessaryn/storage/modDatabase.h"
+#include "tessaryn/storage/modEvaluate.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -165,6 +166,13 @@ long Count(const std::string& sql) {
 bool Run(modWorkspace::WorkspaceState& state) {
     modWorkspace::WorkspaceState& s = state;
     Steps steps;
+    for (const modEvaluate::CheckOutcome& check : {modEvaluate::CheckEnteredValues(s), modEvaluate::CheckSets(s)}) {
+        if (!check.ok) {
+            std::fprintf(stderr, "%s: %s\n", check.title.c_str(), check.text.c_str());
+            return false;
+        }
+    }
+    steps.Done("Evaluate's checks of the values and the chosen sets");
     if (!ShowOutcome(modScenario::SaveScenario(state, ScenarioListPositions::FromSelections(s), CancelToken{}))) return false;
     steps.Done("SaveScenario (model grid, intersection, user tables)");
     if (!ShowOutcome(modDatabase::OpenModelDatabase(state))) return false;
