@@ -26,8 +26,12 @@ std::shared_ptr<map::Layer> MakeCanvas() {
     return map::Layer::Make(CanvasLayer.lName, {"Id", "Name"}, {square}, {{1.0, std::string("blank")}});
 }
 
+std::filesystem::path LayerFileBase(const std::string& fname) {
+    return modProgramFolder::ProgramFolder() / "Shape" / fname;
+}
+
 map::LayerOutcome LoadLayerFile(const std::string& fname) {
-    const std::filesystem::path base = modProgramFolder::ProgramFolder() / "Shape" / fname;
+    const std::filesystem::path base = LayerFileBase(fname);
     map::LayerOutcome outcome = map::Layer::Load(base);
     if (!outcome.layer && fname == CanvasLayer.lName) {
         std::error_code error;

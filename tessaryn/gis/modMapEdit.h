@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ map::Symbol LayerSymbol(int16_t SymbolType, int16_t Style, int16_t Size, uint32_
 // The canvas shown when no field is chosen, as the program ships it: one square of 1,000 map
 // units a side with the record Id 1, Name "blank".
 std::shared_ptr<map::Layer> MakeCanvas();
+
+// The set fname of the folder Shape: its path without extension.
+std::filesystem::path LayerFileBase(const std::string& fname);
 
 // Reads the set fname of the folder Shape as a layer. The canvas is made in memory when its
 // files are gone, so that it always loads.

@@ -367,15 +367,13 @@ void frmMain::DisplayModelDefaults() {
 void frmMain::WriteINI() {
     if (!workspaceRead_) return;
     SaveModelDefaults();
-    const modINI::Outcome outcome = modINI::WriteINI(Workspace_, keepIniCopy_);
+    const modINI::Outcome outcome = modINI::WriteWorkspaceFile(Workspace_);
     if (!outcome.ok) {
         // The reason names the file and what refused it, so that the user can make room or mend it.
         const std::string reason = outcome.message.empty() ? std::string() : "\n" + outcome.message;
         forms::MsgBox(" Could not save this information as Last Results." + reason, forms::Buttons::OK, forms::Icon::None,
                       "Tessaryn");
-        return;
     }
-    keepIniCopy_ = false;
 }
 
 void frmMain::ClearData() {
@@ -395,7 +393,7 @@ void frmMain::ReadINI() {
     });
     ShowFields();
     // What the reading did not take in lives only in the old file: the next writing keeps it.
-    keepIniCopy_ = !outcome.whole;
+    Workspace_.KeepIniCopy = !outcome.whole;
     if (outcome.ok) return;
     if (QuietIniError) {
         QuietIniError = false;

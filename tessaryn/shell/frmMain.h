@@ -188,6 +188,5 @@ private:
     bool running_ = false;
     bool databaseFailed_ = false;  // the general database could not be read at start-up
     bool workspaceRead_ = false;   // the start-up reached the reading of the workspace file
-    bool& keepIniCopy_ = Workspace_.KeepIniCopy;  // shared with the map window's Save
     bool ended_ = false;           // Quit ended the program
 };

@@ -14,7 +14,6 @@
 #include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/gis/modShapeEdit.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
-#include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 namespace modEvaluate {
@@ -143,8 +142,7 @@ struct StoredSet {
 };
 
 StoredSet ReadSet(const std::string& fname) {
-    StoredSet set{(modProgramFolder::ProgramFolder() / "Shape" / fname).string(), modMapEdit::LoadLayerFile(fname).layer,
-                  {}};
+    StoredSet set{modMapEdit::LayerFileBase(fname).string(), modMapEdit::LoadLayerFile(fname).layer, {}};
     if (!set.layer) return set;
     map::RecordSet records = set.layer->Records();
     for (records.MoveFirst(); !records.AtEnd(); records.MoveNext()) {
@@ -155,6 +153,13 @@ StoredSet ReadSet(const std::string& fname) {
 }
 
 std::string SetLine(const StoredSet& set) { return "\n\nShape file = " + set.path + "\n\n"; }
+
+// The position of the set's first shape whose ring crosses itself.
+std::optional<size_t> FirstCrossing(const StoredSet& set) {
+    for (size_t k = 0; k < set.shapes.size(); ++k)
+        if (modShapeEdit::CrossesItself(*set.shapes[k])) return k;
+    return std::nullopt;
+}
 
 // How the messages of CheckDrawnShapes name a weed map's patches or a unit set's units.
 struct DrawnKind {
@@ -184,12 +189,11 @@ CheckOutcome CheckDrawnShapes(const StoredSet& set, int16_t entries, const std::
                     std::to_string(set.shapes.size()) + "\n\nDrawn " + kind.plural + " counted = " +
                     std::to_string(counted) + "\n\n",
                 kind.title};
-    for (size_t k = 0; k < set.shapes.size(); ++k)
-        if (modShapeEdit::CrossesItself(*set.shapes[k]))
-            return {false,
-                    std::string("A shape of the shape file crosses itself.  Draw it again.") + nameLine + SetLine(set) +
-                        kind.label + " = " + kind.name(k + 1, counted + 1) + "\n\n",
-                    kind.title};
+    if (const std::optional<size_t> k = FirstCrossing(set))
+        return {false,
+                std::string("A shape of the shape file crosses itself.  Draw it again.") + nameLine + SetLine(set) +
+                    kind.label + " = " + kind.name(*k + 1, counted + 1) + "\n\n",
+                kind.title};
     return {};
 }
 
@@ -202,12 +206,11 @@ CheckOutcome CheckFieldSet(const FieldRecord& field, int f) {
                 "The shape file holds no field boundary.  Draw the field boundary again and save." + nameLine +
                     SetLine(set),
                 kFieldTitle};
-    for (size_t k = 0; k < set.shapes.size(); ++k)
-        if (modShapeEdit::CrossesItself(*set.shapes[k]))
-            return {false,
-                    "A field boundary of the shape file crosses itself.  Draw the field boundary again." + nameLine +
-                        SetLine(set) + "Shape = " + std::to_string(k + 1) + "\n\n",
-                    kFieldTitle};
+    if (const std::optional<size_t> k = FirstCrossing(set))
+        return {false,
+                "A field boundary of the shape file crosses itself.  Draw the field boundary again." + nameLine +
+                    SetLine(set) + "Shape = " + std::to_string(*k + 1) + "\n\n",
+                kFieldTitle};
     return {};
 }
 
@@ -296,13 +299,9 @@ CheckOutcome CheckEnteredValues(const modWorkspace::WorkspaceState& s) {
     if (!(field->Size > 0 && std::isfinite(field->Size)))
         refusals.Add(kFieldTitle, "Field = " + field->Name + "\nSize = " + forms::GeneralForm(field->Size) +
                                       " ac, not above 0 ac\n");
-    if (const WeedMapRecord* weeds = modWorkspace::CountedEntry(field->Weeds, field->Weeds_Count, field->Weeds_Selected))
-        CheckDensities(*weeds, s, refusals);
-    if (const SprayerGridRecord* grid =
-            modWorkspace::CountedEntry(field->Sprayers, field->Sprayers_Count, field->Sprayers_Selected))
-        CheckSprayerGrid(*grid, refusals);
-    if (const UnitSetRecord* units = modWorkspace::CountedEntry(field->Units, field->Units_Count, field->Units_Selected))
-        CheckUnitTactics(*units, s, refusals);
+    if (const WeedMapRecord* weeds = modMapEdit::SelectedWeedMap(*field)) CheckDensities(*weeds, s, refusals);
+    if (const SprayerGridRecord* grid = modMapEdit::SelectedSprayerGrid(*field)) CheckSprayerGrid(*grid, refusals);
+    if (const UnitSetRecord* units = modMapEdit::SelectedUnitSet(*field)) CheckUnitTactics(*units, s, refusals);
     return refusals.Outcome();
 }
 
@@ -310,10 +309,9 @@ CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
     const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return {};
     const int f = s.CurrentField;
-    const WeedMapRecord* weeds = modWorkspace::CountedEntry(field->Weeds, field->Weeds_Count, field->Weeds_Selected);
-    const SprayerGridRecord* grid =
-        modWorkspace::CountedEntry(field->Sprayers, field->Sprayers_Count, field->Sprayers_Selected);
-    const UnitSetRecord* units = modWorkspace::CountedEntry(field->Units, field->Units_Count, field->Units_Selected);
+    const WeedMapRecord* weeds = modMapEdit::SelectedWeedMap(*field);
+    const SprayerGridRecord* grid = modMapEdit::SelectedSprayerGrid(*field);
+    const UnitSetRecord* units = modMapEdit::SelectedUnitSet(*field);
     const std::function<CheckOutcome()> checks[] = {
         [&] { return CheckFieldSet(*field, f); },
         [&] {

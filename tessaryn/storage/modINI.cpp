@@ -455,13 +455,18 @@ Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy) {
     }
 }
 
-StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& s) {
+Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& s) {
     const Outcome written = WriteINI(s, s.KeepIniCopy);
+    if (written.ok) s.KeepIniCopy = false;
+    return written;
+}
+
+StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& s) {
+    const Outcome written = WriteWorkspaceFile(s);
     if (!written.ok)
         return StepFailure("Could not save this information as Last Results.\n\nWorkspace file = " +
                                WorkspaceIniFile().string() + "\n\nError = " + written.message,
                            forms::Icon::Exclamation, "Tessaryn");
-    s.KeepIniCopy = false;
     return {};
 }
 

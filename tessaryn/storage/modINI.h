@@ -36,9 +36,13 @@ struct ReadOutcome : Outcome {
 // nothing is written.
 Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy);
 
-// The map window's Save, which has just written a set: writes the workspace as WriteINI does,
-// keeping the old file first while state.KeepIniCopy asks for it (a writing that succeeds
-// clears it). A failure leaves the old file and is one box naming the file and the reason.
+// Writes the workspace as WriteINI does, keeping the old file first while state.KeepIniCopy
+// asks for it (the last reading did not take the file in whole); a writing that succeeds
+// clears it.
+Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& state);
+
+// The map window's Save, which has just written a set: WriteWorkspaceFile, whose failure (the
+// old file left) is one box naming the file and the reason.
 StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& state);
 
 // Empties the workspace: one blank field, none counted, CurrentField 0.

@@ -181,8 +181,6 @@ StepOutcome PlacingError(const fs::path& from, const fs::path& to, const std::st
     return DatabaseError("Could not put " + from.string() + " in place of " + to.string(), description);
 }
 
-std::string SystemText(int error) { return std::generic_category().message(error); }
-
 // One rename of a placing: a run's file and the name it takes.
 struct Move {
     fs::path from, to;
@@ -268,28 +266,29 @@ StepOutcome Place(const std::vector<Move>& moves, const fs::path& shape, const P
         struct stat there {};
         if (::lstat(move.from.c_str(), &there) != 0) {
             if (errno == ENOENT) continue;
-            return PlacingError(move.from, move.to, SystemText(errno));
+            return PlacingError(move.from, move.to, forms::DescribeWriteError(errno));
         }
         int error = 0;
         // A journal beside the last results' database is theirs: rolled back into the run's
         // database, it would corrupt it. It goes for good before the run's database comes.
         if (move.to == last && ((error = RemoveStep(hook, Journal(last))) != 0 || (error = forms::SyncFolder(data)) != 0))
-            return PlacingError(move.from, move.to, SystemText(error));
+            return PlacingError(move.from, move.to, forms::DescribeWriteError(error));
         if ((error = Step(hook, move.from)) == 0 && ::rename(move.from.c_str(), move.to.c_str()) != 0) error = errno;
-        if (error != 0) return PlacingError(move.from, move.to, SystemText(error));
+        if (error != 0) return PlacingError(move.from, move.to, forms::DescribeWriteError(error));
     }
     // A file of the last results' sets that the run has not (a unit set, a .cpg) is no part of it.
     for (const char* name : WorkingSetNames)
         for (const fs::path& file : SetFiles(shape, name))
             if (!placed.count(file))
                 if (const int error = RemoveStep(hook, file))
-                    return PlacingError(run, last, "Could not remove " + file.string() + ": " + SystemText(error));
+                    return PlacingError(run, last,
+                                        "Could not remove " + file.string() + ": " + forms::DescribeWriteError(error));
     const fs::path mark = PlacingMarkPath();
     int error = forms::SyncFolder(shape);
     if (error == 0) error = forms::SyncFolder(data);
     if (error == 0) error = RemoveStep(hook, mark);
     if (error == 0) error = forms::SyncFolder(data);
-    if (error != 0) return PlacingError(run, last, SystemText(error));
+    if (error != 0) return PlacingError(run, last, forms::DescribeWriteError(error));
     DiscardRun();  // the grid intersection's "Tmp" set
     return {};
 }
@@ -447,10 +446,11 @@ StepOutcome PutRunInPlace(const PlacingHook& hook) {
         return PlacingError(run, last, "The file was not found.");
     const std::vector<Move> moves = RunMoves(shape);
     // What would stop the renames halfway is refused before anything moves.
-    if (::access(shape.c_str(), W_OK) != 0) return PlacingError(moves.front().from, moves.front().to, SystemText(errno));
+    if (::access(shape.c_str(), W_OK) != 0)
+        return PlacingError(moves.front().from, moves.front().to, forms::DescribeWriteError(errno));
     for (const Move& move : moves)
         if (fs::is_directory(fs::symlink_status(move.to, ec)))
-            return PlacingError(move.from, move.to, SystemText(EISDIR));
+            return PlacingError(move.from, move.to, forms::DescribeWriteError(EISDIR));
 
     const fs::path mark = PlacingMarkPath(), staging = MarkStagingPath();
     std::string list;
