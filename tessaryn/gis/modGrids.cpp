@@ -91,7 +91,8 @@ std::string CountVisits(const modWorkspace::WorkspaceState& s, const Frame& fram
     if (!across) return tooSmall("the sprayer width " + Feet(width));
     const std::optional<double> down = Visits(frame.cy - frame.H, frame.cy + frame.H, frame.l);
     if (!down) return tooSmall("the row length " + Feet(length));
-    double count = *across * *down;
+    // The rows of the square and the row below it.
+    double count = *across * (*down + 1);
     if (cells) {
         // Within a position the cells run from its corner by steps of g, to half a cell short
         // of its far sides.
@@ -133,15 +134,31 @@ PolygonRecord CellRecord(const Corners& corners) {
     return record;
 }
 
+// The value at which the loop of Y in ForEachPosition ends: the first below the square.
+double RowBelow(const Frame& frame) {
+    const double yLimit = frame.cy - frame.H;
+    double Y = frame.cy + frame.H;
+    while (Y >= yLimit) Y -= frame.l;
+    return Y;
+}
+
 // Visits the sprayer positions: X from the left edge of the square rightwards, and for every
-// X, Y from the top downwards. Each loop takes its start, limit and step once and advances by
-// repeated addition. visit returns false to stop.
+// X, Y from the top downwards; then the row below the last Y, X again from the left. A cell
+// reaches upwards from its position, so the last Y leaves up to a row length of the square's
+// bottom without a cell, where a long row would leave the bottom of the field unsprayed and
+// unevaluated; the row below covers it, numbered after the others so that theirs stay. Each
+// loop takes its start, limit and step once and advances by repeated addition. visit returns
+// false to stop.
 template <typename Visit>
 bool ForEachPosition(const Frame& frame, Visit visit) {
-    const double xLimit = frame.cx + frame.H, yStart = frame.cy + frame.H, yLimit = frame.cy - frame.H;
-    for (double X = frame.cx - frame.H; X <= xLimit; X += frame.w)
+    const double xStart = frame.cx - frame.H, xLimit = frame.cx + frame.H;
+    const double yStart = frame.cy + frame.H, yLimit = frame.cy - frame.H;
+    for (double X = xStart; X <= xLimit; X += frame.w)
         for (double Y = yStart; Y >= yLimit; Y -= frame.l)
             if (!visit(X, Y)) return false;
+    const double below = RowBelow(frame);
+    for (double X = xStart; X <= xLimit; X += frame.w)
+        if (!visit(X, below)) return false;
     return true;
 }
 

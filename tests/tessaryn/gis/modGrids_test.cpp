@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GisTestSupport.h"
@@ -207,32 +208,73 @@ TEST_F(GridBuilders, ACellIsKeptWholeByOneCornerInTheExtentAndDroppedWithoutOne)
     struct Case {
         const char* name;
         double length;
-        size_t kept;
+        std::vector<double> rows;  // the bottoms of the kept rows, in the order written
     };
-    // Rows of 150 ft start at y = 164.5 and 14.5: the lower reaches past the extent's top
-    // and is kept whole. Rows of 170 ft start at 164.5 and -5.5: the lower spans the extent
-    // with no corner inside it, so nothing is kept and the set is empty.
-    const Case cases[] = {{"one corner inside", 150, 7}, {"spanning without a corner", 170, 0}};
+    // Rows of 150 ft start at y = 164.5 and 14.5, the row below them at -135.5: the one at
+    // 14.5 reaches past the extent's top and the one below reaches its bottom, each kept whole
+    // by its corners inside. Rows of 170 ft start at 164.5 and -5.5, the row below at -175.5:
+    // the one at -5.5 spans the extent with no corner inside it, so nothing is kept.
+    const Case cases[] = {{"one corner inside", 150, {14.5, -135.5}}, {"spanning without a corner", 170, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ShowOutcome(WriteSprayerGrid(state, "Sprayer_1_1", 20, c.length, 0, kExtent)));
         const std::vector<Cell> cells = ReadGrid(Base("Sprayer_1_1"));
-        ASSERT_EQ(cells.size(), c.kept);
-        for (size_t i = 0; i < cells.size(); ++i) ExpectRing(cells[i], Ring(-2 + 20.0 * i, 14.5, 20, c.length));
+        ASSERT_EQ(cells.size(), 7 * c.rows.size());
+        for (size_t i = 0; i < cells.size(); ++i)
+            ExpectRing(cells[i], Ring(-2 + 20.0 * (i % 7), c.rows[i / 7], 20, c.length));
         const std::string table = gistest::DbfRead(Base("Sprayer_1_1").string() + ".dbf");
-        EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), static_cast<long>(4 + c.kept)) << table;
+        EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), static_cast<long>(4 + cells.size())) << table;
     }
     EXPECT_EQ(ReadFile(Base("Sprayer_1_1").string() + ".shp").size(), 100u);
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 }
 
-TEST_F(GridBuilders, AModelGridWithNoCellInTheExtentIsWrittenEmptyAndReported) {
-    // A 1 ft extent: every model cell lies above it or beside it.
-    EXPECT_FALSE(ShowOutcome(WriteModelGrid(state, "Grid", 20, 30, 0, map::Rectangle(0, 1, 1, 0), cancel)));
-    EXPECT_EQ(Texts(), std::vector<std::string>{
-                           "Could not write Sprayer Shape File \r\nError = no grid cell lies in the field's extent"});
-    EXPECT_EQ(gistest::DbfRead(Base("Grid").string() + ".dbf"), "ID N 8 0\nCELLID N 5 0\nMUID N 3 0\nPATCHID C 10 0\n");
-    EXPECT_EQ(ReadFile(Base("Grid").string() + ".shp").size(), 100u);
+// Whatever the row length, every point of the extent lies under a sprayer cell and under a model
+// cell: a row that ends short of the square's bottom is followed by the row below it. (A turned
+// sprayer cell that crosses a corner of the extent with no corner of its own inside is dropped,
+// so turned grids are held to this with the small model cells only.)
+TEST_F(GridBuilders, TheCellsCoverTheWholeExtent) {
+    auto inside = [](const Cell& cell, double x, double y) {
+        // The ring runs clockwise: a point inside lies right of, or on, every edge.
+        for (size_t k = 0; k + 1 < cell.ring.size(); ++k) {
+            const XY a = cell.ring[k], b = cell.ring[k + 1];
+            if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) > 1e-9) return false;
+        }
+        return true;
+    };
+    for (const auto& [name, build, rotations] :
+         {std::tuple{"sprayer", kSprayer, std::vector<int16_t>{0, 90}}, std::tuple{"model", kModel, std::vector<int16_t>{0, 15, 90}}})
+        for (double length : {30.0, 70.0, 90.0, 150.0})
+            for (int16_t rotation : rotations) {
+                SCOPED_TRACE(std::string(name) + ", rows of " + std::to_string(length) + " ft turned by " +
+                             std::to_string(rotation));
+                ASSERT_TRUE(build(state, "Grid", 20, length, rotation, kExtent));
+                const std::vector<Cell> cells = ReadGrid(Base("Grid"));
+                int uncovered = 0;
+                for (double x = kExtent.Left(); x <= kExtent.Right(); x += 2.5)
+                    for (double y = kExtent.Bottom(); y <= kExtent.Top(); y += 2.5)
+                        uncovered += std::none_of(cells.begin(), cells.end(),
+                                                  [&](const Cell& cell) { return inside(cell, x, y); });
+                EXPECT_EQ(uncovered, 0);
+            }
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+}
+
+// A field smaller than a cell lies under the four model cells that meet at its centre, though
+// the rows of the square end above it.
+TEST_F(GridBuilders, AFieldSmallerThanACellLiesUnderTheCellsAtItsCentre) {
+    // A 1 ft extent about (0.5, 0.5): the rows of 30 ft start at y = 10.5, above it; the row
+    // below them, at y = -19.5 and numbered after them, holds it.
+    ASSERT_TRUE(ShowOutcome(WriteModelGrid(state, "Grid", 20, 30, 0, map::Rectangle(0, 1, 1, 0), cancel)));
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+    const std::vector<Cell> cells = ReadGrid(Base("Grid"));
+    const XY corners[] = {{-9.5, -9.5}, {-9.5, 0.5}, {0.5, -9.5}, {0.5, 0.5}};
+    ASSERT_EQ(cells.size(), std::size(corners));
+    for (size_t i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE("cell " + std::to_string(i));
+        ExpectRing(cells[i], Ring(corners[i].x, corners[i].y, 10, 10));
+        EXPECT_EQ(cells[i].values.at("CELLID"), "4");
+    }
 }
 
 TEST_F(GridBuilders, FailuresAreShownAndKeepTheOldSet) {
@@ -297,7 +339,7 @@ TEST_F(GridBuilders, AGridOfTooManyPositionsOrCellsIsRefusedBeforeAnyLoop) {
     // The square of positions is 8,140 ft a side (cells of 10 ft) or 8,126 ft (cells of 1 ft).
     const Case cases[] = {
         {"a 1 x 1 ft sprayer", kSprayer, 1, 1, 10, section,
-         "the sprayer grid would have 66275881 positions over the field's extent; at most 1000000 are allowed."},
+         "the sprayer grid would have 66284022 positions over the field's extent; at most 1000000 are allowed."},
         {"a sprayer 1E-300 ft wide", kSprayer, 1e-300, 30, 10, section,
          "the sprayer width 1E-300 ft is too small to move a coordinate of the sprayer grid, which would then have "
          "more than the 1000000 positions allowed."},
@@ -305,7 +347,7 @@ TEST_F(GridBuilders, AGridOfTooManyPositionsOrCellsIsRefusedBeforeAnyLoop) {
          "the row length 1E-10 ft is too small to move a coordinate of the sprayer grid, which would then have "
          "more than the 1000000 positions allowed."},
         {"cells of 1 ft in 60 x 300 ft positions", kModel, 60, 300, 1, section,
-         "the model grid would have 68544000 cells over the field's extent; at most 10000000 are allowed."},
+         "the model grid would have 70992000 cells over the field's extent; at most 10000000 are allowed."},
         {"a model grid 1E-300 ft wide", kModel, 1e-300, 30, 10, section,
          "the sprayer width 1E-300 ft is too small to move a coordinate of the model grid, which would then have "
          "more than the 10000000 cells allowed."},

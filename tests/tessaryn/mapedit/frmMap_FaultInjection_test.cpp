@@ -151,7 +151,7 @@ TEST_F(MapWindowFaults, ASprayerGridTooFineIsRefusedAndTheOldSetKept) {
     ASSERT_EQ(messages_.calls().size(), 1u);
     EXPECT_EQ(messages_.calls()[0].title, "GIS Error");
     EXPECT_EQ(messages_.last(),
-              "Could not write Sprayer Shape File \r\nError = the sprayer grid would have 66275881 positions over the "
+              "Could not write Sprayer Shape File \r\nError = the sprayer grid would have 66284022 positions over the "
               "field's extent; at most 1000000 are allowed.");
     EXPECT_EQ(testsupport::Changed(before, Snapshot(home_.shape())), std::vector<std::string>{});
 }
