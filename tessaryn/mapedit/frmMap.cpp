@@ -301,6 +301,8 @@ void frmMap::BuildToolbar() {
     Button("Circle")->setToolTip("Draw Circle");
     Button("Rectangle")->setToolTip("Draw Rectangle");
     Button("Edit")->setVisible(false);
+    // Every button stays in sight: the window is never narrower than the whole toolbar.
+    tbrMain->setMinimumWidth(tbrMain->sizeHint().width());
 }
 
 QAction* frmMap::Button(const QString& key) const { return tbrMain->findChild<QAction*>(key); }

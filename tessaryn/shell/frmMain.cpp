@@ -171,6 +171,8 @@ frmMain::frmMain()
         dialogs_[KindIndex(kind)] = frmEntityDialog::ForKind(kind, Workspace_);
     setObjectName("frmMain");
     setWindowTitle("Tessaryn");
+    // A model's name comes from its database: the list is as wide as the longest, never cut.
+    PopCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     ScenarioText->setMaxLength(50);
     PlantingDTPicker->setDisplayFormat("yyyy-MM-dd");
@@ -323,6 +325,9 @@ void frmMain::Form_Load() {
         return;
     }
     modDatabaseFillers::FillModelCombo(Workspace_, *PopCombo);
+    // The window grows to the longest model name now listed.
+    setMinimumSize(minimumSize().expandedTo(layout()->sizeHint()));
+    resize(size().expandedTo(minimumSize()));
     TacticsCombo->setCurrentIndex(0);
     FillHybridList();
     modProgramFolder::ShapeFolder();
