@@ -189,7 +189,7 @@ void Transaction::Commit() {
 
 bool IsHeldOpen(const fs::path& path) { return OpenFiles().count(Key(path)) > 0; }
 
-void CheckDatabase(const fs::path& path) {
+void CheckDatabase(const fs::path& path, std::initializer_list<const char*> tables) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) throw Error(kOpenFailed, "Could not find file '" + path.string() + "'.");
     sqlite3* handle = nullptr;
@@ -206,6 +206,18 @@ void CheckDatabase(const fs::path& path) {
                  !verdict || std::string(reinterpret_cast<const char*>(verdict)) != "ok")
             // The check's own lines speak of pages and trees; what they amount to is this.
             fault = sqlite3_errstr(SQLITE_CORRUPT);
+        for (const char* table : tables) {
+            if (!fault.empty()) break;
+            Statement found;
+            const std::string sql = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1";
+            if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &found.stmt, nullptr) != SQLITE_OK ||
+                sqlite3_bind_text(found.stmt, 1, table, -1, SQLITE_STATIC) != SQLITE_OK)
+                fault = sqlite3_errmsg(handle);
+            else if (const int row = sqlite3_step(found.stmt); row == SQLITE_DONE)
+                fault = std::string("it holds no table ") + table;
+            else if (row != SQLITE_ROW)
+                fault = sqlite3_errmsg(handle);
+        }
     }
     sqlite3_close_v2(handle);
     if (!fault.empty()) throw Error(kOpenFailed, "Could not open '" + path.string() + "': " + fault);

@@ -77,10 +77,11 @@ private:
 // True while a connection of this program holds the file open.
 bool IsHeldOpen(const std::filesystem::path& path);
 
-// Fails (kOpenFailed, naming the file) unless the file opens as a database and the engine's
-// quick check finds its pages whole. The file is opened read-only, as one from outside, so that
-// an input is checked without a change (a journal beside it is not rolled back).
-void CheckDatabase(const std::filesystem::path& path);
+// Fails (kOpenFailed, naming the file) unless the file opens as a database, the engine's quick
+// check finds its pages whole and it holds every table named. The file is opened read-only, as
+// one from outside, so that an input is checked without a change (a journal beside it is not
+// rolled back).
+void CheckDatabase(const std::filesystem::path& path, std::initializer_list<const char*> tables = {});
 
 // Copies a database file over another: to "<target>.copying", created new beside the target (a
 // file or link left under that name is removed first, never written through), renamed over it

@@ -1,6 +1,8 @@
 #include "tessaryn/gis/PolygonSetWriter.h"
 
+#include <map>
 #include <memory>
+#include <set>
 
 #include "platform/forms/SaveFiles.h"
 #include "platform/forms/StagingNames.h"
@@ -60,6 +62,8 @@ bool PolygonSetWriter::Commit() {
     if (!table_.CloseFile()) return Fail(table_.LastError());
     const ShapeFileTools::Outcome written = ShapeFileTools::WritePolygonShapefile(temporary_.string(), polygons_);
     if (!written.ok) return Fail(written.message);
+    // The .dbf goes first: once it has gone from the temporary names the renames have begun, and
+    // CompleteCutShortCommits ends them.
     for (const char* extension : kExtensions) {
         std::error_code ec;
         const fs::path from = WithExtension(temporary_, extension);
@@ -72,6 +76,37 @@ bool PolygonSetWriter::Commit() {
     }
     committed_ = true;
     return true;
+}
+
+std::string CompleteCutShortCommits(const fs::path& folder) {
+    // The temporary files of each set, by the set's base path.
+    std::map<fs::path, std::set<std::string>> staged;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        for (const char* extension : kExtensions) {
+            const std::string tail = PolygonSetWriter::TemporaryBase("").string() + extension;
+            if (name.size() > tail.size() && name.ends_with(tail))
+                staged[folder / name.substr(0, name.size() - tail.size())].insert(extension);
+        }
+    }
+    if (ec) return "could not read " + folder.string() + ": " + ec.message() + ".";
+    for (const auto& [base, extensions] : staged) {
+        const bool begun = !extensions.count(".dbf");
+        for (const char* extension : kExtensions) {
+            if (!extensions.count(extension)) continue;
+            const fs::path from = WithExtension(PolygonSetWriter::TemporaryBase(base), extension);
+            if (begun) {
+                fs::rename(from, WithExtension(base, extension), ec);
+                if (ec)
+                    return "could not put " + from.string() + " in place of " + WithExtension(base, extension).string() +
+                           ": " + ec.message() + ".";
+            } else {
+                fs::remove(from, ec);
+            }
+        }
+    }
+    return {};
 }
 
 std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase) {

@@ -50,6 +50,13 @@ private:
     std::string error_;
 };
 
+// Ends what a program stopped inside a Commit left in the folder: a set whose .dbf has already
+// taken its place gets the rest of its temporary files renamed over its own; temporary files
+// whose renames had not begun are removed, the set keeping its old files. (Copies go only to a
+// run's sets, which the next Evaluate discards.) Returns the sentence naming a file that could
+// not be moved; empty when done.
+std::string CompleteCutShortCommits(const std::filesystem::path& folder);
+
 // Copies the set fromBase (.shp, .shx, .dbf and the .cpg when there is one, in this order) over
 // the set toBase: each file goes beside its target under the temporary name first, created new
 // (a file or link left there is removed, never written through), and they are renamed over the

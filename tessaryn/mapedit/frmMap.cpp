@@ -737,13 +737,42 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
 void frmMap::Save_Click() {
     SelectedShapes.reset();
     if (GetShapeCount() > 0 || EditType_ != HiddenMap::EditTypeField) {
+        // The workspace file marks the entity before its set is written and loses the mark once
+        // it is, so that a set and workspace file left apart by a crash between the two are
+        // refused at Evaluate until the entity is saved again; a set that could not be written
+        // leaves the workspace file as it was. A workspace file that cannot be written is
+        // reported once, by the writing after the set.
+        modINI::MarkedFile marked;
+        if (bool* pending = SavePendingFlag()) marked = modINI::MarkSavePending(*Workspace_, *pending);
         if (SaveChange("")) frmResultOk = true;
+        if (!frmResultOk) modINI::PutBack(marked);
     }
     // The workspace file follows the set at once, so that a crash leaves the two agreeing.
     if (frmResultOk) ShowOutcome(modINI::SaveWorkspace(*Workspace_));
     forms::SetModalResult(*this, frmResultOk ? 1 : 0);
     Form_Unload();
     forms::UnloadLater(*this);
+}
+
+bool* frmMap::SavePendingFlag() const {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
+    if (!field) return nullptr;
+    switch (EditType_) {
+        case HiddenMap::EditTypeField: return &field->SavePending;
+        case HiddenMap::EditTypeWeedMap: {
+            WeedMapRecord* weeds = SelectedWeedMap(*field);
+            return weeds ? &weeds->SavePending : nullptr;
+        }
+        case HiddenMap::EditTypeSprayerGrid: {
+            SprayerGridRecord* grid = SelectedSprayerGrid(*field);
+            return grid ? &grid->SavePending : nullptr;
+        }
+        case HiddenMap::EditTypeUnitSet: {
+            UnitSetRecord* units = SelectedUnitSet(*field);
+            return units ? &units->SavePending : nullptr;
+        }
+        default: return nullptr;
+    }
 }
 
 void frmMap::Cancel_Click() {

@@ -166,6 +166,8 @@ private:
     int GetShapeCount() const;
 
     SaveOutcome SaveEdited(const std::string& suffix);
+    // The SavePending mark of the entity being edited; null without one.
+    bool* SavePendingFlag() const;
     void Save_Click();
     void Cancel_Click();
 

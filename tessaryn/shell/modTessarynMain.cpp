@@ -5,6 +5,7 @@
 #include "platform/forms/FormRegistry.h"
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/common/ShowOutcome.h"
+#include "tessaryn/gis/modMapEdit.h"
 #include "tessaryn/shell/frmMain.h"
 #include "tessaryn/storage/modScenario.h"
 
@@ -29,6 +30,8 @@ int Main(QApplication& app) {
     window.SetMapWindow(std::make_unique<MapWindowEditor>());
     // A placing the last run could not finish is finished before Last Results looks at the files.
     ShowOutcome(modScenario::CompletePlacing());
+    // A set whose writing a stopped program left half-renamed is ended before anything reads it.
+    ShowOutcome(modMapEdit::CompleteSetWrites());
     window.Form_Load();
     window.show();
     return app.exec();

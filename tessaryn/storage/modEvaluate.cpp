@@ -91,6 +91,11 @@ void CheckDensities(const WeedMapRecord& weeds, const modWorkspace::WorkspaceSta
             if (weeds.Density && !(entry.Value >= 0 && entry.Value <= modEntityDialogs::MaxDensity))
                 value = "Density = " + forms::GeneralForm(entry.Value) + ", not from 0 to " +
                         forms::GeneralForm(modEntityDialogs::MaxDensity);
+            else if (weeds.Density && !entry.Density.empty() &&
+                     modEntityDialogs::DensityValue(entry.Density) != entry.Value)
+                // The species dialog shows the text, the run takes the value: they must agree.
+                value = "Density = " + forms::GeneralForm(entry.Value) + ", shown as " + entry.Density +
+                        " in the species dialog";
             else if (!weeds.Density && !(entry.Value >= 0 && entry.Value < static_cast<double>(classes) &&
                                          entry.Value == std::floor(entry.Value)))
                 value = "Pressure = " + forms::GeneralForm(entry.Value) + ", not one of the model's " +
@@ -195,6 +200,17 @@ CheckOutcome CheckDrawnShapes(const StoredSet& set, int16_t entries, const std::
                     kind.label + " = " + kind.name(*k + 1, counted + 1) + "\n\n",
                 kind.title};
     return {};
+}
+
+// An entity whose map window Save began with the workspace file and was not seen to end: its set
+// may be the new one under the old record or the old one under the new.
+CheckOutcome CutShort(const char* kind, const std::string& nameLine, const std::string& fname, const char* title) {
+    return {false,
+            std::string("The map window's Save of ") + kind +
+                " was cut short, so its shape file and the workspace file may not agree.  Open it with Edit and "
+                "save it again." +
+                nameLine + "\n\nShape file = " + modMapEdit::LayerFileBase(fname).string() + "\n\n",
+            title};
 }
 
 CheckOutcome CheckFieldSet(const FieldRecord& field, int f) {
@@ -313,17 +329,31 @@ CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
     const SprayerGridRecord* grid = modMapEdit::SelectedSprayerGrid(*field);
     const UnitSetRecord* units = modMapEdit::SelectedUnitSet(*field);
     const std::function<CheckOutcome()> checks[] = {
-        [&] { return CheckFieldSet(*field, f); },
+        [&] {
+            if (field->SavePending)
+                return CutShort("this field", "\n\nField = " + field->Name, modMapLayers::FieldFileName(f), kFieldTitle);
+            return CheckFieldSet(*field, f);
+        },
         [&] {
             if (!weeds) return CheckOutcome{};
-            return CheckDrawnShapes(ReadSet(modMapLayers::WeedFileName(f, field->Weeds_Selected)),
-                                    weeds->WeedPatchesCount, "\n\nWeed map = " + weeds->Name, kPatches);
+            const std::string fname = modMapLayers::WeedFileName(f, field->Weeds_Selected);
+            const std::string nameLine = "\n\nWeed map = " + weeds->Name;
+            if (weeds->SavePending) return CutShort("this weed map", nameLine, fname, kWeedMapTitle);
+            return CheckDrawnShapes(ReadSet(fname), weeds->WeedPatchesCount, nameLine, kPatches);
         },
-        [&] { return grid ? CheckSprayerSet(*grid, f, field->Sprayers_Selected) : CheckOutcome{}; },
+        [&] {
+            if (!grid) return CheckOutcome{};
+            if (grid->SavePending)
+                return CutShort("this sprayer grid", "\n\nSprayer grid = " + grid->Name,
+                                modMapLayers::SprayerFileName(f, field->Sprayers_Selected), kSprayerGridTitle);
+            return CheckSprayerSet(*grid, f, field->Sprayers_Selected);
+        },
         [&] {
             if (!units) return CheckOutcome{};
-            return CheckDrawnShapes(ReadSet(modMapLayers::UnitFileName(f, field->Units_Selected)),
-                                    units->UnitsPolysCount, "\n\nManagement units = " + units->Name, kUnits);
+            const std::string fname = modMapLayers::UnitFileName(f, field->Units_Selected);
+            const std::string nameLine = "\n\nManagement units = " + units->Name;
+            if (units->SavePending) return CutShort("these management units", nameLine, fname, kUnitsTitle);
+            return CheckDrawnShapes(ReadSet(fname), units->UnitsPolysCount, nameLine, kUnits);
         },
     };
     for (const std::function<CheckOutcome()>& check : checks)

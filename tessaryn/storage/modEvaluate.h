@@ -45,8 +45,9 @@ CheckOutcome CheckEnteredValues(const modWorkspace::WorkspaceState& s);
 // whole field), the unit set's one per drawn unit; every cell of the sprayer grid's set (which may
 // hold none) has the Area of the record's width by row length; no field, patch or unit shape crosses itself. The
 // map window's Save writes set and workspace file one after the other, so a crash or a failed
-// workspace write between them leaves them apart. A set that cannot be read is left to the
-// scenario writer, which names it.
+// workspace write between them leaves them apart; an entity whose Save is marked pending in the
+// workspace file (SavePending) is refused before its set is read. A set that cannot be read is
+// left to the scenario writer, which names it.
 CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s);
 
 }  // namespace modEvaluate

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -67,11 +68,17 @@ size_t Covered(const std::vector<Record>& list, int count, const std::string& wh
     return count > 0 ? static_cast<size_t>(count) : 0;
 }
 
+// Only an entity whose map window Save is under way, or was cut short, carries the key.
+void WriteSavePending(CSetting& ini, const std::string& section, bool pending) {
+    if (pending) ini.SaveSettingBoolean(section, "SavePending", true);
+}
+
 void WriteWeedMap(CSetting& ini, const WeedMapRecord& weeds, int i, int j) {
     const std::string section = Indexed("Weed", i, j);
     ini.SaveSettingBoolean(section, "Density", weeds.Density);
     ini.SaveSettingStr(section, "Name", weeds.Name);
     ini.SaveSettingInt(section, "WeedPatchesCount", weeds.WeedPatchesCount);
+    WriteSavePending(ini, section, weeds.SavePending);
     const size_t patches = Covered(weeds.Patches, weeds.WeedPatchesCount, section);
     for (size_t k = 0; k < patches; ++k) {
         // A slot writes only its keys that hold something; a patch of empty slots has no section.
@@ -91,6 +98,7 @@ void WriteUnitSet(CSetting& ini, const UnitSetRecord& units, int i, int j) {
     ini.SaveSettingBoolean(section, "UseTactics", units.UseTactics);
     ini.SaveSettingStr(section, "Name", units.Name);
     ini.SaveSettingInt(section, "UnitsPolysCount", units.UnitsPolysCount);
+    WriteSavePending(ini, section, units.SavePending);
     const size_t polys = Covered(units.Polys, units.UnitsPolysCount, section);
     for (size_t k = 0; k < polys; ++k) {
         const std::string poly = Indexed("UnitPoly", i, j, static_cast<int>(k));
@@ -112,6 +120,7 @@ void WriteField(CSetting& ini, const FieldRecord& field, int i) {
     ini.SaveSettingDouble(section, "SizeMult", field.SizeMult);
     ini.SaveSettingDouble(section, "PctOM", field.PctOM);
     ini.SaveSettingInt(section, "SoilTexture_Selected", field.SoilTexture_Selected);
+    WriteSavePending(ini, section, field.SavePending);
 
     const size_t weeds = Covered(field.Weeds, field.Weeds_Count, section + " weed maps");
     for (size_t j = 0; j < weeds; ++j) WriteWeedMap(ini, field.Weeds[j], i, static_cast<int>(j));
@@ -123,6 +132,7 @@ void WriteField(CSetting& ini, const FieldRecord& field, int i) {
         ini.SaveSettingDouble(sprayer, "CellWidth", grid.CellWidth);
         ini.SaveSettingDouble(sprayer, "CellLength", grid.CellLength);
         ini.SaveSettingInt(sprayer, "RowDir", grid.RowDir);
+        WriteSavePending(ini, sprayer, grid.SavePending);
     }
     const size_t units = Covered(field.Units, field.Units_Count, section + " unit sets");
     for (size_t j = 0; j < units; ++j) WriteUnitSet(ini, field.Units[j], i, static_cast<int>(j));
@@ -316,6 +326,7 @@ void ReadWeedMap(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field
     weeds.Density = in.Boolean(section, "Density", false);
     weeds.Name = in.Text(section, "Name", "Weed " + std::to_string(j));
     weeds.WeedPatchesCount = EntryCount(in, section, "WeedPatchesCount");
+    weeds.SavePending = in.Boolean(section, "SavePending", false);
     // One slot more than patches, the last left blank, as the map window appends there.
     weeds.Patches.assign(static_cast<size_t>(weeds.WeedPatchesCount) + 1, WeedPatchRecord{});
     for (int k = 0; k < weeds.WeedPatchesCount; ++k) {
@@ -338,6 +349,7 @@ void ReadSprayerGrid(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& f
     grid.CellWidth = in.Double(section, "CellWidth", 0);
     grid.CellLength = in.Double(section, "CellLength", 0);
     grid.RowDir = in.Int16(section, "RowDir", 0);
+    grid.SavePending = in.Boolean(section, "SavePending", false);
 }
 
 void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
@@ -349,6 +361,7 @@ void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field
     units.UseTactics = in.Boolean(section, "UseTactics", true);
     units.Name = in.Text(section, "Name", "Unit " + std::to_string(j));
     units.UnitsPolysCount = EntryCount(in, section, "UnitsPolysCount");
+    units.SavePending = in.Boolean(section, "SavePending", false);
     units.Polys.assign(static_cast<size_t>(units.UnitsPolysCount) + 1, UnitPolyRecord{});
     for (int k = 0; k < units.UnitsPolysCount; ++k) {
         const std::string poly = Indexed("UnitPoly", i, j, k);
@@ -372,6 +385,7 @@ void ReadField(modWorkspace::WorkspaceState& s, Reader& in, int i) {
     field.SizeMult = in.Double(section, "SizeMult", 0);
     field.PctOM = in.Double(section, "PctOM", 0);
     field.SoilTexture_Selected = in.Int16(section, "SoilTexture_Selected", 0);
+    field.SavePending = in.Boolean(section, "SavePending", false);
 
     for (int j = 0; j < weedCount; ++j) ReadWeedMap(s, in, field, i, j);
     for (int j = 0; j < sprayerCount; ++j) ReadSprayerGrid(s, in, field, i, j);
@@ -468,6 +482,38 @@ StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& s) {
                                WorkspaceIniFile().string() + "\n\nError = " + written.message,
                            forms::Icon::Exclamation, "Tessaryn");
     return {};
+}
+
+MarkedFile MarkSavePending(modWorkspace::WorkspaceState& s, bool& pending) {
+    MarkedFile marked;
+    const std::filesystem::path file = WorkspaceIniFile();
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(file, ec);
+    if (std::filesystem::exists(status)) {
+        // Only a file of its own can be put back; anything else is left to the writing after the set.
+        if (!std::filesystem::is_regular_file(status)) return marked;
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (!in.is_open() || in.bad()) return marked;
+        marked.bytes = std::move(bytes);
+    }
+    pending = true;
+    marked.written = WriteWorkspaceFile(s).ok;
+    pending = false;
+    return marked;
+}
+
+void PutBack(const MarkedFile& marked) {
+    if (!marked.written) return;
+    const std::filesystem::path file = WorkspaceIniFile();
+    if (!marked.bytes) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return;
+    }
+    forms::StagedFile staged(forms::StagingName(forms::Staging::Settings, file));
+    staged.TakeModeOf(file);
+    if (staged.Write(*marked.bytes)) staged.Rename(file);
 }
 
 void ClearData(modWorkspace::WorkspaceState& s) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include "tessaryn/workspace/StepOutcome.h"
 #include "tessaryn/workspace/modWorkspace.h"
@@ -44,6 +45,20 @@ Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& state);
 // The map window's Save, which has just written a set: WriteWorkspaceFile, whose failure (the
 // old file left) is one box naming the file and the reason.
 StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& state);
+
+// The workspace file as a map window Save found it, for putting back.
+struct MarkedFile {
+    bool written = false;              // the file was written with the mark
+    std::optional<std::string> bytes;  // the file before; nothing when there was none
+};
+// Before the map window's Save writes a set: writes the workspace file with the entity's
+// SavePending mark (pending, the entity's member) set, so that a crash before the Save's end
+// leaves the entity marked and Evaluate refuses it; the mark is cleared in the state again. A
+// file that cannot be written is left as it was, for the writing after the set to report.
+MarkedFile MarkSavePending(modWorkspace::WorkspaceState& state, bool& pending);
+// After a Save whose set was not written: the workspace file put back as it was before the mark,
+// so that it describes the set still there; a file that cannot be put back keeps the mark.
+void PutBack(const MarkedFile& marked);
 
 // Empties the workspace: one blank field, none counted, CurrentField 0.
 void ClearData(modWorkspace::WorkspaceState& state);

@@ -50,6 +50,12 @@ DeleteOutcome DeleteData() {
         const fs::path journal = forms::StagingName(forms::Staging::DatabaseJournal, database);
         if (!DeleteFile(database, outcome) || !DeleteFile(journal, outcome)) return outcome;
     }
+    // The mark of a placing goes with the databases it lists: one that cannot be read would
+    // otherwise hold Evaluate back for good.
+    const fs::path mark =
+        forms::StagingName(forms::Staging::PlacingMark, modProgramFolder::DataFolder() / RunDatabaseName);
+    if (!DeleteFile(mark, outcome) || !DeleteFile(forms::StagingName(forms::Staging::NewSet, mark), outcome))
+        return outcome;
 
     // The folder is read whole first: deleting while it is being read may skip entries.
     const fs::path shapeFolder = modProgramFolder::ProgramFolder() / "Shape";

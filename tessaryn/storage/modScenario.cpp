@@ -154,6 +154,11 @@ std::vector<int> PatchNumbers(int32_t mask) {
     return numbers;
 }
 
+// The tables the scenario writers fill; the template must hold them.
+constexpr std::initializer_list<const char*> kUserTables = {"UserWeedPolygons", "UserWeedPolygonPatches",
+                                                            "UserWeedsInPatches", "UserPtacticList", "UserGrowerMgt",
+                                                            "UserScenario"};
+
 fs::path Journal(const fs::path& database) { return forms::StagingName(forms::Staging::DatabaseJournal, database); }
 
 // The files of the set base in the folder: every file named base & "." & an extension, so
@@ -373,7 +378,7 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
         if (cancel.AbortRun) return std::nullopt;
         // The run's database would hold the template's bytes: a damaged template is named, as the
         // file to mend, before anything is copied.
-        db::CheckDatabase(ScenarioTemplatePath());
+        db::CheckDatabase(ScenarioTemplatePath(), kUserTables);
         // The copy is refused while this program holds the database open.
         s.ScenarioDbConnection.reset();
         db::CopyDatabase(ScenarioTemplatePath(), databasePath);
@@ -415,8 +420,11 @@ std::string RunSetName(const std::string& workingName) {
 fs::path PlacingMarkPath() { return forms::StagingName(forms::Staging::PlacingMark, RunDatabasePath()); }
 
 bool PlacingPending() {
+    // A placing renames its mark into place as a file of its own: a link or a folder under the
+    // name is no mark.
     struct stat mark {};
-    return ::lstat(PlacingMarkPath().c_str(), &mark) == 0 || errno != ENOENT;
+    if (::lstat(PlacingMarkPath().c_str(), &mark) == 0) return S_ISREG(mark.st_mode);
+    return errno != ENOENT;
 }
 
 void DiscardRun() {
@@ -497,9 +505,7 @@ StepOutcome SaveScenario(modWorkspace::WorkspaceState& s, const ScenarioListPosi
 
 StepOutcome Erase_ScenarioTables(const modWorkspace::WorkspaceState& s) {
     return RunWriter(s, "Could not erase Scenario Tables", [&](db::Connection& c) {
-        for (const char* table : {"UserWeedPolygons", "UserWeedPolygonPatches", "UserWeedsInPatches",
-                                  "UserPtacticList", "UserGrowerMgt", "UserScenario"})
-            c.Execute(std::string("DELETE FROM ") + table);
+        for (const char* table : kUserTables) c.Execute(std::string("DELETE FROM ") + table);
         return true;
     });
 }

@@ -46,6 +46,8 @@ StepOutcome SaveScenario(modWorkspace::WorkspaceState& state, const ScenarioList
 // The mark, in data, that a placing has begun: it lists the run's files it puts in place. While it
 // is there the files on disk may be half the last results and half the run's, so nothing reads
 // them as results and nothing discards the run's files; CompletePlacing ends the placing.
+// Options' Delete Data removes a mark with the databases, so that a damaged one cannot hold the
+// program from Evaluate for good.
 std::filesystem::path PlacingMarkPath();
 bool PlacingPending();
 

@@ -40,6 +40,9 @@ struct WeedMapRecord {
     std::vector<WeedPatchRecord> Patches = std::vector<WeedPatchRecord>(1);
     int16_t CurrentPatch = 0;
     int16_t WeedPatchesCount = 1;
+    // The map window's Save of it wrote the workspace file and was not seen to end: its set may
+    // not be the one this record describes, until the map window saves it again.
+    bool SavePending = false;
 };
 
 struct SprayerGridRecord {
@@ -47,6 +50,9 @@ struct SprayerGridRecord {
     double CellWidth = 35;   // feet: the sprayer's width
     double CellLength = 75;  // feet: the length of a row
     int16_t RowDir = 0;      // degrees
+    // The map window's Save of it wrote the workspace file and was not seen to end: its set may
+    // not be the one this record describes, until the map window saves it again.
+    bool SavePending = false;
 };
 
 struct UnitPolyRecord {
@@ -61,6 +67,9 @@ struct UnitSetRecord {
     std::vector<UnitPolyRecord> Polys = std::vector<UnitPolyRecord>(1);
     int16_t CurrentPoly = 0;
     int16_t UnitsPolysCount = 1;
+    // The map window's Save of it wrote the workspace file and was not seen to end: its set may
+    // not be the one this record describes, until the map window saves it again.
+    bool SavePending = false;
 };
 
 // Each array holds the elements 0 to its count - 1, and possibly one blank element when the
@@ -82,6 +91,9 @@ struct FieldRecord {
     std::vector<UnitSetRecord> Units;
     int16_t Units_Count = 0;
     int16_t Units_Selected = -2;
+    // The map window's Save of it wrote the workspace file and was not seen to end: its set may
+    // not be the one this record describes, until the map window saves it again.
+    bool SavePending = false;
 };
 
 struct TacticRecord {

@@ -343,6 +343,34 @@ TEST(CheckDatabase, PassesAWholeDatabaseAndNamesAnyOtherFile) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+// The tables asked for must be there; an empty file opens as a database that holds none.
+TEST(CheckDatabase, NamesTheFirstTableAskedForThatTheFileLacks) {
+    TempDir dir;
+    const fs::path file = NewDatabase(dir, "Tables.mdb", "CREATE TABLE a (x); CREATE VIEW b AS SELECT * FROM a");
+    EXPECT_NO_THROW(db::CheckDatabase(file, {"a"}));
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::initializer_list<const char*> tables;
+        std::string missing;
+    } cases[] = {
+        {"a view of the name", ReadFile(file), {"a", "b"}, "b"},
+        {"an empty file", "", {"a"}, "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, c.bytes);
+        try {
+            db::CheckDatabase(file, c.tables);
+            ADD_FAILURE() << "passed";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.number(), db::kOpenFailed);
+            EXPECT_EQ(e.description(), "Could not open '" + file.string() + "': it holds no table " + c.missing);
+        }
+        EXPECT_EQ(ReadFile(file), c.bytes);
+    }
+}
+
 TEST(CopyDatabase, RefusesWhileTheTargetIsHeldOpen) {
     TempDir dir;
     fs::path source = NewDatabase(dir, "Source.mdb", "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7)");

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "GisTestSupport.h"
@@ -118,5 +119,36 @@ TEST(CopyPolygonSet, CarriesTheCodePageFileAlong) {
             EXPECT_EQ(ReadFile(With(to, ".cpg")), "1252");
         }
         EXPECT_TRUE(ReadFile(With(to, ".dbf")) == ReadFile(With(c.from, ".dbf"))) << "not the source's copy";
+    }
+}
+
+// A program stopped among the renames of a Commit left the set made of two writings: the next
+// start ends the renames once the .dbf, renamed first, has taken its place, and otherwise removes
+// the temporary files and keeps the older set whole.
+TEST(PolygonSetWriter, RenamesCutShortAreEndedOrUndoneWhole) {
+    const char* order[] = {".dbf", ".shp", ".shx", ".cpg"};
+    for (size_t renamed = 0; renamed <= 4; ++renamed) {
+        SCOPED_TRACE(std::to_string(renamed) + " of the four renamed");
+        testsupport::TempDir dir;
+        const fs::path base = dir / "Weed_0_1", newer = dir / "Newer";
+        WriteSet(base, {"one", "two", "three"});
+        WriteSet(newer, {"four", "five"});
+        WriteSet(dir / "Other", {"six"});
+        std::map<std::string, std::string> older, written, other;
+        for (const char* extension : order) {
+            older[extension] = ReadFile(With(base, extension));
+            written[extension] = ReadFile(With(newer, extension));
+            other[extension] = ReadFile(With(dir / "Other", extension));
+            fs::rename(With(newer, extension), With(PolygonSetWriter::TemporaryBase(base), extension));
+        }
+        for (size_t k = 0; k < renamed; ++k)
+            fs::rename(With(PolygonSetWriter::TemporaryBase(base), order[k]), With(base, order[k]));
+
+        EXPECT_EQ(CompleteCutShortCommits(dir.path()), "");
+        for (const char* extension : order) {
+            EXPECT_TRUE(ReadFile(With(base, extension)) == (renamed > 0 ? written : older)[extension]) << extension;
+            EXPECT_FALSE(fs::exists(With(PolygonSetWriter::TemporaryBase(base), extension))) << extension;
+            EXPECT_TRUE(ReadFile(With(dir / "Other", extension)) == other[extension]) << "another set stays";
+        }
     }
 }

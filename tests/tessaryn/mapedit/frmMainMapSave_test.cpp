@@ -9,6 +9,7 @@
 #include "../shell/ScenarioWindowFixture.h"
 #include "../shell/ScenarioWorkspace.h"
 #include "TestSupport.h"
+#include "platform/forms/EventQueue.h"
 #include "platform/forms/forms.h"
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
@@ -90,6 +91,72 @@ TEST_F(MapSaveThenKilled, EvaluateAfterANewStartPutsTheSpeciesOnTheirPatches) {
     StartProgram();
 
     recorder.clear();
+    Command("RunCommand")->click();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(Sqlite3(home.data() / "TessarynScenario.mdb",
+                      "SELECT Patchid, WeedID, WeedUnits FROM UserWeedsInPatches ORDER BY Patchid, WeedID"),
+              "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
+}
+
+// A Save cut short between its two writings of the workspace file: the program is killed while
+// the set is written, when the workspace file holds the edited weed map marked as being saved.
+// Without the mark the old workspace file would lie beside the new set, and with as many patches
+// the species would go to the wrong ones without a word. The next start's Evaluate refuses the
+// weed map, naming it; once it is saved again, Evaluate runs with the species on their patches.
+TEST_F(MapSaveThenKilled, ASaveCutShortIsRefusedAtEvaluateUntilTheWeedMapIsSavedAgain) {
+    std::string whileTheSetIsWritten;
+    auto editAndSave = [this, &whileTheSetIsWritten](bool deletePatch) {
+        forms::SetModalHandler([this, deletePatch, &whileTheSetIsWritten](QWidget& shown) {
+            auto* map = dynamic_cast<frmMap*>(&shown);
+            if (!map) return Answer(shown);
+            map->resize(900, 640);
+            map->show();
+            QApplication::processEvents();
+            if (deletePatch) {
+                map->Button("Select")->trigger();
+                QTest::mouseClick(map->mapMain, Qt::LeftButton, {}, map->mapMain->ToPixel({10, 10}).toPoint());
+                recorder.Queue(forms::Answer::Yes);
+                QTest::keyClick(map, Qt::Key_Delete);
+            }
+            forms::SetYieldHook([this, &whileTheSetIsWritten] {
+                if (whileTheSetIsWritten.empty()) whileTheSetIsWritten = ReadFile(Ini());
+            });
+            map->Button("Save")->trigger();
+            forms::SetYieldHook(nullptr);
+            return 0;
+        });
+        Command("EditWeedCommand")->click();
+        QApplication::processEvents();
+    };
+
+    editAndSave(true);
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_NE(whileTheSetIsWritten.find("[Weed_0_1]\nDensity=1\nName=Weed 1\nWeedPatchesCount=3\nSavePending=1\n"),
+              std::string::npos)
+        << whileTheSetIsWritten;
+    EXPECT_EQ(ReadFile(Ini()).find("SavePending"), std::string::npos) << "the mark goes with the Save's end";
+
+    // Killed while the set was written: the new set, the workspace file as it was then.
+    window.reset();
+    WriteFile(Ini(), whileTheSetIsWritten);
+    forms::UnloadAll();
+    modals.clear();
+    StartProgram();
+
+    recorder.clear();
+    Command("RunCommand")->click();
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_EQ(recorder.calls()[0].title, "Weed Map Error");
+    EXPECT_EQ(recorder.last().rfind("The map window's Save of this weed map was cut short", 0), 0u) << recorder.last();
+    EXPECT_NE(recorder.last().find("Weed map = Weed 1"), std::string::npos) << recorder.last();
+    EXPECT_FALSE(std::filesystem::exists(home.data() / "TessarynScenario.mdb")) << "nothing was run";
+
+    // Saved again as it now stands: the mark goes and Evaluate runs on the patches shown.
+    recorder.clear();
+    whileTheSetIsWritten.clear();
+    editAndSave(false);
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(ReadFile(Ini()).find("SavePending"), std::string::npos);
     Command("RunCommand")->click();
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
     EXPECT_EQ(Sqlite3(home.data() / "TessarynScenario.mdb",

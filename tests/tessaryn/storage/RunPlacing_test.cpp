@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "TestSupport.h"
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modScenario.h"
+#include "tessaryn/storage/modOptions.h"
 #include "tessaryn/storage/modScenarioControls.h"
 
 namespace {
@@ -204,6 +206,52 @@ TEST_F(RunPlacing, ADamagedMarkIsReportedAndMovesNothing) {
         EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists());
         fs::remove(mark);
     }
+}
+
+// A placing renames its mark into place as a file of its own: a link or a folder left under the
+// mark's name is none, and the last results stay shown; a link there is replaced by the next
+// placing's mark, never written through.
+TEST_F(RunPlacing, ALinkOrAFolderAtTheMarksNameIsNoPlacing) {
+    ASSERT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
+    const fs::path mark = modScenario::PlacingMarkPath();
+    testsupport::TempDir outside;
+    const fs::path victim = outside.path() / "victim";
+    testsupport::WriteFile(victim, "someone else's file");
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        bool placedAfter;
+    };
+    const Case cases[] = {
+        {"a link to a file", [&] { fs::create_symlink(victim, mark); }, true},
+        {"a link to nothing", [&] { fs::create_symlink(outside.path() / "nothing", mark); }, true},
+        {"a folder", [&] { fs::create_directories(mark / "held"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        EXPECT_FALSE(modScenario::PlacingPending());
+        EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists());
+        EXPECT_TRUE(ShowOutcome(modScenario::CompletePlacing())) << boxes.last();
+        if (c.placedAfter) ExpectNextEvaluateWorks();
+        EXPECT_EQ(testsupport::ReadFile(victim), "someone else's file");
+        fs::remove_all(mark);
+        boxes.clear();
+    }
+}
+
+// A mark that cannot be read holds Evaluate back; Delete Data removes it with the databases.
+TEST_F(RunPlacing, DeleteDataClearsADamagedMark) {
+    const fs::path mark = modScenario::PlacingMarkPath();
+    testsupport::WriteFile(mark, "not a list of files");
+    EXPECT_FALSE(ShowOutcome(modScenario::CompletePlacing()));
+    const modOptions::DeleteOutcome deleted = modOptions::DeleteData();
+    ASSERT_TRUE(deleted.ok) << deleted.message;
+    EXPECT_FALSE(fs::exists(mark));
+    EXPECT_FALSE(modScenario::PlacingPending());
+    boxes.clear();
+    EXPECT_TRUE(ShowOutcome(modScenario::CompletePlacing()));
+    EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
 }
 
 }  // namespace

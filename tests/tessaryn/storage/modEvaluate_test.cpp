@@ -292,6 +292,18 @@ TEST_F(EnteredAndStored, ValuesTheDialogsWouldRefuseAreNamedInOneBox) {
          "Weed Map Error",
          "Weed map = Weed 1\nWeed patch = uniform weed distributions\nWeed species = Common lambsquarters\n"
          "Density = 1000000000, not from 0 to 500\n\n"},
+        {"a density shown otherwise than evaluated",
+         [](EnteredAndStored& t) {
+             t.Weeds().Patches[2].Weed3.Value = 10;
+             t.Weeds().Patches[2].Weed3.Density = "3";
+         },
+         "Weed Map Error",
+         "Weed map = Weed 1\nWeed patch = 2 of 3 drawn\nWeed species = Giant foxtail\n"
+         "Density = 10, shown as 3 in the species dialog\n\n"},
+        {"a density shown as typed", [](EnteredAndStored& t) {
+             t.Weeds().Patches[2].Weed3.Value = 12.5;
+             t.Weeds().Patches[2].Weed3.Density = "12.5 plants";
+         }, "", ""},
         {"densities of 0 and 500", [](EnteredAndStored& t) {
              t.Weeds().Patches[0].Weed1.Value = 0;
              t.Weeds().Patches[2].Weed1.Value = 500;
@@ -408,6 +420,21 @@ TEST_F(EnteredAndStored, SetsThatDoNotHoldWhatTheWorkspaceCountsAreRefused) {
          [](EnteredAndStored& t) { t.WriteSet("Unit_0_0", {BowTie(1, 1, 18), t.Units().Shapes.Item(2)}, 5); },
          "Management Units Error",
          {"A shape of the shape file crosses itself", "Management units = Management Units", "Management unit = 1 of 2 drawn"}},
+        {"a field whose Save was cut short", [](EnteredAndStored& t) { t.Field().SavePending = true; }, "Field Error",
+         {"The map window's Save of this field was cut short", "Field = Field", "/Shape/Field_0"}},
+        {"a weed map whose Save was cut short, its set and counts agreeing",
+         [](EnteredAndStored& t) { t.Weeds().SavePending = true; }, "Weed Map Error",
+         {"The map window's Save of this weed map was cut short", "Weed map = Weed 1", "/Shape/Weed_0_1"}},
+        {"a sprayer grid whose Save was cut short",
+         [](EnteredAndStored& t) { t.Field().Sprayers[static_cast<size_t>(t.Field().Sprayers_Selected)].SavePending = true; },
+         "Sprayer Grid Error",
+         {"The map window's Save of this sprayer grid was cut short", "Sprayer grid = Sprayer Grid", "/Shape/Sprayer_0_0"}},
+        {"management units whose Save was cut short", [](EnteredAndStored& t) { t.Units().SavePending = true; },
+         "Management Units Error",
+         {"The map window's Save of these management units was cut short", "Management units = Management Units",
+          "/Shape/Unit_0_0"}},
+        {"a weed map that is not chosen, its Save cut short",
+         [](EnteredAndStored& t) { t.Field().Weeds[0].SavePending = true; }, "", {}},
         {"a set that is gone, left to the scenario writer",
          [](EnteredAndStored& t) {
              for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})

@@ -276,6 +276,33 @@ TEST_F(WorkspaceFile, ReadsTheRichWorkspaceBackMemberByMember) {
     EXPECT_TRUE(recorder.calls().empty());
 }
 
+// The map window's Save marks its entity in the workspace file before it writes the set: the mark
+// is written only while set, and read back on the entity it was written for.
+TEST_F(WorkspaceFile, TheMarkOfAMapSaveUnderWayIsWrittenOnlyWhileSetAndReadBack) {
+    BuildRichWorkspace(state);
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    EXPECT_EQ(ReadFile(File()).find("SavePending"), std::string::npos);
+
+    FieldRecord& marked = state.Fields[0];
+    ASSERT_GT(marked.Weeds_Count, 0);
+    ASSERT_GT(marked.Sprayers_Count, 0);
+    ASSERT_GT(marked.Units_Count, 0);
+    marked.SavePending = true;
+    marked.Weeds[static_cast<size_t>(marked.Weeds_Count - 1)].SavePending = true;
+    marked.Sprayers[0].SavePending = true;
+    marked.Units[0].SavePending = true;
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    const modINI::Outcome outcome = ClearAndRead();
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    const FieldRecord& read = state.Fields[0];
+    EXPECT_TRUE(read.SavePending);
+    for (int16_t j = 0; j < read.Weeds_Count; ++j)
+        EXPECT_EQ(read.Weeds[static_cast<size_t>(j)].SavePending, j == read.Weeds_Count - 1) << "weed map " << j;
+    EXPECT_TRUE(read.Sprayers[0].SavePending);
+    EXPECT_TRUE(read.Units[0].SavePending);
+    EXPECT_FALSE(state.Fields[1].SavePending);
+}
+
 TEST_F(WorkspaceFile, NoFileGivesAnEmptyWorkspaceWithTheFirstModelsDefaults) {
     Choose(1);
     state.CurrentScenario.GridDivide = 25;

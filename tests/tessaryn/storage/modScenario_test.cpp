@@ -189,9 +189,14 @@ TEST_F(ScenarioWriting, AUnitSetWithoutUnitsPutsEveryCellInUnitOne) {
 
 TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
     {
+        // The table is there (a template without it is refused before the copy) but refuses
+        // every change, its old row's removal too.
         db::Connection templateDb;
         templateDb.Open(home_.data() / "TessarynScenarioTemplate.mdb");
-        templateDb.Execute("DROP TABLE UserGrowerMgt");
+        templateDb.Execute("INSERT INTO UserGrowerMgt (MUid, TacticId) VALUES (9, 'T09')");
+        for (const char* change : {"INSERT", "DELETE"})
+            templateDb.Execute(std::string("CREATE TRIGGER Refuse") + change + " BEFORE " + change +
+                               " ON UserGrowerMgt BEGIN SELECT RAISE(ABORT, 'UserGrowerMgt refuses it'); END");
     }
     EXPECT_FALSE(ShowOutcome(SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
     ASSERT_EQ(boxes_.calls().size(), 2u);
@@ -199,7 +204,7 @@ TEST_F(ScenarioWriting, AWriterFailingOnTheTemplateLeavesTheOthersToRun) {
         EXPECT_EQ(call.title, "Database Error");
         EXPECT_EQ(call.icon, forms::Icon::Exclamation);
         EXPECT_EQ(call.buttons, forms::Buttons::OK);
-        EXPECT_NE(call.text.find("\nError = no such table: UserGrowerMgt"), std::string::npos) << call.text;
+        EXPECT_NE(call.text.find("\nError = UserGrowerMgt refuses it"), std::string::npos) << call.text;
     }
     EXPECT_EQ(boxes_.calls()[0].text.rfind("Could not erase Scenario Tables\n", 0), 0u);
     EXPECT_EQ(boxes_.calls()[1].text.rfind("Could not write UserGrowerMgt\n", 0), 0u);
@@ -251,6 +256,19 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
         {"the template holding no database", [&] { testsupport::WriteFile(templateFile, std::string(4096, 'x')); },
          "Could not write scenario to " + database.string() + "\nError = Could not open '" + templateFile.string() + "': ",
          "not a database"},
+        // An empty file opens as an empty database: without the user tables every writer failed
+        // on its own table, and no box named the template.
+        {"the template empty", [&] { testsupport::WriteFile(templateFile, ""); },
+         "Could not write scenario to " + database.string() + "\nError = Could not open '" + templateFile.string() + "': ",
+         "it holds no table UserWeedPolygons"},
+        {"the template without one user table",
+         [&] {
+             db::Connection templateDb;
+             templateDb.Open(templateFile);
+             templateDb.Execute("DROP TABLE UserGrowerMgt");
+         },
+         "Could not write scenario to " + database.string() + "\nError = Could not open '" + templateFile.string() + "': ",
+         "it holds no table UserGrowerMgt"},
         {"a weed map the lists do not show",
          [&] { lists = ScenarioListPositions{1, 0, 1, 2}; },
          "", ""},
