@@ -15,9 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "corvanel/common/modCommon.h"
+#include "corvanel/common/modExcel.h"
 #include "corvanel/gridfile/GridWindowHelpers.h"
-#include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
 using namespace GridWindowHelpers;

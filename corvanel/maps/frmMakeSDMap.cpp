@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "corvanel/common/modCommon.h"
+#include "corvanel/common/modExcel.h"
 #include "corvanel/maps/modSDMap.h"
-#include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
 using forms::Named;

@@ -21,9 +21,9 @@
 #include <QTreeView>
 #include <functional>
 
+#include "corvanel/common/modCommon.h"
+#include "corvanel/common/modExcel.h"
 #include "corvanel/maps/imageReader.h"
-#include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
 using forms::Named;

@@ -12,9 +12,9 @@
 #include <deque>
 
 #include "TestSupport.h"
+#include "corvanel/common/modCommon.h"
+#include "corvanel/common/modExcel.h"
 #include "corvanel/gridfile/modMakeSummaryFileNo.h"
-#include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
 #include "modSDMap_fixture.h"
 #include "platform/forms/forms.h"
 

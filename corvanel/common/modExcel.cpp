@@ -1,4 +1,4 @@
-#include "corvanel/shell/modExcel.h"
+#include "corvanel/common/modExcel.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "corvanel/shell/modExcel.h"
+#include "corvanel/common/modExcel.h"
 
 using namespace modExcel;
 
