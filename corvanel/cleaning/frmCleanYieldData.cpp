@@ -705,7 +705,7 @@ bool frmCleanYieldData::OpenCleanYieldDataFile() {
         ErrorMessage(outcome.message);
         return false;
     }
-    modExcel::ShowWorkbook(outcome.cleanYieldWorkbook);
+    forms::ShowMessages(modExcel::ShowWorkbook(outcome.cleanYieldWorkbook));
     closeAfterStep_ = true;
     return true;
 }

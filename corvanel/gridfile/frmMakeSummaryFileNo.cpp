@@ -265,7 +265,7 @@ void frmMakeSummaryFileNo::cmdOpenSummaryFileMSFN_Click() {
         return;
     }
     close();
-    modExcel::ShowWorkbook(modExcel::ExcelApp->ActiveWorkbook().FullName());
+    forms::ShowMessages(modExcel::ShowWorkbook(modExcel::ExcelApp->ActiveWorkbook().FullName()));
 }
 
 void frmMakeSummaryFileNo::cmdRefreshFormMSFN_Click() { modCommon::RefreshForm(*this); }

@@ -232,7 +232,7 @@ void frmMakeSummaryFileYes::cmdOpenSummaryFileMGFY_Click() {
     }
     book.Sheets(modGridWorkbook::SummarySheet).Range("A1").Select();
     close();
-    modExcel::ShowWorkbook(book.FullName());
+    forms::ShowMessages(modExcel::ShowWorkbook(book.FullName()));
 }
 
 void frmMakeSummaryFileYes::cmdRefreshFormMGFY_Click() { modCommon::RefreshForm(*this); }

@@ -233,7 +233,7 @@ void frmMakeSDMap::cmdOpenSDDataFile_Click() {
         return;
     }
     close();
-    modExcel::ShowWorkbook(modSDMap::MapWorkbookPath(output));
+    forms::ShowMessages(modExcel::ShowWorkbook(modSDMap::MapWorkbookPath(output)));
 }
 
 void frmMakeSDMap::cmdRefreshMSDM_Click() {

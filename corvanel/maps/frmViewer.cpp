@@ -365,7 +365,7 @@ void frmViewer::cmdMakeDataFile_Click() {
         forms::MsgBox(formatted.message, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
         return;
     }
-    modExcel::ShowWorkbook(formatted.workbook);
+    forms::ShowMessages(modExcel::ShowWorkbook(formatted.workbook));
 }
 
 void frmViewer::cmdRefreshImageFile_Click() {
