@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <cerrno>
 #include <fstream>
 #include <functional>
@@ -108,6 +110,32 @@ TEST_F(ScenarioWindow, TheStoredModelWinsOverTheModelChoiceAndBringsItsHybrids) 
         EXPECT_EQ(List("HybridCombo")->currentText().toStdString(),
                   S().CropHybrids[static_cast<size_t>(modDatabase::FindCropHybridIndex(S(), hybrid).value())].CropHybridName);
         EXPECT_EQ(Enabled("PreCostText"), c.model == 1) << "the second model's population type is S";
+    }
+}
+
+TEST_F(ScenarioWindow, EnterPressesTheFocusedCommand) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> opened;  // the modal windows it opened
+        int ends;
+    };
+    const Case cases[] = {
+        {"EditFieldCommand", {"frmField"}, 0},
+        {"CommandOptions", {"frmOptions"}, 0},
+        {"QuitCommand", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        frmMain& w = Restart();
+        modals.clear();
+        ends = 0;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        Command(c.command)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), Command(c.command));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(modals, c.opened);
+        EXPECT_EQ(ends, c.ends);
     }
 }
 
