@@ -171,7 +171,7 @@ frmMain::frmMain()
         dialogs_[KindIndex(kind)] = frmEntityDialog::ForKind(kind, Workspace_);
     setObjectName("frmMain");
     setWindowTitle("Tessaryn");
-    // A model's name comes from its database: the list is as wide as the longest, never cut.
+    // A model's name comes from its database: the list is as wide as the longest (FitToContents).
     PopCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     ScenarioText->setMaxLength(50);
@@ -269,7 +269,17 @@ void frmMain::LayOut() {
     layout->addLayout(site);
     layout->addStretch();
     layout->addLayout(commands);
-    setMinimumSize(layout->sizeHint());
+    FitToContents();
+}
+
+void frmMain::FitToContents() {
+    // The model list keeps its longest name whole however small the window is made.
+    PopCombo->setMinimumWidth(PopCombo->sizeHint().width());
+    // The frame lays itself out first, so that the window's layout reads the frame's new size
+    // rather than the one it kept.
+    Frame1->layout()->activate();
+    setMinimumSize(layout()->sizeHint());
+    resize(size().expandedTo(minimumSize()));
 }
 
 void frmMain::Connect() {
@@ -326,8 +336,7 @@ void frmMain::Form_Load() {
     }
     modDatabaseFillers::FillModelCombo(Workspace_, *PopCombo);
     // The window grows to the longest model name now listed.
-    setMinimumSize(minimumSize().expandedTo(layout()->sizeHint()));
-    resize(size().expandedTo(minimumSize()));
+    FitToContents();
     TacticsCombo->setCurrentIndex(0);
     FillHybridList();
     modProgramFolder::ShapeFolder();

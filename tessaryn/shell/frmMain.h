@@ -144,6 +144,9 @@ protected:
 
 private:
     void LayOut();
+    // The window's least size is its layout's wish, the model list as wide as its longest name;
+    // the window grows to it. Run again whenever the model list is filled.
+    void FitToContents();
     void Connect();
 
     void RefreshControls();

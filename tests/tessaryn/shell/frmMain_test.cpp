@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <cerrno>
 #include <fstream>
 #include <functional>
@@ -20,6 +23,7 @@
 #include "tests/tessaryn/results/ResultsFixture.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
+#include "WindowChecks.h"
 #include "platform/db/db.h"
 #include "platform/forms/SaveFiles.h"
 #include "tessaryn/gis/HiddenMap.h"
@@ -108,6 +112,65 @@ TEST_F(ScenarioWindow, TheStoredModelWinsOverTheModelChoiceAndBringsItsHybrids) 
         EXPECT_EQ(List("HybridCombo")->currentText().toStdString(),
                   S().CropHybrids[static_cast<size_t>(modDatabase::FindCropHybridIndex(S(), hybrid).value())].CropHybridName);
         EXPECT_EQ(Enabled("PreCostText"), c.model == 1) << "the second model's population type is S";
+    }
+}
+
+TEST_F(ScenarioWindow, TheWindowHoldsTheLongestModelNameWholeAtEverySize) {
+    const std::string longName = "Demo soybean - post-emergence only, late sowing on heavy clay after a wet spring";
+    ASSERT_EQ(longName.size(), 80u);
+    struct Case {
+        const char* name;
+        std::string renamed;  // the second model's new name; empty: the shipped names
+    };
+    const Case cases[] = {{"shipped names", ""}, {"an 80-character name", longName}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.renamed.empty()) {
+            db::Connection general;
+            general.Open(modDatabase::GeneralDatabasePath());
+            general.Execute("UPDATE Models SET ModelName = '" + c.renamed + "' WHERE Id = 2");
+        }
+        frmMain& w = Restart();
+        QComboBox* models = List("PopCombo");
+        models->setCurrentIndex(1);
+        if (!c.renamed.empty()) EXPECT_EQ(models->currentText().toStdString(), c.renamed);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_GE(models->width(), models->sizeHint().width()) << "the list is cut at the start";
+        const testsupport::SizeCheck sizes = testsupport::CheckSizes(w);
+        EXPECT_EQ(sizes.cutAtStart, std::vector<std::string>{});
+        EXPECT_EQ(sizes.cutSmallest, std::vector<std::string>{});
+        EXPECT_TRUE(sizes.resizable);
+        w.resize(1, 1);
+        QApplication::processEvents();
+        EXPECT_GE(models->width(), models->sizeHint().width()) << "the list is cut at the window's smallest";
+        EXPECT_GE(w.width(), w.layout()->sizeHint().width());
+    }
+}
+
+TEST_F(ScenarioWindow, EnterPressesTheFocusedCommand) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> opened;  // the modal windows it opened
+        int ends;
+    };
+    const Case cases[] = {
+        {"EditFieldCommand", {"frmField"}, 0},
+        {"CommandOptions", {"frmOptions"}, 0},
+        {"QuitCommand", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        frmMain& w = Restart();
+        modals.clear();
+        ends = 0;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        Command(c.command)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), Command(c.command));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(modals, c.opened);
+        EXPECT_EQ(ends, c.ends);
     }
 }
 
