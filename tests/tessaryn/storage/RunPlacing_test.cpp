@@ -246,6 +246,26 @@ TEST_F(RunPlacing, ADamagedJournalIsKeptAsideAndLosesNothing) {
     }
 }
 
+// Last Results is offered only while the last results are whole, and says why not otherwise: a
+// working set's file gone (a damaged journal kept aside may have left it so) or a placing pending.
+TEST_F(RunPlacing, LastResultsAreOfferedOnlyWhileWhole) {
+    EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists());
+    EXPECT_EQ(modScenarioControls::LastResultsNotWhole(), "");
+    const fs::path gone = home.shape() / "Field.dbf";
+    const std::string bytes = testsupport::ReadFile(gone);
+    fs::remove(gone);
+    EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists());
+    EXPECT_EQ(modScenarioControls::LastResultsNotWhole(),
+              "The last results are not whole: " + gone.string() + " is missing. Run Evaluate again.");
+    testsupport::WriteFile(gone, bytes);
+    testsupport::WriteFile(modScenario::PlacingMarkPath(), "");
+    EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists());
+    EXPECT_NE(modScenarioControls::LastResultsNotWhole().find("being put in place"), std::string::npos);
+    fs::remove(modScenario::PlacingMarkPath());
+    fs::remove(home.data() / "TessarynScenario.mdb");
+    EXPECT_EQ(modScenarioControls::LastResultsNotWhole(), "") << "no results: nothing to explain";
+}
+
 // A placing renames its mark into place as a file of its own: a link or a folder left under the
 // mark's name is none, and the last results stay shown; a link there is replaced by the next
 // placing's mark, never written through.
