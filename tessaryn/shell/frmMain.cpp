@@ -382,12 +382,7 @@ void frmMain::WriteINI() {
     if (!workspaceRead_) return;
     SaveModelDefaults();
     const modINI::Outcome outcome = modINI::WriteWorkspaceFile(Workspace_);
-    if (!outcome.ok) {
-        // The reason names the file and what refused it, so that the user can make room or mend it.
-        const std::string reason = outcome.message.empty() ? std::string() : "\n" + outcome.message;
-        forms::MsgBox(" Could not save this information as Last Results." + reason, forms::Buttons::OK, forms::Icon::None,
-                      "Tessaryn");
-    }
+    if (!outcome.ok) ShowOutcome(modINI::SaveFailure(outcome));
 }
 
 void frmMain::ClearData() {
@@ -441,7 +436,7 @@ void frmMain::RefreshControls() {
     PpiCostText->setEnabled(preCosts);
     RunCommand->setEnabled(fieldChosen && WeedCombo->currentIndex() > 0 && SprayerCombo->currentIndex() > 0 &&
                            ModelOpened(Workspace_));
-    CommandLast->setEnabled(modScenarioControls::ScenarioDatabaseExists());
+    EnableLastResults();
     FieldCombo->setEnabled(true);
     EditFieldCommand->setEnabled(true);
 }
@@ -539,6 +534,11 @@ void frmMain::CommandOptions_Click() {
     RefreshControls();
 }
 
+void frmMain::EnableLastResults() {
+    CommandLast->setEnabled(modScenarioControls::ScenarioDatabaseExists());
+    CommandLast->setToolTip(QString::fromStdString(modScenarioControls::LastResultsNotWhole()));
+}
+
 void frmMain::CommandLast_Click() {
     if (!ShowOutcome(modScenario::LoadScenarioResults(Workspace_))) {
         forms::MsgBox("Error : Could not open last scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
@@ -591,7 +591,7 @@ void frmMain::RunCommand_Click() {
     LockControls(false);
     running_ = false;
     // The run's results are the last results now, however their window was left.
-    if (placed) CommandLast->setEnabled(modScenarioControls::ScenarioDatabaseExists());
+    if (placed) EnableLastResults();
 }
 
 bool frmMain::RunEvaluation(frmProgress& progress) {

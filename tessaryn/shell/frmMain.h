@@ -166,6 +166,8 @@ private:
     void TacticsCombo_Click();
     void CommandOptions_Click();
     void CommandLast_Click();
+    // Last Results is enabled only where the last results are whole; its tip says why not.
+    void EnableLastResults();
     void RunCommand_Click();
     // Steps 6 to 10 of Evaluate: the scenario, the model, the results; returns at a cancel or
     // a failure, which it has shown. True once the run's results were read back and put in

@@ -402,8 +402,8 @@ TEST_F(DrawingTest, AWorkspaceFileThatCannotBeWrittenAtSaveIsReportedWithItsName
     QApplication::processEvents();
     ASSERT_EQ(messages_.calls().size(), 1u);
     const forms::MessageBoxCall& box = messages_.calls()[0];
-    EXPECT_EQ(box.text.rfind("Could not save this information as Last Results.\n\nWorkspace file = " +
-                                 modINI::WorkspaceIniFile().string() + "\n\nError = ",
+    EXPECT_EQ(box.text.rfind(" Could not save this information as Last Results.\nCould not write " +
+                                 modINI::WorkspaceIniFile().string() + ": ",
                              0),
               0u)
         << box.text;
