@@ -133,7 +133,9 @@ TEST_F(ScenarioWindow, TheWindowHoldsTheLongestModelNameWholeAtEverySize) {
         frmMain& w = Restart();
         QComboBox* models = List("PopCombo");
         models->setCurrentIndex(1);
-        if (!c.renamed.empty()) EXPECT_EQ(models->currentText().toStdString(), c.renamed);
+        if (!c.renamed.empty()) {
+            EXPECT_EQ(models->currentText().toStdString(), c.renamed);
+        }
         w.show();
         QApplication::processEvents();
         EXPECT_GE(models->width(), models->sizeHint().width()) << "the list is cut at the start";
@@ -303,6 +305,7 @@ TEST_F(ScenarioWindow, EvaluateNeedsAFieldAWeedMapAndASprayerGrid) {
 
     // Last Results follows the scenario database at every refresh.
     EXPECT_FALSE(Enabled("CommandLast"));
+    WriteWorkingSetStandIns();
     fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", home.data() / "TessarynScenario.mdb");
     List("FieldCombo")->setCurrentIndex(1);
     EXPECT_TRUE(Enabled("CommandLast"));
@@ -591,6 +594,7 @@ TEST_F(ScenarioWindow, OptionsKeepTheGridSettingsAndDeleteDataEmptiesTheWorkspac
     EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>", "North", "South"}));
 
     fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", home.data() / "TessarynScenario.mdb");
+    WriteWorkingSetStandIns();
     List("FieldCombo")->setCurrentIndex(2);
     ASSERT_TRUE(Enabled("CommandLast"));
     options = [](frmOptions& o) { o.CommandDeleteData->click(); };
@@ -669,6 +673,7 @@ TEST_F(ScenarioWindow, ADamagedModelDatabaseIsReportedOnceAndEvaluateWaitsForAMo
 TEST_F(ScenarioWindow, LastResultsShowsTheResultsWindowOrSaysTheyCannotBeRead) {
     const fs::path scenario = home.data() / "TessarynScenario.mdb";
     fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
+    WriteWorkingSetStandIns();
     WriteFile(Ini(), kTwoFields);
     Start();
     ResultsDouble& shown = InstallResults();
@@ -723,13 +728,11 @@ TEST_F(ScenarioWindow, LastResultsOpensTheResultsWindow) {
     WriteFile(Ini(), kTwoFields);
     Start();
 
-    // Without the working shapefiles the window says which one is missing.
-    Command("CommandLast")->click();
-    ASSERT_EQ(recorder.calls().size(), 1u);
-    EXPECT_EQ(recorder.calls()[0].text.rfind("Error : Could not open last scenario !\nThe shapefile set ", 0), 0u)
-        << recorder.calls()[0].text;
+    // Without the working shapefiles the results are not whole: Last Results is not offered, and
+    // its tip says which file is missing.
     EXPECT_FALSE(Enabled("CommandLast"));
-    EXPECT_TRUE(modals.empty() || modals.back() != "frmResults");
+    EXPECT_EQ(Command("CommandLast")->toolTip().toStdString(),
+              "The last results are not whole: " + (home.shape() / "Field.shp").string() + " is missing. Run Evaluate again.");
 
     resultstest::WriteWorkingShapefiles(S());
     List("FieldCombo")->setCurrentIndex(2);
@@ -746,7 +749,8 @@ TEST_F(ScenarioWindow, LastResultsOpensTheResultsWindow) {
     EXPECT_EQ(modals.back(), "frmResults");
     EXPECT_EQ(summary, "Uniform");
     EXPECT_TRUE(Enabled("CommandLast"));
-    EXPECT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(Command("CommandLast")->toolTip(), "");
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }
 
 // The strategies' names come from the model's database: while it cannot be opened or copied, Last
@@ -778,6 +782,7 @@ TEST_F(ScenarioWindow, LastResultsWaitsForAModelDatabaseThatOpens) {
         c.damage();
         Restart();
         resultstest::WriteWorkingShapefiles(S());
+        List("FieldCombo")->setCurrentIndex(2);
         const std::string rows = LastResultRows();
         recorder.clear();
 
