@@ -51,6 +51,7 @@ bool NewSetBase(const std::string& name, std::string& base) {
     return true;
 }
 
+// Whether the name lies at a name of the kind in Shape: the base of the set (or file) written.
 bool InShape(Staging kind, const std::string& name, std::string& base) {
     switch (kind) {
         case Staging::Part: {
@@ -80,21 +81,11 @@ bool InShape(Staging kind, const std::string& name, std::string& base) {
         case Staging::Journal:
             base = name;
             return Strip(base, JournalSuffix());
-        // The kept copy of the workspace file is the user's, the databases lie in data, and a
-        // print is never written in the program's folders.
-        case Staging::KeptCopy:
-        case Staging::DatabaseCopy:
-        case Staging::DatabaseJournal:
-        case Staging::RunDatabase:
-        case Staging::PrintFile:
-        case Staging::Workbook:
-        case Staging::GridAppending:
-        case Staging::TextFile:
-        case Staging::NewWorkingFile: return false;
+        default: return false;
     }
-    return false;
 }
 
+// Whether the name lies at a name of the kind in data: the base of the database written.
 bool InData(Staging kind, const std::string& name, std::string& base) {
     const fs::path run = modScenario::RunDatabasePath(), mark = modScenario::PlacingMarkPath();
     base = run.filename().string();
@@ -113,12 +104,26 @@ bool InData(Staging kind, const std::string& name, std::string& base) {
             base = "";
             return Strip(copied, forms::StagingName(Staging::DatabaseCopy, "x").string().substr(1));
         }
+        default: return false;
+    }
+}
+
+// The folders each kind of the list is written in by Tessaryn. The kept copy of the workspace
+// file is the user's, and a print is never written in the program's folders: neither is swept.
+// A kind added to the list without a place here is warned of when this is built.
+constexpr bool SweptIn(Staging kind, Folder folder) {
+    switch (kind) {
         case Staging::Part:
         case Staging::Settings:
-        case Staging::KeptCopy:
         case Staging::KeptCopyStaging:
         case Staging::RunSet:
-        case Staging::IntersectionSet:
+        case Staging::IntersectionSet: return folder == Folder::Shape;
+        case Staging::RunDatabase:
+        case Staging::DatabaseJournal:
+        case Staging::DatabaseCopy: return folder == Folder::Data;
+        case Staging::NewSet:
+        case Staging::Journal: return true;
+        case Staging::KeptCopy:
         case Staging::PrintFile:
         case Staging::Workbook:
         case Staging::GridAppending:
@@ -162,6 +167,7 @@ std::string Clear(const fs::path& file) {
 bool IsStagingName(Folder folder, const std::string& name, std::string& base) {
     for (const forms::StagingEntry& entry : forms::StagingNames()) {
         if (entry.writer != forms::StagingWriter::Tessaryn) continue;
+        if (!SweptIn(entry.name, folder)) continue;
         if (folder == Folder::Shape ? InShape(entry.name, name, base) : InData(entry.name, name, base)) return true;
     }
     return false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ScenarioWorkspace.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
 #include "tessaryn/shell/frmMain.h"
@@ -101,6 +102,14 @@ protected:
 
     // The workspace of the scenario window the test started.
     modWorkspace::WorkspaceState& S() { return window->Workspace(); }
+
+    // The small workspace of the scenario tests (ScenarioWorkspace.h), its sets in Shape, written
+    // as the workspace file for the program to start over.
+    static void WriteSmallWorkspace() {
+        modWorkspace::WorkspaceState built;
+        scenariotest::BuildWorkspace(built);
+        ASSERT_TRUE(modINI::WriteINI(built, false).ok);
+    }
 
     frmMain& Start() {
         window = std::make_unique<frmMain>();

@@ -45,9 +45,7 @@ class EvaluateCommand : public ScenarioWindow {
 protected:
     void SetUp() override {
         ScenarioWindow::SetUp();
-        modWorkspace::WorkspaceState built;
-        scenariotest::BuildWorkspace(built);
-        ASSERT_TRUE(modINI::WriteINI(built, false).ok);
+        WriteSmallWorkspace();
         Start();
         ASSERT_TRUE(Enabled("RunCommand"));
         ASSERT_TRUE(recorder.calls().empty()) << recorder.last();

@@ -82,9 +82,7 @@ class Strangers : public shelltest::ScenarioWindow, public ::testing::WithParamI
 protected:
     void SetUp() override {
         ScenarioWindow::SetUp();
-        modWorkspace::WorkspaceState built;
-        scenariotest::BuildWorkspace(built);
-        ASSERT_TRUE(modINI::WriteINI(built, false).ok);
+        WriteSmallWorkspace();
         StartProgram();
         Command("RunCommand")->click();
         ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
