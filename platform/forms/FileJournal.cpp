@@ -23,7 +23,7 @@ constexpr std::size_t kLargest = std::size_t(1) << 20;
 std::string Hex(const QByteArray& bytes) { return bytes.toHex().toStdString(); }
 
 std::string DigestOf(const std::string& text) {
-    return Hex(QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256));
+    return Hex(QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Blake2b_256));
 }
 
 // A path a journal may name: relative, each part a plain name, nothing a line or a field could
@@ -91,15 +91,15 @@ bool DigestFile(const fs::path& file, std::uint64_t& size, std::string& digest, 
     }
     struct stat st {};
     error = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || st.st_nlink != 1 ? EINVAL : 0;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    std::vector<char> buffer(std::size_t(1) << 18);
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    char buffer[65536];
     size = 0;
     while (error == 0) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) error = errno;
         if (n <= 0) break;
-        hash.addData(QByteArrayView(buffer.data(), n));
+        hash.addData(QByteArrayView(buffer, n));
         size += std::uint64_t(n);
     }
     ::close(fd);
@@ -208,9 +208,10 @@ JournalStep FileJournal::Carry(bool verify, const JournalHook& hook) const {
     }
     for (const fs::path& folder : folders)
         if (const int error = SyncFolder(folder)) return failed(folder, error);
+    // A removal the disk loses in a power cut leaves a journal whose changes are all made: found
+    // again, it completes nothing and goes. So it is not synced.
     int error = StepHook(hook, file_);
     if (error == 0 && ::unlink(file_.c_str()) != 0 && errno != ENOENT) error = errno;
-    if (error == 0) error = SyncFolder(file_.parent_path());
     if (error != 0) return failed(file_, error);
     return {};
 }

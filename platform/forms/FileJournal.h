@@ -56,8 +56,7 @@ public:
     // are completed whatever stops the program.
     JournalStep Write(const JournalHook& hook = {});
     // Makes the changes in order (a file to rename that has gone was renamed before; a removal
-    // is synced before the next change), syncs the folders they touched, removes the journal and
-    // syncs its folder. With verify, a file to rename must still be a file of its own with the
+    // is synced before the next change), syncs the folders they touched and removes the journal. With verify, a file to rename must still be a file of its own with the
     // size and digest written; one that is not is never renamed and the journal is kept.
     // A failure tells whether any change was made before it.
     JournalStep Carry(bool verify, const JournalHook& hook = {}) const;
