@@ -36,7 +36,28 @@ void RemoveEntry(std::vector<Record>& list, int16_t& count, int index) {
     list.resize(static_cast<size_t>(std::max<int16_t>(count, 0)));
 }
 
+// The records one past the shapes; a list without shapes keeps at most its first record.
+template <class Record>
+void FitEntries(std::vector<Record>& list, int16_t& count, int shapes) {
+    const int16_t fitted = shapes > 0 ? static_cast<int16_t>(shapes + 1) : std::min<int16_t>(count, 1);
+    if (fitted == count) return;
+    // As when read: one slot more than the records, the last blank, where the map window appends.
+    list.resize(static_cast<size_t>(std::max<int16_t>(fitted, 0)));
+    list.resize(static_cast<size_t>(std::max<int16_t>(fitted, 0)) + 1);
+    count = fitted;
+}
+
 }  // namespace
+
+void FitEntriesToShapes(FieldRecord& field, int16_t EditType) {
+    if (EditType == HiddenMap::EditTypeWeedMap) {
+        if (WeedMapRecord* weeds = modMapEdit::SelectedWeedMap(field))
+            FitEntries(weeds->Patches, weeds->WeedPatchesCount, weeds->Shapes.Count());
+    } else if (EditType == HiddenMap::EditTypeUnitSet) {
+        if (UnitSetRecord* units = modMapEdit::SelectedUnitSet(field))
+            FitEntries(units->Polys, units->UnitsPolysCount, units->Shapes.Count());
+    }
+}
 
 bool IsDegenerate(const map::Shape& shape) {
     switch (shape.Kind()) {

@@ -56,6 +56,13 @@ int16_t AddUnit(const FieldRecord& field, UnitSetRecord& units, map::ShapePtr sh
 // shape.
 bool DeleteShape(FieldRecord& field, int16_t EditType, int index);
 
+// Makes the records of the entity the edit type edits (3 the chosen weed map's patches, 5 the
+// chosen unit set's units) one past its drawn shapes, the whole field or the part outside the
+// units first: records of shapes that are not there go, and shapes without a record get a blank
+// one. A Save cut short between the workspace file and the set leaves the two apart, and the
+// map window's Save puts them together again. The records were whole before: nothing changes.
+void FitEntriesToShapes(FieldRecord& field, int16_t EditType);
+
 // The 1-based position among the layer's records of the one record in `found`, matched by its
 // "ID" value; -1 when `found` does not hold exactly one record or no record has its ID.
 int SelectedIndex(const map::Layer& layer, const map::RecordSet& found);

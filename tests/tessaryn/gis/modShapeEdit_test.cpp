@@ -232,6 +232,38 @@ TEST_F(ShapeEditTest, DeletingAShapeMovesTheLaterPatchesAndUnitsDown) {
     EXPECT_EQ(Units().UnitsPolysCount, 3);
 }
 
+// A Save cut short leaves records of patches whose shapes never landed, or shapes without
+// records; the map window's Save makes them one past the shapes again.
+TEST_F(ShapeEditTest, RecordsAreFittedToTheDrawnShapes) {
+    DrawPatches(2);
+    const struct {
+        const char* name;
+        int16_t records;
+        int16_t fitted;
+    } cases[] = {{"one record too many", 4, 3}, {"one record short", 2, 3}, {"whole", 3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Weeds().WeedPatchesCount = c.records;
+        Weeds().Patches.resize(static_cast<size_t>(c.records) + 1);
+        Weeds().Patches.back().Weed1.Value = 99;
+        modShapeEdit::FitEntriesToShapes(Field(), 3);
+        EXPECT_EQ(Weeds().WeedPatchesCount, c.fitted);
+        ASSERT_EQ(Weeds().Patches.size(), static_cast<size_t>(c.fitted) + 1);
+        EXPECT_EQ(Weeds().Patches[1].Weed1.Value, 1) << "the records of the shapes there stay";
+        if (c.records != c.fitted) {
+            EXPECT_EQ(Weeds().Patches.back().Weed1.Value, 0) << "the slot past the records is blank";
+        }
+    }
+
+    modShapeEdit::AddUnit(Field(), Units(), std::make_shared<map::Rectangle>(0, 2, 1, 0));
+    Units().UnitsPolysCount = 5;
+    modShapeEdit::FitEntriesToShapes(Field(), 5);
+    EXPECT_EQ(Units().UnitsPolysCount, 2);
+    Units().Shapes.Remove(1);
+    modShapeEdit::FitEntriesToShapes(Field(), 5);
+    EXPECT_EQ(Units().UnitsPolysCount, 1) << "no shapes: the part outside the units alone";
+}
+
 TEST(SelectedIndex, MatchesTheRecordFoundByItsId) {
     auto square = [](double x) { return std::make_shared<map::Rectangle>(x, 1, x + 1, 0); };
     // Records in file order with their Id; two of them overlap at x 2.5.
