@@ -226,6 +226,16 @@ QLineEdit* IntegerBox(QWidget* parent, const char* name, int digits) {
     return box;
 }
 
+// The map window as the scenario window's Edit commands open it.
+class MapWindowOfEditor : public MapWindow {
+public:
+    MapOutcome setEditType(modWorkspace::WorkspaceState& state, int16_t editTypeIn, bool notCreated,
+                           const ScenarioListPositions& lists) override {
+        return forms::Form<frmMap>().setEditType(state, editTypeIn, notCreated, lists);
+    }
+    bool ShowModal(QWidget& owner) override { return frmMap::ShowEditor(&owner); }
+};
+
 }  // namespace
 
 frmMap::frmMap()
@@ -424,6 +434,8 @@ bool frmMap::ShowEditor(QWidget* owner) {
     const int result = forms::ShowModal(window);
     return guard ? guard->frmResultOk : result == 1;
 }
+
+std::unique_ptr<MapWindow> frmMap::AsMapWindow() { return std::make_unique<MapWindowOfEditor>(); }
 
 void frmMap::closeEvent(QCloseEvent* event) {
     Form_Unload();
