@@ -755,7 +755,7 @@ void frmMap::Save_Click() {
         // leaves the workspace file as it was. A workspace file that cannot be written is
         // reported once, by the writing after the set.
         modINI::MarkedFile marked;
-        if (bool* pending = SavePendingFlag()) marked = modINI::MarkSavePending(*Workspace_, *pending);
+        if (SavePendingValue* pending = SavePendingFlag()) marked = modINI::MarkSavePending(*Workspace_, *pending);
         if (SaveChange("")) frmResultOk = true;
         if (!frmResultOk) modINI::PutBack(marked);
     }
@@ -766,7 +766,7 @@ void frmMap::Save_Click() {
     forms::UnloadLater(*this);
 }
 
-bool* frmMap::SavePendingFlag() const {
+SavePendingValue* frmMap::SavePendingFlag() const {
     FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
     if (!field) return nullptr;
     switch (EditType_) {

@@ -171,8 +171,8 @@ private:
     int GetShapeCount() const;
 
     SaveOutcome SaveEdited(const std::string& suffix);
-    // The SavePending mark of the entity being edited; null without one.
-    bool* SavePendingFlag() const;
+    // The SavePending value of the entity being edited; null without an entity.
+    SavePendingValue* SavePendingFlag() const;
     void Save_Click();
     void Cancel_Click();
 

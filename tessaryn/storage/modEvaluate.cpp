@@ -202,14 +202,19 @@ CheckOutcome CheckDrawnShapes(const StoredSet& set, int16_t entries, const std::
     return {};
 }
 
-// An entity whose map window Save began with the workspace file and was not seen to end: its set
-// may be the new one under the old record or the old one under the new.
-CheckOutcome CutShort(const char* kind, const std::string& nameLine, const std::string& fname, const char* title) {
+// An entity with a SavePending value. The mark: its map window Save began with the workspace file
+// and was not seen to end, so its set may be the new one under the old record or the old one
+// under the new. Any other value was typed by hand, and says no more of the set.
+CheckOutcome SaveNotEnded(const std::string& pending, const char* kind, const std::string& nameLine,
+                          const std::string& fname, const char* title) {
+    const std::string remedy = ", so its shape file and the workspace file may not agree.  Open it with Edit and save it again.";
+    const std::string setLine = "\n\nShape file = " + modMapEdit::LayerFileBase(fname).string() + "\n\n";
+    if (pending == SavePendingMark)
+        return {false, std::string("The map window's Save of ") + kind + " was cut short" + remedy + nameLine + setLine,
+                title};
     return {false,
-            std::string("The map window's Save of ") + kind +
-                " was cut short, so its shape file and the workspace file may not agree.  Open it with Edit and "
-                "save it again." +
-                nameLine + "\n\nShape file = " + modMapEdit::LayerFileBase(fname).string() + "\n\n",
+            std::string("The workspace file marks ") + kind + " with a SavePending value that Tessaryn does not write" +
+                remedy + nameLine + "\n\nSavePending = " + pending + setLine,
             title};
 }
 
@@ -331,28 +336,30 @@ CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
     const std::function<CheckOutcome()> checks[] = {
         [&] {
             if (field->SavePending)
-                return CutShort("this field", "\n\nField = " + field->Name, modMapLayers::FieldFileName(f), kFieldTitle);
+                return SaveNotEnded(*field->SavePending, "this field", "\n\nField = " + field->Name,
+                                    modMapLayers::FieldFileName(f), kFieldTitle);
             return CheckFieldSet(*field, f);
         },
         [&] {
             if (!weeds) return CheckOutcome{};
             const std::string fname = modMapLayers::WeedFileName(f, field->Weeds_Selected);
             const std::string nameLine = "\n\nWeed map = " + weeds->Name;
-            if (weeds->SavePending) return CutShort("this weed map", nameLine, fname, kWeedMapTitle);
+            if (weeds->SavePending) return SaveNotEnded(*weeds->SavePending, "this weed map", nameLine, fname, kWeedMapTitle);
             return CheckDrawnShapes(ReadSet(fname), weeds->WeedPatchesCount, nameLine, kPatches);
         },
         [&] {
             if (!grid) return CheckOutcome{};
             if (grid->SavePending)
-                return CutShort("this sprayer grid", "\n\nSprayer grid = " + grid->Name,
-                                modMapLayers::SprayerFileName(f, field->Sprayers_Selected), kSprayerGridTitle);
+                return SaveNotEnded(*grid->SavePending, "this sprayer grid", "\n\nSprayer grid = " + grid->Name,
+                                    modMapLayers::SprayerFileName(f, field->Sprayers_Selected), kSprayerGridTitle);
             return CheckSprayerSet(*grid, f, field->Sprayers_Selected);
         },
         [&] {
             if (!units) return CheckOutcome{};
             const std::string fname = modMapLayers::UnitFileName(f, field->Units_Selected);
             const std::string nameLine = "\n\nManagement units = " + units->Name;
-            if (units->SavePending) return CutShort("these management units", nameLine, fname, kUnitsTitle);
+            if (units->SavePending)
+                return SaveNotEnded(*units->SavePending, "these management units", nameLine, fname, kUnitsTitle);
             return CheckDrawnShapes(ReadSet(fname), units->UnitsPolysCount, nameLine, kUnits);
         },
     };

@@ -46,8 +46,9 @@ CheckOutcome CheckEnteredValues(const modWorkspace::WorkspaceState& s);
 // hold none) has the Area of the record's width by row length; no field, patch or unit shape crosses itself. The
 // map window's Save writes set and workspace file one after the other, so a crash or a failed
 // workspace write between them leaves them apart; an entity whose Save is marked pending in the
-// workspace file (SavePending) is refused before its set is read. A set that cannot be read is
-// left to the scenario writer, which names it.
+// workspace file (SavePending) is refused before its set is read, and so is one whose SavePending
+// holds a value the program does not write (typed by hand), naming the value. A set that cannot
+// be read is left to the scenario writer, which names it.
 CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s);
 
 }  // namespace modEvaluate

@@ -152,4 +152,46 @@ TEST_F(MapSaveThenKilled, ASaveCutShortIsRefusedAtEvaluateUntilTheWeedMapIsSaved
               "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
 }
 
+// SavePending=garbage or SavePending=true typed into the workspace file was read as no Save under
+// way, and Evaluate ran without a word. Every Evaluate refuses the weed map, naming the value: its
+// first step writes the workspace file, which keeps the value. A Save in the map window ends it.
+TEST_F(MapSaveThenKilled, ASavePendingValueTypedByHandIsRefusedAtEveryEvaluateUntilTheWeedMapIsSaved) {
+    const std::string written = ReadFile(Ini());
+    const std::string section = "[Weed_0_1]\n";
+    ASSERT_NE(written.find(section), std::string::npos);
+    for (const std::string typed : {"garbage", "true"}) {
+        SCOPED_TRACE("SavePending=" + typed);
+        std::string text = written;
+        text.insert(text.find(section) + section.size(), "SavePending=" + typed + "\n");
+        window.reset();
+        WriteFile(Ini(), text);
+        std::filesystem::remove(home.data() / "TessarynScenario.mdb");
+        forms::UnloadAll();
+        modals.clear();
+        StartProgram();
+
+        for (int evaluate = 1; evaluate <= 2; ++evaluate) {
+            SCOPED_TRACE("Evaluate " + std::to_string(evaluate));
+            recorder.clear();
+            Command("RunCommand")->click();
+            ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+            EXPECT_EQ(recorder.calls()[0].title, "Weed Map Error");
+            EXPECT_NE(recorder.last().find("Weed map = Weed 1\n\nSavePending = " + typed + "\n"), std::string::npos)
+                << recorder.last();
+            EXPECT_FALSE(std::filesystem::exists(home.data() / "TessarynScenario.mdb")) << "nothing was run";
+            EXPECT_NE(ReadFile(Ini()).find(section + "Density=1\nName=Weed 1\nWeedPatchesCount=4\nSavePending=" + typed + "\n"),
+                      std::string::npos)
+                << ReadFile(Ini());
+        }
+
+        recorder.clear();
+        EditWeedMap([](frmMap& map) { map.Button("Save")->trigger(); });
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        EXPECT_EQ(ReadFile(Ini()).find("SavePending"), std::string::npos);
+        Command("RunCommand")->click();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        EXPECT_TRUE(std::filesystem::exists(home.data() / "TessarynScenario.mdb"));
+    }
+}
+
 }  // namespace

@@ -420,21 +420,38 @@ TEST_F(EnteredAndStored, SetsThatDoNotHoldWhatTheWorkspaceCountsAreRefused) {
          [](EnteredAndStored& t) { t.WriteSet("Unit_0_0", {BowTie(1, 1, 18), t.Units().Shapes.Item(2)}, 5); },
          "Management Units Error",
          {"A shape of the shape file crosses itself", "Management units = Management Units", "Management unit = 1 of 2 drawn"}},
-        {"a field whose Save was cut short", [](EnteredAndStored& t) { t.Field().SavePending = true; }, "Field Error",
+        {"a field whose Save was cut short", [](EnteredAndStored& t) { t.Field().SavePending = SavePendingMark; }, "Field Error",
          {"The map window's Save of this field was cut short", "Field = Field", "/Shape/Field_0"}},
         {"a weed map whose Save was cut short, its set and counts agreeing",
-         [](EnteredAndStored& t) { t.Weeds().SavePending = true; }, "Weed Map Error",
+         [](EnteredAndStored& t) { t.Weeds().SavePending = SavePendingMark; }, "Weed Map Error",
          {"The map window's Save of this weed map was cut short", "Weed map = Weed 1", "/Shape/Weed_0_1"}},
         {"a sprayer grid whose Save was cut short",
-         [](EnteredAndStored& t) { t.Field().Sprayers[static_cast<size_t>(t.Field().Sprayers_Selected)].SavePending = true; },
+         [](EnteredAndStored& t) { t.Field().Sprayers[static_cast<size_t>(t.Field().Sprayers_Selected)].SavePending = SavePendingMark; },
          "Sprayer Grid Error",
          {"The map window's Save of this sprayer grid was cut short", "Sprayer grid = Sprayer Grid", "/Shape/Sprayer_0_0"}},
-        {"management units whose Save was cut short", [](EnteredAndStored& t) { t.Units().SavePending = true; },
+        {"management units whose Save was cut short", [](EnteredAndStored& t) { t.Units().SavePending = SavePendingMark; },
          "Management Units Error",
          {"The map window's Save of these management units was cut short", "Management units = Management Units",
           "/Shape/Unit_0_0"}},
+        {"a field whose SavePending was typed as true", [](EnteredAndStored& t) { t.Field().SavePending = "true"; },
+         "Field Error",
+         {"The workspace file marks this field with a SavePending value that Tessaryn does not write", "Field = Field",
+          "SavePending = true", "/Shape/Field_0"}},
+        {"a weed map whose SavePending was typed as garbage", [](EnteredAndStored& t) { t.Weeds().SavePending = "garbage"; },
+         "Weed Map Error",
+         {"The workspace file marks this weed map with a SavePending value that Tessaryn does not write",
+          "Weed map = Weed 1", "SavePending = garbage", "/Shape/Weed_0_1"}},
+        {"a sprayer grid whose SavePending was typed as 0",
+         [](EnteredAndStored& t) { t.Field().Sprayers[static_cast<size_t>(t.Field().Sprayers_Selected)].SavePending = "0"; },
+         "Sprayer Grid Error", {"Sprayer grid = Sprayer Grid", "SavePending = 0", "/Shape/Sprayer_0_0"}},
+        {"management units whose SavePending was left empty", [](EnteredAndStored& t) { t.Units().SavePending = ""; },
+         "Management Units Error",
+         {"The workspace file marks these management units with a SavePending value", "SavePending = \n",
+          "/Shape/Unit_0_0"}},
+        {"a weed map that is not chosen, its SavePending typed",
+         [](EnteredAndStored& t) { t.Field().Weeds[0].SavePending = "yes"; }, "", {}},
         {"a weed map that is not chosen, its Save cut short",
-         [](EnteredAndStored& t) { t.Field().Weeds[0].SavePending = true; }, "", {}},
+         [](EnteredAndStored& t) { t.Field().Weeds[0].SavePending = SavePendingMark; }, "", {}},
         {"a set that is gone, left to the scenario writer",
          [](EnteredAndStored& t) {
              for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
@@ -462,6 +479,18 @@ TEST_F(EnteredAndStored, AWeedMapApartFromItsSetIsNamedWithItsFileAndCounts) {
               "The shape file does not hold the weed patches the workspace file counts.  Make the weed map again, or put "
               "back the shape file it was saved with.\n\nWeed map = Weed 1\n\nShape file = " + SetPath("Weed_0_1") +
                   "\n\nShapes in the shape file = 2\n\nDrawn weed patches counted = 3\n\n");
+    EXPECT_EQ(check.title, "Weed Map Error");
+}
+
+// A SavePending value typed by hand says nothing of the set: the box names the weed map, the value
+// and the set, and tells what ends it, as the refusal of a Save cut short does.
+TEST_F(EnteredAndStored, ASavePendingValueTypedByHandIsRefusedNamingTheEntityAndTheValue) {
+    Weeds().SavePending = "garbage";
+    const modEvaluate::CheckOutcome check = modEvaluate::CheckSets(s);
+    EXPECT_EQ(check.text,
+              "The workspace file marks this weed map with a SavePending value that Tessaryn does not write, so its "
+              "shape file and the workspace file may not agree.  Open it with Edit and save it again.\n\nWeed map = "
+              "Weed 1\n\nSavePending = garbage\n\nShape file = " + SetPath("Weed_0_1") + "\n\n");
     EXPECT_EQ(check.title, "Weed Map Error");
 }
 
