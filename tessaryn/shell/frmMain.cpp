@@ -555,6 +555,7 @@ void frmMain::RunCommand_Click() {
     if (check.ok) check = modEvaluate::CheckWeedMap(*field, s.WeedSpeciesList, s.WeedSpeciesCount);
     if (check.ok) check = modEvaluate::CheckEnteredValues(s);
     if (check.ok) check = modEvaluate::CheckSets(s);
+    if (check.ok) check = modEvaluate::CheckCellIds(s);
     if (!check.ok) {
         forms::MsgBox(check.text, forms::Buttons::OK, forms::Icon::Exclamation, check.title);
         return;

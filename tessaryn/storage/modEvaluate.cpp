@@ -10,6 +10,7 @@
 
 #include "platform/forms/Numbers.h"
 #include "platform/map/Layer.h"
+#include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modMapEdit.h"
 #include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/gis/modShapeEdit.h"
@@ -20,6 +21,10 @@ namespace modEvaluate {
 namespace {
 
 constexpr double kSquareFeetPerAcre = 43560;
+// The highest CellId the model grid's table holds (5 digits) and the grid intersection takes
+// (a 16-bit whole number).
+constexpr int64_t kMostTableCellId = 99999;
+constexpr int64_t kMostCellId = 32767;
 constexpr const char* kSprayerTitle = "Sprayer Cell Size Error";
 constexpr const char* kGridTitle = "Grid Cell Size Error";
 constexpr const char* kWeedMapTitle = "Weed Map Error";
@@ -284,6 +289,36 @@ CheckOutcome CheckGridSettings(const FieldRecord& field, const SprayerGridRecord
                 forms::PlainDigits(scenario.PatchGridMax) + "\n\nGrid cell size = " + forms::PlainDigits(g) +
                 " ft\n\nField size = " + forms::GeneralForm(field.Size) + " ac\n\n",
             kGridTitle};
+}
+
+CheckOutcome CheckCellIds(const modWorkspace::WorkspaceState& s) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
+    const SprayerGridRecord* sprayer = field ? modMapEdit::SelectedSprayerGrid(*field) : nullptr;
+    if (!sprayer) return {};
+    const StoredSet set = ReadSet(modMapLayers::FieldFileName(s.CurrentField));
+    if (!set.layer) return {};
+    map::RecordSet first = set.layer->Records();
+    first.MoveFirst();
+    const map::Value value = first.FieldValue("Shape");
+    const map::ShapePtr* boundary = std::get_if<map::ShapePtr>(&value);
+    if (!boundary || !*boundary) return {};
+
+    const int16_t g = s.CurrentScenario.GridDivide;
+    auto highest = [&](const map::Shape* under) {
+        return modGrids::HighestCellId(*field, g, sprayer->CellWidth, sprayer->CellLength, sprayer->RowDir,
+                                       set.layer->Extent(), under);
+    };
+    // The grid's table holds every kept cell's CellId in 5 digits; the intersection reads those of
+    // the cells under the boundary as 16-bit whole numbers.
+    std::optional<int64_t> id = highest(nullptr);
+    if (id && *id > kMostCellId && *id <= kMostTableCellId) id = highest(boundary->get());
+    if (!id || *id <= kMostCellId) return {};
+    return {false,
+            "More sprayer grid cells over the field than can be numbered.  Increase sprayer grid width or length." +
+                SprayerLines(g, *sprayer) + "Highest sprayer cell number = " + forms::PlainDigits(*id) +
+                "\n\nMaximum sprayer cell number = " + forms::PlainDigits(kMostCellId) + "\n\nField size = " +
+                forms::GeneralForm(field->Size) + " ac\n\n",
+            kSprayerTitle};
 }
 
 CheckOutcome CheckWeedMap(const FieldRecord& field, const std::vector<WeedSpeciesRecord>& species, int16_t count) {

@@ -23,6 +23,15 @@ struct CheckOutcome {
 // PatchGridMax, a count beyond the 32-bit range counting as more.
 CheckOutcome CheckGridSettings(const FieldRecord& field, const SprayerGridRecord& sprayer, const ScenarioParams& scenario);
 
+// The CellIds of the model grid Evaluate would lay over the current field's set (its first
+// shape the boundary) for the chosen sprayer grid and the grid cell size: the grid numbers every
+// sprayer position of a square about the field, and the run holds a cell's CellId in 5 digits
+// and, under the boundary, as a 16-bit whole number. A CellId above 32767 there is refused,
+// naming the sprayer grid's width and length. Ok without a chosen sprayer grid, or a field set
+// with a boundary to read (the scenario writer reports those), and for a grid its writer would
+// refuse anyway (too many cells).
+CheckOutcome CheckCellIds(const modWorkspace::WorkspaceState& s);
+
 // The field's chosen weed map as the model needs it, in this order: a species in at least one
 // of its counted patches, the whole-field population (patch 0) included; no patch holding one
 // species in two slots. A species is named from the model's list (species, of which `count`
