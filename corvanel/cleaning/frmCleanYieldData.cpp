@@ -25,8 +25,8 @@
 #include "corvanel/cleaning/frmMsgBoxBigFile.h"
 #include "corvanel/cleaning/frmHeaderWidth.h"
 #include "corvanel/cleaning/modCleaningForms.h"
-#include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
+#include "corvanel/common/modCommon.h"
+#include "corvanel/common/modExcel.h"
 #include "platform/forms/forms.h"
 
 namespace cyd = modCleanYieldData;
@@ -705,7 +705,7 @@ bool frmCleanYieldData::OpenCleanYieldDataFile() {
         ErrorMessage(outcome.message);
         return false;
     }
-    modExcel::ShowWorkbook(outcome.cleanYieldWorkbook);
+    forms::ShowMessages(modExcel::ShowWorkbook(outcome.cleanYieldWorkbook));
     closeAfterStep_ = true;
     return true;
 }

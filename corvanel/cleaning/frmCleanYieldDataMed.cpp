@@ -11,7 +11,7 @@
 #include "corvanel/cleaning/frmCleanYieldData.h"
 #include "corvanel/cleaning/modCleanYieldData.h"
 #include "corvanel/cleaning/modCleaningForms.h"
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/common/modCommon.h"
 #include "platform/forms/forms.h"
 
 using forms::Named;

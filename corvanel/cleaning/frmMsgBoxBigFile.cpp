@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "corvanel/cleaning/modCleanYieldData.h"
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/common/modCommon.h"
 #include "platform/forms/forms.h"
 
 namespace {

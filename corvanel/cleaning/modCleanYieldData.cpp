@@ -5,7 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "corvanel/shell/modGeodesy.h"
+#include "corvanel/common/modGeodesy.h"
 
 #include "platform/forms/Numbers.h"
 #include "platform/forms/StagingNames.h"

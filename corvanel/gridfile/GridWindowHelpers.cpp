@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "corvanel/common/modCommon.h"
 #include "corvanel/gridfile/modMakeSummaryFileNo.h"
-#include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
 namespace GridWindowHelpers {

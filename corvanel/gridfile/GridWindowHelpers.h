@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "corvanel/common/modExcel.h"
 #include "corvanel/gridfile/modGridFile.h"
 #include "corvanel/gridfile/modGridWorkbook.h"
-#include "corvanel/shell/modExcel.h"
 #include "platform/sheet/sheet.h"
 
 class QBoxLayout;

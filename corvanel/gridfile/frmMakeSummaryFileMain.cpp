@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "corvanel/common/modCommon.h"
 #include "corvanel/gridfile/frmMakeSummaryFileNo.h"
 #include "corvanel/gridfile/frmMakeSummaryFileYes.h"
 #include "corvanel/gridfile/GridWindowHelpers.h"
-#include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "corvanel/common/modCommon.h"
+#include "corvanel/common/modExcel.h"
 #include "corvanel/gridfile/GridWindowHelpers.h"
-#include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
 using namespace GridWindowHelpers;
@@ -265,7 +265,7 @@ void frmMakeSummaryFileNo::cmdOpenSummaryFileMSFN_Click() {
         return;
     }
     close();
-    modExcel::ShowWorkbook(modExcel::ExcelApp->ActiveWorkbook().FullName());
+    forms::ShowMessages(modExcel::ShowWorkbook(modExcel::ExcelApp->ActiveWorkbook().FullName()));
 }
 
 void frmMakeSummaryFileNo::cmdRefreshFormMSFN_Click() { modCommon::RefreshForm(*this); }

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "corvanel/common/modCommon.h"
+#include "corvanel/common/modExcel.h"
 #include "corvanel/gridfile/GridWindowHelpers.h"
-#include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
 using namespace GridWindowHelpers;
@@ -232,7 +232,7 @@ void frmMakeSummaryFileYes::cmdOpenSummaryFileMGFY_Click() {
     }
     book.Sheets(modGridWorkbook::SummarySheet).Range("A1").Select();
     close();
-    modExcel::ShowWorkbook(book.FullName());
+    forms::ShowMessages(modExcel::ShowWorkbook(book.FullName()));
 }
 
 void frmMakeSummaryFileYes::cmdRefreshFormMGFY_Click() { modCommon::RefreshForm(*this); }

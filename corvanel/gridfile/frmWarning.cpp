@@ -7,9 +7,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "corvanel/common/modCommon.h"
 #include "corvanel/gridfile/frmMakeSummaryFileMain.h"
 #include "corvanel/gridfile/GridWindowHelpers.h"
-#include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "corvanel/shell/modGeodesy.h"
+#include "corvanel/common/modGeodesy.h"
 #include "platform/forms/Numbers.h"
 #include "platform/forms/SaveFiles.h"
 #include "platform/forms/StagingNames.h"

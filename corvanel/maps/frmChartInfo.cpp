@@ -18,11 +18,11 @@
 #include <climits>
 #include <filesystem>
 
+#include "corvanel/common/modCommon.h"
 #include "corvanel/maps/ColourSwatch.h"
 #include "corvanel/maps/frmChartColor.h"
 #include "corvanel/maps/frmChartOutput.h"
 #include "corvanel/maps/modChart.h"
-#include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
 namespace {

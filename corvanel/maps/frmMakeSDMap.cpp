@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "corvanel/common/modCommon.h"
+#include "corvanel/common/modExcel.h"
 #include "corvanel/maps/modSDMap.h"
-#include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
 using forms::Named;
@@ -233,7 +233,7 @@ void frmMakeSDMap::cmdOpenSDDataFile_Click() {
         return;
     }
     close();
-    modExcel::ShowWorkbook(modSDMap::MapWorkbookPath(output));
+    forms::ShowMessages(modExcel::ShowWorkbook(modSDMap::MapWorkbookPath(output)));
 }
 
 void frmMakeSDMap::cmdRefreshMSDM_Click() {

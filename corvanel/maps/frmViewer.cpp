@@ -21,9 +21,9 @@
 #include <QTreeView>
 #include <functional>
 
+#include "corvanel/common/modCommon.h"
+#include "corvanel/common/modExcel.h"
 #include "corvanel/maps/imageReader.h"
-#include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
 #include "platform/forms/forms.h"
 
 using forms::Named;
@@ -365,7 +365,7 @@ void frmViewer::cmdMakeDataFile_Click() {
         forms::MsgBox(formatted.message, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
         return;
     }
-    modExcel::ShowWorkbook(formatted.workbook);
+    forms::ShowMessages(modExcel::ShowWorkbook(formatted.workbook));
 }
 
 void frmViewer::cmdRefreshImageFile_Click() {

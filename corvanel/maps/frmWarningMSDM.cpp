@@ -7,8 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "corvanel/common/modCommon.h"
 #include "corvanel/maps/frmMakeSDMap.h"
-#include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
 namespace {

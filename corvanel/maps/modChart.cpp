@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "corvanel/shell/modGeodesy.h"
+#include "corvanel/common/modGeodesy.h"
 #include "platform/forms/Numbers.h"
 
 namespace modChart {

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/common/modCommon.h"
 #include "corvanel/shell/modPictures.h"
 #include "platform/forms/forms.h"
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/common/modCommon.h"
 #include "corvanel/shell/modPictures.h"
 #include "platform/forms/forms.h"
 

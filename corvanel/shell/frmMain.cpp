@@ -10,13 +10,13 @@
 #include <QToolBar>
 
 #include "corvanel/cleaning/frmCleanYieldDataMed.h"
+#include "corvanel/common/modCommon.h"
 #include "corvanel/gridfile/frmWarning.h"
 #include "corvanel/maps/frmChartInfo.h"
 #include "corvanel/maps/frmViewer.h"
 #include "corvanel/maps/frmWarningMSDM.h"
 #include "corvanel/shell/frmAbout.h"
 #include "corvanel/shell/frmHelp.h"
-#include "corvanel/shell/modCommon.h"
 #include "corvanel/shell/modPictures.h"
 #include "corvanel/shell/modStartup.h"
 #include "platform/forms/forms.h"

@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <thread>
 
+#include "corvanel/common/modCommon.h"
 #include "corvanel/shell/frmMain.h"
 #include "corvanel/shell/frmSplash.h"
-#include "corvanel/shell/modCommon.h"
 #include "platform/forms/forms.h"
 
 namespace modStartup {

@@ -54,6 +54,8 @@ public:
     bool Close();
     // Closes the file and renames it over the target.
     bool Rename(const std::filesystem::path& target);
+    // Leaves the closed file where it is when the object goes: a journal now vouches for it.
+    void Keep() { renamed_ = true; }
 
 private:
     bool Failed(int error);

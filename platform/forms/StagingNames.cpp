@@ -15,7 +15,7 @@ std::span<const StagingEntry> StagingNames() {
         {Staging::Settings, StagingWriter::Tessaryn},     {Staging::KeptCopy, StagingWriter::Tessaryn},
         {Staging::KeptCopyStaging, StagingWriter::Tessaryn}, {Staging::NewSet, StagingWriter::Tessaryn},
         {Staging::RunDatabase, StagingWriter::Tessaryn},  {Staging::RunSet, StagingWriter::Tessaryn},
-        {Staging::PlacingMark, StagingWriter::Tessaryn},
+        {Staging::Journal, StagingWriter::Tessaryn},
         {Staging::DatabaseJournal, StagingWriter::Tessaryn}, {Staging::IntersectionSet, StagingWriter::Tessaryn},
         {Staging::PrintFile, StagingWriter::TessarynResultsWindow},
     };
@@ -40,7 +40,7 @@ std::filesystem::path StagingName(Staging name, const std::filesystem::path& tar
         case Staging::RunDatabase:
             return beside(target.stem().string() + "Run" + target.extension().string());
         case Staging::RunSet: return beside("Run" + file);
-        case Staging::PlacingMark: return beside(target.stem().string() + ".placing");
+        case Staging::Journal: return beside(target.stem().string() + ".placing");
         case Staging::IntersectionSet: return beside(file + "Tmp");
         case Staging::PrintFile: return beside(target.stem().string() + "~new.pdf");
     }

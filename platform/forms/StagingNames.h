@@ -21,7 +21,7 @@ enum class Staging {
     NewSet,            // "<base>~new": a shapefile set (its .shp, .shx, .dbf and .cpg) while it is written
     RunDatabase,       // "<stem>Run<extension>": the database a run writes before it becomes the last results
     RunSet,            // "Run<base>": a set a run writes before it becomes the working set
-    PlacingMark,       // "<stem>.placing": the list of a run's files while they take the last results' names
+    Journal,           // "<stem>.placing": the journal of files put in place together (a set's, a run's)
     IntersectionSet,   // "<base>Tmp": the grid cells under the field, before they become the grid's set
     PrintFile,         // "<stem>~new.pdf": a PDF file while it is printed
 };

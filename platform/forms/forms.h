@@ -3,6 +3,7 @@
 // the headers of the core part alone (Numbers.h, EventQueue.h, MessageBox.h).
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/MessageBoxWindow.h"
+#include "platform/forms/EnterKey.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/FormRegistry.h"
 #include "platform/forms/Numbers.h"

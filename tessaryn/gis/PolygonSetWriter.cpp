@@ -1,8 +1,9 @@
 #include "tessaryn/gis/PolygonSetWriter.h"
 
-#include <map>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <memory>
-#include <set>
 
 #include "platform/forms/SaveFiles.h"
 #include "platform/forms/StagingNames.h"
@@ -19,14 +20,61 @@ fs::path WithExtension(const fs::path& base, const char* extension) {
     return p;
 }
 
+bool Exists(const fs::path& file) {
+    struct stat there {};
+    return ::lstat(file.c_str(), &there) == 0;
+}
+
+// The renames of a set's temporary files over its own, by their names in the set's folder; the
+// target's .cpg goes when the new set has none.
+forms::FileJournal SetJournal(const fs::path& temporary, const fs::path& base) {
+    forms::FileJournal journal(base.parent_path(), SetJournalPath(base));
+    for (const char* extension : kExtensions) {
+        const fs::path from = WithExtension(temporary, extension), to = WithExtension(base, extension);
+        if (Exists(from))
+            journal.Rename(from.filename(), to.filename());
+        else if (std::string(extension) == ".cpg" && Exists(to))
+            journal.Remove(to.filename());
+    }
+    return journal;
+}
+
+// A journal of the set base as SetJournal writes them: the set's own temporary files renamed over
+// its files (the .dbf, .shp and .shx among them) and at most its .cpg removed.
+bool IsSetJournal(const forms::FileJournal& journal, const fs::path& base) {
+    const std::string name = base.filename().string();
+    const std::string temporary = PolygonSetWriter::TemporaryBase(name).string();
+    int required = 0;
+    for (const forms::JournalEntry& entry : journal.Entries()) {
+        const std::string from = entry.from.string(), to = entry.to.string();
+        if (entry.from.has_parent_path() || entry.to.has_parent_path()) return false;
+        const std::string extension = SetFileExtension(from);
+        if (entry.kind == forms::JournalEntry::Kind::Remove) {
+            if (from != name + ".cpg") return false;
+            continue;
+        }
+        if (extension.empty() || from != temporary + extension || to != name + extension) return false;
+        if (extension != ".cpg") ++required;
+    }
+    return required == 3;
+}
+
 }  // namespace
+
+fs::path SetJournalPath(const fs::path& base) { return forms::StagingName(forms::Staging::Journal, base); }
+
+std::string SetFileExtension(const std::string& name) {
+    for (const char* extension : kExtensions)
+        if (name.size() > std::string(extension).size() && name.ends_with(extension)) return extension;
+    return {};
+}
 
 PolygonSetWriter::PolygonSetWriter(fs::path target)
     : target_(std::move(target)), temporary_(TemporaryBase(target_)) {}
 
 PolygonSetWriter::~PolygonSetWriter() {
     table_.CloseFile();
-    if (!committed_) RemoveTemporary();
+    if (!journaled_) RemoveTemporary();
 }
 
 fs::path PolygonSetWriter::TemporaryBase(const fs::path& target) {
@@ -58,58 +106,65 @@ bool PolygonSetWriter::Create() {
     return true;
 }
 
-bool PolygonSetWriter::Commit() {
+bool PolygonSetWriter::Commit(const forms::JournalHook& hook) {
     if (!table_.CloseFile()) return Fail(table_.LastError());
     const ShapeFileTools::Outcome written = ShapeFileTools::WritePolygonShapefile(temporary_.string(), polygons_);
     if (!written.ok) return Fail(written.message);
-    // The .dbf goes first: once it has gone from the temporary names the renames have begun, and
-    // CompleteCutShortCommits ends them.
-    for (const char* extension : kExtensions) {
-        std::error_code ec;
-        const fs::path from = WithExtension(temporary_, extension);
-        const fs::path to = WithExtension(target_, extension);
-        fs::rename(from, to, ec);
-        if (ec) {
-            error_ = "Could not put " + from.string() + " in place of " + to.string() + ": " + ec.message() + ".";
-            return false;
-        }
+    forms::FileJournal journal = SetJournal(temporary_, target_);
+    if (const forms::JournalStep step = journal.Write(hook); !step.ok) {
+        error_ = "Could not write " + step.file.string() + ": " + step.reason + ".";
+        return false;
     }
-    committed_ = true;
-    return true;
+    const forms::JournalStep step = journal.Carry(false, hook);
+    if (step.ok) return journaled_ = true;
+    error_ = "Could not put " + step.file.string() + " in place of " + step.to.string() + ": " + step.reason + ".";
+    // A write refused before it changed anything is abandoned whole; once a file has moved, the
+    // journal completes the rest at the next start.
+    if (step.changed)
+        journaled_ = true;
+    else
+        journal.Withdraw();
+    return false;
 }
 
-std::string CompleteCutShortCommits(const fs::path& folder) {
-    // The temporary files of each set, by the set's base path.
-    std::map<fs::path, std::set<std::string>> staged;
+SetJournals CompleteCutShortCommits(const fs::path& folder) {
+    SetJournals found;
+    std::vector<fs::path> journals;
     std::error_code ec;
+    const std::string suffix = SetJournalPath("x").string().substr(1);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        for (const char* extension : kExtensions) {
-            const std::string tail = PolygonSetWriter::TemporaryBase("").string() + extension;
-            if (name.size() > tail.size() && name.ends_with(tail))
-                staged[folder / name.substr(0, name.size() - tail.size())].insert(extension);
-        }
+        if (name.size() > suffix.size() && name.ends_with(suffix) && it->is_regular_file(ec) && !it->is_symlink(ec))
+            journals.push_back(it->path());
     }
-    if (ec) return "could not read " + folder.string() + ": " + ec.message() + ".";
-    for (const auto& [base, extensions] : staged) {
-        const bool begun = !extensions.count(".dbf");
-        for (const char* extension : kExtensions) {
-            if (!extensions.count(extension)) continue;
-            const fs::path from = WithExtension(PolygonSetWriter::TemporaryBase(base), extension);
-            if (begun) {
-                fs::rename(from, WithExtension(base, extension), ec);
-                if (ec)
-                    return "could not put " + from.string() + " in place of " + WithExtension(base, extension).string() +
-                           ": " + ec.message() + ".";
-            } else {
-                fs::remove(from, ec);
-            }
-        }
+    if (ec) {
+        found.faults.push_back("could not read " + folder.string() + ": " + ec.message() + ".");
+        return found;
     }
-    return {};
+    std::sort(journals.begin(), journals.end());
+    for (const fs::path& file : journals) {
+        const std::string name = file.filename().string();
+        const fs::path base = folder / name.substr(0, name.size() - suffix.size());
+        found.held.push_back(base);
+        const std::optional<forms::FileJournal> journal = forms::FileJournal::Read(folder, file);
+        forms::JournalStep step;
+        if (journal && IsSetJournal(*journal, base)) step = journal->Carry(true);
+        if (journal && IsSetJournal(*journal, base) && !step.stranger) {
+            if (!step.ok)
+                found.faults.push_back("could not put " + step.file.string() + " in place of " + step.to.string() + ": " +
+                                       step.reason + ".");
+            continue;
+        }
+        const fs::path aside = forms::FileJournal::AsidePath(file);
+        if (::rename(file.c_str(), aside.c_str()) != 0)
+            found.faults.push_back("could not keep the damaged " + file.string() + " aside as " + aside.string() + ".");
+        else
+            found.setAside.push_back({file, aside});
+    }
+    return found;
 }
 
-std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase) {
+std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase, const forms::JournalHook& hook) {
     const fs::path staging = PolygonSetWriter::TemporaryBase(toBase);
     struct Copy {
         std::unique_ptr<forms::StagedFile> staged;
@@ -128,13 +183,21 @@ std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase) {
             return "could not copy " + from.string() + " over " + to.string() + ": " + copy->Reason() + ".";
         copies.push_back({std::move(copy), from, to});
     }
-    for (const Copy& copy : copies)
-        if (!copy.staged->Rename(copy.to))
-            return "could not put " + copy.from.string() + " in place of " + copy.to.string() + ": " +
-                   copy.staged->Reason() + ".";
-    if (!withCodePage) {
-        std::error_code ignored;
-        fs::remove(WithExtension(toBase, ".cpg"), ignored);
+    forms::FileJournal journal = SetJournal(staging, toBase);
+    if (const forms::JournalStep step = journal.Write(hook); !step.ok)
+        return "could not write " + step.file.string() + ": " + step.reason + ".";
+    const forms::JournalStep step = journal.Carry(false, hook);
+    if (step.ok) {
+        for (Copy& copy : copies) copy.staged->Keep();
+        return {};
     }
-    return {};
+    // As a write does: abandoned whole while nothing moved, else completed at the next start.
+    if (step.changed)
+        for (Copy& copy : copies) copy.staged->Keep();
+    else
+        journal.Withdraw();
+    fs::path from = step.file;
+    for (const Copy& copy : copies)
+        if (copy.staged->path() == step.file) from = copy.from;
+    return "could not put " + from.string() + " in place of " + step.to.string() + ": " + step.reason + ".";
 }

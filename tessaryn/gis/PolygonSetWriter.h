@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/FileJournal.h"
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/ShapeFileTools.h"
 
 // Writes one polygon shapefile set (.dbf with its .cpg, .shp, .shx) under temporary names beside
-// its target and renames the four over the target's files once all are complete, so that a
-// failed or abandoned write leaves the old set as it was.
+// its target and, once all are complete, renames the four over the target's files through the
+// set's journal (SetJournalPath), so that a failed or abandoned write leaves the old set as it
+// was and a program stopped among the renames has them completed at the next start.
 //
 // Use: add the fields to Table(), Create(), then per polygon a table record (AddNew,
 // FieldValue, Update) and an entry of Polygons(); Commit() at the end.
@@ -16,7 +18,7 @@ class PolygonSetWriter {
 public:
     // target: the set's path without extension.
     explicit PolygonSetWriter(std::filesystem::path target);
-    // Removes whatever was written under the temporary names unless the set was committed.
+    // Removes whatever was written under the temporary names unless a journal vouches for it.
     ~PolygonSetWriter();
     PolygonSetWriter(const PolygonSetWriter&) = delete;
     PolygonSetWriter& operator=(const PolygonSetWriter&) = delete;
@@ -27,9 +29,9 @@ public:
     // Makes the empty attribute table under the temporary name; nothing reads it before the
     // commit, so its records are written in blocks (HoldAppends).
     bool Create();
-    // Closes the table, writes the .shp and .shx from Polygons() and puts the three files in
-    // place of the target's.
-    bool Commit();
+    // Closes the table, writes the .shp and .shx from Polygons() and puts the files in place of
+    // the target's. The hook is the journal's (a test stops the write anywhere with it).
+    bool Commit(const forms::JournalHook& hook = {});
     // One sentence naming the file and the fault of the last step that failed.
     const std::string& Error() const { return error_; }
     // The sentence with the temporary names replaced by the target's, for the table's faults.
@@ -46,21 +48,40 @@ private:
     std::filesystem::path temporary_;
     CDBaseRecordSet table_;
     std::vector<ShapeFileTools::PolygonRecord> polygons_;
-    bool committed_ = false;
+    bool journaled_ = false;
     std::string error_;
 };
 
-// Ends what a program stopped inside a Commit left in the folder: a set whose .dbf has already
-// taken its place gets the rest of its temporary files renamed over its own; temporary files
-// whose renames had not begun are removed, the set keeping its old files. (Copies go only to a
-// run's sets, which the next Evaluate discards.) Returns the sentence naming a file that could
-// not be moved; empty when done.
-std::string CompleteCutShortCommits(const std::filesystem::path& folder);
+// The journal of a write of the set base: "<base>.placing" beside it.
+std::filesystem::path SetJournalPath(const std::filesystem::path& base);
 
-// Copies the set fromBase (.shp, .shx, .dbf and the .cpg when there is one, in this order) over
-// the set toBase: each file goes beside its target under the temporary name first, created new
-// (a file or link left there is removed, never written through), and they are renamed over the
-// target's files once all are copied, so a failed copy leaves the target set as it was. A .cpg
+// What the completion of the sets' journals in a folder met.
+struct SetJournals {
+    // One sentence per set whose files could not be moved; its journal stays for the next try.
+    std::vector<std::string> faults;
+    // Journals that were no whole journal, or named a file that was not the one written: each
+    // kept aside (the journal, where it now lies), nothing done from it.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> setAside;
+    // The bases of the sets whose journals were met, pending or kept aside: their temporary
+    // files are left for the user's eyes at this start.
+    std::vector<std::filesystem::path> held;
+};
+
+// Ends what a program stopped inside a Commit or a copy left in the folder: every set journal
+// that is whole has its renames completed, each file checked to be the one written; a damaged
+// journal is kept aside and nothing is moved. Temporary files no journal vouches for are not
+// touched here (the start-up clears them).
+SetJournals CompleteCutShortCommits(const std::filesystem::path& folder);
+
+// The extension of a set's file (".shp", ".shx", ".dbf", ".cpg") that ends the name; empty when
+// it has none of them.
+std::string SetFileExtension(const std::string& name);
+
+// Copies the set fromBase (.shp, .shx, .dbf and the .cpg when there is one) over the set toBase:
+// each file goes beside its target under the temporary name first, created new (a file or link
+// left there is removed, never written through), and once all are copied the set's journal puts
+// them in place of the target's files, so a failed copy leaves the target set as it was. A .cpg
 // of the target that the source lacks goes. Returns the sentence naming the file and the fault;
 // empty when the set was copied.
-std::string CopyPolygonSet(const std::filesystem::path& fromBase, const std::filesystem::path& toBase);
+std::string CopyPolygonSet(const std::filesystem::path& fromBase, const std::filesystem::path& toBase,
+                           const forms::JournalHook& hook = {});

@@ -15,9 +15,11 @@
 // Shape: the sprayer grid (one cell per boom width and row length) and the model grid (every
 // sprayer cell cut into square cells of GridDivide feet).
 //
-// Both lay cell positions in a square about the extent's centre, turn every cell clockwise
-// by rotation degrees about that centre and keep a cell when one of its turned corners lies
-// in the extent. Widths and lengths are feet; the current field's SizeMult gives the scale.
+// Both lay cell positions in a square about the extent's centre and one row of positions
+// below it (numbered after the others), turn every cell clockwise by rotation degrees about
+// that centre and keep a cell when one of its turned corners lies in the extent; a cell that
+// crosses the extent with no corner inside is dropped, and the part it held has no cell.
+// Widths and lengths are feet; the current field's SizeMult gives the scale.
 namespace modGrids {
 
 // Writes Shape/baseName: table Id (kept count + 1), PatchId "", Area (acres of one cell),

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/forms/Numbers.h"
-#include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -29,15 +28,6 @@ std::shared_ptr<map::Layer> MakeCanvas() {
 
 std::filesystem::path LayerFileBase(const std::string& fname) {
     return modProgramFolder::ProgramFolder() / "Shape" / fname;
-}
-
-StepOutcome CompleteSetWrites() {
-    const std::filesystem::path folder = modProgramFolder::ShapeFolder();
-    if (folder.empty()) return {};
-    const std::string fault = CompleteCutShortCommits(folder);
-    if (fault.empty()) return {};
-    return StepFailure("A shape file left half written could not be completed.\n\nError = " + fault,
-                       forms::Icon::Exclamation, "GIS Error");
 }
 
 map::LayerOutcome LoadLayerFile(const std::string& fname) {

@@ -48,11 +48,6 @@ std::shared_ptr<map::Layer> MakeCanvas();
 // The set fname of the folder Shape: its path without extension.
 std::filesystem::path LayerFileBase(const std::string& fname);
 
-// At start-up: ends the writings of sets in the folder Shape that a stopped program left
-// half-renamed (CompleteCutShortCommits), so that no set is left made of two writings. A file
-// that cannot be moved is one "GIS Error" box naming it.
-StepOutcome CompleteSetWrites();
-
 // Reads the set fname of the folder Shape as a layer. The canvas is made in memory when its
 // files are gone, so that it always loads.
 map::LayerOutcome LoadLayerFile(const std::string& fname);

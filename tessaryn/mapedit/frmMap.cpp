@@ -311,6 +311,12 @@ void frmMap::BuildToolbar() {
     Button("Circle")->setToolTip("Draw Circle");
     Button("Rectangle")->setToolTip("Draw Rectangle");
     Button("Edit")->setVisible(false);
+    // Save and Cancel end the opening from the keyboard too: by their keys (Escape is taken in
+    // keyPressEvent, where it first drops a shape half drawn) and in the Tab chain.
+    Button("Save")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Button("Save")->setToolTip("Save (Ctrl+S)");
+    Button("Cancel")->setToolTip("Cancel (Esc)");
+    for (const char* key : {"Save", "Cancel"}) tbrMain->widgetForAction(Button(key))->setFocusPolicy(Qt::TabFocus);
     // Every button stays in sight: the window is never narrower than the whole toolbar.
     tbrMain->setMinimumWidth(tbrMain->sizeHint().width());
 }
@@ -445,6 +451,15 @@ void frmMap::closeEvent(QCloseEvent* event) {
 void frmMap::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete) {
         DeleteSelectedShape();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // A shape half drawn is dropped first; else Escape is Cancel, and does nothing while
+        // Cancel is disabled (a save or change being written).
+        if (mapMain->IsTracking())
+            mapMain->CancelTracking();
+        else
+            Button("Cancel")->trigger();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -30,8 +30,8 @@ class QToolBar;
 
 // The map window: edits the boundary of the current field, a weed map, a sprayer grid or a
 // management-unit set (edit types 2 to 5) on the map. One instance through the window registry
-// (forms::Form<frmMap>()); Save, Cancel and the close box unload it, so the next reference
-// loads a fresh one.
+// (forms::Form<frmMap>()); Save (Ctrl+S), Cancel (Escape, once no shape is half drawn) and the
+// close box unload it, so the next reference loads a fresh one.
 //
 // An opening for editing: setEditType(type, notCreated), then ShowEditor(owner), whose result
 // is frmResultOk: true keeps the edits, false makes the caller roll them back.

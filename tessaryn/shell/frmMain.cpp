@@ -164,7 +164,7 @@ frmMain::frmMain()
         dialogs_[KindIndex(kind)] = frmEntityDialog::ForKind(kind, Workspace_);
     setObjectName("frmMain");
     setWindowTitle("Tessaryn");
-    // A model's name comes from its database: the list is as wide as the longest, never cut.
+    // A model's name comes from its database: the list is as wide as the longest (FitToContents).
     PopCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     ScenarioText->setMaxLength(50);
@@ -262,7 +262,17 @@ void frmMain::LayOut() {
     layout->addLayout(site);
     layout->addStretch();
     layout->addLayout(commands);
-    setMinimumSize(layout->sizeHint());
+    FitToContents();
+}
+
+void frmMain::FitToContents() {
+    // The model list keeps its longest name whole however small the window is made.
+    PopCombo->setMinimumWidth(PopCombo->sizeHint().width());
+    // The frame lays itself out first, so that the window's layout reads the frame's new size
+    // rather than the one it kept.
+    Frame1->layout()->activate();
+    setMinimumSize(layout()->sizeHint());
+    resize(size().expandedTo(minimumSize()));
 }
 
 void frmMain::Connect() {
@@ -319,8 +329,7 @@ void frmMain::Form_Load() {
     }
     modDatabaseFillers::FillModelCombo(Workspace_, *PopCombo);
     // The window grows to the longest model name now listed.
-    setMinimumSize(minimumSize().expandedTo(layout()->sizeHint()));
-    resize(size().expandedTo(minimumSize()));
+    FitToContents();
     TacticsCombo->setCurrentIndex(0);
     FillHybridList();
     modProgramFolder::ShapeFolder();
@@ -366,12 +375,7 @@ void frmMain::WriteINI() {
     if (!workspaceRead_) return;
     SaveModelDefaults();
     const modINI::Outcome outcome = modINI::WriteWorkspaceFile(Workspace_);
-    if (!outcome.ok) {
-        // The reason names the file and what refused it, so that the user can make room or mend it.
-        const std::string reason = outcome.message.empty() ? std::string() : "\n" + outcome.message;
-        forms::MsgBox(" Could not save this information as Last Results." + reason, forms::Buttons::OK, forms::Icon::None,
-                      "Tessaryn");
-    }
+    if (!outcome.ok) ShowOutcome(modINI::SaveFailure(outcome));
 }
 
 void frmMain::ClearData() {
@@ -425,7 +429,7 @@ void frmMain::RefreshControls() {
     PpiCostText->setEnabled(preCosts);
     RunCommand->setEnabled(fieldChosen && WeedCombo->currentIndex() > 0 && SprayerCombo->currentIndex() > 0 &&
                            ModelOpened(Workspace_));
-    CommandLast->setEnabled(modScenarioControls::ScenarioDatabaseExists());
+    EnableLastResults();
     FieldCombo->setEnabled(true);
     EditFieldCommand->setEnabled(true);
 }
@@ -523,6 +527,11 @@ void frmMain::CommandOptions_Click() {
     RefreshControls();
 }
 
+void frmMain::EnableLastResults() {
+    CommandLast->setEnabled(modScenarioControls::ScenarioDatabaseExists());
+    CommandLast->setToolTip(QString::fromStdString(modScenarioControls::LastResultsNotWhole()));
+}
+
 void frmMain::CommandLast_Click() {
     if (!ShowOutcome(modScenario::LoadScenarioResults(Workspace_))) {
         forms::MsgBox("Error : Could not open last scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
@@ -576,7 +585,7 @@ void frmMain::RunCommand_Click() {
     LockControls(false);
     running_ = false;
     // The run's results are the last results now, however their window was left.
-    if (placed) CommandLast->setEnabled(modScenarioControls::ScenarioDatabaseExists());
+    if (placed) EnableLastResults();
 }
 
 bool frmMain::RunEvaluation(frmProgress& progress) {

@@ -143,6 +143,9 @@ protected:
 
 private:
     void LayOut();
+    // The window's least size is its layout's wish, the model list as wide as its longest name;
+    // the window grows to it. Run again whenever the model list is filled.
+    void FitToContents();
     void Connect();
 
     void RefreshControls();
@@ -162,6 +165,8 @@ private:
     void TacticsCombo_Click();
     void CommandOptions_Click();
     void CommandLast_Click();
+    // Last Results is enabled only where the last results are whole; its tip says why not.
+    void EnableLastResults();
     void RunCommand_Click();
     // Steps 6 to 10 of Evaluate: the scenario, the model, the results; returns at a cancel or
     // a failure, which it has shown. True once the run's results were read back and put in

@@ -3,19 +3,16 @@
 #include <QApplication>
 
 #include "tessaryn/common/ShowOutcome.h"
-#include "tessaryn/gis/modMapEdit.h"
 #include "tessaryn/shell/frmMain.h"
-#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/storage/modCutShortWrites.h"
 
 namespace modTessarynMain {
 
 int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
     frmMain window;
-    // A placing the last run could not finish is finished before Last Results looks at the files.
-    ShowOutcome(modScenario::CompletePlacing());
-    // A set whose writing a stopped program left half-renamed is ended before anything reads it.
-    ShowOutcome(modMapEdit::CompleteSetWrites());
+    // Writes a stopped program left cut short are ended before anything reads the files.
+    ShowOutcome(modCutShortWrites::CompleteCutShortWrites());
     window.Form_Load();
     window.show();
     return app.exec();

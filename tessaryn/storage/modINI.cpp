@@ -484,13 +484,14 @@ Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& s) {
     return written;
 }
 
+StepOutcome SaveFailure(const Outcome& written) {
+    const std::string reason = written.message.empty() ? std::string() : "\n" + written.message;
+    return StepFailure(" Could not save this information as Last Results." + reason, forms::Icon::None, "Tessaryn");
+}
+
 StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& s) {
     const Outcome written = WriteWorkspaceFile(s);
-    if (!written.ok)
-        return StepFailure("Could not save this information as Last Results.\n\nWorkspace file = " +
-                               WorkspaceIniFile().string() + "\n\nError = " + written.message,
-                           forms::Icon::Exclamation, "Tessaryn");
-    return {};
+    return written.ok ? StepOutcome{} : SaveFailure(written);
 }
 
 MarkedFile MarkSavePending(modWorkspace::WorkspaceState& s, SavePendingValue& pending) {

@@ -42,8 +42,12 @@ Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy);
 // clears it.
 Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& state);
 
+// The box of a workspace file that could not be written: the program's sentence, then the
+// writer's, which names the file and the reason, so that the user can make room or mend it.
+StepOutcome SaveFailure(const Outcome& written);
+
 // The map window's Save, which has just written a set: WriteWorkspaceFile, whose failure (the
-// old file left) is one box naming the file and the reason.
+// old file left) is SaveFailure's box.
 StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& state);
 
 // The workspace file and the entity's SavePending value as a map window Save found them, for

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/forms/Numbers.h"
 #include "platform/forms/StagingNames.h"
+#include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -44,18 +45,13 @@ GridSettingsOutcome StoreGridSettings(modWorkspace::WorkspaceState& state, doubl
 
 DeleteOutcome DeleteData() {
     DeleteOutcome outcome;
-    for (const char* name : {ScenarioDatabaseName, RunDatabaseName}) {
-        const fs::path database = modProgramFolder::DataFolder() / name;
+    for (const fs::path& database : {modScenario::ScenarioDatabasePath(), modScenario::RunDatabasePath()})
         if (db::IsHeldOpen(database)) return {false, database.string() + " is in use."};
-        const fs::path journal = forms::StagingName(forms::Staging::DatabaseJournal, database);
-        if (!DeleteFile(database, outcome) || !DeleteFile(journal, outcome)) return outcome;
-    }
-    // The mark of a placing goes with the databases it lists: one that cannot be read would
-    // otherwise hold Evaluate back for good.
-    const fs::path mark =
-        forms::StagingName(forms::Staging::PlacingMark, modProgramFolder::DataFolder() / RunDatabaseName);
-    if (!DeleteFile(mark, outcome) || !DeleteFile(forms::StagingName(forms::Staging::NewSet, mark), outcome))
-        return outcome;
+    std::vector<fs::path> runFiles = modScenario::RunFiles();
+    runFiles.push_back(modScenario::ScenarioDatabasePath());
+    runFiles.push_back(forms::StagingName(forms::Staging::DatabaseJournal, modScenario::ScenarioDatabasePath()));
+    for (const fs::path& file : runFiles)
+        if (file.parent_path() == modProgramFolder::DataFolder() && !DeleteFile(file, outcome)) return outcome;
 
     // The folder is read whole first: deleting while it is being read may skip entries.
     const fs::path shapeFolder = modProgramFolder::ProgramFolder() / "Shape";

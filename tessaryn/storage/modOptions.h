@@ -7,9 +7,6 @@
 // which removes the user's scenario database and drawn layers.
 namespace modOptions {
 
-constexpr const char* ScenarioDatabaseName = "TessarynScenario.mdb";
-// The scenario database an evaluation writes and runs on until its results were read back.
-constexpr const char* RunDatabaseName = "TessarynScenarioRun.mdb";
 // The shipped canvas shown when no field is chosen; Delete Data keeps its files.
 constexpr const char* CanvasBaseName = "blank";
 
@@ -29,8 +26,9 @@ struct DeleteOutcome {
     std::string message;  // what could not be deleted
 };
 
-// Deletes the scenario database and the one an unfinished run left in data, with their
-// journals, and every file in Shape but those of the canvas; folders are left alone.
+// Deletes the scenario database and the files of an unfinished run in data (its database, the
+// placing's journal), with the databases' journals, and every file in Shape but those of the
+// canvas; folders are left alone.
 // A file that is not there is passed over; any other failure stops at that file.
 DeleteOutcome DeleteData();
 

@@ -19,6 +19,7 @@
 
 #include "platform/db/db.h"
 #include "platform/forms/EventQueue.h"
+#include "platform/forms/FileJournal.h"
 #include "platform/forms/Numbers.h"
 #include "platform/forms/SaveFiles.h"
 #include "platform/forms/StagingNames.h"
@@ -28,7 +29,6 @@
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/gis/modMapLayers.h"
-#include "tessaryn/storage/modOptions.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -162,13 +162,16 @@ constexpr std::initializer_list<const char*> kUserTables = {"UserWeedPolygons", 
 fs::path Journal(const fs::path& database) { return forms::StagingName(forms::Staging::DatabaseJournal, database); }
 
 // The files of the set base in the folder: every file named base & "." & an extension, so
-// that a file a writer adds beside the three goes with them.
+// that a file a writer adds beside the three goes with them; the journal of a write of the set
+// is none of them.
 std::vector<fs::path> SetFiles(const fs::path& folder, const std::string& base) {
     std::vector<fs::path> files;
     std::error_code ec;
+    const fs::path journal = SetJournalPath(folder / base);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 && name[base.size()] == '.')
+        if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 && name[base.size()] == '.' &&
+            name.find('.', base.size() + 1) == std::string::npos && it->path() != journal)
             files.push_back(it->path());
     }
     return files;
@@ -186,11 +189,6 @@ StepOutcome PlacingError(const fs::path& from, const fs::path& to, const std::st
     return DatabaseError("Could not put " + from.string() + " in place of " + to.string(), description);
 }
 
-// One rename of a placing: a run's file and the name it takes.
-struct Move {
-    fs::path from, to;
-};
-
 // The working name of a run's set file ("RunGrid.shp" gives "Grid.shp"); nothing for a name
 // that is no run set's file.
 std::optional<std::string> WorkingFileName(const std::string& runFile) {
@@ -203,98 +201,93 @@ std::optional<std::string> WorkingFileName(const std::string& runFile) {
     return std::nullopt;
 }
 
-// The run's files and their working names: the sets' files, then the database last.
-std::vector<Move> RunMoves(const fs::path& shape) {
-    std::vector<Move> moves;
-    for (const char* name : WorkingSetNames)
-        for (const fs::path& from : SetFiles(shape, RunSetName(name)))
-            moves.push_back({from, shape / *WorkingFileName(from.filename().string())});
-    std::sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.from < b.from; });
-    moves.push_back({RunDatabasePath(), ScenarioDatabasePath()});
-    return moves;
-}
-
 std::string NoShapeFolder() {
     return "The folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
 }
 
-fs::path MarkStagingPath() { return forms::StagingName(forms::Staging::NewSet, PlacingMarkPath()); }
+// A file of the program folder as a journal of the placing names it: "Shape/RunGrid.shp".
+fs::path InProgramFolder(const fs::path& file) { return file.parent_path().filename() / file.filename(); }
 
-// The renames the mark lists, one run's file a line under its folder's name ("Shape/RunGrid.shp",
-// the database last); nothing when it cannot be read or lists anything else, which a placing
-// never writes.
-std::optional<std::vector<Move>> ReadMark(const fs::path& shape) {
-    const int fd = ::open(PlacingMarkPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (size_t(1) << 20)) text.append(buffer, size_t(n));
-    ::close(fd);
-    if (n < 0) return std::nullopt;
-    const std::string database = std::string("data/") + modOptions::RunDatabaseName;
-    std::vector<Move> moves;
-    size_t at = 0;
-    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-        const std::string line = text.substr(at, end - at);
-        std::optional<std::string> working;
-        if (!moves.empty() && moves.back().from == RunDatabasePath()) return std::nullopt;
-        if (line == database)
-            moves.push_back({RunDatabasePath(), ScenarioDatabasePath()});
-        else if (line.starts_with("Shape/") && (working = WorkingFileName(line.substr(6))))
-            moves.push_back({shape / line.substr(6), shape / *working});
-        else
-            return std::nullopt;
-    }
-    if (at != text.size() || moves.empty() || moves.back().from != RunDatabasePath()) return std::nullopt;
-    return moves;
-}
-
-int Step(const PlacingHook& hook, const fs::path& file) { return hook ? hook(file) : 0; }
-
-// Removes a file that may be missing; the error number when it cannot go.
-int RemoveStep(const PlacingHook& hook, const fs::path& file) {
-    struct stat there {};
-    if (::lstat(file.c_str(), &there) != 0) return errno == ENOENT ? 0 : errno;
-    if (const int error = Step(hook, file)) return error;
-    return ::unlink(file.c_str()) == 0 || errno == ENOENT ? 0 : errno;
-}
-
-// The renames of a placing whose mark is written, then the mark's removal. Renames whose run's
-// file has gone were made before; every step can be made again, so a placing cut short anywhere
-// ends the same way.
-StepOutcome Place(const std::vector<Move>& moves, const fs::path& shape, const PlacingHook& hook) {
-    const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath(), data = last.parent_path();
+// The placing's journal: the run's set files renamed over the working sets' (the sets' files the
+// run lacks removed), the last results' database journal removed and the run's database renamed
+// over theirs, last.
+forms::FileJournal PlacingJournal(const fs::path& shape) {
+    forms::FileJournal journal(modProgramFolder::ProgramFolder(), PlacingMarkPath());
     std::set<fs::path> placed;
-    for (const Move& move : moves) {
-        placed.insert(move.to);
-        struct stat there {};
-        if (::lstat(move.from.c_str(), &there) != 0) {
-            if (errno == ENOENT) continue;
-            return PlacingError(move.from, move.to, forms::DescribeWriteError(errno));
-        }
-        int error = 0;
-        // A journal beside the last results' database is theirs: rolled back into the run's
-        // database, it would corrupt it. It goes for good before the run's database comes.
-        if (move.to == last && ((error = RemoveStep(hook, Journal(last))) != 0 || (error = forms::SyncFolder(data)) != 0))
-            return PlacingError(move.from, move.to, forms::DescribeWriteError(error));
-        if ((error = Step(hook, move.from)) == 0 && ::rename(move.from.c_str(), move.to.c_str()) != 0) error = errno;
-        if (error != 0) return PlacingError(move.from, move.to, forms::DescribeWriteError(error));
+    std::vector<fs::path> runFiles;
+    for (const char* name : WorkingSetNames)
+        for (const fs::path& from : SetFiles(shape, RunSetName(name))) runFiles.push_back(from);
+    std::sort(runFiles.begin(), runFiles.end());
+    for (const fs::path& from : runFiles) {
+        const fs::path to = shape / *WorkingFileName(from.filename().string());
+        journal.Rename(InProgramFolder(from), InProgramFolder(to));
+        placed.insert(to);
     }
-    // A file of the last results' sets that the run has not (a unit set, a .cpg) is no part of it.
     for (const char* name : WorkingSetNames)
         for (const fs::path& file : SetFiles(shape, name))
-            if (!placed.count(file))
-                if (const int error = RemoveStep(hook, file))
-                    return PlacingError(run, last,
-                                        "Could not remove " + file.string() + ": " + forms::DescribeWriteError(error));
-    const fs::path mark = PlacingMarkPath();
-    int error = forms::SyncFolder(shape);
-    if (error == 0) error = forms::SyncFolder(data);
-    if (error == 0) error = RemoveStep(hook, mark);
-    if (error == 0) error = forms::SyncFolder(data);
-    if (error != 0) return PlacingError(run, last, forms::DescribeWriteError(error));
-    DiscardRun();  // the grid intersection's "Tmp" set
+            if (!placed.count(file)) journal.Remove(InProgramFolder(file));
+    // A journal beside the last results' database is theirs: rolled back into the run's database,
+    // it would corrupt it. It goes for good before the run's database comes.
+    journal.Remove(InProgramFolder(Journal(ScenarioDatabasePath())));
+    journal.Rename(InProgramFolder(RunDatabasePath()), InProgramFolder(ScenarioDatabasePath()));
+    return journal;
+}
+
+// A journal as PlacingJournal writes them: run set files renamed over the same working set's
+// files (those of the field, weed map, sprayer and grid sets among them), working set files or
+// the last results' database journal removed, and the run's database renamed over the last
+// results' once, at the end. A journal that lists anything else is none the placing wrote.
+bool IsPlacingJournal(const forms::FileJournal& journal) {
+    const fs::path runDatabase = InProgramFolder(RunDatabasePath()), database = InProgramFolder(ScenarioDatabasePath());
+    const fs::path shape = modProgramFolder::ShapeFolder().filename();
+    const std::vector<forms::JournalEntry>& entries = journal.Entries();
+    if (entries.empty() || entries.back().kind != forms::JournalEntry::Kind::Rename || entries.back().from != runDatabase ||
+        entries.back().to != database)
+        return false;
+    std::set<std::string> required;
+    for (const char* name : {"Field", "Weed", "Sprayer", "Grid"})
+        for (const char* extension : {".shp", ".shx", ".dbf"}) required.insert(name + std::string(extension));
+    for (size_t i = 0; i + 1 < entries.size(); ++i) {
+        const forms::JournalEntry& entry = entries[i];
+        const std::string from = entry.from.filename().string();
+        if (entry.kind == forms::JournalEntry::Kind::Remove) {
+            const bool working = entry.from.parent_path() == shape && WorkingFileName(RunSetName(from)).has_value();
+            if (!working && entry.from != InProgramFolder(Journal(ScenarioDatabasePath()))) return false;
+            continue;
+        }
+        const std::optional<std::string> working = WorkingFileName(from);
+        if (!working || entry.from.parent_path() != shape || entry.to != shape / *working) return false;
+        required.erase(*working);
+    }
+    return required.empty();
+}
+
+// Keeps a journal that cannot be completed aside under a name of its own, and says so: the last
+// results keep their files and Evaluate works at once.
+StepOutcome SetPlacingAside(const std::string& why) {
+    const fs::path mark = PlacingMarkPath(), aside = forms::FileJournal::AsidePath(mark);
+    if (::rename(mark.c_str(), aside.c_str()) != 0)
+        return PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
+                            "The list " + mark.string() + " " + why + ", and could not be kept aside: " +
+                                forms::DescribeWriteError(errno) + ".");
+    StepOutcome told;
+    told.Tell("The list " + mark.string() + " of the files an evaluation was putting in place " + why +
+                  ", so nothing was done from it. It was kept as " + aside.string() +
+                  ".\n\nThe last results were left as they were, and Evaluate works as before. If Last Results is "
+                  "not offered, run Evaluate again.",
+              forms::Icon::Exclamation, "Database Error");
+    return told;
+}
+
+// Carries out a placing whose journal is written; the run's "Tmp" grid set goes after.
+StepOutcome Place(const forms::FileJournal& journal, bool verify, const PlacingHook& hook) {
+    const forms::JournalStep step = journal.Carry(verify, hook);
+    if (step.stranger) return SetPlacingAside("names " + step.file.string() + ", which " + step.reason);
+    if (!step.ok)
+        return step.to.empty() ? PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
+                                              "Could not remove " + step.file.string() + ": " + step.reason)
+                               : PlacingError(step.file, step.to, step.reason);
+    DiscardRun();
     return {};
 }
 
@@ -410,37 +403,41 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
 
 }  // namespace
 
-fs::path ScenarioDatabasePath() { return modProgramFolder::DataFolder() / modOptions::ScenarioDatabaseName; }
+fs::path ScenarioDatabasePath() { return modProgramFolder::DataFolder() / ScenarioDatabaseName; }
 fs::path ScenarioTemplatePath() { return modProgramFolder::DataFolder() / ScenarioTemplateName; }
 fs::path RunDatabasePath() { return forms::StagingName(forms::Staging::RunDatabase, ScenarioDatabasePath()); }
 std::string RunSetName(const std::string& workingName) {
     return forms::StagingName(forms::Staging::RunSet, workingName).string();
 }
 
-fs::path PlacingMarkPath() { return forms::StagingName(forms::Staging::PlacingMark, RunDatabasePath()); }
+fs::path PlacingMarkPath() { return forms::StagingName(forms::Staging::Journal, RunDatabasePath()); }
 
 bool PlacingPending() {
-    // A placing renames its mark into place as a file of its own: a link or a folder under the
-    // name is no mark.
+    // A placing renames its journal into place as a file of its own: a link or a folder under the
+    // name is none.
     struct stat mark {};
-    if (::lstat(PlacingMarkPath().c_str(), &mark) == 0) return S_ISREG(mark.st_mode);
-    return errno != ENOENT;
+    return ::lstat(PlacingMarkPath().c_str(), &mark) == 0 && S_ISREG(mark.st_mode);
+}
+
+std::vector<fs::path> RunFiles() {
+    std::vector<fs::path> files = {RunDatabasePath(), Journal(RunDatabasePath()), PlacingMarkPath(),
+                                   forms::FileJournal::StagingPath(PlacingMarkPath())};
+    const fs::path shape = modProgramFolder::ShapeFolder();
+    if (shape.empty()) return files;
+    for (const std::string& set : RunSetNames())
+        for (const fs::path& file : SetFiles(shape, set)) files.push_back(file);
+    return files;
 }
 
 void DiscardRun() {
     if (PlacingPending()) return;
-    std::error_code ignored;
-    // A mark whose placing was cut short before it began.
-    fs::remove(MarkStagingPath(), ignored);
     const fs::path database = RunDatabasePath();
-    // A database still open is left to fail the next run's copy, not pulled from under its user.
-    if (!db::IsHeldOpen(database)) {
-        fs::remove(database, ignored);
-        fs::remove(Journal(database), ignored);
+    for (const fs::path& file : RunFiles()) {
+        if (file == PlacingMarkPath()) continue;
+        // A database still open is left to fail the next run's copy, not pulled from under its user.
+        if ((file == database || file == Journal(database)) && db::IsHeldOpen(database)) continue;
+        ::unlink(file.c_str());
     }
-    const fs::path shape = modProgramFolder::ShapeFolder();
-    for (const std::string& set : RunSetNames())
-        for (const fs::path& file : SetFiles(shape, set)) fs::remove(file, ignored);
 }
 
 StepOutcome PutRunInPlace(const PlacingHook& hook) {
@@ -452,27 +449,19 @@ StepOutcome PutRunInPlace(const PlacingHook& hook) {
     std::error_code ec;
     if (!fs::is_regular_file(run, ec))
         return PlacingError(run, last, "The file was not found.");
-    const std::vector<Move> moves = RunMoves(shape);
+    forms::FileJournal journal = PlacingJournal(shape);
+    const fs::path root = journal.Root();
     // What would stop the renames halfway is refused before anything moves.
     if (::access(shape.c_str(), W_OK) != 0)
-        return PlacingError(moves.front().from, moves.front().to, forms::DescribeWriteError(errno));
-    for (const Move& move : moves)
-        if (fs::is_directory(fs::symlink_status(move.to, ec)))
-            return PlacingError(move.from, move.to, forms::DescribeWriteError(EISDIR));
+        return PlacingError(root / journal.Entries().front().from, root / journal.Entries().front().to,
+                            forms::DescribeWriteError(errno));
+    for (const forms::JournalEntry& entry : journal.Entries())
+        if (entry.kind == forms::JournalEntry::Kind::Rename && fs::is_directory(fs::symlink_status(root / entry.to, ec)))
+            return PlacingError(root / entry.from, root / entry.to, forms::DescribeWriteError(EISDIR));
 
-    const fs::path mark = PlacingMarkPath(), staging = MarkStagingPath();
-    std::string list;
-    for (const Move& move : moves) list += (move.from.parent_path().filename() / move.from.filename()).string() + "\n";
-    int error = Step(hook, staging);
-    if (error == 0) {
-        forms::StagedFile staged(staging);
-        if (staged.Write(list) && staged.Close() && (error = Step(hook, mark)) == 0) staged.Rename(mark);
-        if (error == 0) error = staged.error();
-    }
-    if (error == 0) error = forms::SyncFolder(mark.parent_path());
-    if (error != 0)
-        return PlacingError(run, last, "Could not write " + mark.string() + ": " + forms::DescribeWriteError(error));
-    return Place(moves, shape, hook);
+    if (const forms::JournalStep step = journal.Write(hook); !step.ok)
+        return PlacingError(run, last, "Could not write " + PlacingMarkPath().string() + ": " + step.reason);
+    return Place(journal, false, hook);
 }
 
 StepOutcome CompletePlacing(const PlacingHook& hook) {
@@ -480,20 +469,23 @@ StepOutcome CompletePlacing(const PlacingHook& hook) {
     const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath();
     const fs::path shape = modProgramFolder::ShapeFolder();
     if (shape.empty()) return PlacingError(run, last, NoShapeFolder());
-    const std::optional<std::vector<Move>> moves = ReadMark(shape);
-    if (!moves) return PlacingError(run, last, "The list " + PlacingMarkPath().string() + " is damaged.");
+    const std::optional<forms::FileJournal> journal =
+        forms::FileJournal::Read(modProgramFolder::ProgramFolder(), PlacingMarkPath());
+    if (!journal || !IsPlacingJournal(*journal)) return SetPlacingAside("is damaged");
     if (db::IsHeldOpen(last))
         return PlacingError(run, last, "The file is in use.");
-    return Place(*moves, shape, hook);
+    return Place(*journal, true, hook);
 }
 
 StepOutcome SaveScenario(modWorkspace::WorkspaceState& s, const ScenarioListPositions& lists,
                          const CancelToken& cancel) {
     // A placing cut short is the last results, completed before this run's files take its names;
     // anything else an earlier run left under them (a run cut short) is never its results.
-    if (StepOutcome pending = CompletePlacing(); !pending.ok) return pending;
+    StepOutcome pending = CompletePlacing();
+    if (!pending.ok) return pending;
     DiscardRun();
     StepOutcome result{false};
+    result.Take(std::move(pending));
     fs::path databasePath;
     HeadlessMap hidden;
     const std::optional<std::string> fault = WriteScenario(s, hidden, lists, cancel, result, databasePath);
@@ -659,8 +651,10 @@ std::string PatchMaskToList(int32_t Mask) {
 
 StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s) {
     // The last results are whole only once a placing cut short is completed.
-    if (StepOutcome pending = CompletePlacing(); !pending.ok) return pending;
-    return LoadScenarioResults(s, ScenarioDatabasePath());
+    StepOutcome result = CompletePlacing();
+    if (!result.ok) return result;
+    result.ok = result.Take(LoadScenarioResults(s, ScenarioDatabasePath()));
+    return result;
 }
 
 StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s, const fs::path& path) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/workspace/CancelToken.h"
@@ -24,13 +25,14 @@
 // fails leaves the last results as they were (DiscardRun removes what it wrote).
 namespace modScenario {
 
+constexpr const char* ScenarioDatabaseName = "TessarynScenario.mdb";
 constexpr const char* ScenarioTemplateName = "TessarynScenarioTemplate.mdb";
 inline constexpr const char* WorkingSetNames[] = {"Field", "Weed", "Sprayer", "Unit", "Grid"};
 
 // In the program folder's data.
 std::filesystem::path ScenarioDatabasePath();
 std::filesystem::path ScenarioTemplatePath();
-// The scenario database of the run in progress (modOptions::RunDatabaseName).
+// The scenario database of the run in progress, its staging name of the run's database.
 std::filesystem::path RunDatabasePath();
 // The name a run writes a working set under: "Run" & name ("RunGrid").
 std::string RunSetName(const std::string& workingName);
@@ -43,11 +45,10 @@ std::string RunSetName(const std::string& workingName);
 StepOutcome SaveScenario(modWorkspace::WorkspaceState& state, const ScenarioListPositions& lists,
                          const CancelToken& cancel);
 
-// The mark, in data, that a placing has begun: it lists the run's files it puts in place. While it
-// is there the files on disk may be half the last results and half the run's, so nothing reads
-// them as results and nothing discards the run's files; CompletePlacing ends the placing.
-// Options' Delete Data removes a mark with the databases, so that a damaged one cannot hold the
-// program from Evaluate for good.
+// The journal of a placing, in data: written and synced before the first of its renames, it
+// lists the run's files and the names they take. While it is there the files on disk may be half
+// the last results and half the run's, so nothing reads them as results and nothing discards the
+// run's files; CompletePlacing ends the placing.
 std::filesystem::path PlacingMarkPath();
 bool PlacingPending();
 
@@ -57,15 +58,21 @@ using PlacingHook = std::function<int(const std::filesystem::path&)>;
 
 // Puts the run's database and sets in place of the last results; call it once the run's
 // results were read back. A check that fails before anything moved leaves the last results as
-// they were. Then the mark is written and each file is renamed over its working name, so that
-// on disk there is always either the last results whole or the run's files with the mark that
-// completes them (CompletePlacing, at the next start or Evaluate). A failure comes back with its
-// "Database Error" box.
+// they were. Then the journal is written and each file is renamed over its working name, so
+// that on disk there is always either the last results whole or the run's files with the
+// journal that completes them (CompletePlacing, at the next start or Evaluate). A failure comes
+// back with its "Database Error" box.
 StepOutcome PutRunInPlace(const PlacingHook& hook = {});
-// Completes a placing that was cut short, from its mark: the files still under their run names
-// are renamed, the mark goes. Ok at once without a mark. A failure comes back with its box and
-// leaves the mark for the next try.
+// Completes a placing that was cut short, from its journal: the files still under their run
+// names are renamed, each checked to be the file the run wrote, and the journal goes. Ok at once
+// without a journal. A journal that is damaged, lists no whole run or names a file that is not
+// the run's is kept aside (FileJournal::AsidePath) with a box that says so, nothing done from
+// it, and the outcome is ok: the last results stay as they were and Evaluate works. A failure to
+// move a file comes back with its box and leaves the journal for the next try.
 StepOutcome CompletePlacing(const PlacingHook& hook = {});
+// Every file of a run in data and Shape: the run's database and its journal, the placing's
+// journal and its staging name, the run's sets (the grid intersection's "Tmp" set included).
+std::vector<std::filesystem::path> RunFiles();
 // Removes the run's database, its journal and its sets; whatever cannot be removed is left to
 // the next run, which starts by removing it. Nothing goes while a placing is pending: the run's
 // files are then the last results being put in place.

@@ -4,6 +4,7 @@
 
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 namespace modScenarioControls {
@@ -31,10 +32,27 @@ bool PreCostsApply(const modWorkspace::WorkspaceState& s) {
     return modDatabase::DisplayText(s.ModelRows[static_cast<size_t>(s.SelectedModel)].PopTypeID) == "S";
 }
 
+std::string LastResultsNotWhole() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(modScenario::ScenarioDatabasePath(), ec)) return {};
+    // While a placing is pending the sets may be half of another run.
+    if (modScenario::PlacingPending())
+        return "The last results are being put in place; they are offered once that is completed at the next start "
+               "or Evaluate.";
+    const fs::path shape = modProgramFolder::ProgramFolder() / "Shape";
+    for (const char* set : {"Field", "Weed", "Sprayer", "Grid"})
+        for (const char* extension : {".shp", ".shx", ".dbf"}) {
+            const fs::path file = shape / (std::string(set) + extension);
+            if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+                return "The last results are not whole: " + file.string() + " is missing. Run Evaluate again.";
+        }
+    return {};
+}
+
 bool ScenarioDatabaseExists() {
     std::error_code ec;
-    // While a placing is pending the sets may be half of another run.
-    return std::filesystem::is_regular_file(modScenario::ScenarioDatabasePath(), ec) && !modScenario::PlacingPending();
+    return std::filesystem::is_regular_file(modScenario::ScenarioDatabasePath(), ec) && LastResultsNotWhole().empty();
 }
 
 std::string ModelDatabaseHoldsBackResults(const modWorkspace::WorkspaceState& s) {

@@ -27,9 +27,14 @@ void SelectUnitTactics(modWorkspace::WorkspaceState& state, const FieldRecord& f
 // The pre-emergence and pre-plant cost boxes apply: the chosen model's population type is "S".
 bool PreCostsApply(const modWorkspace::WorkspaceState& state);
 
-// Last Results has something to read: the scenario database lies in the program folder's data
-// and no placing of a run over it is pending.
+// Last Results has something whole to read: the scenario database lies in the program folder's
+// data with the working sets of the field, weed map, sprayer grid and grid in Shape, and no
+// placing of a run over them is pending.
 bool ScenarioDatabaseExists();
+// Why the last results cannot be offered though their database is there (a placing pending, a
+// working set's file missing), for the Last Results command's tip; empty when they can be, or
+// when there are none.
+std::string LastResultsNotWhole();
 
 // Why Last Results cannot show results that were read whole: the chosen model's database, which
 // names the strategies, could not be opened or copied (its failure, naming the model's file,

@@ -24,13 +24,15 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 }  // namespace
 
 // Every test program runs headless with a QApplication; an unexpected message box is
-// answered with its first button and printed, so no box ever waits for a person.
+// answered with its first button and printed, so no box ever waits for a person. Keys reach
+// the windows as they do in the programs.
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     forms::SetDefaultTestHandlers();
+    forms::InstallEnterKey();
     standardHandler = qInstallMessageHandler(QuietMessages);
     return RUN_ALL_TESTS();
 }

@@ -13,7 +13,7 @@
 #include "TestSupport.h"
 #include "corvanel/cleaning/frmCleanYieldData.h"
 #include "corvanel/cleaning/frmCleanYieldDataMed.h"
-#include "corvanel/shell/modExcel.h"
+#include "corvanel/common/modExcel.h"
 
 namespace cleaningtest {
 

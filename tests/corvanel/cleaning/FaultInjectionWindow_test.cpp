@@ -5,7 +5,7 @@
 #include "CleaningWindowTest.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/common/modCommon.h"
 
 using namespace modCleanYieldData;
 using cleaningtest::FlushDeletes;

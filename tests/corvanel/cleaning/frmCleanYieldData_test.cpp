@@ -23,8 +23,8 @@
 #include "corvanel/cleaning/DataAnalysisReport.h"
 #include "corvanel/cleaning/frmHeaderWidth.h"
 #include "corvanel/cleaning/frmMsgBoxBigFile.h"
-#include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
+#include "corvanel/common/modCommon.h"
+#include "corvanel/common/modExcel.h"
 
 using namespace modCleanYieldData;
 using testsupport::MessageRecorder;

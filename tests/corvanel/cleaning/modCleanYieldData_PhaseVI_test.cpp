@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "CleaningEngineTest.h"
-#include "corvanel/shell/modGeodesy.h"
+#include "corvanel/common/modGeodesy.h"
 
 using namespace cleaningenginetest;
 

@@ -10,8 +10,8 @@
 
 #include "GridTestSupport.h"
 #include "TestSupport.h"
+#include "corvanel/common/modExcel.h"
 #include "corvanel/gridfile/frmMakeSummaryFileNo.h"
-#include "corvanel/shell/modExcel.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "OldGridFixture.h"
 #include "StagingLinks.h"
 #include "TestSupport.h"
+#include "corvanel/common/modExcel.h"
 #include "corvanel/gridfile/frmMakeSummaryFileYes.h"
-#include "corvanel/shell/modExcel.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "OldGridFixture.h"
 #include "TestSupport.h"
+#include "corvanel/common/modGeodesy.h"
 #include "corvanel/gridfile/modMakeSummaryFileYes.h"
-#include "corvanel/shell/modGeodesy.h"
 #include "platform/forms/Numbers.h"
 
 using namespace modMakeSummaryFileYes;

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "corvanel/common/modCommon.h"
 #include "corvanel/maps/ColourSwatch.h"
 #include "corvanel/maps/frmChartColor.h"
 #include "corvanel/maps/frmChartInfo.h"
 #include "corvanel/maps/frmChartOutput.h"
 #include "corvanel/maps/modChart.h"
-#include "corvanel/shell/modCommon.h"
 
 // Make Map's windows driven headless: file dialogs answered with a chosen path, every message
 // box recorded, every window unloaded after each test.

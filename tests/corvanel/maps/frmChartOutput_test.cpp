@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "ChartWindowTest.h"
-#include "corvanel/shell/modGeodesy.h"
+#include "corvanel/common/modGeodesy.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <deque>
 
 #include "TestSupport.h"
+#include "corvanel/common/modCommon.h"
+#include "corvanel/common/modExcel.h"
 #include "corvanel/gridfile/modMakeSummaryFileNo.h"
-#include "corvanel/shell/modCommon.h"
-#include "corvanel/shell/modExcel.h"
 #include "modSDMap_fixture.h"
 #include "platform/forms/forms.h"
 
@@ -154,7 +154,7 @@ protected:
         });
         sheet::SetDesktopHandler([this](const fs::path& path) {
             shown.push_back(path);
-            return true;
+            return desktopOpens;
         });
         window = &forms::Form<frmMakeSDMap>();
         forms::ShowForm(*window);
@@ -180,6 +180,7 @@ protected:
     std::vector<forms::FileDialogCall> dialogs;
     std::deque<std::optional<std::string>> answers;
     std::vector<fs::path> shown;
+    bool desktopOpens = true;
     frmMakeSDMap* window = nullptr;
 };
 
@@ -329,6 +330,18 @@ TEST_F(SDMapWindow, MakesAndOpensTheMapOfAThreeYearGrid) {
     MakeMap(window, input, dir / "grid_SDMap.xlsx", dir / "grid_SDMap.xlsx", window->optSD1_0MSDM, 1.0, "16", messages);
     OpenMap(window, dir / "grid_SDMap.xlsx", shown, messages);
     EXPECT_EQ(testsupport::ReadFile(input), before);
+}
+
+// A desktop without a spreadsheet program: the window says where the map was saved.
+TEST_F(SDMapWindow, OpenSDMappingNamesTheSavedMapWhenTheDesktopCannotOpenIt) {
+    const fs::path input = GridFromThreePointWorkbooks(dir.path());
+    MakeMap(window, input, dir / "grid_SDMap.xlsx", dir / "grid_SDMap.xlsx", window->optSD1_0MSDM, 1.0, "16", messages);
+    desktopOpens = false;
+    window->cmdOpenSDDataFile->click();
+    ASSERT_EQ(messages.calls().size(), 1u);
+    EXPECT_EQ(messages.calls()[0].icon, forms::Icon::Information);
+    EXPECT_NE(messages.last().find((dir / "grid_SDMap.xlsx").string()), std::string::npos) << messages.last();
+    EXPECT_EQ(shown, std::vector<fs::path>{dir / "grid_SDMap.xlsx"});
 }
 
 TEST_F(SDMapWindow, MakesTheMapUnderADecimalCommaLocaleAndACommaDelimitedName) {

@@ -15,7 +15,7 @@
 #include <QTreeView>
 
 #include "TestSupport.h"
-#include "corvanel/shell/modExcel.h"
+#include "corvanel/common/modExcel.h"
 #include "imageReaderBitmaps.h"
 #include "imageReaderSolve.h"
 #include "platform/sheet/sheet.h"

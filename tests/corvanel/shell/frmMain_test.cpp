@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -90,6 +91,40 @@ TEST_F(MainWindow, ShortcutsOpenTheirToolWindowCentred) {
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(c.tool.isLoaded());
         EXPECT_TRUE(shelltest::IsCentred(*window));
+    }
+}
+
+TEST_F(MainWindow, EnterPressesTheFocusedButtonOfAToolWindow) {
+    struct Case {
+        Qt::Key key;
+        Tool tool;
+        const char* button;
+        const char* opened;  // the window the button opens; nullptr: none
+        std::vector<std::string> asked;
+    };
+    const std::vector<std::string> closeQuestion{"Do you want to close the window?"};
+    const Case cases[] = {
+        {Qt::Key_G, kGridNote, "cmdOK", "Make Grid File", {}},
+        {Qt::Key_Y, kCleanYieldData, "cmdCancelCYMD", nullptr, closeQuestion},
+        {Qt::Key_M, kChartInfo, "cmdCancelCI", nullptr, closeQuestion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool.caption);
+        testsupport::MessageRecorder recorder;
+        Activate();
+        QTest::keyClick(main, c.key, Qt::ControlModifier);
+        QWidget* window = VisibleWindow(c.tool.caption);
+        ASSERT_NE(window, nullptr);
+        QApplication::setActiveWindow(window);
+        window->findChild<QPushButton*>(c.button)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), c.button);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        shelltest::DeliverDeferredDeletes();
+        std::vector<std::string> asked;
+        for (const forms::MessageBoxCall& call : recorder.calls()) asked.push_back(call.text);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(VisibleWindow(c.tool.caption), nullptr) << "the button closed its window";
+        if (c.opened) EXPECT_NE(VisibleWindow(c.opened), nullptr);
     }
 }
 

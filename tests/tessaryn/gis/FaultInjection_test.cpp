@@ -151,7 +151,7 @@ TEST_F(GisFaults, AnIntersectionThatCannotBeWrittenOrCopiedKeepsTheGridsSet) {
              fs::permissions(Shape(), fs::perms::all | fs::perms::sticky_bit);
              return kUnprivileged;
          },
-         "could not put " + (Shape() / "GridTmp.shp").string() + " in place of " + (Shape() / "Grid.shp").string(),
+         "could not put " + (Shape() / "GridTmp.dbf").string() + " in place of " + (Shape() / "Grid.dbf").string(),
          {"GridTmp.cpg", "GridTmp.dbf", "GridTmp.shp", "GridTmp.shx"}},
         {"the grid's set gone since it was built",
          [&] {
@@ -199,7 +199,7 @@ TEST_F(GisFaults, AWriterThatFillsTheDiskSaysTheDiskIsFull) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const testsupport::ChildOutcome outcome = testsupport::RunOnSmallDisk({Shape(), 16 * 1024}, [&] {
+        const testsupport::ChildOutcome outcome = testsupport::RunOnSmallDisk({Shape(), 20 * 1024}, [&] {
             // The older set, whole, then the writer on what room is left.
             ShapeCollection older;
             older.Add(Box(1, 1, 19, 19));

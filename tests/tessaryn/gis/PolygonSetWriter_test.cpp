@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "FaultInjection.h"
 #include "GisTestSupport.h"
 #include "TestSupport.h"
 
@@ -122,33 +124,98 @@ TEST(CopyPolygonSet, CarriesTheCodePageFileAlong) {
     }
 }
 
-// A program stopped among the renames of a Commit left the set made of two writings: the next
-// start ends the renames once the .dbf, renamed first, has taken its place, and otherwise removes
-// the temporary files and keeps the older set whole.
-TEST(PolygonSetWriter, RenamesCutShortAreEndedOrUndoneWhole) {
-    const char* order[] = {".dbf", ".shp", ".shx", ".cpg"};
-    for (size_t renamed = 0; renamed <= 4; ++renamed) {
-        SCOPED_TRACE(std::to_string(renamed) + " of the four renamed");
-        testsupport::TempDir dir;
-        const fs::path base = dir / "Weed_0_1", newer = dir / "Newer";
-        WriteSet(base, {"one", "two", "three"});
-        WriteSet(newer, {"four", "five"});
-        WriteSet(dir / "Other", {"six"});
-        std::map<std::string, std::string> older, written, other;
-        for (const char* extension : order) {
-            older[extension] = ReadFile(With(base, extension));
-            written[extension] = ReadFile(With(newer, extension));
-            other[extension] = ReadFile(With(dir / "Other", extension));
-            fs::rename(With(newer, extension), With(PolygonSetWriter::TemporaryBase(base), extension));
+// A program killed before any step of a set's write (the journal's own steps, each rename) and
+// started again: once the journals met are completed, the set is the older one whole or the
+// newer one whole, never a mix, and a set beside it is untouched. The same for a set's copy.
+TEST(PolygonSetWriter, AProcessKilledAtAnyStepOfAWriteLeavesOneWholeSet) {
+    struct Writing {
+        const char* name;
+        std::function<bool(const fs::path& dir, const forms::JournalHook& hook)> write;
+    };
+    const Writing writings[] = {
+        {"a write", [](const fs::path& dir, const forms::JournalHook& hook) {
+             PolygonSetWriter writer(dir / "Weed_0_1");
+             bool ok = writer.Table().AddField("Id", 'N', 8, 0) && writer.Create();
+             for (int k = 0; ok && k < 2; ++k) {
+                 ShapeFileTools::PolygonRecord square;
+                 square.Parts = {0};
+                 square.Points = {{0, 0}, {0, 5.0 + k}, {5, 5}, {5, 0}, {0, 0}};
+                 writer.Polygons().push_back(square);
+                 ok = writer.Table().AddNew(true) && writer.Table().FieldValue("Id", int32_t(k + 7)) &&
+                      writer.Table().Update();
+             }
+             return ok && writer.Commit(hook);
+         }},
+        {"a copy", [](const fs::path& dir, const forms::JournalHook& hook) {
+             return CopyPolygonSet(dir / "Newer", dir / "Weed_0_1", hook).empty();
+         }},
+    };
+    for (const Writing& writing : writings) {
+        std::map<std::string, std::string> older, newer, other;
+        size_t steps = 0;
+        {
+            testsupport::TempDir dir;
+            WriteSet(dir / "Newer", {"four", "five"});
+            WriteSet(dir / "Weed_0_1", {"one", "two", "three"});
+            for (const char* extension : {".dbf", ".shp", ".shx", ".cpg"}) older[extension] = ReadFile(With(dir / "Weed_0_1", extension));
+            ASSERT_TRUE(writing.write(dir.path(), [&](const fs::path&) {
+                ++steps;
+                return 0;
+            }));
+            for (const char* extension : {".dbf", ".shp", ".shx", ".cpg"}) newer[extension] = ReadFile(With(dir / "Weed_0_1", extension));
         }
-        for (size_t k = 0; k < renamed; ++k)
-            fs::rename(With(PolygonSetWriter::TemporaryBase(base), order[k]), With(base, order[k]));
-
-        EXPECT_EQ(CompleteCutShortCommits(dir.path()), "");
-        for (const char* extension : order) {
-            EXPECT_TRUE(ReadFile(With(base, extension)) == (renamed > 0 ? written : older)[extension]) << extension;
-            EXPECT_FALSE(fs::exists(With(PolygonSetWriter::TemporaryBase(base), extension))) << extension;
-            EXPECT_TRUE(ReadFile(With(dir / "Other", extension)) == other[extension]) << "another set stays";
+        ASSERT_GE(steps, 6u) << "the journal's two steps, four renames and its removal";
+        for (size_t killed = 1; killed <= steps + 1; ++killed) {
+            SCOPED_TRACE(std::string(writing.name) + ", killed before step " + std::to_string(killed));
+            testsupport::TempDir dir;
+            WriteSet(dir / "Newer", {"four", "five"});
+            WriteSet(dir / "Weed_0_1", {"one", "two", "three"});
+            WriteSet(dir / "Other", {"six"});
+            const std::map<std::string, std::string> before = testsupport::Snapshot(dir.path());
+            const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
+                size_t step = 0;
+                const bool ok = writing.write(dir.path(), [&](const fs::path&) {
+                    if (++step == killed) ::raise(SIGKILL);
+                    return 0;
+                });
+                ::raise(SIGKILL);
+                return testsupport::StepOutcome{ok, ""};
+            });
+            EXPECT_FALSE(outcome.finished);
+            const SetJournals found = CompleteCutShortCommits(dir.path());
+            EXPECT_TRUE(found.faults.empty() && found.setAside.empty());
+            std::map<std::string, std::string> now;
+            for (const char* extension : {".dbf", ".shp", ".shx", ".cpg"}) now[extension] = ReadFile(With(dir / "Weed_0_1", extension));
+            EXPECT_TRUE(now == older || now == newer) << "a mix of two writings";
+            EXPECT_EQ(now == newer, killed > 2) << "completed once the journal took its name";
+            for (const char* extension : {".dbf", ".shp", ".shx", ".cpg"})
+                EXPECT_EQ(ReadFile(With(dir / "Other", extension)), before.at("Other" + std::string(extension)));
+            EXPECT_FALSE(fs::exists(SetJournalPath(dir / "Weed_0_1")));
         }
     }
+}
+
+// Files at a set's temporary names that no journal vouches for (another set of the same count,
+// a link) are never renamed over the set; a journal that is damaged, or names a file that is not
+// the one written, is kept aside and nothing moves.
+TEST(PolygonSetWriter, OnlyWhatAWholeJournalVouchesForIsCompleted) {
+    testsupport::TempDir dir;
+    WriteSet(dir / "Weed_0_1", {"one", "two"});
+    WriteSet(dir / "Other", {"three", "four"});
+    const std::map<std::string, std::string> set = testsupport::Snapshot(dir.path());
+    const fs::path staging = PolygonSetWriter::TemporaryBase(dir / "Weed_0_1");
+    for (const char* extension : {".shp", ".shx"}) fs::copy_file(With(dir / "Other", extension), With(staging, extension));
+    fs::create_symlink(With(dir / "Other", ".dbf"), With(staging, ".dbf"));
+    SetJournals found = CompleteCutShortCommits(dir.path());
+    EXPECT_TRUE(found.faults.empty() && found.setAside.empty() && found.held.empty());
+    EXPECT_EQ(ReadFile(With(dir / "Weed_0_1", ".shp")), set.at("Weed_0_1.shp"));
+
+    WriteFile(SetJournalPath(dir / "Weed_0_1"), "not a journal");
+    found = CompleteCutShortCommits(dir.path());
+    ASSERT_EQ(found.setAside.size(), 1u);
+    EXPECT_EQ(found.setAside[0].first, SetJournalPath(dir / "Weed_0_1"));
+    EXPECT_EQ(ReadFile(found.setAside[0].second), "not a journal");
+    EXPECT_EQ(found.held, std::vector<fs::path>{dir / "Weed_0_1"});
+    for (const auto& [name, bytes] : set) EXPECT_TRUE(ReadFile(dir / name) == bytes) << name;
+    EXPECT_TRUE(fs::is_symlink(With(staging, ".dbf"))) << "left for the start-up's sweep";
 }

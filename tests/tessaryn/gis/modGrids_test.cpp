@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -232,19 +233,21 @@ TEST_F(GridBuilders, ACellIsKeptWholeByOneCornerInTheExtentAndDroppedWithoutOne)
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 }
 
-// Whatever the row length, every point of the extent lies under a sprayer cell and under a model
-// cell: a row that ends short of the square's bottom is followed by the row below it. (A turned
-// sprayer cell that crosses a corner of the extent with no corner of its own inside is dropped,
-// so turned grids are held to this with the small model cells only.)
+// Whether a point lies under a cell; the ring runs clockwise, so a point inside lies right of,
+// or on, every edge.
+bool Inside(const Cell& cell, double x, double y) {
+    for (size_t k = 0; k + 1 < cell.ring.size(); ++k) {
+        const XY a = cell.ring[k], b = cell.ring[k + 1];
+        if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) > 1e-9) return false;
+    }
+    return true;
+}
+
+// Whatever the row length, the positions' cells cover the extent: a row that ends short of the
+// square's bottom is followed by the row below it. Over this extent the cells the keep test
+// keeps cover it too, upright and turned a quarter, and the small model cells turned by 15
+// degrees; over other extents it leaves parts without a cell (the next test).
 TEST_F(GridBuilders, TheCellsCoverTheWholeExtent) {
-    auto inside = [](const Cell& cell, double x, double y) {
-        // The ring runs clockwise: a point inside lies right of, or on, every edge.
-        for (size_t k = 0; k + 1 < cell.ring.size(); ++k) {
-            const XY a = cell.ring[k], b = cell.ring[k + 1];
-            if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) > 1e-9) return false;
-        }
-        return true;
-    };
     for (const auto& [name, build, rotations] :
          {std::tuple{"sprayer", kSprayer, std::vector<int16_t>{0, 90}}, std::tuple{"model", kModel, std::vector<int16_t>{0, 15, 90}}})
         for (double length : {30.0, 70.0, 90.0, 150.0})
@@ -257,9 +260,57 @@ TEST_F(GridBuilders, TheCellsCoverTheWholeExtent) {
                 for (double x = kExtent.Left(); x <= kExtent.Right(); x += 2.5)
                     for (double y = kExtent.Bottom(); y <= kExtent.Top(); y += 2.5)
                         uncovered += std::none_of(cells.begin(), cells.end(),
-                                                  [&](const Cell& cell) { return inside(cell, x, y); });
+                                                  [&](const Cell& cell) { return Inside(cell, x, y); });
                 EXPECT_EQ(uncovered, 0);
             }
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+}
+
+// A cell is kept by one of its corners in the extent, so a cell that crosses the extent with no
+// corner inside is dropped and the part of the extent it held has no cell: the whole of an
+// extent lower than the rows are long, a sprayer grid's corner when it is turned, and, smaller,
+// a turned model grid's corner.
+TEST_F(GridBuilders, TheKeepTestLeavesWithoutACellWhatACellCrossesWithNoCornerInside) {
+    const map::Rectangle low(0, 30, 200, 0);  // 200 x 30 ft
+    const struct {
+        const char* name;
+        Builder build;
+        double length;
+        int16_t rotation;
+        map::Rectangle extent;
+        bool noCell;                     // no cell kept at all, the whole extent without one
+        std::set<std::string> corners;   // the extent's corners near which points lack a cell
+        double reach;                    // how far from those corners such points lie at most
+    } cases[] = {
+        {"rows of 70 ft over a field 30 ft high", kSprayer, 70, 0, low, true, {}, 0},
+        {"the model cells of those rows", kModel, 70, 0, low, false, {}, 0},
+        {"sprayer cells of 20 x 30 ft turned by 15 degrees", kSprayer, 30, 15, kExtent, false, {"bottom right"}, 20},
+        {"model cells of 10 ft turned by 10 degrees", kModel, 70, 10, low, false, {"top left", "bottom right"}, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.build(state, "Grid", 20, c.length, c.rotation, c.extent));
+        const std::vector<Cell> cells = ReadGrid(Base("Grid"));
+        EXPECT_EQ(cells.empty(), c.noCell);
+        if (c.noCell) continue;
+        const std::pair<const char*, XY> extentCorners[] = {
+            {"top left", {c.extent.Left(), c.extent.Top()}}, {"top right", {c.extent.Right(), c.extent.Top()}},
+            {"bottom left", {c.extent.Left(), c.extent.Bottom()}},
+            {"bottom right", {c.extent.Right(), c.extent.Bottom()}}};
+        std::set<std::string> corners;
+        for (double x = c.extent.Left(); x <= c.extent.Right(); x += 1)
+            for (double y = c.extent.Bottom(); y <= c.extent.Top(); y += 1) {
+                if (std::any_of(cells.begin(), cells.end(), [&](const Cell& cell) { return Inside(cell, x, y); }))
+                    continue;
+                const auto& [name, corner] = *std::min_element(
+                    std::begin(extentCorners), std::end(extentCorners), [&](const auto& a, const auto& b) {
+                        return std::hypot(x - a.second.x, y - a.second.y) < std::hypot(x - b.second.x, y - b.second.y);
+                    });
+                corners.insert(name);
+                EXPECT_LE(std::hypot(x - corner.x, y - corner.y), c.reach) << "(" << x << ", " << y << ")";
+            }
+        EXPECT_EQ(corners, c.corners);
+    }
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
 }
 

@@ -8,8 +8,12 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "../gis/GisTestSupport.h"
 #include "../shell/TessarynHome.h"
@@ -398,8 +402,8 @@ TEST_F(DrawingTest, AWorkspaceFileThatCannotBeWrittenAtSaveIsReportedWithItsName
     QApplication::processEvents();
     ASSERT_EQ(messages_.calls().size(), 1u);
     const forms::MessageBoxCall& box = messages_.calls()[0];
-    EXPECT_EQ(box.text.rfind("Could not save this information as Last Results.\n\nWorkspace file = " +
-                                 modINI::WorkspaceIniFile().string() + "\n\nError = ",
+    EXPECT_EQ(box.text.rfind(" Could not save this information as Last Results.\nCould not write " +
+                                 modINI::WorkspaceIniFile().string() + ": ",
                              0),
               0u)
         << box.text;
@@ -620,6 +624,95 @@ TEST_F(DrawingTest, InTheSprayerGridAClickChangesNothing) {
     EXPECT_FALSE(Map().IsTracking());
     EXPECT_TRUE(shown_.empty());
     EXPECT_TRUE(messages_.calls().empty()) << messages_.last();
+}
+
+TEST_F(DrawingTest, TheKeysEndTheOpeningEscapeAsCancelAndCtrlSAsSave) {
+    // Enter on a toolbar button in the Tab chain.
+    auto enterOn = [](const char* key) {
+        return [key](frmMap& window) {
+            window.tbrMain->widgetForAction(window.Button(key))->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(qobject_cast<QToolButton*>(QApplication::focusWidget())->defaultAction(), window.Button(key));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(frmMap&)> keys;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"Escape on the map", [](frmMap&) { QTest::keyClick(&Map(), Qt::Key_Escape); }, false},
+        {"Enter on Cancel", enterOn("Cancel"), false},
+        {"Ctrl+S", [](frmMap& window) { QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier); }, true},
+        {"Enter on Save", enterOn("Save"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = testsupport::ReadFile(Shape("Weed_0_0.shp"));
+        Window().setEditType(state, 3, false, lists_);
+        bool drawn = false;
+        forms::SetModalHandler([&](QWidget& shown) {
+            if (&shown != &Window()) return Answer(shown);
+            shown.resize(900, 640);
+            shown.show();
+            QApplication::setActiveWindow(&shown);
+            QApplication::processEvents();
+            const int patches = Weeds().Shapes.Count();
+            Tool("Rectangle");
+            Drag({300, 300}, {400, 400});
+            drawn = Weeds().Shapes.Count() == patches + 1;
+            c.keys(Window());
+            return 0;
+        });
+        EXPECT_EQ(frmMap::ShowEditor(nullptr), c.saved);
+        QApplication::processEvents();
+        EXPECT_TRUE(drawn);
+        EXPECT_FALSE(forms::IsLoaded<frmMap>()) << "the opening ended";
+        EXPECT_EQ(testsupport::ReadFile(Shape("Weed_0_0.shp")) != before, c.saved);
+        EXPECT_TRUE(messages_.calls().empty()) << messages_.last();
+    }
+}
+
+TEST_F(DrawingTest, EscapeDropsAShapeHalfDrawnBeforeItCancels) {
+    Window().setEditType(state, 3, false, lists_);
+    bool openAfterFirst = false, trackingAfterFirst = true;
+    forms::SetModalHandler([&](QWidget& shown) {
+        if (&shown != &Window()) return Answer(shown);
+        shown.resize(900, 640);
+        shown.show();
+        QApplication::processEvents();
+        Tool("Polygon");
+        for (XY corner : {XY{300, 300}, XY{600, 300}}) Click(corner);
+        EXPECT_TRUE(Map().IsTracking());
+        QTest::keyClick(&Map(), Qt::Key_Escape);
+        openAfterFirst = shown.isVisible();
+        trackingAfterFirst = Map().IsTracking();
+        QTest::keyClick(&Map(), Qt::Key_Escape);
+        return 0;
+    });
+    EXPECT_FALSE(frmMap::ShowEditor(nullptr));
+    QApplication::processEvents();
+    EXPECT_TRUE(openAfterFirst);
+    EXPECT_FALSE(trackingAfterFirst);
+    EXPECT_FALSE(forms::IsLoaded<frmMap>()) << "the second Escape cancelled";
+    EXPECT_EQ(Weeds().Shapes.Count(), 0);
+    EXPECT_TRUE(shown_.empty()) << "no species were asked for";
+    EXPECT_TRUE(messages_.calls().empty()) << messages_.last();
+}
+
+TEST_F(DrawingTest, TabReachesSaveAndCancelWhoseTipsNameTheirKeys) {
+    frmMap& window = Open(3, false);
+    QApplication::setActiveWindow(&window);
+    Map().setFocus(Qt::OtherFocusReason);
+    std::set<QString> reached;
+    for (int i = 0; i < 20 && QApplication::focusWidget(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (auto* button = qobject_cast<QToolButton*>(QApplication::focusWidget()))
+            reached.insert(button->defaultAction()->objectName());
+    }
+    EXPECT_EQ(reached, (std::set<QString>{"Save", "Cancel"}));
+    EXPECT_EQ(window.Button("Save")->toolTip(), "Save (Ctrl+S)");
+    EXPECT_EQ(window.Button("Cancel")->toolTip(), "Cancel (Esc)");
 }
 
 // The map window while a patch is being drawn, and after; saved when SCREENSHOT_DIR names a

@@ -230,6 +230,47 @@ TEST_F(TacticsTest, EscapeDoesNotCancel) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
+TEST_F(TacticsTest, EnterPressesTheFocusedButtonAndInTheListOk) {
+    state.Fields_Count = 0;  // no tactic is held by a unit
+    const std::vector<bool> before{true, false, true, false, true, true, false};
+    struct Case {
+        const char* focus;
+        bool staysOpen;
+        std::vector<bool> marks;                  // the dialog's marks after Enter
+        std::optional<std::vector<bool>> given;  // what the showing returned
+    };
+    const Case cases[] = {
+        {"AllCommand", true, std::vector<bool>(7, true), std::nullopt},
+        {"ClearCommand", true, {true, false, false, false, false, false, false}, std::nullopt},
+        {"CancelButton", false, before, std::nullopt},
+        {"OKButton", false, before, before},
+        {"TacticList", false, before, before},
+    };
+    QWidget owner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus);
+        bool open = false;
+        std::vector<bool> marks;
+        forms::SetModalHandler([&](QWidget& window) {
+            auto& dialog = static_cast<frmTactics&>(window);
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            dialog.findChild<QWidget*>(c.focus)->setFocus(Qt::TabFocusReason);
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            open = dialog.isVisible();
+            marks = dialog.CheckMarks();
+            if (open) dialog.CancelButton->click();
+            return 0;
+        });
+        EXPECT_EQ(frmTactics::ShowDialog(state, owner), c.given);
+        EXPECT_EQ(open, c.staysOpen);
+        EXPECT_EQ(marks, c.marks);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(messages_.calls().empty()) << messages_.last();
+}
+
 TEST_F(TacticsTest, TheDialogLooksRight) {
     frmTactics& dialog = forms::Form<frmTactics>(state);
     dialog.show();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ScenarioWorkspace.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
 #include "tessaryn/shell/frmMain.h"
@@ -102,6 +103,14 @@ protected:
     // The workspace of the scenario window the test started.
     modWorkspace::WorkspaceState& S() { return window->Workspace(); }
 
+    // The small workspace of the scenario tests (ScenarioWorkspace.h), its sets in Shape, written
+    // as the workspace file for the program to start over.
+    static void WriteSmallWorkspace() {
+        modWorkspace::WorkspaceState built;
+        scenariotest::BuildWorkspace(built);
+        ASSERT_TRUE(modINI::WriteINI(built, false).ok);
+    }
+
     frmMain& Start() {
         window = std::make_unique<frmMain>();
         window->Form_Load();
@@ -132,6 +141,14 @@ protected:
     std::string LastResultRows() const {
         return testsupport::Sqlite3(home.data() / "TessarynScenario.mdb",
                                     "SELECT * FROM UserScenario; SELECT * FROM ResOptimalStrategy ORDER BY Id;");
+    }
+    // Stand-ins for the working sets of the last results (copies of the canvas), so that Last
+    // Results takes a scenario database beside them for whole results.
+    void WriteWorkingSetStandIns() const {
+        for (const char* set : {"Field", "Weed", "Sprayer", "Grid"})
+            for (const std::string extension : {".shp", ".shx", ".dbf"})
+                std::filesystem::copy_file(home.shape() / ("blank" + extension), home.shape() / (set + extension),
+                                           std::filesystem::copy_options::overwrite_existing);
     }
     std::map<std::string, std::string> WorkingSets() const {
         std::map<std::string, std::string> sets;

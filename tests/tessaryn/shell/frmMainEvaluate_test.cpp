@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QPainter>
 #include <QPixmap>
@@ -44,9 +45,7 @@ class EvaluateCommand : public ScenarioWindow {
 protected:
     void SetUp() override {
         ScenarioWindow::SetUp();
-        modWorkspace::WorkspaceState built;
-        scenariotest::BuildWorkspace(built);
-        ASSERT_TRUE(modINI::WriteINI(built, false).ok);
+        WriteSmallWorkspace();
         Start();
         ASSERT_TRUE(Enabled("RunCommand"));
         ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
@@ -158,6 +157,17 @@ TEST_F(EvaluateCommand, RunsThroughTheScenarioTheModelAndTheResults) {
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(Enabled("CommandLast"));
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+}
+
+TEST_F(EvaluateCommand, EnterOnTheFocusedEvaluateRunsOnce) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    Command("RunCommand")->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), Command("RunCommand"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(results->calls, (std::vector<std::string>{"Initialize with 2 strategies", "ShowModal"}));
 }
 
 TEST_F(EvaluateCommand, TheResultsWindowShowsTheRunsResults) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <cerrno>
 #include <fstream>
 #include <functional>
@@ -20,6 +23,7 @@
 #include "tests/tessaryn/results/ResultsFixture.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
+#include "WindowChecks.h"
 #include "platform/db/db.h"
 #include "platform/forms/SaveFiles.h"
 #include "tessaryn/gis/HiddenMap.h"
@@ -108,6 +112,67 @@ TEST_F(ScenarioWindow, TheStoredModelWinsOverTheModelChoiceAndBringsItsHybrids) 
         EXPECT_EQ(List("HybridCombo")->currentText().toStdString(),
                   S().CropHybrids[static_cast<size_t>(modDatabase::FindCropHybridIndex(S(), hybrid).value())].CropHybridName);
         EXPECT_EQ(Enabled("PreCostText"), c.model == 1) << "the second model's population type is S";
+    }
+}
+
+TEST_F(ScenarioWindow, TheWindowHoldsTheLongestModelNameWholeAtEverySize) {
+    const std::string longName = "Demo soybean - post-emergence only, late sowing on heavy clay after a wet spring";
+    ASSERT_EQ(longName.size(), 80u);
+    struct Case {
+        const char* name;
+        std::string renamed;  // the second model's new name; empty: the shipped names
+    };
+    const Case cases[] = {{"shipped names", ""}, {"an 80-character name", longName}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.renamed.empty()) {
+            db::Connection general;
+            general.Open(modDatabase::GeneralDatabasePath());
+            general.Execute("UPDATE Models SET ModelName = '" + c.renamed + "' WHERE Id = 2");
+        }
+        frmMain& w = Restart();
+        QComboBox* models = List("PopCombo");
+        models->setCurrentIndex(1);
+        if (!c.renamed.empty()) {
+            EXPECT_EQ(models->currentText().toStdString(), c.renamed);
+        }
+        w.show();
+        QApplication::processEvents();
+        EXPECT_GE(models->width(), models->sizeHint().width()) << "the list is cut at the start";
+        const testsupport::SizeCheck sizes = testsupport::CheckSizes(w);
+        EXPECT_EQ(sizes.cutAtStart, std::vector<std::string>{});
+        EXPECT_EQ(sizes.cutSmallest, std::vector<std::string>{});
+        EXPECT_TRUE(sizes.resizable);
+        w.resize(1, 1);
+        QApplication::processEvents();
+        EXPECT_GE(models->width(), models->sizeHint().width()) << "the list is cut at the window's smallest";
+        EXPECT_GE(w.width(), w.layout()->sizeHint().width());
+    }
+}
+
+TEST_F(ScenarioWindow, EnterPressesTheFocusedCommand) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> opened;  // the modal windows it opened
+        int ends;
+    };
+    const Case cases[] = {
+        {"EditFieldCommand", {"frmField"}, 0},
+        {"CommandOptions", {"frmOptions"}, 0},
+        {"QuitCommand", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        frmMain& w = Restart();
+        modals.clear();
+        ends = 0;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        Command(c.command)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), Command(c.command));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(modals, c.opened);
+        EXPECT_EQ(ends, c.ends);
     }
 }
 
@@ -240,6 +305,7 @@ TEST_F(ScenarioWindow, EvaluateNeedsAFieldAWeedMapAndASprayerGrid) {
 
     // Last Results follows the scenario database at every refresh.
     EXPECT_FALSE(Enabled("CommandLast"));
+    WriteWorkingSetStandIns();
     fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", home.data() / "TessarynScenario.mdb");
     List("FieldCombo")->setCurrentIndex(1);
     EXPECT_TRUE(Enabled("CommandLast"));
@@ -528,6 +594,7 @@ TEST_F(ScenarioWindow, OptionsKeepTheGridSettingsAndDeleteDataEmptiesTheWorkspac
     EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>", "North", "South"}));
 
     fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", home.data() / "TessarynScenario.mdb");
+    WriteWorkingSetStandIns();
     List("FieldCombo")->setCurrentIndex(2);
     ASSERT_TRUE(Enabled("CommandLast"));
     options = [](frmOptions& o) { o.CommandDeleteData->click(); };
@@ -606,6 +673,7 @@ TEST_F(ScenarioWindow, ADamagedModelDatabaseIsReportedOnceAndEvaluateWaitsForAMo
 TEST_F(ScenarioWindow, LastResultsShowsTheResultsWindowOrSaysTheyCannotBeRead) {
     const fs::path scenario = home.data() / "TessarynScenario.mdb";
     fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
+    WriteWorkingSetStandIns();
     WriteFile(Ini(), kTwoFields);
     Start();
     ResultsDouble& shown = InstallResults();
@@ -660,13 +728,11 @@ TEST_F(ScenarioWindow, LastResultsOpensTheResultsWindow) {
     WriteFile(Ini(), kTwoFields);
     Start();
 
-    // Without the working shapefiles the window says which one is missing.
-    Command("CommandLast")->click();
-    ASSERT_EQ(recorder.calls().size(), 1u);
-    EXPECT_EQ(recorder.calls()[0].text.rfind("Error : Could not open last scenario !\nThe shapefile set ", 0), 0u)
-        << recorder.calls()[0].text;
+    // Without the working shapefiles the results are not whole: Last Results is not offered, and
+    // its tip says which file is missing.
     EXPECT_FALSE(Enabled("CommandLast"));
-    EXPECT_TRUE(modals.empty() || modals.back() != "frmResults");
+    EXPECT_EQ(Command("CommandLast")->toolTip().toStdString(),
+              "The last results are not whole: " + (home.shape() / "Field.shp").string() + " is missing. Run Evaluate again.");
 
     resultstest::WriteWorkingShapefiles(S());
     List("FieldCombo")->setCurrentIndex(2);
@@ -683,7 +749,8 @@ TEST_F(ScenarioWindow, LastResultsOpensTheResultsWindow) {
     EXPECT_EQ(modals.back(), "frmResults");
     EXPECT_EQ(summary, "Uniform");
     EXPECT_TRUE(Enabled("CommandLast"));
-    EXPECT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(Command("CommandLast")->toolTip(), "");
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }
 
 // The strategies' names come from the model's database: while it cannot be opened or copied, Last
@@ -715,6 +782,7 @@ TEST_F(ScenarioWindow, LastResultsWaitsForAModelDatabaseThatOpens) {
         c.damage();
         Restart();
         resultstest::WriteWorkingShapefiles(S());
+        List("FieldCombo")->setCurrentIndex(2);
         const std::string rows = LastResultRows();
         recorder.clear();
 

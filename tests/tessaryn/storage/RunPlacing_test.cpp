@@ -16,8 +16,8 @@
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "tessaryn/common/ShowOutcome.h"
+#include "tessaryn/storage/modCutShortWrites.h"
 #include "tessaryn/storage/modScenario.h"
-#include "tessaryn/storage/modOptions.h"
 #include "tessaryn/storage/modScenarioControls.h"
 
 namespace {
@@ -187,25 +187,83 @@ TEST_F(RunPlacing, AProcessEndedAtAnyStepLeavesOneWholeRunAtTheNextStart) {
     }
 }
 
-TEST_F(RunPlacing, ADamagedMarkIsReportedAndMovesNothing) {
+// A journal of the placing that no placing wrote whole: the start-up keeps it aside with one box
+// and does nothing from it. The last results stay whole and offered, the run's files stay at
+// this start, nothing outside is followed, and Evaluate works at once.
+TEST_F(RunPlacing, ADamagedJournalIsKeptAsideAndLosesNothing) {
     const fs::path mark = modScenario::PlacingMarkPath();
-    const std::string lines[] = {"", "Shape/RunGrid.shp\n", "data/TessarynScenarioRun.mdb",
-                                 "Shape/../data/TessarynGeneral.mdb\ndata/TessarynScenarioRun.mdb\n",
-                                 "data/TessarynScenarioRun.mdb\nShape/RunGrid.shp\n",
-                                 "Shape/RunGridTmp.shp\ndata/TessarynScenarioRun.mdb\n"};
-    for (const std::string& text : lines) {
-        SCOPED_TRACE(text);
+    testsupport::TempDir outside;
+    testsupport::WriteFile(outside / "elsewhere", "data/TessarynScenarioRun.mdb\n");
+    std::string longList;
+    while (longList.size() <= (size_t(1) << 20)) longList += "Shape/RunGrid.shp\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool runDatabaseGone = false;
+        bool link = false;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"random bytes", std::string("\x8f\x01\xfe\n\t\x00zz\x7f", 9)},
+        {"a line outside data and Shape", "Shape/RunGrid.shp\n../TessarynGeneral.mdb\ndata/TessarynScenarioRun.mdb\n"},
+        {"only the database line, the run's database gone", "data/TessarynScenarioRun.mdb\n", true},
+        {"only the database line", "data/TessarynScenarioRun.mdb\n"},
+        {"a list of over 1 MB", longList},
+        {"a link", "", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Restore();
-        testsupport::WriteFile(mark, text);
+        if (c.runDatabaseGone) fs::remove(modScenario::RunDatabasePath());
+        if (c.link)
+            fs::create_symlink(outside / "elsewhere", mark);
+        else
+            testsupport::WriteFile(mark, c.text);
         const Files before = testsupport::Snapshot(home.path());
-        EXPECT_FALSE(ShowOutcome(modScenario::CompletePlacing()));
-        EXPECT_EQ(boxes.last(), "Could not put " + (home.data() / "TessarynScenarioRun.mdb").string() + " in place of " +
-                                    Last().string() + "\nError = The list " + mark.string() + " is damaged.");
-        modScenario::DiscardRun();
-        EXPECT_EQ(testsupport::Snapshot(home.path()), before) << "nothing moved, nothing discarded";
-        EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists());
-        fs::remove(mark);
+        EXPECT_EQ(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()), true);
+        EXPECT_EQ(Working(), older) << "the last results whole";
+        EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists()) << "Last Results offered";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(mark)));
+        EXPECT_EQ(testsupport::ReadFile(outside / "elsewhere"), "data/TessarynScenarioRun.mdb\n");
+        if (c.link) {
+            EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
+        } else {
+            ASSERT_EQ(boxes.calls().size(), 1u);
+            const fs::path aside = mark.string() + ".damaged";
+            EXPECT_EQ(boxes.calls()[0].title, "Database Error");
+            EXPECT_EQ(boxes.last().rfind("The list " + mark.string() + " of the files an evaluation was putting in place "
+                                         "is damaged, so nothing was done from it. It was kept as " + aside.string(), 0),
+                      0u)
+                << boxes.last();
+            EXPECT_EQ(testsupport::ReadFile(aside), c.text);
+            fs::remove(aside);
+            Files after = testsupport::Snapshot(home.path());
+            after["data/TessarynScenarioRun.placing"] = c.text;
+            EXPECT_EQ(after, before) << "every file kept";
+        }
+        boxes.clear();
+        ExpectNextEvaluateWorks();
     }
+}
+
+// Last Results is offered only while the last results are whole, and says why not otherwise: a
+// working set's file gone (a damaged journal kept aside may have left it so) or a placing pending.
+TEST_F(RunPlacing, LastResultsAreOfferedOnlyWhileWhole) {
+    EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists());
+    EXPECT_EQ(modScenarioControls::LastResultsNotWhole(), "");
+    const fs::path gone = home.shape() / "Field.dbf";
+    const std::string bytes = testsupport::ReadFile(gone);
+    fs::remove(gone);
+    EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists());
+    EXPECT_EQ(modScenarioControls::LastResultsNotWhole(),
+              "The last results are not whole: " + gone.string() + " is missing. Run Evaluate again.");
+    testsupport::WriteFile(gone, bytes);
+    testsupport::WriteFile(modScenario::PlacingMarkPath(), "");
+    EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists());
+    EXPECT_NE(modScenarioControls::LastResultsNotWhole().find("being put in place"), std::string::npos);
+    fs::remove(modScenario::PlacingMarkPath());
+    fs::remove(home.data() / "TessarynScenario.mdb");
+    EXPECT_EQ(modScenarioControls::LastResultsNotWhole(), "") << "no results: nothing to explain";
 }
 
 // A placing renames its mark into place as a file of its own: a link or a folder left under the
@@ -238,20 +296,6 @@ TEST_F(RunPlacing, ALinkOrAFolderAtTheMarksNameIsNoPlacing) {
         fs::remove_all(mark);
         boxes.clear();
     }
-}
-
-// A mark that cannot be read holds Evaluate back; Delete Data removes it with the databases.
-TEST_F(RunPlacing, DeleteDataClearsADamagedMark) {
-    const fs::path mark = modScenario::PlacingMarkPath();
-    testsupport::WriteFile(mark, "not a list of files");
-    EXPECT_FALSE(ShowOutcome(modScenario::CompletePlacing()));
-    const modOptions::DeleteOutcome deleted = modOptions::DeleteData();
-    ASSERT_TRUE(deleted.ok) << deleted.message;
-    EXPECT_FALSE(fs::exists(mark));
-    EXPECT_FALSE(modScenario::PlacingPending());
-    boxes.clear();
-    EXPECT_TRUE(ShowOutcome(modScenario::CompletePlacing()));
-    EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "TestSupport.h"
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modINI.h"
-#include "tessaryn/storage/modOptions.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tests/tessaryn/shell/ScenarioWorkspace.h"
 #include "tests/tessaryn/shell/TessarynHome.h"
@@ -120,7 +119,7 @@ TEST(StagingLinks, TessarynWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
 
     // The mark a placing writes while the run takes the last results' names, and its staging name.
     const std::vector<Case> placingCases = {
-        {"the placing's mark", Staging::PlacingMark, [](const auto&) { return modScenario::PlacingMarkPath(); }},
+        {"the placing's journal", Staging::Journal, [](const auto&) { return modScenario::PlacingMarkPath(); }},
         {"the placing's mark while it is written", Staging::NewSet,
          [](const auto&) { return StagingName(Staging::NewSet, modScenario::PlacingMarkPath()); }},
     };
@@ -145,10 +144,6 @@ TEST(StagingLinks, TessarynWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
             EXPECT_EQ(testsupport::ReadFile(last), run);
         }
 
-    {
-        shelltest::TessarynHome home;
-        EXPECT_EQ(modScenario::RunDatabasePath().filename(), modOptions::RunDatabaseName) << "the name Delete Data removes";
-    }
     std::vector<Staging> covered;
     for (const auto* cases : {&scenarioCases, &workspaceCases, &placingCases})
         for (const Case& c : *cases) covered.push_back(c.staging);

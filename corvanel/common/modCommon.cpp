@@ -1,4 +1,4 @@
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/common/modCommon.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <cstdlib>
 
-#include "corvanel/shell/modExcel.h"
+#include "corvanel/common/modExcel.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/TextBoxes.h"
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "TestSupport.h"
-#include "corvanel/shell/modCommon.h"
+#include "corvanel/common/modCommon.h"
 
 TEST(CenterActiveForm, CentresWithoutClampingAWindowWiderThanTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -1,8 +1,6 @@
-#include "corvanel/shell/modExcel.h"
+#include "corvanel/common/modExcel.h"
 
 #include <system_error>
-
-#include "platform/forms/MessageBox.h"
 
 namespace modExcel {
 
@@ -38,7 +36,7 @@ std::string GetOpenFilename(const std::string& filter, const std::string& title,
     return GlobalExcel().GetOpenFilename(filter, title, folder);
 }
 
-void ShowWorkbook(const std::filesystem::path& path) {
+std::vector<forms::MessageBoxCall> ShowWorkbook(const std::filesystem::path& path) {
     std::error_code ec;
     const auto target = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
     if (ExcelApp) {
@@ -46,15 +44,13 @@ void ShowWorkbook(const std::filesystem::path& path) {
         for (int i = 1; i <= books.Count(); ++i) {
             const sheet::Workbook book = books.Item(i);
             if (book.FullName() != target || book.Saved()) continue;
-            if (const sheet::Status saved = book.Save(); !saved) {
-                forms::MsgBox(saved.error, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
-                return;
-            }
+            if (const sheet::Status saved = book.Save(); !saved)
+                return {{saved.error, "Error Message", forms::Buttons::OK, forms::Icon::Exclamation}};
         }
     }
-    if (!sheet::OpenWithDesktop(target))
-        forms::MsgBox("The workbook is saved as " + target.string() + ". Open it with your spreadsheet program.",
-                      forms::Buttons::OK, forms::Icon::Information);
+    if (sheet::OpenWithDesktop(target)) return {};
+    return {{"The workbook is saved as " + target.string() + ". Open it with your spreadsheet program.", "",
+             forms::Buttons::OK, forms::Icon::Information}};
 }
 
 }  // namespace modExcel

@@ -3,7 +3,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/forms/Message.h"
 #include "platform/sheet/sheet.h"
 
 // The spreadsheet instance the Corvanel tools share, and the calls that start and stop it.
@@ -42,8 +44,9 @@ sheet::Application& GlobalExcel();
 std::string GetOpenFilename(const std::string& filter, const std::string& title, const std::string& folder = {});
 
 // Leaves a result workbook with the user: saves the pending changes of the open workbook at
-// that path, then hands the file to the user's spreadsheet program; when the desktop cannot
-// open it, a message names the saved file.
-void ShowWorkbook(const std::filesystem::path& path);
+// that path, then hands the file to the user's spreadsheet program. Returns the box for the
+// window to show: the save's failure, or the saved file's name when the desktop cannot open it;
+// none when the file was handed over.
+std::vector<forms::MessageBoxCall> ShowWorkbook(const std::filesystem::path& path);
 
 }  // namespace modExcel

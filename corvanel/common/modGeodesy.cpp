@@ -1,4 +1,4 @@
-#include "corvanel/shell/modGeodesy.h"
+#include "corvanel/common/modGeodesy.h"
 
 namespace modGeodesy {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "corvanel/shell/modExcel.h"
+#include "corvanel/common/modExcel.h"
 
 using namespace modExcel;
 
@@ -69,7 +69,6 @@ TEST(modExcel, CloseWorkbookAndQuitExcelDropsTheActiveWorkbooksChanges) {
 TEST(modExcel, ShowWorkbookSavesPendingChangesThenHandsTheFileOver) {
     ExcelReset reset;
     testsupport::TempDir dir;
-    testsupport::MessageRecorder messages;
     std::vector<std::filesystem::path> shown;
     bool desktopOpens = true;
     sheet::SetDesktopHandler([&](const std::filesystem::path& p) {
@@ -81,10 +80,9 @@ TEST(modExcel, ShowWorkbookSavesPendingChangesThenHandsTheFileOver) {
     ASSERT_TRUE(book.SaveAs(dir / "SDMap.csv", sheet::xlWorkbookNormal));
     book.Sheets(1).Rows("1:1").Font().SetBold(true);
     book.Sheets(1).Range("A1").SetValue("Average_TransData");
-    ShowWorkbook(dir / "SDMap.csv");
+    EXPECT_TRUE(ShowWorkbook(dir / "SDMap.csv").empty());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].filename(), "SDMap.csv");
-    EXPECT_TRUE(messages.calls().empty());
     EXPECT_TRUE(book.Saved());
     const std::string out = testsupport::RunPython(
         "import sys, openpyxl\n"
@@ -94,7 +92,8 @@ TEST(modExcel, ShowWorkbookSavesPendingChangesThenHandsTheFileOver) {
     EXPECT_EQ(out, "Average_TransData True\n");
 
     desktopOpens = false;
-    ShowWorkbook(dir / "SDMap.csv");
-    ASSERT_EQ(messages.calls().size(), 1u);
-    EXPECT_NE(messages.last().find((dir / "SDMap.csv").string()), std::string::npos);
+    const std::vector<forms::MessageBoxCall> boxes = ShowWorkbook(dir / "SDMap.csv");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find((dir / "SDMap.csv").string()), std::string::npos);
+    EXPECT_EQ(boxes[0].icon, forms::Icon::Information);
 }

@@ -1,0 +1,40 @@
+// The map window's Save, engine side, repeated: the workspace file written with the weed map
+// marked as being saved, the weed map's set of 30 patches written and put in place, the
+// workspace file written again without the mark.
+//
+//   mapsave_bench [SAVES]
+//
+// SAVES defaults to 50. The time of the Saves in the process is printed; the whole-process
+// figures add the set-up of one workspace of 32,767 grid cells.
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "BenchWorkspace.h"
+#include "tessaryn/common/ShowOutcome.h"
+#include "tessaryn/gis/modModel.h"
+#include "tessaryn/storage/modINI.h"
+#include "tessaryn/workspace/modWorkspace.h"
+
+int main(int argc, char** argv) {
+    modWorkspace::WorkspaceState state;
+    QCoreApplication app(argc, argv);
+    const int saves = argc > 1 ? std::atoi(argv[1]) : 50;
+    benchworkspace::PrintMessages();
+    if (benchworkspace::MakeProgramFolder("mapsave_bench").empty()) return 1;
+    if (!benchworkspace::WriteWorkspace(state, 32767, 2, 5, "Field_0", "Weed_0_0", "Unit_0_0")) return 1;
+    WeedMapRecord& weeds = state.Fields[0].Weeds[0];
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < saves; ++k) {
+        const modINI::MarkedFile marked = modINI::MarkSavePending(state, weeds.SavePending);
+        if (!ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_0", weeds.Shapes, modModel::EditTypeWeedMap))) {
+            modINI::PutBack(marked);
+            return 1;
+        }
+        if (!ShowOutcome(modINI::SaveWorkspace(state))) return 1;
+    }
+    std::printf("%d saves of %d patches: %.3f s\n", saves, static_cast<int>(weeds.Shapes.Count()),
+                benchworkspace::Seconds(start));
+    return 0;
+}

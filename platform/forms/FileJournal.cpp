@@ -1,0 +1,256 @@
+#include "platform/forms/FileJournal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <cerrno>
+#include <set>
+#include <vector>
+
+#include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
+
+namespace forms {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kHeader = "files put in place together, version 1";
+constexpr std::size_t kLargest = std::size_t(1) << 20;
+
+std::string Hex(const QByteArray& bytes) { return bytes.toHex().toStdString(); }
+
+std::string DigestOf(const std::string& text) {
+    return Hex(QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Blake2b_256));
+}
+
+// A path a journal may name: relative, each part a plain name, nothing a line or a field could
+// be confused by.
+bool SafePath(const fs::path& path) {
+    if (path.empty() || path.is_absolute() || path.has_root_name()) return false;
+    for (const fs::path& part : path) {
+        const std::string name = part.string();
+        if (name.empty() || name == "." || name == "..") return false;
+        if (name.find_first_of(std::string("\t\n\r\0", 4)) != std::string::npos) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+        fields.push_back(line.substr(at, tab - at));
+    fields.push_back(line.substr(at));
+    return fields;
+}
+
+std::optional<std::uint64_t> Number(const std::string& text) {
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(text);
+}
+
+// Reads a plain file whole, without following a link or waiting on a pipe; false when it is no
+// plain file, cannot be read or is longer than limit.
+bool ReadPlainFile(const fs::path& file, std::size_t limit, std::string& text) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, std::size_t(n));
+        ok = text.size() <= limit;
+    }
+    ::close(fd);
+    return ok;
+}
+
+int StepHook(const JournalHook& hook, const fs::path& file) { return hook ? hook(file) : 0; }
+
+JournalStep Failed(const fs::path& file, int error, const fs::path& to = {}) {
+    return {false, false, false, file, to, DescribeWriteError(error)};
+}
+
+}  // namespace
+
+bool DigestFile(const fs::path& file, std::uint64_t& size, std::string& digest, int& error) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    struct stat st {};
+    error = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || st.st_nlink != 1 ? EINVAL : 0;
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    char buffer[65536];
+    size = 0;
+    while (error == 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        hash.addData(QByteArrayView(buffer, n));
+        size += std::uint64_t(n);
+    }
+    ::close(fd);
+    if (error != 0) return false;
+    digest = Hex(hash.result());
+    return true;
+}
+
+FileJournal::FileJournal(fs::path root, fs::path file) : root_(std::move(root)), file_(std::move(file)) {}
+
+void FileJournal::Rename(const fs::path& from, const fs::path& to) {
+    entries_.push_back({JournalEntry::Kind::Rename, from, to, 0, {}});
+}
+
+void FileJournal::Remove(const fs::path& file) { entries_.push_back({JournalEntry::Kind::Remove, file, {}, 0, {}}); }
+
+fs::path FileJournal::StagingPath(const fs::path& file) { return StagingName(Staging::NewSet, file); }
+
+fs::path FileJournal::AsidePath(const fs::path& file) {
+    fs::path aside = file;
+    aside += ".damaged";
+    struct stat there {};
+    for (int n = 2; ::lstat(aside.c_str(), &there) == 0 && n < 1000; ++n) {
+        aside = file;
+        aside += ".damaged-" + std::to_string(n);
+    }
+    return aside;
+}
+
+std::string FileJournal::Text() const {
+    std::string lines;
+    for (const JournalEntry& entry : entries_) {
+        if (entry.kind == JournalEntry::Kind::Rename)
+            lines += "rename\t" + entry.from.generic_string() + "\t" + entry.to.generic_string() + "\t" +
+                     std::to_string(entry.size) + "\t" + entry.digest + "\n";
+        else
+            lines += "remove\t" + entry.from.generic_string() + "\n";
+    }
+    const std::string body = std::string(kHeader) + "\n" + lines;
+    return body + "end\t" + std::to_string(entries_.size()) + "\t" + DigestOf(body) + "\n";
+}
+
+JournalStep FileJournal::Write(const JournalHook& hook) {
+    for (JournalEntry& entry : entries_) {
+        if (!SafePath(entry.from) || (entry.kind == JournalEntry::Kind::Rename && !SafePath(entry.to)))
+            return Failed(root_ / entry.from, EINVAL);
+        int error = 0;
+        if (entry.kind == JournalEntry::Kind::Rename && !DigestFile(root_ / entry.from, entry.size, entry.digest, error))
+            return Failed(root_ / entry.from, error, root_ / entry.to);
+    }
+    const fs::path staging = StagingPath(file_);
+    int error = StepHook(hook, staging);
+    if (error == 0) {
+        StagedFile staged(staging);
+        if (staged.Write(Text()) && staged.Close() && (error = StepHook(hook, file_)) == 0) staged.Rename(file_);
+        if (error == 0) error = staged.error();
+    }
+    if (error == 0) error = SyncFolder(file_.parent_path());
+    if (error != 0) return Failed(file_, error);
+    return {};
+}
+
+JournalStep FileJournal::Carry(bool verify, const JournalHook& hook) const {
+    // Every file still to be renamed is checked before anything changes, so that a journal naming
+    // a file that is not the one written changes nothing at all.
+    for (const JournalEntry& entry : entries_) {
+        if (!verify || entry.kind != JournalEntry::Kind::Rename) continue;
+        const fs::path from = root_ / entry.from;
+        std::uint64_t size = 0;
+        std::string digest;
+        int error = 0;
+        if (!DigestFile(from, size, digest, error) && error == ENOENT) continue;
+        if (error != 0 || size != entry.size || digest != entry.digest)
+            return {false, false, true, from, root_ / entry.to, "it is not the file that was written there"};
+    }
+    std::set<fs::path> folders;
+    bool changed = false;
+    auto failed = [&changed](const fs::path& file, int error, const fs::path& to = {}) {
+        JournalStep step = Failed(file, error, to);
+        step.changed = changed;
+        return step;
+    };
+    for (const JournalEntry& entry : entries_) {
+        const fs::path from = root_ / entry.from;
+        struct stat there {};
+        if (::lstat(from.c_str(), &there) != 0) {
+            if (errno == ENOENT) continue;
+            return failed(from, errno);
+        }
+        folders.insert(from.parent_path());
+        if (entry.kind == JournalEntry::Kind::Remove) {
+            int error = StepHook(hook, from);
+            if (error == 0 && ::unlink(from.c_str()) != 0 && errno != ENOENT) error = errno;
+            changed = changed || error == 0;
+            // What the later changes bring must not come back beside a file the disk still holds.
+            if (error == 0) error = SyncFolder(from.parent_path());
+            if (error != 0) return failed(from, error);
+            continue;
+        }
+        const fs::path to = root_ / entry.to;
+        folders.insert(to.parent_path());
+        int error = StepHook(hook, from);
+        if (error == 0 && ::rename(from.c_str(), to.c_str()) != 0) error = errno;
+        if (error != 0) return failed(from, error, to);
+        changed = true;
+    }
+    for (const fs::path& folder : folders)
+        if (const int error = SyncFolder(folder)) return failed(folder, error);
+    // A removal the disk loses in a power cut leaves a journal whose changes are all made: found
+    // again, it completes nothing and goes. So it is not synced.
+    int error = StepHook(hook, file_);
+    if (error == 0 && ::unlink(file_.c_str()) != 0 && errno != ENOENT) error = errno;
+    if (error != 0) return failed(file_, error);
+    return {};
+}
+
+void FileJournal::Withdraw() const {
+    if (::unlink(file_.c_str()) == 0) SyncFolder(file_.parent_path());
+}
+
+std::optional<FileJournal> FileJournal::Read(const fs::path& root, const fs::path& file) {
+    std::string text;
+    if (!ReadPlainFile(file, kLargest, text)) return std::nullopt;
+    const std::string header = std::string(kHeader) + "\n";
+    if (!text.starts_with(header) || !text.ends_with("\n")) return std::nullopt;
+    FileJournal journal(root, file);
+    for (std::size_t at = header.size(), end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        const std::vector<std::string> fields = Fields(text.substr(at, end - at));
+        if (fields[0] == "end") {
+            const std::optional<std::uint64_t> count = fields.size() == 3 ? Number(fields[1]) : std::nullopt;
+            if (end + 1 != text.size() || !count || *count != journal.entries_.size() ||
+                fields[2] != DigestOf(text.substr(0, at)))
+                return std::nullopt;
+            return journal;
+        }
+        JournalEntry entry;
+        if (fields[0] == "rename" && fields.size() == 5) {
+            const std::optional<std::uint64_t> size = Number(fields[3]);
+            if (!size || fields[4].size() != 64) return std::nullopt;
+            entry = {JournalEntry::Kind::Rename, fields[1], fields[2], *size, fields[4]};
+        } else if (fields[0] == "remove" && fields.size() == 2) {
+            entry = {JournalEntry::Kind::Remove, fields[1], {}, 0, {}};
+        } else {
+            return std::nullopt;
+        }
+        if (!SafePath(entry.from) || (entry.kind == JournalEntry::Kind::Rename && !SafePath(entry.to)))
+            return std::nullopt;
+        journal.entries_.push_back(std::move(entry));
+    }
+    return std::nullopt;
+}
+
+}  // namespace forms

@@ -1,0 +1,87 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A journal of the renames and removals that put several files in place together: a shapefile
+// set, a run's sets and database. It is written and synced before the first change, lists
+// exactly the changes it vouches for, and goes once they are all made, so a program stopped
+// anywhere leaves either the old files with no journal or a journal that completes them.
+// A file to be renamed is named with its size and digest: completing from a journal found on
+// disk renames only the very file that was written, never one left at its name by anyone else.
+namespace forms {
+
+struct JournalEntry {
+    enum class Kind { Rename, Remove };
+    Kind kind = Kind::Rename;
+    // Relative to the journal's root folder: the file renamed or removed, and the name it takes.
+    std::filesystem::path from, to;
+    std::uint64_t size = 0;
+    std::string digest;
+};
+
+// Called before each change on disk with the file it changes (the journal's own files included);
+// an error number it gives is taken as the failure of that change. Tests stop a write anywhere
+// with it.
+using JournalHook = std::function<int(const std::filesystem::path&)>;
+
+// How a step of a journal ended: the file it failed at and why, in words for a sentence's end.
+struct JournalStep {
+    bool ok = true;
+    // Carry made a change on disk before it stopped: the journal must stay to complete them.
+    bool changed = false;
+    // The file no longer is the file the journal names (never renamed): not a fault of the disk.
+    bool stranger = false;
+    std::filesystem::path file, to;
+    std::string reason;
+};
+
+class FileJournal {
+public:
+    // root: the folder the entries' paths start from; file: where the journal lies.
+    FileJournal(std::filesystem::path root, std::filesystem::path file);
+
+    void Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+    void Remove(const std::filesystem::path& file);
+
+    const std::filesystem::path& Root() const { return root_; }
+    const std::filesystem::path& File() const { return file_; }
+    const std::vector<JournalEntry>& Entries() const { return entries_; }
+
+    // Takes the size and digest of every file to rename, writes the journal under its staging
+    // name, syncs it and renames it into place, then syncs its folder: from then on the changes
+    // are completed whatever stops the program.
+    JournalStep Write(const JournalHook& hook = {});
+    // Makes the changes in order (a file to rename that has gone was renamed before; a removal
+    // is synced before the next change), syncs the folders they touched and removes the journal. With verify, a file to rename must still be a file of its own with the
+    // size and digest written; one that is not is never renamed and the journal is kept.
+    // A failure tells whether any change was made before it.
+    JournalStep Carry(bool verify, const JournalHook& hook = {}) const;
+
+    // The journal at file, when it is one Write made whole: a plain file of at most 1 MiB, every
+    // line in order and its closing count and digest matching, each path a relative one that
+    // stays inside root. Nothing otherwise.
+    static std::optional<FileJournal> Read(const std::filesystem::path& root, const std::filesystem::path& file);
+
+    // The staging name Write uses for a journal.
+    static std::filesystem::path StagingPath(const std::filesystem::path& file);
+    // Where a damaged journal is kept aside: "<file>.damaged", numbered when that is taken.
+    static std::filesystem::path AsidePath(const std::filesystem::path& file);
+    // Removes a journal none of whose changes was made, so that nothing completes them later.
+    void Withdraw() const;
+
+private:
+    std::string Text() const;
+
+    std::filesystem::path root_, file_;
+    std::vector<JournalEntry> entries_;
+};
+
+// The size and digest of a plain file of its own (not a link, not a second name of another
+// file); false when it is none or cannot be read.
+bool DigestFile(const std::filesystem::path& file, std::uint64_t& size, std::string& digest, int& error);
+
+}  // namespace forms

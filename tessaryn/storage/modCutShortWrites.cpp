@@ -1,0 +1,230 @@
+#include "tessaryn/storage/modCutShortWrites.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <vector>
+
+#include "platform/forms/FileJournal.h"
+#include "platform/forms/SaveFiles.h"
+#include "platform/forms/StagingNames.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
+#include "tessaryn/storage/modINI.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+
+namespace modCutShortWrites {
+namespace {
+
+namespace fs = std::filesystem;
+using forms::Staging;
+
+bool Strip(std::string& name, const std::string& tail) {
+    if (name.size() <= tail.size() || !name.ends_with(tail)) return false;
+    name.resize(name.size() - tail.size());
+    return true;
+}
+
+std::string WithoutSetExtension(std::string name) {
+    Strip(name, SetFileExtension(name));
+    return name;
+}
+
+const std::string& JournalSuffix() {
+    static const std::string suffix = SetJournalPath("x").string().substr(1);
+    return suffix;
+}
+
+const std::string& NewSuffix() {
+    static const std::string suffix = forms::StagingName(Staging::NewSet, "x").string().substr(1);
+    return suffix;
+}
+
+// The base of a set's temporary name ("Weed_0_1~new.shp", or the journal's "Weed_0_1.placing~new").
+bool NewSetBase(const std::string& name, std::string& base) {
+    base = WithoutSetExtension(name);
+    if (!Strip(base, NewSuffix())) return false;
+    Strip(base, JournalSuffix());
+    return true;
+}
+
+// Whether the name lies at a name of the kind in Shape: the base of the set (or file) written.
+bool InShape(Staging kind, const std::string& name, std::string& base) {
+    switch (kind) {
+        case Staging::Part: {
+            std::string staged = name;
+            if (!Strip(staged, forms::StagingName(Staging::Part, "x").string().substr(1))) return false;
+            if (!NewSetBase(staged, base)) base = WithoutSetExtension(staged);
+            return true;
+        }
+        case Staging::NewSet:
+        case Staging::KeptCopyStaging: return NewSetBase(name, base);
+        case Staging::Settings: {
+            const std::string ini = modINI::WorkspaceIniFile().filename().string();
+            const std::string prefix = forms::StagingName(Staging::Settings, ini).string();
+            const std::string stem = prefix.substr(0, prefix.find_last_of('~') + 1);
+            base = ini;
+            return name.size() > stem.size() && name.starts_with(stem) &&
+                   name.find_first_not_of("0123456789", stem.size()) == std::string::npos;
+        }
+        case Staging::RunSet:
+            base = WithoutSetExtension(name);
+            for (const char* working : modScenario::WorkingSetNames)
+                if (base == modScenario::RunSetName(working) && base != name) return true;
+            return false;
+        case Staging::IntersectionSet:
+            base = WithoutSetExtension(name);
+            return base != name && Strip(base, forms::StagingName(Staging::IntersectionSet, "").string());
+        case Staging::Journal:
+            base = name;
+            return Strip(base, JournalSuffix());
+        default: return false;
+    }
+}
+
+// Whether the name lies at a name of the kind in data: the base of the database written.
+bool InData(Staging kind, const std::string& name, std::string& base) {
+    const fs::path run = modScenario::RunDatabasePath(), mark = modScenario::PlacingMarkPath();
+    base = run.filename().string();
+    switch (kind) {
+        case Staging::RunDatabase: return name == base;
+        case Staging::DatabaseJournal:
+            // The last results' database is never written once in place: a journal beside it is
+            // stale, and rolled back into it would damage it.
+            if (name == forms::StagingName(Staging::DatabaseJournal, modScenario::ScenarioDatabasePath()).filename())
+                return true;
+            return name == forms::StagingName(Staging::DatabaseJournal, run).filename();
+        case Staging::Journal: return name == mark.filename();
+        case Staging::NewSet: return name == forms::FileJournal::StagingPath(mark).filename();
+        case Staging::DatabaseCopy: {
+            std::string copied = name;
+            base = "";
+            return Strip(copied, forms::StagingName(Staging::DatabaseCopy, "x").string().substr(1));
+        }
+        default: return false;
+    }
+}
+
+// The folders each kind of the list is written in by Tessaryn. The kept copy of the workspace
+// file is the user's, and a print is never written in the program's folders: neither is swept.
+// A kind added to the list without a place here is warned of when this is built.
+constexpr bool SweptIn(Staging kind, Folder folder) {
+    switch (kind) {
+        case Staging::Part:
+        case Staging::Settings:
+        case Staging::KeptCopyStaging:
+        case Staging::RunSet:
+        case Staging::IntersectionSet: return folder == Folder::Shape;
+        case Staging::RunDatabase:
+        case Staging::DatabaseJournal:
+        case Staging::DatabaseCopy: return folder == Folder::Data;
+        case Staging::NewSet:
+        case Staging::Journal: return true;
+        case Staging::KeptCopy:
+        case Staging::PrintFile:
+        case Staging::Workbook:
+        case Staging::GridAppending:
+        case Staging::TextFile:
+        case Staging::NewWorkingFile: return false;
+    }
+    return false;
+}
+
+bool IsRunSet(const std::string& base) {
+    for (const char* working : modScenario::WorkingSetNames) {
+        const std::string set = modScenario::RunSetName(working);
+        if (base == set || base == forms::StagingName(Staging::IntersectionSet, set).string()) return true;
+    }
+    return false;
+}
+
+// Removes a stranger without following it; a folder with anything in it is kept aside. A
+// sentence for the message when it was kept aside or could not be cleared.
+std::string Clear(const fs::path& file) {
+    struct stat there {};
+    if (::lstat(file.c_str(), &there) != 0) return {};
+    if (!S_ISDIR(there.st_mode)) {
+        if (::unlink(file.c_str()) == 0 || errno == ENOENT) return {};
+    } else if (::rmdir(file.c_str()) == 0) {
+        return {};
+    } else if (errno == ENOTEMPTY || errno == EEXIST) {
+        fs::path aside = file;
+        aside += ".stray";
+        for (int n = 2; ::lstat(aside.c_str(), &there) == 0 && n < 1000; ++n) {
+            aside = file;
+            aside += ".stray-" + std::to_string(n);
+        }
+        if (::rename(file.c_str(), aside.c_str()) == 0) return file.string() + " was kept as " + aside.string() + ".";
+    }
+    return file.string() + " could not be cleared: " + forms::DescribeWriteError(errno) + ".";
+}
+
+}  // namespace
+
+bool IsStagingName(Folder folder, const std::string& name, std::string& base) {
+    for (const forms::StagingEntry& entry : forms::StagingNames()) {
+        if (entry.writer != forms::StagingWriter::Tessaryn) continue;
+        if (!SweptIn(entry.name, folder)) continue;
+        if (folder == Folder::Shape ? InShape(entry.name, name, base) : InData(entry.name, name, base)) return true;
+    }
+    return false;
+}
+
+StepOutcome CompleteCutShortWrites() {
+    StepOutcome outcome;
+    // A placing the last run could not finish is finished before anything looks at the files.
+    const bool markThere = modScenario::PlacingPending();
+    StepOutcome placing = modScenario::CompletePlacing();
+    // The run's files stay beside a placing that could not be completed, or whose journal was
+    // kept aside, for the user's eyes at this start.
+    const bool runHeld = markThere && (!placing.ok || !placing.messages.empty());
+    outcome.ok = outcome.Take(std::move(placing));
+
+    std::set<std::string> held;
+    const fs::path shape = modProgramFolder::ShapeFolder();
+    if (!shape.empty()) {
+        const SetJournals sets = CompleteCutShortCommits(shape);
+        outcome.ok = outcome.ok && sets.faults.empty();
+        for (const std::string& fault : sets.faults)
+            outcome.Tell("A shape file left half written could not be completed.\n\nError = " + fault,
+                         forms::Icon::Exclamation, "GIS Error");
+        for (const auto& [journal, aside] : sets.setAside)
+            outcome.Tell("The list " + journal.string() + " of the files a Save was putting in place is damaged, so " +
+                             "nothing was done from it. It was kept as " + aside.string() + ".\n\nThe set " +
+                             journal.stem().string() +
+                             " was left as it was. If it does not show your last changes, open it with Edit and save "
+                             "it again.",
+                         forms::Icon::Exclamation, "GIS Error");
+        for (const fs::path& base : sets.held) held.insert(base.filename().string());
+    }
+
+    std::vector<std::string> notCleared;
+    const std::string run = modScenario::RunDatabasePath().filename().string();
+    auto sweep = [&](const fs::path& folder, Folder which) {
+        std::vector<fs::path> strangers;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string base;
+            if (!IsStagingName(which, it->path().filename().string(), base)) continue;
+            const bool ofRun = base == run || IsRunSet(base);
+            if (held.count(base) || (ofRun && runHeld)) continue;
+            strangers.push_back(it->path());
+        }
+        std::sort(strangers.begin(), strangers.end());
+        for (const fs::path& file : strangers)
+            if (std::string told = Clear(file); !told.empty()) notCleared.push_back(told);
+    };
+    if (!shape.empty()) sweep(shape, Folder::Shape);
+    sweep(modProgramFolder::DataFolder(), Folder::Data);
+    if (!notCleared.empty()) {
+        std::string text = "These were found at names Tessaryn writes its files under:";
+        for (const std::string& line : notCleared) text += "\n" + line;
+        outcome.Tell(text, forms::Icon::Exclamation, "Tessaryn");
+    }
+    return outcome;
+}
+
+}  // namespace modCutShortWrites

@@ -1,0 +1,25 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "tessaryn/workspace/StepOutcome.h"
+
+// What a program stopped while it wrote leaves in the program folder, ended at start-up before
+// anything reads the sets or the last results. Only a whole journal's changes are completed
+// (the run's placing, then each set's write); a damaged journal is kept aside with a message
+// and nothing is done from it. Everything else found at a name Tessaryn stages its files under
+// in Shape or data is a stranger: a file, link or pipe there is removed (a link never followed),
+// an empty folder removed, a folder holding anything kept aside under a name of its own. The
+// files of a write whose journal was met at this start stay for it.
+namespace modCutShortWrites {
+
+StepOutcome CompleteCutShortWrites();
+
+// Which folder of the program a name lies in.
+enum class Folder { Shape, Data };
+
+// Whether a file of that name in the folder lies at a name Tessaryn stages its files under
+// there; base gets the set or database whose write it belongs to.
+bool IsStagingName(Folder folder, const std::string& name, std::string& base);
+
+}  // namespace modCutShortWrites

@@ -1,0 +1,211 @@
+#include "platform/forms/FileJournal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FaultInjection.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using forms::FileJournal;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// Two files written under staging names, to take the place of two older ones and of a third
+// that the newer set lacks.
+class Journal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(dir / "a", "older a");
+        WriteFile(dir / "b", "older b");
+        WriteFile(dir / "c", "older c, which the newer set lacks");
+        WriteFile(dir / "a~new", "newer a");
+        WriteFile(dir / "b~new", "newer b, longer");
+    }
+    FileJournal Make() const {
+        FileJournal journal(dir.path(), dir / "set.placing");
+        journal.Rename("a~new", "a");
+        journal.Remove("c");
+        journal.Rename("b~new", "b");
+        return journal;
+    }
+    void ExpectNewer() const {
+        EXPECT_EQ(ReadFile(dir / "a"), "newer a");
+        EXPECT_EQ(ReadFile(dir / "b"), "newer b, longer");
+        EXPECT_FALSE(fs::exists(dir / "c"));
+        EXPECT_FALSE(fs::exists(dir / "set.placing"));
+        EXPECT_FALSE(fs::exists(dir / "a~new"));
+    }
+    void ExpectOlder() const {
+        EXPECT_EQ(ReadFile(dir / "a"), "older a");
+        EXPECT_EQ(ReadFile(dir / "b"), "older b");
+        EXPECT_EQ(ReadFile(dir / "c"), "older c, which the newer set lacks");
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(Journal, WrittenThenCarriedPutsEveryFileInPlaceAndGoes) {
+    FileJournal journal = Make();
+    std::vector<std::string> steps;
+    auto hook = [&](const fs::path& file) {
+        steps.push_back(file.filename().string());
+        return 0;
+    };
+    ASSERT_TRUE(journal.Write(hook).ok);
+    ASSERT_TRUE(fs::exists(dir / "set.placing"));
+    const std::optional<FileJournal> read = FileJournal::Read(dir.path(), dir / "set.placing");
+    ASSERT_TRUE(read.has_value()) << "what Write writes, Read reads";
+    ASSERT_EQ(read->Entries().size(), 3u);
+    EXPECT_EQ(read->Entries()[2].to, "b");
+    EXPECT_EQ(read->Entries()[2].size, 15u);
+    EXPECT_TRUE(journal.Carry(false, hook).ok);
+    ExpectNewer();
+    EXPECT_EQ(steps, (std::vector<std::string>{"set.placing~new", "set.placing", "a~new", "c", "b~new", "set.placing"}));
+}
+
+// Killed before each step of a write and completed from what is on disk: the older files whole
+// when the journal had not taken its name, the newer whole once it had.
+TEST_F(Journal, AProcessKilledAtAnyStepLeavesOneWholeSetOnceCompleted) {
+    for (int killed = 1; killed <= 7; ++killed) {
+        SCOPED_TRACE("killed before step " + std::to_string(killed));
+        SetUp();
+        fs::remove(dir / "set.placing");
+        const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
+            int step = 0;
+            auto hook = [&](const fs::path&) {
+                if (++step == killed) ::raise(SIGKILL);
+                return 0;
+            };
+            FileJournal journal = Make();
+            const bool ok = journal.Write(hook).ok && journal.Carry(false, hook).ok;
+            ::raise(SIGKILL);
+            return testsupport::StepOutcome{ok, ""};
+        });
+        EXPECT_FALSE(outcome.finished);
+        if (const std::optional<FileJournal> found = FileJournal::Read(dir.path(), dir / "set.placing")) {
+            EXPECT_GE(killed, 3) << "a journal is there only once renamed into place";
+            EXPECT_TRUE(found->Carry(true).ok);
+        }
+        if (killed < 3) {
+            ExpectOlder();
+        } else {
+            ExpectNewer();
+        }
+    }
+}
+
+// A journal Read takes for one Write made: anything else is no journal at all, and nothing
+// is done from it.
+TEST_F(Journal, ReadRefusesAnythingButAWholeJournal) {
+    FileJournal journal = Make();
+    ASSERT_TRUE(journal.Write().ok);
+    const std::string whole = ReadFile(dir / "set.placing");
+    const std::string lines = whole.substr(0, whole.rfind("end\t"));
+    std::string longList = lines;
+    while (longList.size() <= (size_t(1) << 20)) longList += "remove\tc\n";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"empty", [](const fs::path& at) { WriteFile(at, ""); }},
+        {"random bytes", [](const fs::path& at) { WriteFile(at, std::string("\x8f\x01\xfe\n\t\x00zz", 8)); }},
+        {"cut short before its end", [&](const fs::path& at) { WriteFile(at, lines); }},
+        {"cut inside its last line", [&](const fs::path& at) { WriteFile(at, whole.substr(0, whole.size() - 3)); }},
+        {"a line altered", [&](const fs::path& at) {
+             std::string altered = whole;
+             altered.replace(altered.find("\tc\n"), 3, "\td\n");
+             WriteFile(at, altered);
+         }},
+        {"a line outside the folder", [&](const fs::path&) {
+             FileJournal outside(dir.path(), dir / "set.placing");
+             outside.Remove("../elsewhere");
+             EXPECT_FALSE(outside.Write().ok);
+             std::string text = whole;
+             text.replace(text.find("\tc\n"), 3, "\t../c\n");
+             WriteFile(dir / "set.placing", text);
+         }},
+        {"an absolute path", [&](const fs::path& at) {
+             std::string text = whole;
+             text.replace(text.find("\tc\n"), 3, "\t/etc/passwd\n");
+             WriteFile(at, text);
+         }},
+        {"more than 1 MiB", [&](const fs::path& at) { WriteFile(at, longList); }},
+        {"a link to a whole journal", [&](const fs::path& at) {
+             WriteFile(dir / "elsewhere", whole);
+             fs::create_symlink(dir / "elsewhere", at);
+         }},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+        {"a pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "set.placing");
+        c.make(dir / "set.placing");
+        EXPECT_FALSE(FileJournal::Read(dir.path(), dir / "set.placing").has_value());
+    }
+}
+
+// A file at a staging name that is not the one written (another file, a link to it, a second
+// name of it) is never renamed over the older one: the journal changes nothing and stays.
+TEST_F(Journal, CompletingRenamesOnlyTheFilesThatWereWritten) {
+    struct Case {
+        const char* name;
+        std::function<void()> replace;
+    };
+    const Case cases[] = {
+        {"other bytes of the same size", [&] { WriteFile(dir / "b~new", "newer B, longer"); }},
+        {"a link to the file written", [&] {
+             fs::rename(dir / "b~new", dir / "kept");
+             fs::create_symlink(dir / "kept", dir / "b~new");
+         }},
+        {"a second name of it", [&] { fs::create_hard_link(dir / "b~new", dir / "another name"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::vector<fs::directory_entry>(fs::directory_iterator(dir.path()), {}))
+            fs::remove_all(entry.path());
+        SetUp();
+        FileJournal journal = Make();
+        ASSERT_TRUE(journal.Write().ok);
+        c.replace();
+        const forms::JournalStep step = FileJournal::Read(dir.path(), dir / "set.placing")->Carry(true);
+        EXPECT_FALSE(step.ok);
+        EXPECT_TRUE(step.stranger);
+        EXPECT_EQ(step.file, dir / "b~new");
+        ExpectOlder();
+        EXPECT_TRUE(fs::exists(dir / "set.placing"));
+    }
+}
+
+TEST_F(Journal, AFailedChangeKeepsTheJournalForTheNextTry) {
+    FileJournal journal = Make();
+    ASSERT_TRUE(journal.Write().ok);
+    const forms::JournalStep step =
+        journal.Carry(false, [&](const fs::path& file) { return file.filename() == "b~new" ? EIO : 0; });
+    EXPECT_FALSE(step.ok);
+    EXPECT_FALSE(step.stranger);
+    EXPECT_EQ(step.file, dir / "b~new");
+    EXPECT_EQ(step.to, dir / "b");
+    EXPECT_EQ(step.reason, testsupport::SystemErrorText(EIO));
+    ASSERT_TRUE(fs::exists(dir / "set.placing"));
+    EXPECT_TRUE(FileJournal::Read(dir.path(), dir / "set.placing")->Carry(true).ok);
+    ExpectNewer();
+}
+
+TEST_F(Journal, ADamagedJournalIsKeptAsideUnderANameOfItsOwn) {
+    WriteFile(dir / "set.placing.damaged", "kept from before");
+    EXPECT_EQ(FileJournal::AsidePath(dir / "set.placing"), dir / "set.placing.damaged-2");
+    EXPECT_EQ(FileJournal::AsidePath(dir / "other.placing"), dir / "other.placing.damaged");
+}
+
+}  // namespace
