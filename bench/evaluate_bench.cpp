@@ -173,6 +173,11 @@ bool Run(modWorkspace::WorkspaceState& state) {
         }
     }
     steps.Done("Evaluate's checks of the values and the chosen sets");
+    if (const modEvaluate::CheckOutcome check = modEvaluate::CheckCellIds(s); !check.ok) {
+        std::fprintf(stderr, "%s: %s\n", check.title.c_str(), check.text.c_str());
+        return false;
+    }
+    steps.Done("Evaluate's check of the CellIds (CheckCellIds)");
     if (!ShowOutcome(modScenario::SaveScenario(state, ScenarioListPositions::FromSelections(s), CancelToken{}))) return false;
     steps.Done("SaveScenario (model grid, intersection, user tables)");
     if (!ShowOutcome(modDatabase::OpenModelDatabase(state))) return false;

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -36,9 +38,12 @@ int main(int argc, char** argv) {
         // Named before it runs, so that a crash shows which input it was.
         std::fprintf(stderr, "%s\n", input.c_str());
         std::ifstream in(input, std::ios::binary);
-        // A buffer of the input's size, as libFuzzer gives: a read past its end is caught.
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        const std::vector<char> read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        // A heap buffer of exactly the input's size, as libFuzzer gives, so that a read past its
+        // end is caught; an empty input gets an allocation of no bytes, never a null pointer.
+        const std::unique_ptr<uint8_t[]> bytes(new uint8_t[read.size()]);
+        if (!read.empty()) std::memcpy(bytes.get(), read.data(), read.size());
+        LLVMFuzzerTestOneInput(bytes.get(), read.size());
     }
     std::fprintf(stderr, "%zu inputs replayed.\n", inputs.size());
     return 0;

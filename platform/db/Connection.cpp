@@ -24,9 +24,28 @@ std::string Key(const fs::path& path) {
     return (ec ? fs::absolute(path) : full).string();
 }
 
-[[noreturn]] void Fail(sqlite3* handle, const std::string& sql) {
-    std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
-    throw Error(kCommandFailed, message + (sql.empty() ? std::string() : " in: " + sql));
+// Why the engine failed, in words: the system's reason when a file could not be read or
+// written (a permission, a full disk), else the engine's own message. Never the statement.
+std::string Reason(sqlite3* handle) {
+    if (!handle) return "out of memory";
+    const int code = sqlite3_errcode(handle);
+    const int system = sqlite3_system_errno(handle);
+    if ((code == SQLITE_CANTOPEN || code == SQLITE_IOERR || code == SQLITE_FULL) && system != 0)
+        return forms::DescribeWriteError(system);
+    return sqlite3_errmsg(handle);
+}
+
+[[noreturn]] void Fail(sqlite3* handle) { throw Error(kCommandFailed, Reason(handle)); }
+
+// A path that no connection may open as a database: nothing at it, a folder or another kind of
+// file. Empty for a regular file (or a link to one).
+std::string NotAFile(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::is_regular_file(status)) return {};
+    if (!fs::exists(status)) return "Could not find file '" + path.string() + "'.";
+    return "Could not open '" + path.string() + "': " +
+           (fs::is_directory(status) ? "it is a folder, not a file" : "it is not a regular file");
 }
 
 // Frees a prepared statement when it goes out of scope.
@@ -39,15 +58,15 @@ void Prepare(sqlite3* handle, const std::string& sql, const Params& params, Stat
     if (!handle) throw Error(kCommandFailed, "The connection is not open.");
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &statement.stmt, &tail) != SQLITE_OK)
-        Fail(handle, sql);
+        Fail(handle);
     if (!statement.stmt) throw Error(kCommandFailed, "The command text is empty.");
     for (const char* p = tail; p && *p; ++p)
         if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
-            throw Error(kCommandFailed, "Characters found after end of SQL statement: " + sql);
+            throw Error(kCommandFailed, "Characters found after end of SQL statement.");
     int expected = sqlite3_bind_parameter_count(statement.stmt);
     if (expected != static_cast<int>(params.size()))
         throw Error(kCommandFailed, "The statement takes " + std::to_string(expected) + " parameters; " +
-                                        std::to_string(params.size()) + " were given: " + sql);
+                                        std::to_string(params.size()) + " were given.");
     for (int i = 0; i < expected; ++i) {
         const Value& v = params[static_cast<size_t>(i)];
         int rc = SQLITE_OK;
@@ -60,7 +79,7 @@ void Prepare(sqlite3* handle, const std::string& sql, const Params& params, Stat
                                        SQLITE_TRANSIENT);
                 break;
         }
-        if (rc != SQLITE_OK) Fail(handle, sql);
+        if (rc != SQLITE_OK) Fail(handle);
     }
 }
 
@@ -104,12 +123,11 @@ Connection::~Connection() { Close(); }
 
 void Connection::Open(const fs::path& path) {
     Close();
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw Error(kOpenFailed, "Could not find file '" + path.string() + "'.");
+    if (std::string fault = NotAFile(path); !fault.empty()) throw Error(kOpenFailed, fault);
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
-        std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
+        const std::string message = Reason(handle);
         sqlite3_close_v2(handle);
         throw Error(kOpenFailed, "Could not open '" + path.string() + "': " + message);
     }
@@ -117,7 +135,7 @@ void Connection::Open(const fs::path& path) {
     path_ = path;
     try {
         // Every cell's size is checked as it is read, too.
-        if (!Harden(handle_)) Fail(handle_, {});
+        if (!Harden(handle_)) Fail(handle_);
         Execute("PRAGMA cell_size_check=ON");
         // Reading the mode also proves that the file is a database; rollback journal always.
         Execute("PRAGMA journal_mode=DELETE");
@@ -149,7 +167,7 @@ long Connection::Execute(const std::string& sql, const Params& params) {
     int rc;
     while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) Fail(handle_, sql);
+    if (rc != SQLITE_DONE) Fail(handle_);
     return sqlite3_changes(handle_);
 }
 
@@ -167,7 +185,7 @@ Recordset Connection::OpenRecordset(const std::string& sql, const Params& params
         for (int c = 0; c < columns; ++c) row.push_back(ColumnValue(statement.stmt, c));
         rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) Fail(handle_, sql);
+    if (rc != SQLITE_DONE) Fail(handle_);
     return Recordset(std::move(names), std::move(rows));
 }
 
@@ -190,18 +208,17 @@ void Transaction::Commit() {
 bool IsHeldOpen(const fs::path& path) { return OpenFiles().count(Key(path)) > 0; }
 
 void CheckDatabase(const fs::path& path, std::initializer_list<const char*> tables) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw Error(kOpenFailed, "Could not find file '" + path.string() + "'.");
+    if (std::string fault = NotAFile(path); !fault.empty()) throw Error(kOpenFailed, fault);
     sqlite3* handle = nullptr;
     std::string fault;
     if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK || !Harden(handle)) {
-        fault = handle ? sqlite3_errmsg(handle) : "out of memory";
+        fault = Reason(handle);
     } else {
         Statement check;
         const int prepared = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &check.stmt, nullptr);
         const int stepped = prepared == SQLITE_OK ? sqlite3_step(check.stmt) : prepared;
         if (stepped != SQLITE_ROW)
-            fault = sqlite3_errmsg(handle);
+            fault = Reason(handle);
         else if (const unsigned char* verdict = sqlite3_column_text(check.stmt, 0);
                  !verdict || std::string(reinterpret_cast<const char*>(verdict)) != "ok")
             // The check's own lines speak of pages and trees; what they amount to is this.
@@ -212,11 +229,11 @@ void CheckDatabase(const fs::path& path, std::initializer_list<const char*> tabl
             const std::string sql = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1";
             if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &found.stmt, nullptr) != SQLITE_OK ||
                 sqlite3_bind_text(found.stmt, 1, table, -1, SQLITE_STATIC) != SQLITE_OK)
-                fault = sqlite3_errmsg(handle);
+                fault = Reason(handle);
             else if (const int row = sqlite3_step(found.stmt); row == SQLITE_DONE)
                 fault = std::string("it holds no table ") + table;
             else if (row != SQLITE_ROW)
-                fault = sqlite3_errmsg(handle);
+                fault = Reason(handle);
         }
     }
     sqlite3_close_v2(handle);
@@ -225,8 +242,7 @@ void CheckDatabase(const fs::path& path, std::initializer_list<const char*> tabl
 
 void CopyDatabase(const fs::path& source, const fs::path& target) {
     if (IsHeldOpen(target)) throw Error(kFileInUse, "Could not use '" + target.string() + "'; file already in use.");
-    std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) throw Error(kOpenFailed, "Could not find file '" + source.string() + "'.");
+    if (std::string fault = NotAFile(source); !fault.empty()) throw Error(kOpenFailed, fault);
     {
         forms::StagedFile copy(forms::StagingName(forms::Staging::DatabaseCopy, target));
         if (!copy.CopyFrom(source) || !copy.Rename(target))
@@ -237,6 +253,7 @@ void CopyDatabase(const fs::path& source, const fs::path& target) {
     // the new copy, so it goes; only now, so that a copy that failed left the old target with
     // what undoes that transaction.
     const fs::path journal = forms::StagingName(forms::Staging::DatabaseJournal, target);
+    std::error_code ec;
     fs::remove(journal, ec);
     if (ec)
         throw Error(kOpenFailed, "Copied '" + source.string() + "' to '" + target.string() +

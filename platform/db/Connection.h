@@ -17,7 +17,10 @@ using Params = std::vector<Value>;
 // Only an existing file opens (a missing one is an error, never a new empty database); the
 // file stays in rollback-journal mode. Every file is opened as one from outside: defensive
 // mode, an untrusted schema (no function with side effects in its views and triggers), and
-// cell sizes checked as they are read.
+// cell sizes checked as they are read. A failure's description says why in words (a file that
+// could not be opened is named, with the system's reason where it gave one: a folder, a
+// permission, a file that is no database); it never holds the statement, which is no user's
+// business.
 class Connection {
 public:
     Connection() = default;

@@ -461,27 +461,9 @@ std::vector<int> Layer::Candidates(const Bounds& box) const {
 }
 
 void Layer::Search(const Shape& shape, std::vector<char>& found) const {
-    auto ctx = geos::Context();
-    if (shape.Kind() == ShapeKind::Point) {
-        const auto& p = static_cast<const Point&>(shape);
-        for (int r : Candidates(shape.Extent()))
-            if (data_->shapes[r]->IsPointIn(p.X(), p.Y())) found[r] = 1;
-        return;
-    }
-    const GEOSGeometry* g = shape.Geometry();
-    if (!g || GEOSisEmpty_r(ctx, g) == 1) return;
-    geos::PreparedPtr prepared(GEOSPrepare_r(ctx, g));
-    for (int r : Candidates(shape.Extent())) {
-        if (found[r]) continue;
-        const GEOSGeometry* other = data_->shapes[r]->Geometry();
-        if (!other || GEOSisEmpty_r(ctx, other) == 1) continue;
-        // Shared area: the interiors meet. A touch along an edge or at a corner is not enough.
-        // Most records found by a large shape lie wholly inside it, so that test comes first.
-        if (GEOSPreparedContainsProperly_r(ctx, prepared.get(), other) == 1 ||
-            (GEOSPreparedIntersects_r(ctx, prepared.get(), other) == 1 &&
-             GEOSRelatePattern_r(ctx, g, other, "T********") == 1))
-            found[r] = 1;
-    }
+    const ShapeSearch search(shape);
+    for (int r : Candidates(shape.Extent()))
+        if (!found[r] && data_->shapes[r] && search.Finds(*data_->shapes[r])) found[r] = 1;
 }
 
 RecordSet Layer::SearchShape(const Shape& shape) const {
@@ -496,6 +478,32 @@ RecordSet Layer::SearchShape(const RecordSet& shapes) const {
         for (int r : shapes.Records())
             if (const ShapePtr& shape = shapes.Data()->shapes[r]) Search(*shape, found);
     return FoundRecords(data_, found);
+}
+
+ShapeSearch::ShapeSearch(const Shape& shape) : shape_(shape) {
+    if (shape.Kind() == ShapeKind::Point) return;
+    const GEOSGeometry* g = shape.Geometry();
+    if (g && GEOSisEmpty_r(geos::Context(), g) != 1) prepared_ = GEOSPrepare_r(geos::Context(), g);
+}
+
+ShapeSearch::~ShapeSearch() {
+    if (prepared_) GEOSPreparedGeom_destroy_r(geos::Context(), prepared_);
+}
+
+bool ShapeSearch::Finds(const Shape& other) const {
+    if (shape_.Kind() == ShapeKind::Point) {
+        const auto& p = static_cast<const Point&>(shape_);
+        return other.IsPointIn(p.X(), p.Y());
+    }
+    if (!prepared_) return false;
+    auto ctx = geos::Context();
+    const GEOSGeometry* geometry = other.Geometry();
+    if (!geometry || GEOSisEmpty_r(ctx, geometry) == 1) return false;
+    // Shared area: the interiors meet. A touch along an edge or at a corner is not enough.
+    // Most records found by a large shape lie wholly inside it, so that test comes first.
+    return GEOSPreparedContainsProperly_r(ctx, prepared_, geometry) == 1 ||
+           (GEOSPreparedIntersects_r(ctx, prepared_, geometry) == 1 &&
+            GEOSRelatePattern_r(ctx, shape_.Geometry(), geometry, "T********") == 1);
 }
 
 }  // namespace map

@@ -9,6 +9,8 @@
 #include "platform/map/Shape.h"
 #include "platform/map/Symbol.h"
 
+struct GEOSPrepGeom_t;
+
 namespace map {
 
 // The most records a shapefile set or a dBASE table may hold; a header asking for more is refused
@@ -92,6 +94,22 @@ private:
     void Search(const Shape& shape, std::vector<char>& found) const;
 
     std::shared_ptr<const LayerData> data_;
+};
+
+// A shape prepared to be tested against many others as SearchShape tests a layer's records: one
+// is found when the interiors meet (a touch along an edge or at a corner is not enough), or,
+// for a point, when it holds the point (outline included). The shape must outlive the search.
+class ShapeSearch {
+public:
+    explicit ShapeSearch(const Shape& shape);
+    ~ShapeSearch();
+    ShapeSearch(const ShapeSearch&) = delete;
+    ShapeSearch& operator=(const ShapeSearch&) = delete;
+    bool Finds(const Shape& other) const;
+
+private:
+    const Shape& shape_;
+    const GEOSPrepGeom_t* prepared_ = nullptr;
 };
 
 }  // namespace map

@@ -15,9 +15,8 @@ class QWidget;
 
 // The windows and the model run that the scenario window calls and that other parts of the
 // program build, as narrow interfaces: the scenario window holds one of each, the real results
-// window, tactics dialog, property dialogs and model run and, for the map window, a placeholder
-// that cancels until the program installs the real one (frmMain::SetMapWindow). Tests install
-// doubles (frmMain::SetModelRun and the other setters).
+// window, tactics dialog, map window, property dialogs and model run, each made by its own
+// folder. Tests install doubles (frmMain::SetModelRun and the other setters).
 
 // The tactics dialog of the "Selected..." entry of the tactics list.
 class TacticsDialog {

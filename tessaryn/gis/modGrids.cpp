@@ -8,6 +8,7 @@
 
 #include "platform/forms/EventQueue.h"
 #include "platform/forms/Numbers.h"
+#include "platform/map/Layer.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGeometry.h"
 #include "tessaryn/workspace/modProgramFolder.h"
@@ -47,16 +48,14 @@ std::optional<double> Visits(double from, double to, double step) {
 
 // Fills the frame; empty on success, else the description of the fault. The square's half
 // side is a whole number of grid cells, for the sprayer grid too.
-std::string MakeFrame(const modWorkspace::WorkspaceState& s, double width, double length, int16_t rotation,
+std::string MakeFrame(const FieldRecord* field, int16_t gridDivide, double width, double length, int16_t rotation,
                       const map::Rectangle& extent, Frame& frame) {
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return "no field is current, so the grid has no scale.";
     if (!(field->SizeMult > 0))
         return "the current field's SizeMult is " + forms::GeneralForm(field->SizeMult) +
                ", not above 0, so the grid has no scale.";
     if (!(width > 0)) return "the sprayer width " + Feet(width) + " is not above 0.";
     if (!(length > 0)) return "the row length " + Feet(length) + " is not above 0.";
-    const int16_t gridDivide = s.CurrentScenario.GridDivide;
     if (gridDivide <= 0) return "the grid cell size GridDivide " + Feet(gridDivide) + " is not above 0.";
     if (!(extent.Width() > 0) || !(extent.Height() > 0)) return "the field's extent has no area.";
 
@@ -76,8 +75,7 @@ std::string MakeFrame(const modWorkspace::WorkspaceState& s, double width, doubl
 // Counts, before any loop runs, the positions (sprayer grid) or the cells (model grid) the
 // grid's loops would visit; empty when they stay within the limit, else the description of the
 // refusal. A measure too small to move a coordinate makes a loop endless: more than any limit.
-std::string CountVisits(const modWorkspace::WorkspaceState& s, const Frame& frame, double width, double length,
-                        bool cells) {
+std::string CountVisits(int16_t gridDivide, const Frame& frame, double width, double length, bool cells) {
     const double most = cells ? kMostModelCells : kMostSprayerPositions;
     const std::string grid = cells ? "the model grid" : "the sprayer grid";
     const std::string unit = cells ? " cells" : " positions";
@@ -85,7 +83,6 @@ std::string CountVisits(const modWorkspace::WorkspaceState& s, const Frame& fram
         return measure + " is too small to move a coordinate of " + grid + ", which would then have more than the " +
                forms::PlainDigits(most) + unit + " allowed.";
     };
-    const int16_t gridDivide = s.CurrentScenario.GridDivide;
     if (!std::isfinite(frame.H)) return tooSmall("the grid cell size GridDivide " + Feet(gridDivide));
     const std::optional<double> across = Visits(frame.cx - frame.H, frame.cx + frame.H, frame.w);
     if (!across) return tooSmall("the sprayer width " + Feet(width));
@@ -134,31 +131,56 @@ PolygonRecord CellRecord(const Corners& corners) {
     return record;
 }
 
-// The value at which the loop of Y in ForEachPosition ends: the first below the square.
-double RowBelow(const Frame& frame) {
-    const double yLimit = frame.cy - frame.H;
+// The sprayer positions: X from the left edge of the square rightwards, and for every X, Y from
+// the top downwards; then the row below the last Y, X again from the left. A cell reaches
+// upwards from its position, so the last Y leaves up to a row length of the square's bottom
+// without a cell, where a long row would leave the bottom of the field unsprayed and
+// unevaluated; the row below covers it, numbered after the others so that theirs stay. Each
+// loop takes its start, limit and step once and advances by repeated addition.
+struct Positions {
+    std::vector<double> xs, ys;  // the columns' X, the rows' Y
+    double below = 0;            // the Y of the row below: the first below the square
+
+    // The number of the position in visiting order, from 1: column by column, each row from
+    // the top; then the row below.
+    int64_t Number(size_t column, size_t row) const {
+        return static_cast<int64_t>(column * ys.size() + row) + 1;
+    }
+    int64_t NumberBelow(size_t column) const { return static_cast<int64_t>(xs.size() * ys.size() + column) + 1; }
+};
+
+Positions PositionsOf(const Frame& frame) {
+    Positions p;
+    const double xLimit = frame.cx + frame.H, yLimit = frame.cy - frame.H;
+    for (double X = frame.cx - frame.H; X <= xLimit; X += frame.w) p.xs.push_back(X);
     double Y = frame.cy + frame.H;
-    while (Y >= yLimit) Y -= frame.l;
-    return Y;
+    for (; Y >= yLimit; Y -= frame.l) p.ys.push_back(Y);
+    p.below = Y;
+    return p;
 }
 
-// Visits the sprayer positions: X from the left edge of the square rightwards, and for every
-// X, Y from the top downwards; then the row below the last Y, X again from the left. A cell
-// reaches upwards from its position, so the last Y leaves up to a row length of the square's
-// bottom without a cell, where a long row would leave the bottom of the field unsprayed and
-// unevaluated; the row below covers it, numbered after the others so that theirs stay. Each
-// loop takes its start, limit and step once and advances by repeated addition. visit returns
-// false to stop.
+// Visits the sprayer positions in their order; visit returns false to stop.
 template <typename Visit>
 bool ForEachPosition(const Frame& frame, Visit visit) {
-    const double xStart = frame.cx - frame.H, xLimit = frame.cx + frame.H;
-    const double yStart = frame.cy + frame.H, yLimit = frame.cy - frame.H;
-    for (double X = xStart; X <= xLimit; X += frame.w)
-        for (double Y = yStart; Y >= yLimit; Y -= frame.l)
+    const Positions p = PositionsOf(frame);
+    for (double X : p.xs)
+        for (double Y : p.ys)
             if (!visit(X, Y)) return false;
-    const double below = RowBelow(frame);
-    for (double X = xStart; X <= xLimit; X += frame.w)
-        if (!visit(X, below)) return false;
+    for (double X : p.xs)
+        if (!visit(X, p.below)) return false;
+    return true;
+}
+
+// Visits the model cells of the position (X, Y) as turned corners: from its corner by steps of g,
+// column by column, each from bottom to top, to half a cell short of its far sides. visit returns
+// false to stop.
+template <typename Visit>
+bool ForEachCell(const Frame& frame, double X, double Y, Visit visit) {
+    const double g = frame.g;
+    const double xLimit = X + frame.w - g / 2, yLimit = Y + frame.l - g / 2;
+    for (double x2 = X; x2 <= xLimit; x2 += g)
+        for (double y2 = Y; y2 <= yLimit; y2 += g)
+            if (!visit(TurnedCell(frame, x2, y2, g, g))) return false;
     return true;
 }
 
@@ -185,8 +207,11 @@ std::string Prepare(const modWorkspace::WorkspaceState& s, const std::string& ba
                     int16_t rotation,
                     const map::Rectangle& extent, std::span<const FieldSpec> fields, bool cells, Frame& frame,
                     std::optional<PolygonSetWriter>& writer) {
-    if (std::string fault = MakeFrame(s, width, length, rotation, extent, frame); !fault.empty()) return fault;
-    if (std::string fault = CountVisits(s, frame, width, length, cells); !fault.empty()) return fault;
+    const int16_t gridDivide = s.CurrentScenario.GridDivide;
+    if (std::string fault = MakeFrame(modWorkspace::CurrentFieldRecord(s), gridDivide, width, length, rotation, extent, frame);
+        !fault.empty())
+        return fault;
+    if (std::string fault = CountVisits(gridDivide, frame, width, length, cells); !fault.empty()) return fault;
     const std::filesystem::path folder = modProgramFolder::ShapeFolder();
     if (folder.empty())
         return "the folder Shape under " + modProgramFolder::ProgramFolder().string() + " could not be made.";
@@ -248,28 +273,21 @@ std::string ModelGrid(const modWorkspace::WorkspaceState& s, const std::string& 
     std::string fault;
     ForEachPosition(frame, [&](double X, double Y) {
         ++position;
-        const double xLimit = X + frame.w - g / 2, yLimit = Y + frame.l - g / 2;
-        for (double x2 = X; x2 <= xLimit; x2 += g) {
-            for (double y2 = Y; y2 <= yLimit; y2 += g) {
-                forms::DoEventsThrottled();
-                if (cancel.AbortRun) {
-                    fault = kCancelled;
-                    return false;
-                }
-                const Corners corners = TurnedCell(frame, x2, y2, g, g);
-                if (!Kept(corners, extent)) continue;
-                writer->Polygons().push_back(CellRecord(corners));
-                ++kept;
-                const bool written = table.AddNew(true) && table.FieldValue("Id", kept) &&
-                                     table.FieldValue("CellId", position + 1) && table.FieldValue("MuId", int32_t(1)) &&
-                                     table.FieldValue("PatchId", std::string("1")) && table.Update();
-                if (!written) {
-                    fault = writer->Named(table.LastError());
-                    return false;
-                }
+        return ForEachCell(frame, X, Y, [&](const Corners& corners) {
+            forms::DoEventsThrottled();
+            if (cancel.AbortRun) {
+                fault = kCancelled;
+                return false;
             }
-        }
-        return true;
+            if (!Kept(corners, extent)) return true;
+            writer->Polygons().push_back(CellRecord(corners));
+            ++kept;
+            const bool written = table.AddNew(true) && table.FieldValue("Id", kept) &&
+                                 table.FieldValue("CellId", position + 1) && table.FieldValue("MuId", int32_t(1)) &&
+                                 table.FieldValue("PatchId", std::string("1")) && table.Update();
+            if (!written) fault = writer->Named(table.LastError());
+            return written;
+        });
     });
     if (!fault.empty()) return fault;
     if (!writer->Commit()) return writer->Error();
@@ -277,7 +295,53 @@ std::string ModelGrid(const modWorkspace::WorkspaceState& s, const std::string& 
     return {};
 }
 
+// The cell as the grid's set gives it back: a polygon of its ring.
+map::Polygon CellShape(const Corners& corners) {
+    std::vector<map::XY> ring;
+    for (const ShapePoint& p : corners) ring.push_back({p.X, p.Y});
+    return map::Polygon({ring});
+}
+
+// Whether a cell of the position (X, Y) may reach into the bounds: the bounds of its turned
+// reach, a cell wider than the cells' on every side, meet them. The margin is far above what
+// rounding moves a turned corner.
+bool Near(const Frame& frame, double X, double Y, const map::Bounds& bounds) {
+    const Corners reach = TurnedCell(frame, X - frame.g, Y - frame.g, frame.w + 2 * frame.g, frame.l + 2 * frame.g);
+    map::Bounds box{reach[0].X, reach[0].Y, reach[0].X, reach[0].Y};
+    for (const ShapePoint& p : reach) box = map::Join(box, {p.X, p.Y, p.X, p.Y});
+    return box.maxX >= bounds.minX && box.minX <= bounds.maxX && box.maxY >= bounds.minY && box.minY <= bounds.maxY;
+}
+
 }  // namespace
+
+std::optional<int64_t> HighestCellId(const FieldRecord& field, int16_t gridDivide, double width, double length,
+                                     int16_t rotation, const map::Rectangle& extent, const map::Shape* boundary) {
+    Frame frame;
+    if (!MakeFrame(&field, gridDivide, width, length, rotation, extent, frame).empty() ||
+        !CountVisits(gridDivide, frame, width, length, true).empty())
+        return std::nullopt;
+    std::optional<map::ShapeSearch> search;
+    if (boundary) search.emplace(*boundary);
+    const map::Bounds bounds = boundary ? boundary->Extent() : extent.Extent();
+    auto holds = [&](double X, double Y) {
+        if (!Near(frame, X, Y, bounds)) return false;
+        bool found = false;
+        ForEachCell(frame, X, Y, [&](const Corners& corners) {
+            found = Kept(corners, extent) && (!search || search->Finds(CellShape(corners)));
+            return !found;
+        });
+        return found;
+    };
+    // From the last position back: the row below, then the columns from the right, each from the
+    // bottom. A position's cells carry its number plus 1.
+    const Positions p = PositionsOf(frame);
+    for (size_t i = p.xs.size(); i-- > 0;)
+        if (holds(p.xs[i], p.below)) return p.NumberBelow(i) + 1;
+    for (size_t i = p.xs.size(); i-- > 0;)
+        for (size_t j = p.ys.size(); j-- > 0;)
+            if (holds(p.xs[i], p.ys[j])) return p.Number(i, j) + 1;
+    return 0;
+}
 
 StepOutcome WriteSprayerGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width,
                              double length, int16_t rotation,

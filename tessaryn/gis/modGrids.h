@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ StepOutcome WriteSprayerGrid(const modWorkspace::WorkspaceState& state, const st
 StepOutcome WriteModelGrid(const modWorkspace::WorkspaceState& state, const std::string& baseName, double width,
                            double length, int16_t rotation,
                            const map::Rectangle& extent, const CancelToken& cancel);
+
+// The CellId WriteModelGrid would give its last cell over the extent (field's SizeMult and
+// gridDivide as the grid takes them from the state): the highest of a cell it keeps, or with a
+// boundary, of a kept cell that shares area with it (the cells CalculateGridIntersect takes); 0
+// when there is none. Found by the grid's own loops, from the last position back, without
+// writing. Nothing when the grid would be refused before its loops.
+std::optional<int64_t> HighestCellId(const FieldRecord& field, int16_t gridDivide, double width, double length,
+                                     int16_t rotation, const map::Rectangle& extent, const map::Shape* boundary);
 
 // Appends the first part of the polygon, closed by its first point, to polygons and one
 // record (Id, PatchId, MUid, CellId) to the table made by MakeNew; count counts the records.

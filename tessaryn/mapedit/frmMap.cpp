@@ -226,6 +226,16 @@ QLineEdit* IntegerBox(QWidget* parent, const char* name, int digits) {
     return box;
 }
 
+// The map window as the scenario window's Edit commands open it.
+class MapWindowOfEditor : public MapWindow {
+public:
+    MapOutcome setEditType(modWorkspace::WorkspaceState& state, int16_t editTypeIn, bool notCreated,
+                           const ScenarioListPositions& lists) override {
+        return forms::Form<frmMap>().setEditType(state, editTypeIn, notCreated, lists);
+    }
+    bool ShowModal(QWidget& owner) override { return frmMap::ShowEditor(&owner); }
+};
+
 }  // namespace
 
 frmMap::frmMap()
@@ -430,6 +440,8 @@ bool frmMap::ShowEditor(QWidget* owner) {
     const int result = forms::ShowModal(window);
     return guard ? guard->frmResultOk : result == 1;
 }
+
+std::unique_ptr<MapWindow> frmMap::AsMapWindow() { return std::make_unique<MapWindowOfEditor>(); }
 
 void frmMap::closeEvent(QCloseEvent* event) {
     Form_Unload();
@@ -758,7 +770,7 @@ void frmMap::Save_Click() {
         // leaves the workspace file as it was. A workspace file that cannot be written is
         // reported once, by the writing after the set.
         modINI::MarkedFile marked;
-        if (bool* pending = SavePendingFlag()) marked = modINI::MarkSavePending(*Workspace_, *pending);
+        if (SavePendingValue* pending = SavePendingFlag()) marked = modINI::MarkSavePending(*Workspace_, *pending);
         if (SaveChange("")) frmResultOk = true;
         if (!frmResultOk) modINI::PutBack(marked);
     }
@@ -769,7 +781,7 @@ void frmMap::Save_Click() {
     forms::UnloadLater(*this);
 }
 
-bool* frmMap::SavePendingFlag() const {
+SavePendingValue* frmMap::SavePendingFlag() const {
     FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
     if (!field) return nullptr;
     switch (EditType_) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tessaryn/gis/modMapEdit.h"
 #include "tessaryn/gis/modShapeEdit.h"
 #include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 class QAction;
@@ -41,6 +43,9 @@ public:
     // Shows the loaded window maximised and modal over owner until Save, Cancel or the close box
     // ends the opening; returns frmResultOk as the opening left it.
     static bool ShowEditor(QWidget* owner);
+    // The scenario window's map window carried out by this window: the registry's one instance,
+    // prepared with setEditType and shown with ShowEditor.
+    static std::unique_ptr<MapWindow> AsMapWindow();
 
     // True once Save has written the edited entity; false from the load and from every
     // LoadLayers.
@@ -166,8 +171,8 @@ private:
     int GetShapeCount() const;
 
     SaveOutcome SaveEdited(const std::string& suffix);
-    // The SavePending mark of the entity being edited; null without one.
-    bool* SavePendingFlag() const;
+    // The SavePending value of the entity being edited; null without an entity.
+    SavePendingValue* SavePendingFlag() const;
     void Save_Click();
     void Cancel_Click();
 

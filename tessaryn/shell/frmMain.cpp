@@ -18,6 +18,7 @@
 #include "platform/forms/forms.h"
 #include "tessaryn/common/modReferenceFillers.h"
 #include "tessaryn/mapedit/frmEntityDialog.h"
+#include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/mapedit/frmTactics.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 #include "tessaryn/results/frmResults.h"
@@ -43,14 +44,6 @@ using modScenarioControls::NewEntry;
 using modScenarioControls::NoneEntry;
 
 namespace {
-
-// Until the program installs the real map window, this stands in and cancels.
-class MapPlaceholder : public MapWindow {
-public:
-    MapOutcome setEditType(modWorkspace::WorkspaceState&, int16_t, bool,
-                           const ScenarioListPositions&) override { return {}; }
-    bool ShowModal(QWidget&) override { return false; }
-};
 
 size_t KindIndex(EntityKind kind) { return static_cast<size_t>(kind); }
 
@@ -166,7 +159,7 @@ frmMain::frmMain()
       tactics_(frmTactics::AsTacticsDialog(Workspace_)),
       results_(std::make_unique<ScenarioResultsWindow>(Workspace_)),
       modelRun_(SetUp_ScenarioAndTactics::RunTessaryn),
-      map_(std::make_unique<MapPlaceholder>()) {
+      map_(frmMap::AsMapWindow()) {
     for (EntityKind kind : {EntityKind::Field, EntityKind::WeedMap, EntityKind::SprayerGrid, EntityKind::UnitSet})
         dialogs_[KindIndex(kind)] = frmEntityDialog::ForKind(kind, Workspace_);
     setObjectName("frmMain");
@@ -571,6 +564,7 @@ void frmMain::RunCommand_Click() {
     if (check.ok) check = modEvaluate::CheckWeedMap(*field, s.WeedSpeciesList, s.WeedSpeciesCount);
     if (check.ok) check = modEvaluate::CheckEnteredValues(s);
     if (check.ok) check = modEvaluate::CheckSets(s);
+    if (check.ok) check = modEvaluate::CheckCellIds(s);
     if (!check.ok) {
         forms::MsgBox(check.text, forms::Buttons::OK, forms::Icon::Exclamation, check.title);
         return;

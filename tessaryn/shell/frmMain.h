@@ -60,9 +60,8 @@ public:
     void ReadINI();
 
     // The neighbours' windows and the model run: the results window, the tactics dialog, the
-    // property dialogs and the model run (SetUp_ScenarioAndTactics::RunTessaryn) are the real
-    // ones unless a test replaces them; the map window is a placeholder that cancels until the
-    // program sets the real one.
+    // map window, the property dialogs and the model run (SetUp_ScenarioAndTactics::RunTessaryn)
+    // are the real ones unless a test replaces them.
     void SetTacticsDialog(std::unique_ptr<TacticsDialog> dialog);
     void SetResultsWindow(std::unique_ptr<ResultsWindow> window);
     void SetModelRun(ModelRun run);

@@ -10,6 +10,7 @@
 
 #include "platform/forms/Numbers.h"
 #include "platform/map/Layer.h"
+#include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modMapEdit.h"
 #include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/gis/modShapeEdit.h"
@@ -20,6 +21,10 @@ namespace modEvaluate {
 namespace {
 
 constexpr double kSquareFeetPerAcre = 43560;
+// The highest CellId the model grid's table holds (5 digits) and the grid intersection takes
+// (a 16-bit whole number).
+constexpr int64_t kMostTableCellId = 99999;
+constexpr int64_t kMostCellId = 32767;
 constexpr const char* kSprayerTitle = "Sprayer Cell Size Error";
 constexpr const char* kGridTitle = "Grid Cell Size Error";
 constexpr const char* kWeedMapTitle = "Weed Map Error";
@@ -202,14 +207,19 @@ CheckOutcome CheckDrawnShapes(const StoredSet& set, int16_t entries, const std::
     return {};
 }
 
-// An entity whose map window Save began with the workspace file and was not seen to end: its set
-// may be the new one under the old record or the old one under the new.
-CheckOutcome CutShort(const char* kind, const std::string& nameLine, const std::string& fname, const char* title) {
+// An entity with a SavePending value. The mark: its map window Save began with the workspace file
+// and was not seen to end, so its set may be the new one under the old record or the old one
+// under the new. Any other value was typed by hand, and says no more of the set.
+CheckOutcome SaveNotEnded(const std::string& pending, const char* kind, const std::string& nameLine,
+                          const std::string& fname, const char* title) {
+    const std::string remedy = ", so its shape file and the workspace file may not agree.  Open it with Edit and save it again.";
+    const std::string setLine = "\n\nShape file = " + modMapEdit::LayerFileBase(fname).string() + "\n\n";
+    if (pending == SavePendingMark)
+        return {false, std::string("The map window's Save of ") + kind + " was cut short" + remedy + nameLine + setLine,
+                title};
     return {false,
-            std::string("The map window's Save of ") + kind +
-                " was cut short, so its shape file and the workspace file may not agree.  Open it with Edit and "
-                "save it again." +
-                nameLine + "\n\nShape file = " + modMapEdit::LayerFileBase(fname).string() + "\n\n",
+            std::string("The workspace file marks ") + kind + " with a SavePending value that Tessaryn does not write" +
+                remedy + nameLine + "\n\nSavePending = " + pending + setLine,
             title};
 }
 
@@ -281,6 +291,36 @@ CheckOutcome CheckGridSettings(const FieldRecord& field, const SprayerGridRecord
             kGridTitle};
 }
 
+CheckOutcome CheckCellIds(const modWorkspace::WorkspaceState& s) {
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
+    const SprayerGridRecord* sprayer = field ? modMapEdit::SelectedSprayerGrid(*field) : nullptr;
+    if (!sprayer) return {};
+    const StoredSet set = ReadSet(modMapLayers::FieldFileName(s.CurrentField));
+    if (!set.layer) return {};
+    map::RecordSet first = set.layer->Records();
+    first.MoveFirst();
+    const map::Value value = first.FieldValue("Shape");
+    const map::ShapePtr* boundary = std::get_if<map::ShapePtr>(&value);
+    if (!boundary || !*boundary) return {};
+
+    const int16_t g = s.CurrentScenario.GridDivide;
+    auto highest = [&](const map::Shape* under) {
+        return modGrids::HighestCellId(*field, g, sprayer->CellWidth, sprayer->CellLength, sprayer->RowDir,
+                                       set.layer->Extent(), under);
+    };
+    // The grid's table holds every kept cell's CellId in 5 digits; the intersection reads those of
+    // the cells under the boundary as 16-bit whole numbers.
+    std::optional<int64_t> id = highest(nullptr);
+    if (id && *id > kMostCellId && *id <= kMostTableCellId) id = highest(boundary->get());
+    if (!id || *id <= kMostCellId) return {};
+    return {false,
+            "More sprayer grid cells over the field than can be numbered.  Increase sprayer grid width or length." +
+                SprayerLines(g, *sprayer) + "Highest sprayer cell number = " + forms::PlainDigits(*id) +
+                "\n\nMaximum sprayer cell number = " + forms::PlainDigits(kMostCellId) + "\n\nField size = " +
+                forms::GeneralForm(field->Size) + " ac\n\n",
+            kSprayerTitle};
+}
+
 CheckOutcome CheckWeedMap(const FieldRecord& field, const std::vector<WeedSpeciesRecord>& species, int16_t count) {
     if (field.Weeds_Selected < 0 ||
         static_cast<size_t>(field.Weeds_Selected) >= modWorkspace::CountedEntries(field.Weeds, field.Weeds_Count))
@@ -331,28 +371,30 @@ CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
     const std::function<CheckOutcome()> checks[] = {
         [&] {
             if (field->SavePending)
-                return CutShort("this field", "\n\nField = " + field->Name, modMapLayers::FieldFileName(f), kFieldTitle);
+                return SaveNotEnded(*field->SavePending, "this field", "\n\nField = " + field->Name,
+                                    modMapLayers::FieldFileName(f), kFieldTitle);
             return CheckFieldSet(*field, f);
         },
         [&] {
             if (!weeds) return CheckOutcome{};
             const std::string fname = modMapLayers::WeedFileName(f, field->Weeds_Selected);
             const std::string nameLine = "\n\nWeed map = " + weeds->Name;
-            if (weeds->SavePending) return CutShort("this weed map", nameLine, fname, kWeedMapTitle);
+            if (weeds->SavePending) return SaveNotEnded(*weeds->SavePending, "this weed map", nameLine, fname, kWeedMapTitle);
             return CheckDrawnShapes(ReadSet(fname), weeds->WeedPatchesCount, nameLine, kPatches);
         },
         [&] {
             if (!grid) return CheckOutcome{};
             if (grid->SavePending)
-                return CutShort("this sprayer grid", "\n\nSprayer grid = " + grid->Name,
-                                modMapLayers::SprayerFileName(f, field->Sprayers_Selected), kSprayerGridTitle);
+                return SaveNotEnded(*grid->SavePending, "this sprayer grid", "\n\nSprayer grid = " + grid->Name,
+                                    modMapLayers::SprayerFileName(f, field->Sprayers_Selected), kSprayerGridTitle);
             return CheckSprayerSet(*grid, f, field->Sprayers_Selected);
         },
         [&] {
             if (!units) return CheckOutcome{};
             const std::string fname = modMapLayers::UnitFileName(f, field->Units_Selected);
             const std::string nameLine = "\n\nManagement units = " + units->Name;
-            if (units->SavePending) return CutShort("these management units", nameLine, fname, kUnitsTitle);
+            if (units->SavePending)
+                return SaveNotEnded(*units->SavePending, "these management units", nameLine, fname, kUnitsTitle);
             return CheckDrawnShapes(ReadSet(fname), units->UnitsPolysCount, nameLine, kUnits);
         },
     };

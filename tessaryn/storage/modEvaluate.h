@@ -23,6 +23,15 @@ struct CheckOutcome {
 // PatchGridMax, a count beyond the 32-bit range counting as more.
 CheckOutcome CheckGridSettings(const FieldRecord& field, const SprayerGridRecord& sprayer, const ScenarioParams& scenario);
 
+// The CellIds of the model grid Evaluate would lay over the current field's set (its first
+// shape the boundary) for the chosen sprayer grid and the grid cell size: the grid numbers every
+// sprayer position of a square about the field, and the run holds a cell's CellId in 5 digits
+// and, under the boundary, as a 16-bit whole number. A CellId above 32767 there is refused,
+// naming the sprayer grid's width and length. Ok without a chosen sprayer grid, or a field set
+// with a boundary to read (the scenario writer reports those), and for a grid its writer would
+// refuse anyway (too many cells).
+CheckOutcome CheckCellIds(const modWorkspace::WorkspaceState& s);
+
 // The field's chosen weed map as the model needs it, in this order: a species in at least one
 // of its counted patches, the whole-field population (patch 0) included; no patch holding one
 // species in two slots. A species is named from the model's list (species, of which `count`
@@ -46,8 +55,9 @@ CheckOutcome CheckEnteredValues(const modWorkspace::WorkspaceState& s);
 // hold none) has the Area of the record's width by row length; no field, patch or unit shape crosses itself. The
 // map window's Save writes set and workspace file one after the other, so a crash or a failed
 // workspace write between them leaves them apart; an entity whose Save is marked pending in the
-// workspace file (SavePending) is refused before its set is read. A set that cannot be read is
-// left to the scenario writer, which names it.
+// workspace file (SavePending) is refused before its set is read, and so is one whose SavePending
+// holds a value the program does not write (typed by hand), naming the value. A set that cannot
+// be read is left to the scenario writer, which names it.
 CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s);
 
 }  // namespace modEvaluate

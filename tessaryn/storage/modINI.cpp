@@ -68,9 +68,10 @@ size_t Covered(const std::vector<Record>& list, int count, const std::string& wh
     return count > 0 ? static_cast<size_t>(count) : 0;
 }
 
-// Only an entity whose map window Save is under way, or was cut short, carries the key.
-void WriteSavePending(CSetting& ini, const std::string& section, bool pending) {
-    if (pending) ini.SaveSettingBoolean(section, "SavePending", true);
+// Only an entity whose map window Save is under way, or was cut short, carries the key; a value
+// typed by hand is written back as it was read, so that Evaluate goes on refusing the entity.
+void WriteSavePending(CSetting& ini, const std::string& section, const SavePendingValue& pending) {
+    if (pending) ini.SaveSettingStr(section, "SavePending", *pending);
 }
 
 void WriteWeedMap(CSetting& ini, const WeedMapRecord& weeds, int i, int j) {
@@ -205,6 +206,14 @@ public:
         return text;
     }
 
+    // The value of a key that may be missing; nothing when it is. No stored value holds a line
+    // end, so one stands for the missing key.
+    std::optional<std::string> Present(const std::string& section, const std::string& key) {
+        std::string text = Text(section, key, "\n");
+        if (text == "\n") return std::nullopt;
+        return text;
+    }
+
     // Whether the value holds a leading integer: one emptied, or cut short after its "=", does not.
     bool HoldsInteger(const std::string& section, const std::string& key) {
         const std::string text = Text(section, key, "");
@@ -326,7 +335,7 @@ void ReadWeedMap(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field
     weeds.Density = in.Boolean(section, "Density", false);
     weeds.Name = in.Text(section, "Name", "Weed " + std::to_string(j));
     weeds.WeedPatchesCount = EntryCount(in, section, "WeedPatchesCount");
-    weeds.SavePending = in.Boolean(section, "SavePending", false);
+    weeds.SavePending = in.Present(section, "SavePending");
     // One slot more than patches, the last left blank, as the map window appends there.
     weeds.Patches.assign(static_cast<size_t>(weeds.WeedPatchesCount) + 1, WeedPatchRecord{});
     for (int k = 0; k < weeds.WeedPatchesCount; ++k) {
@@ -349,7 +358,7 @@ void ReadSprayerGrid(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& f
     grid.CellWidth = in.Double(section, "CellWidth", 0);
     grid.CellLength = in.Double(section, "CellLength", 0);
     grid.RowDir = in.Int16(section, "RowDir", 0);
-    grid.SavePending = in.Boolean(section, "SavePending", false);
+    grid.SavePending = in.Present(section, "SavePending");
 }
 
 void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
@@ -361,7 +370,7 @@ void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field
     units.UseTactics = in.Boolean(section, "UseTactics", true);
     units.Name = in.Text(section, "Name", "Unit " + std::to_string(j));
     units.UnitsPolysCount = EntryCount(in, section, "UnitsPolysCount");
-    units.SavePending = in.Boolean(section, "SavePending", false);
+    units.SavePending = in.Present(section, "SavePending");
     units.Polys.assign(static_cast<size_t>(units.UnitsPolysCount) + 1, UnitPolyRecord{});
     for (int k = 0; k < units.UnitsPolysCount; ++k) {
         const std::string poly = Indexed("UnitPoly", i, j, k);
@@ -385,7 +394,7 @@ void ReadField(modWorkspace::WorkspaceState& s, Reader& in, int i) {
     field.SizeMult = in.Double(section, "SizeMult", 0);
     field.PctOM = in.Double(section, "PctOM", 0);
     field.SoilTexture_Selected = in.Int16(section, "SoilTexture_Selected", 0);
-    field.SavePending = in.Boolean(section, "SavePending", false);
+    field.SavePending = in.Present(section, "SavePending");
 
     for (int j = 0; j < weedCount; ++j) ReadWeedMap(s, in, field, i, j);
     for (int j = 0; j < sprayerCount; ++j) ReadSprayerGrid(s, in, field, i, j);
@@ -485,8 +494,8 @@ StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& s) {
     return written.ok ? StepOutcome{} : SaveFailure(written);
 }
 
-MarkedFile MarkSavePending(modWorkspace::WorkspaceState& s, bool& pending) {
-    MarkedFile marked;
+MarkedFile MarkSavePending(modWorkspace::WorkspaceState& s, SavePendingValue& pending) {
+    MarkedFile marked{.pending = &pending, .before = pending};
     const std::filesystem::path file = WorkspaceIniFile();
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::symlink_status(file, ec);
@@ -498,13 +507,14 @@ MarkedFile MarkSavePending(modWorkspace::WorkspaceState& s, bool& pending) {
         if (!in.is_open() || in.bad()) return marked;
         marked.bytes = std::move(bytes);
     }
-    pending = true;
+    pending = SavePendingMark;
     marked.written = WriteWorkspaceFile(s).ok;
-    pending = false;
+    pending.reset();
     return marked;
 }
 
 void PutBack(const MarkedFile& marked) {
+    if (marked.pending) *marked.pending = marked.before;
     if (!marked.written) return;
     const std::filesystem::path file = WorkspaceIniFile();
     if (!marked.bytes) {

@@ -50,18 +50,23 @@ StepOutcome SaveFailure(const Outcome& written);
 // old file left) is SaveFailure's box.
 StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& state);
 
-// The workspace file as a map window Save found it, for putting back.
+// The workspace file and the entity's SavePending value as a map window Save found them, for
+// putting back.
 struct MarkedFile {
-    bool written = false;              // the file was written with the mark
-    std::optional<std::string> bytes;  // the file before; nothing when there was none
+    SavePendingValue* pending = nullptr;  // the entity's member
+    SavePendingValue before;              // its value before the mark
+    bool written = false;                 // the file was written with the mark
+    std::optional<std::string> bytes;     // the file before; nothing when there was none
 };
 // Before the map window's Save writes a set: writes the workspace file with the entity's
-// SavePending mark (pending, the entity's member) set, so that a crash before the Save's end
-// leaves the entity marked and Evaluate refuses it; the mark is cleared in the state again. A
-// file that cannot be written is left as it was, for the writing after the set to report.
-MarkedFile MarkSavePending(modWorkspace::WorkspaceState& state, bool& pending);
-// After a Save whose set was not written: the workspace file put back as it was before the mark,
-// so that it describes the set still there; a file that cannot be put back keeps the mark.
+// SavePending value (pending, the entity's member) set to SavePendingMark, so that a crash before
+// the Save's end leaves the entity marked and Evaluate refuses it; the value is then cleared in
+// the state, as the set about to be written is the one the record describes. A file that cannot
+// be written is left as it was, for the writing after the set to report.
+MarkedFile MarkSavePending(modWorkspace::WorkspaceState& state, SavePendingValue& pending);
+// After a Save whose set was not written: the entity's SavePending value and the workspace file
+// put back as they were before the mark, so that they describe the set still there; a file that
+// cannot be put back keeps the mark.
 void PutBack(const MarkedFile& marked);
 
 // Empties the workspace: one blank field, none counted, CurrentField 0.

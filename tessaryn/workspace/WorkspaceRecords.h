@@ -2,6 +2,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ inline constexpr std::array<SpeciesEntry WeedPatchRecord::*, 6> SpeciesSlots = {
     &WeedPatchRecord::Weed1, &WeedPatchRecord::Weed2, &WeedPatchRecord::Weed3,
     &WeedPatchRecord::Weed4, &WeedPatchRecord::Weed5, &WeedPatchRecord::Weed6};
 
+// An entity's SavePending value in the workspace file, as read and written back; nothing without
+// the key. The map window's Save writes SavePendingMark before it writes the entity's set and
+// drops the key once the set is written, so the mark left means the Save was cut short; any
+// other value was typed by hand. Either way the set may not be the one the record describes,
+// and Evaluate refuses the entity until the map window saves it again.
+using SavePendingValue = std::optional<std::string>;
+inline const std::string SavePendingMark = "1";
+
 struct WeedMapRecord {
     std::string Name;
     bool Density = false;  // true: amounts are densities ("D"); false: pressure classes ("P")
@@ -40,9 +49,7 @@ struct WeedMapRecord {
     std::vector<WeedPatchRecord> Patches = std::vector<WeedPatchRecord>(1);
     int16_t CurrentPatch = 0;
     int16_t WeedPatchesCount = 1;
-    // The map window's Save of it wrote the workspace file and was not seen to end: its set may
-    // not be the one this record describes, until the map window saves it again.
-    bool SavePending = false;
+    SavePendingValue SavePending;
 };
 
 struct SprayerGridRecord {
@@ -50,9 +57,7 @@ struct SprayerGridRecord {
     double CellWidth = 35;   // feet: the sprayer's width
     double CellLength = 75;  // feet: the length of a row
     int16_t RowDir = 0;      // degrees
-    // The map window's Save of it wrote the workspace file and was not seen to end: its set may
-    // not be the one this record describes, until the map window saves it again.
-    bool SavePending = false;
+    SavePendingValue SavePending;
 };
 
 struct UnitPolyRecord {
@@ -67,9 +72,7 @@ struct UnitSetRecord {
     std::vector<UnitPolyRecord> Polys = std::vector<UnitPolyRecord>(1);
     int16_t CurrentPoly = 0;
     int16_t UnitsPolysCount = 1;
-    // The map window's Save of it wrote the workspace file and was not seen to end: its set may
-    // not be the one this record describes, until the map window saves it again.
-    bool SavePending = false;
+    SavePendingValue SavePending;
 };
 
 // Each array holds the elements 0 to its count - 1, and possibly one blank element when the
@@ -91,9 +94,7 @@ struct FieldRecord {
     std::vector<UnitSetRecord> Units;
     int16_t Units_Count = 0;
     int16_t Units_Selected = -2;
-    // The map window's Save of it wrote the workspace file and was not seen to end: its set may
-    // not be the one this record describes, until the map window saves it again.
-    bool SavePending = false;
+    SavePendingValue SavePending;
 };
 
 struct TacticRecord {

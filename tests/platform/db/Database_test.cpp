@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <functional>
@@ -138,16 +139,77 @@ TEST(Connection, BindsParametersWithoutSplicingThemIntoTheText) {
               db::kCommandFailed);
 }
 
-TEST(Connection, ReportsAFailedStatementWithNumberAndDescription) {
+// A description is read in message boxes: the reason in words, never the statement's text.
+TEST(Connection, ReportsAFailedStatementWithNumberAndTheReasonWithoutItsText) {
     TempDir dir;
     db::Connection c;
-    c.Open(NewDatabase(dir, "E.mdb"));
-    try {
-        c.Execute("SELECT * FROM NoSuchTable");
-        FAIL() << "no error";
-    } catch (const db::Error& e) {
-        EXPECT_EQ(e.number(), db::kCommandFailed);
-        EXPECT_NE(e.description().find("NoSuchTable"), std::string::npos) << e.description();
+    c.Open(NewDatabase(dir, "E.mdb", "CREATE TABLE t (a INTEGER)"));
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"a missing table", [&] { c.Execute("SELECT * FROM NoSuchTable"); }, "no such table: NoSuchTable"},
+        {"a query of a missing column", [&] { c.OpenRecordset("SELECT Missing FROM t WHERE a = ?", {1}); },
+         "no such column: Missing"},
+        {"too few parameters", [&] { c.Execute("INSERT INTO t (a) VALUES (?)"); },
+         "The statement takes 1 parameters; 0 were given."},
+        {"a second statement", [&] { c.Execute("INSERT INTO t (a) VALUES (1); DELETE FROM t"); },
+         "Characters found after end of SQL statement."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        try {
+            k.run();
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.number(), db::kCommandFailed);
+            EXPECT_EQ(e.description(), k.description);
+        }
+    }
+}
+
+// A file that cannot be opened is named with the reason in words, by each of the three that open
+// one (the database checked or copied too): never a statement the connection runs to open it.
+TEST(Connection, NamesAFileThatCannotBeOpenedWithTheReasonInWords) {
+    TempDir dir;
+    std::string noise(300, '\0');
+    uint32_t state = 44;
+    for (char& byte : noise) byte = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+        bool copied;  // a copy takes the bytes as they are
+    };
+    const Case cases[] = {
+        {"random bytes", [&](const fs::path& p) { WriteFile(p, noise); }, "file is not a database", true},
+        {"a text", [](const fs::path& p) { WriteFile(p, std::string(200, 'x') + "\n"); }, "file is not a database", true},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "it is a folder, not a file", false},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fs::path file = dir / (std::string(k.name) + ".mdb");
+        k.make(file);
+        const std::string expected = "Could not open '" + file.string() + "': " + k.reason;
+        auto description = [](const std::function<void()>& open) {
+            try {
+                open();
+            } catch (const db::Error& e) {
+                EXPECT_EQ(e.number(), db::kOpenFailed);
+                return e.description();
+            }
+            return std::string("opened");
+        };
+        db::Connection c;
+        EXPECT_EQ(description([&] { c.Open(file); }), expected);
+        EXPECT_FALSE(c.IsOpen());
+        EXPECT_FALSE(db::IsHeldOpen(file));
+        EXPECT_EQ(description([&] { db::CheckDatabase(file); }), expected);
+        if (!k.copied) EXPECT_EQ(description([&] { db::CopyDatabase(file, dir / "Copy.mdb"); }), expected);
+        EXPECT_FALSE(fs::exists(dir / "Copy.mdb"));
     }
 }
 

@@ -4,8 +4,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <system_error>
 
 #include "FaultInjection.h"
 #include "TestSupport.h"
@@ -163,8 +166,43 @@ TEST(ConnectionFaults, AWriteThatFailsOnAFullDiskLeavesNoJournalOnceClosed) {
         });
         ASSERT_TRUE(outcome.finished);
         EXPECT_FALSE(outcome.step.ok);
-        EXPECT_NE(outcome.step.message.find("INSERT INTO t"), std::string::npos) << outcome.step.message;
+        // The system's reason for the write that failed, without the statement.
+        EXPECT_EQ(outcome.step.message, std::generic_category().message(EFBIG));
         testsupport::ExpectSoundDatabase(path);
         EXPECT_EQ(testsupport::Sqlite3(path, "SELECT count(*) FROM t"), "400\n");
     }
+}
+
+// A database the user may not read is named with the system's reason in words by each of the
+// three that open one, as the message boxes show it.
+TEST(OpenFaults, ADatabaseTheUserMayNotReadIsNamedWithTheSystemsReason) {
+    testsupport::TempDir dir;
+    const fs::path file = dir / "Locked.mdb", copy = dir / "Copy.mdb";
+    MakeDatabase(file, "locked");
+    testsupport::OpenToOthers(dir.path(), {dir.path()});
+    fs::permissions(file, fs::perms::none);
+
+    const testsupport::ChildOutcome outcome = testsupport::RunInChild({std::nullopt, true}, [&] {
+        std::string seen;
+        db::Connection c;
+        const std::function<void()> opens[] = {[&] { c.Open(file); }, [&] { db::CheckDatabase(file); },
+                                               [&] { db::CopyDatabase(file, copy); }};
+        for (const std::function<void()>& open : opens) {
+            try {
+                open();
+                seen += "opened\n";
+            } catch (const db::Error& e) {
+                seen += std::to_string(e.number()) + " " + e.description() + "\n";
+            }
+        }
+        return StepOutcome{true, seen};
+    });
+    ASSERT_TRUE(outcome.finished);
+    const std::string failed = std::to_string(db::kOpenFailed) + " ";
+    const std::string denied = std::generic_category().message(EACCES);
+    EXPECT_EQ(outcome.step.message, failed + "Could not open '" + file.string() + "': " + denied + "\n" + failed +
+                                        "Could not open '" + file.string() + "': " + denied + "\n" + failed +
+                                        "Could not copy '" + file.string() + "' to '" + copy.string() + "': " +
+                                        denied + "\n");
+    EXPECT_FALSE(fs::exists(copy));
 }

@@ -8,15 +8,18 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "GisTestSupport.h"
 #include "GridReadBack.h"
 #include "TestSupport.h"
 #include "platform/forms/EventQueue.h"
+#include "platform/map/Layer.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
@@ -326,6 +329,64 @@ TEST_F(GridBuilders, AFieldSmallerThanACellLiesUnderTheCellsAtItsCentre) {
         ExpectRing(cells[i], Ring(corners[i].x, corners[i].y, 10, 10));
         EXPECT_EQ(cells[i].values.at("CELLID"), "4");
     }
+}
+
+// HighestCellId numbers as the model grid does, without writing it: the largest CellId of the
+// cells the grid keeps, and with a boundary, of those that share area with it, as the grid
+// intersection's search finds them on the written grid. Grids turned and not, rows long enough
+// for the row below the square to hold the last cells, a boundary on the cells' lines (the cells
+// beyond only touch it) and an L-shaped one (kept cells in its notch).
+TEST_F(GridBuilders, HighestCellIdIsTheLastCellIdOfTheGridItWouldWrite) {
+    const std::vector<XY> whole = {{3, 7}, {3, 102}, {133, 102}, {133, 7}};
+    // Without the bottom right, where the last positions lie.
+    const std::vector<XY> ell = {{3, 7}, {3, 102}, {133, 102}, {133, 60}, {60, 60}, {60, 7}};
+    struct Case {
+        const char* name;
+        double width, length;
+        int16_t rotation;
+        map::Rectangle extent;
+        std::vector<XY> boundary;
+        bool boundaryLeavesTheLast;  // the last kept cell lies under no boundary
+    };
+    const Case cases[] = {
+        {"20 x 30 ft", 20, 30, 0, kExtent, whole, false},
+        {"turned 30 degrees", 20, 30, 30, kExtent, whole, false},
+        {"turned 135 degrees", 20, 40, 135, kExtent, whole, false},
+        {"rows of 150 ft, the row below holding the last cells", 20, 150, 0, kExtent, whole, false},
+        {"a field smaller than a cell, under the row below", 20, 30, 0, map::Rectangle(0, 1, 1, 0),
+         {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, false},
+        {"a boundary on the cells' lines", 20, 20, 0, map::Rectangle(0, 100, 100, 0),
+         {{0, 0}, {0, 100}, {100, 100}, {100, 0}}, true},
+        {"an L-shaped boundary", 20, 30, 0, kExtent, ell, true},
+        {"an L-shaped boundary turned 60 degrees", 20, 30, 60, kExtent, ell, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ShowOutcome(WriteModelGrid(state, "Grid", c.width, c.length, c.rotation, c.extent, cancel)));
+        const map::LayerOutcome grid = map::Layer::Load(Base("Grid"));
+        ASSERT_TRUE(grid.layer) << grid.message;
+        auto highest = [](map::RecordSet cells) {
+            int64_t last = 0;
+            for (cells.MoveFirst(); !cells.AtEnd(); cells.MoveNext())
+                last = std::max(last, static_cast<int64_t>(std::get<double>(cells.FieldValue("CellId"))));
+            return last;
+        };
+        const map::Polygon boundary({c.boundary});
+        const int64_t kept = highest(grid.layer->Records()), under = highest(grid.layer->SearchShape(boundary));
+        EXPECT_EQ(under < kept, c.boundaryLeavesTheLast) << under << " of " << kept;
+        EXPECT_EQ(modGrids::HighestCellId(state.Fields[0], 10, c.width, c.length, c.rotation, c.extent, nullptr), kept);
+        EXPECT_EQ(modGrids::HighestCellId(state.Fields[0], 10, c.width, c.length, c.rotation, c.extent, &boundary), under);
+    }
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+}
+
+// Nothing where the grid would be refused before its loops, as WriteModelGrid refuses it.
+TEST_F(GridBuilders, HighestCellIdGivesNothingForAGridThatWouldBeRefused) {
+    EXPECT_EQ(modGrids::HighestCellId(state.Fields[0], 10, 1e-12, 30, 0, kExtent, nullptr), std::nullopt);
+    EXPECT_EQ(modGrids::HighestCellId(state.Fields[0], 0, 20, 30, 0, kExtent, nullptr), std::nullopt);
+    EXPECT_EQ(modGrids::HighestCellId(state.Fields[0], 1, 20, 30, 0, map::Rectangle(0, 40000, 40000, 0), nullptr),
+              std::nullopt)
+        << "more than 10,000,000 cells";
 }
 
 TEST_F(GridBuilders, FailuresAreShownAndKeepTheOldSet) {

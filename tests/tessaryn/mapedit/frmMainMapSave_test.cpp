@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
-#include <memory>
+#include <functional>
 #include <string>
 
 #include "../shell/ScenarioWindowFixture.h"
@@ -20,19 +20,9 @@ using testsupport::ReadFile;
 using testsupport::Sqlite3;
 using testsupport::WriteFile;
 
-// The map window as the program opens it from the Edit commands.
-class ProgramMapWindow : public MapWindow {
-public:
-    MapOutcome setEditType(modWorkspace::WorkspaceState& state, int16_t editTypeIn, bool notCreated,
-                           const ScenarioListPositions& lists) override {
-        return forms::Form<frmMap>().setEditType(state, editTypeIn, notCreated, lists);
-    }
-    bool ShowModal(QWidget& owner) override { return frmMap::ShowEditor(&owner); }
-};
-
 // The program over the small workspace of the scenario tests (its second weed map chosen: the
 // whole field and drawn patch 2 hold species, drawn patches 1 and 3 none), with the real model
-// run and the map window; the results window is the test's.
+// run and the program's own map window; the results window is the test's.
 class MapSaveThenKilled : public shelltest::ScenarioWindow {
 protected:
     void SetUp() override {
@@ -48,9 +38,23 @@ protected:
         forms::UnloadAll();
     }
 
+    // Weed Map Edit: the map window shown as the program shows it, then what the test does in it.
+    void EditWeedMap(const std::function<void(frmMap&)>& inWindow) {
+        forms::SetModalHandler([this, inWindow](QWidget& shown) {
+            auto* map = dynamic_cast<frmMap*>(&shown);
+            if (!map) return Answer(shown);
+            map->resize(900, 640);
+            map->show();
+            QApplication::processEvents();
+            inWindow(*map);
+            return 0;
+        });
+        Command("EditWeedCommand")->click();
+        QApplication::processEvents();
+    }
+
     void StartProgram() {
         Start();
-        window->SetMapWindow(std::make_unique<ProgramMapWindow>());
         window->SetModelRun(SetUp_ScenarioAndTactics::RunTessaryn);
         InstallResults();
     }
@@ -62,23 +66,15 @@ protected:
 // was written with the set. It stayed as it was before Save, and the species went to the patch
 // after it, with no message.
 TEST_F(MapSaveThenKilled, EvaluateAfterANewStartPutsTheSpeciesOnTheirPatches) {
-    forms::SetModalHandler([this](QWidget& shown) {
-        auto* map = dynamic_cast<frmMap*>(&shown);
-        if (!map) return Answer(shown);
-        map->resize(900, 640);
-        map->show();
-        QApplication::processEvents();
-        EXPECT_EQ(map->EditType(), 3);
-        map->Button("Select")->trigger();
-        QTest::mouseClick(map->mapMain, Qt::LeftButton, {}, map->mapMain->ToPixel({10, 10}).toPoint());
-        EXPECT_EQ(map->SelectedShapeIndex(), 1);
+    EditWeedMap([this](frmMap& map) {
+        EXPECT_EQ(map.EditType(), 3);
+        map.Button("Select")->trigger();
+        QTest::mouseClick(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({10, 10}).toPoint());
+        EXPECT_EQ(map.SelectedShapeIndex(), 1);
         recorder.Queue(forms::Answer::Yes);
-        QTest::keyClick(map, Qt::Key_Delete);
-        map->Button("Save")->trigger();
-        return 0;
+        QTest::keyClick(&map, Qt::Key_Delete);
+        map.Button("Save")->trigger();
     });
-    Command("EditWeedCommand")->click();
-    QApplication::processEvents();
     ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
     EXPECT_EQ(recorder.last(), "Are you sure you want to delete this shape?");
 
@@ -106,27 +102,19 @@ TEST_F(MapSaveThenKilled, EvaluateAfterANewStartPutsTheSpeciesOnTheirPatches) {
 TEST_F(MapSaveThenKilled, ASaveCutShortIsRefusedAtEvaluateUntilTheWeedMapIsSavedAgain) {
     std::string whileTheSetIsWritten;
     auto editAndSave = [this, &whileTheSetIsWritten](bool deletePatch) {
-        forms::SetModalHandler([this, deletePatch, &whileTheSetIsWritten](QWidget& shown) {
-            auto* map = dynamic_cast<frmMap*>(&shown);
-            if (!map) return Answer(shown);
-            map->resize(900, 640);
-            map->show();
-            QApplication::processEvents();
+        EditWeedMap([this, deletePatch, &whileTheSetIsWritten](frmMap& map) {
             if (deletePatch) {
-                map->Button("Select")->trigger();
-                QTest::mouseClick(map->mapMain, Qt::LeftButton, {}, map->mapMain->ToPixel({10, 10}).toPoint());
+                map.Button("Select")->trigger();
+                QTest::mouseClick(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({10, 10}).toPoint());
                 recorder.Queue(forms::Answer::Yes);
-                QTest::keyClick(map, Qt::Key_Delete);
+                QTest::keyClick(&map, Qt::Key_Delete);
             }
             forms::SetYieldHook([this, &whileTheSetIsWritten] {
                 if (whileTheSetIsWritten.empty()) whileTheSetIsWritten = ReadFile(Ini());
             });
-            map->Button("Save")->trigger();
+            map.Button("Save")->trigger();
             forms::SetYieldHook(nullptr);
-            return 0;
         });
-        Command("EditWeedCommand")->click();
-        QApplication::processEvents();
     };
 
     editAndSave(true);
@@ -162,6 +150,48 @@ TEST_F(MapSaveThenKilled, ASaveCutShortIsRefusedAtEvaluateUntilTheWeedMapIsSaved
     EXPECT_EQ(Sqlite3(home.data() / "TessarynScenario.mdb",
                       "SELECT Patchid, WeedID, WeedUnits FROM UserWeedsInPatches ORDER BY Patchid, WeedID"),
               "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
+}
+
+// SavePending=garbage or SavePending=true typed into the workspace file was read as no Save under
+// way, and Evaluate ran without a word. Every Evaluate refuses the weed map, naming the value: its
+// first step writes the workspace file, which keeps the value. A Save in the map window ends it.
+TEST_F(MapSaveThenKilled, ASavePendingValueTypedByHandIsRefusedAtEveryEvaluateUntilTheWeedMapIsSaved) {
+    const std::string written = ReadFile(Ini());
+    const std::string section = "[Weed_0_1]\n";
+    ASSERT_NE(written.find(section), std::string::npos);
+    for (const std::string typed : {"garbage", "true"}) {
+        SCOPED_TRACE("SavePending=" + typed);
+        std::string text = written;
+        text.insert(text.find(section) + section.size(), "SavePending=" + typed + "\n");
+        window.reset();
+        WriteFile(Ini(), text);
+        std::filesystem::remove(home.data() / "TessarynScenario.mdb");
+        forms::UnloadAll();
+        modals.clear();
+        StartProgram();
+
+        for (int evaluate = 1; evaluate <= 2; ++evaluate) {
+            SCOPED_TRACE("Evaluate " + std::to_string(evaluate));
+            recorder.clear();
+            Command("RunCommand")->click();
+            ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+            EXPECT_EQ(recorder.calls()[0].title, "Weed Map Error");
+            EXPECT_NE(recorder.last().find("Weed map = Weed 1\n\nSavePending = " + typed + "\n"), std::string::npos)
+                << recorder.last();
+            EXPECT_FALSE(std::filesystem::exists(home.data() / "TessarynScenario.mdb")) << "nothing was run";
+            EXPECT_NE(ReadFile(Ini()).find(section + "Density=1\nName=Weed 1\nWeedPatchesCount=4\nSavePending=" + typed + "\n"),
+                      std::string::npos)
+                << ReadFile(Ini());
+        }
+
+        recorder.clear();
+        EditWeedMap([](frmMap& map) { map.Button("Save")->trigger(); });
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        EXPECT_EQ(ReadFile(Ini()).find("SavePending"), std::string::npos);
+        Command("RunCommand")->click();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        EXPECT_TRUE(std::filesystem::exists(home.data() / "TessarynScenario.mdb"));
+    }
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(DatabaseActions, FilterFieldIsABoundLookUp) {
 
 TEST_F(DatabaseActions, AccessFailuresCarryTheirOwnLabels) {
     const std::string filter = "SELECT * FROM \"Missing\" WHERE \"trtid\" = 'T1' ORDER BY rowid;";
-    const std::string filterError = "no such table: Missing in: SELECT * FROM \"Missing\" WHERE \"trtid\" = ? ORDER BY rowid;";
+    const std::string filterError = "no such table: Missing";
     struct Case {
         const char* name;
         std::function<void()> call;
@@ -109,8 +109,8 @@ TEST_F(DatabaseActions, AccessFailuresCarryTheirOwnLabels) {
          "Error in Subroutine Filter Field Function\r\nLast strSQL " + filter + "\r\nNumber -2147217900\r\n" + filterError +
              "\r\nError Source Tessaryn\r\n" + filterError + "\r\nTessaryn\r\nFilter Field Function\r\n" + filter},
         {"OpenRecordSet", [&] { OpenRecordSet(run_, connection_, "Missing"); },
-         "Error in Subroutine Open RecordSet\r\nLast strSQL \r\nNumber -2147217900\r\nno such table: Missing in: "
-         "SELECT * FROM \"Missing\" ORDER BY rowid;\r\nError Source Tessaryn\r\n"},
+         "Error in Subroutine Open RecordSet\r\nLast strSQL \r\nNumber -2147217900\r\nno such table: Missing\r\n"
+         "Error Source Tessaryn\r\n"},
         {"MakeConnection", [&] { MakeConnection(run_, dir_ / "none.mdb", connection_); },
          "Error in Subroutine MakeConnection\r\nLast strSQL " + (dir_ / "none.mdb").string() +
              "\r\nNumber -2147467259\r\nCould not find file '" + (dir_ / "none.mdb").string() + "'.\r\nError Source Tessaryn\r\n"},

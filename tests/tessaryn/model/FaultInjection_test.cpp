@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "FaultInjection.h"
@@ -65,7 +67,7 @@ TEST_F(ModelRunFaults, AFailedWriteEndsTheRunWithItsReportAndKeepsWhatTheStepsBe
              LimitFileSize(fs::file_size(fixture.ScenarioDatabase()));
              Map_Legends::MakeMapLegends(run);
          },
-         "Write Legends Table", "disk I/O error in: COMMIT", true},
+         "Write Legends Table", "disk I/O error\r\nError Source", true},
         // A page cache of a few pages makes the legend builder's statements write to the file.
         {"disk full inside the legend builder", {},
          [this](SetUp_ScenarioAndTactics::RunState& run) {
@@ -73,9 +75,9 @@ TEST_F(ModelRunFaults, AFailedWriteEndsTheRunWithItsReportAndKeepsWhatTheStepsBe
              LimitFileSize(fs::file_size(fixture.ScenarioDatabase()));
              Map_Legends::MakeMapLegends(run);
          },
-         "Read Legends Colors", "disk I/O error in: ", true},
+         "Read Legends Colors", std::generic_category().message(EFBIG) + "\r\nError Source", true},
         {"data folder the user cannot write", {std::nullopt, true}, {}, "Crop Biology and Add BIological Events",
-         "attempt to write a readonly database in: INSERT INTO SimulationBiologicalEvents", false},
+         "attempt to write a readonly database\r\nError Source", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -289,7 +289,7 @@ TEST_F(SetUpSteps, ErrorsGiveTheReportWithRoutineAndStatement) {
     const Case cases[] = {
         {"a table missing in a step", [](SetUpSteps& t) { t.ChangeModel("DROP TABLE PtrtmntHerb"); }, Kind::Failed,
          "Error in Subroutine Calculate Treatment Costs\r\nLast strSQL " + herbs + "'TBL1';\r\nNumber -2147217900\r\n"
-         "no such table: PtrtmntHerb in: " + herbs + "?;\r\nError Source Tessaryn\r\n"},
+         "no such table: PtrtmntHerb\r\nError Source Tessaryn\r\n"},
         {"a Null planting date",
          [](SetUpSteps& t) {
              t.scenario.Set("PlantingDate", db::Value());
@@ -311,7 +311,7 @@ TEST_F(SetUpSteps, ErrorsGiveTheReportWithRoutineAndStatement) {
          "Could not find file '" + data + "/TessarynScenario.mdb'.\r\nError Source Tessaryn\r\n"},
         {"a missing grower table", [](SetUpSteps& t) { t.ChangeScenario("DROP TABLE UserGrowerMgt"); }, Kind::Failed,
          "Error in Subroutine Open RecordSet\r\nLast strSQL \r\nNumber -2147217900\r\n"
-         "no such table: UserGrowerMgt in: SELECT * FROM \"UserGrowerMgt\" ORDER BY rowid;\r\nError Source Tessaryn\r\n"},
+         "no such table: UserGrowerMgt\r\nError Source Tessaryn\r\n"},
         {"the driver's own test of DoGrMgt",
          [](SetUpSteps& t) {
              t.scenario.Set("DoGrMgt", "x");

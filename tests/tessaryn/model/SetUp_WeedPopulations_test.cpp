@@ -130,11 +130,10 @@ TEST_F(WeedPopulations, FailuresEndTheRunWithTheirMessageOrReport) {
          [](WeedPopulations& t) { t.ChangeModel("CREATE TABLE SimulationSpeciesFieldModeldb (weedid TEXT)"); },
          "Error in Subroutine Weed Species and Biology\r\nLast strSQL " + create +
              "'BRG', 'RSB') ORDER BY wbio.weedid;\r\nNumber -2147217900\r\n"
-             "table SimulationSpeciesFieldModeldb already exists in: " + create +
-             "?, ?) ORDER BY wbio.weedid;\r\nError Source Tessaryn\r\n"},
+             "table SimulationSpeciesFieldModeldb already exists\r\nError Source Tessaryn\r\n"},
         {"a second competitive index of a species", [](WeedPopulations& t) { t.ChangeModel("INSERT INTO cwbio VALUES ('RSB', 2)"); },
          "Error in Subroutine Calculate Species Patch Densities\r\nLast strSQL " + alter +
-             "\r\nNumber -2147217900\r\nduplicate column name: RSB in: " + alter + "\r\nError Source Tessaryn\r\n"},
+             "\r\nNumber -2147217900\r\nduplicate column name: RSB\r\nError Source Tessaryn\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -393,8 +393,8 @@ TEST_F(EditCommands, ARefusingAdderNoneEntryOrUnpreparedMapChangeNothing) {
     EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
 }
 
-// The scenario window's own property dialogs, left without Continue, and the map window's
-// placeholder.
+// The scenario window's own property dialogs, left without Continue, and its own map window,
+// left without Save.
 TEST_F(EditCommands, TheDefaultWindowsLeftUnansweredLeaveTheWorkspaceAsItWas) {
     window.reset();
     WriteFile(Ini(), kTwoFields);
@@ -411,8 +411,11 @@ TEST_F(EditCommands, TheDefaultWindowsLeftUnansweredLeaveTheWorkspaceAsItWas) {
             EXPECT_EQ(List(k.list)->currentIndex(), position);
         }
     }
-    EXPECT_EQ(modals, (std::vector<std::string>{"frmField", "frmWeed", "frmSprayer", "frmUnit"}));
-    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(modals, (std::vector<std::string>{"frmField", "frmMap", "frmWeed", "frmMap", "frmSprayer", "frmMap",
+                                                "frmUnit", "frmMap"}));
+    // The map window opens on sets this workspace file never had, and says so.
+    EXPECT_EQ(recorder.calls().size(), 4u);
+    for (const forms::MessageBoxCall& call : recorder.calls()) EXPECT_TRUE(call.text.ends_with(" was not found.")) << call.text;
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(EvaluateFaults, AModelRunThatCannotWriteIsReportedAndTheProgramEnds) {
                  Map_Legends::MakeMapLegends(run);
              });
          },
-         "Write Legends Table", "disk I/O error in: COMMIT"},
+         "Write Legends Table", "disk I/O error\r\nError Source"},
         {"data folder the user cannot write once the scenario is written",
          [this] {
              testsupport::OpenToOthers(home.path(), {home.shape(), home.data()});
@@ -143,7 +143,7 @@ TEST_F(EvaluateFaults, AModelRunThatCannotWriteIsReportedAndTheProgramEnds) {
                  return SetUp_ScenarioAndTactics::RunTessaryn(cancel, scenarioDb);
              });
          },
-         "Crop Biology and Add BIological Events", "attempt to write a readonly database in: INSERT"},
+         "Crop Biology and Add BIological Events", "attempt to write a readonly database\r\nError Source"},
         {"the working model database gone before the run", [] { return ChildLimits{}; },
          [this] {
              window->SetModelRun([this](const CancelToken& cancel, const fs::path& scenarioDb) {

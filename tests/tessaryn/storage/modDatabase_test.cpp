@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
+#include <system_error>
 
 #include "tests/tessaryn/shell/TessarynHome.h"
+#include "FaultInjection.h"
 #include "TestSupport.h"
 #include "platform/db/db.h"
 #include "tessaryn/storage/modReferenceTables.h"
@@ -137,7 +141,7 @@ TEST_F(ModelDatabases, AGeneralDatabaseThatCannotBeReadIsReportedAndGivesFalse) 
          "current record."},
         {"a grid maximum beyond 16 bits", {"UPDATE Setup SET PatchGridMax = 40000"}, "Overflow in field PatchGridMax"},
         {"a table missing", {"DROP TABLE ModelDefaults"},
-         "no such table: ModelDefaults in: SELECT * FROM ModelDefaults ORDER BY rowid;"},
+         "no such table: ModelDefaults"},
         {"a column missing", {"ALTER TABLE Models DROP COLUMN Developers"},
          "Item Developers cannot be found in the collection corresponding to the requested name or ordinal."},
     };
@@ -311,7 +315,7 @@ TEST_F(ModelDatabases, AModelDatabaseThatCannotBeReadRenewsOnlyTheListsBeforeThe
           "INSERT INTO SoilTexture VALUES (1, 'Loam')", "INSERT INTO SoilTexture VALUES (2, NULL)"},
          "Invalid use of Null in field SoilTypeName", 2},
         {"no decision types", {"DELETE FROM DecisionTypes"}, noRecord, 5},
-        {"no tactics table", {"DROP TABLE PTactic"}, "no such table: Ptactic in: SELECT * FROM Ptactic ORDER BY rowid;", 6},
+        {"no tactics table", {"DROP TABLE PTactic"}, "no such table: Ptactic", 6},
     };
     // Every list of the soybean copy is marked, so that the test sees which lists it renewed.
     const std::vector<std::string> marks = {
@@ -353,6 +357,64 @@ TEST_F(ModelDatabases, AModelDatabaseThatCannotBeReadRenewsOnlyTheListsBeforeThe
         EXPECT_EQ(s.CurrentScenario.ModelName, kSoybean);
         EXPECT_EQ(s.CurrentScenario.TacticCount, s.TacticTableCount);
         EXPECT_EQ(s.CurrentScenario.ScenarioTactics.size(), s.TacticTable.size());
+    }
+}
+
+// A model's database that is no database, a folder, or a file the user may not read: the box
+// names the model's file and says why in words. It ended "in: PRAGMA journal_mode=DELETE".
+TEST_F(ModelDatabases, AModelDatabaseThatCannotBeOpenedIsNamedWithTheReasonInWords) {
+    const std::string source = Shipped("TessarynDemoSoybean").string();
+    const std::string working = Working().string();
+    std::string noise(300, '\0');
+    uint32_t seed = 7;
+    for (char& byte : noise) byte = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool unprivileged;  // chosen by a user who may not read the model's file
+        std::string box;
+    };
+    const Case cases[] = {
+        {"random bytes", [&] { testsupport::WriteFile(source, noise); }, false,
+         "Could not open Model Database " + source + "\nError = Could not open '" + working + "': file is not a database"},
+        {"a folder",
+         [&] {
+             fs::remove(source);
+             fs::create_directories(fs::path(source) / "inside");
+         },
+         false,
+         "Could not copy General Model  " + source + " to TessarynModel.mdb\nError = Could not open '" + source +
+             "': it is a folder, not a file"},
+        {"a file the user may not read", [&] { fs::permissions(source, fs::perms::none); }, true,
+         "Could not copy General Model  " + source + " to TessarynModel.mdb\nError = Could not copy '" + source +
+             "' to '" + working + "': " + std::generic_category().message(EACCES)},
+    };
+    const std::string soybean = testsupport::ReadFile(source);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = modWorkspace::WorkspaceState();
+        fs::remove_all(source);
+        testsupport::WriteFile(source, soybean);
+        StartWithCorn();
+        c.make();
+
+        std::string told;
+        if (c.unprivileged) {
+            testsupport::OpenToOthers(home.path(), {home.data()});
+            fs::permissions(source, fs::perms::none);
+            const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes({std::nullopt, true}, [&] {
+                ShowOutcome(modDatabase::SelectModel(state, 1));
+                return true;
+            });
+            ASSERT_TRUE(outcome.finished);
+            told = outcome.step.message;
+        } else {
+            MessageRecorder recorder;
+            ShowOutcome(modDatabase::SelectModel(state, 1));
+            for (const forms::MessageBoxCall& call : recorder.calls()) told += call.title + ": " + call.text + "\n";
+        }
+        EXPECT_EQ(told, "Database Error: " + c.box + "\n");
+        fs::permissions(home.data(), fs::perms::owner_all, fs::perm_options::add);
     }
 }
 

@@ -10,7 +10,12 @@
 #include "tests/tessaryn/shell/ScenarioWorkspace.h"
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
+#include "platform/map/Layer.h"
+#include "platform/map/Map.h"
+#include "tessaryn/gis/modGridIntersect.h"
+#include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modMapEdit.h"
+#include "tessaryn/gis/modModel.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -130,6 +135,146 @@ TEST(CheckGridSettings, TheShippedSettingsPassANewFieldWithANewSprayerGrid) {
     EXPECT_EQ(field.Size, 10);
     const modEvaluate::CheckOutcome check = CheckGridSettings(field, sprayer, scenario);
     EXPECT_TRUE(check.ok) << check.text;
+}
+
+// The small workspace of the scenario tests with its field laid out again in map units of one
+// foot: a square of the side from (0, 0), its set written, and its chosen sprayer grid of the
+// width, row length and rotation. Cells of 10 ft, under a maximum that lets every field here pass
+// the count of grid cells.
+class CellNumbers : public ::testing::Test {
+protected:
+    CellNumbers() {
+        scenariotest::BuildWorkspace(s);
+        s.CurrentScenario.PatchGridMax = 100'000'000;
+    }
+    void Lay(double side, double width, double length, int16_t rotation) {
+        FieldRecord& field = s.Fields[0];
+        field.Shapes.Clear();
+        field.Shapes.Add(scenariotest::Box(0, 0, side, side));
+        field.Size = side * side / 43560;
+        ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(s, "Field_0", field.Shapes, modModel::EditTypeField)));
+        field.Sprayers[0] = SprayerGridRecord{"Boom", width, length, rotation};
+    }
+    // The CellId of the last cell the grid keeps under the boundary, the field set's first shape.
+    int64_t HighestUnderBoundary() {
+        const map::LayerOutcome set = map::Layer::Load(home.shape() / "Field_0");
+        if (!set.layer) return -1;
+        const SprayerGridRecord& sprayer = s.Fields[0].Sprayers[0];
+        return modGrids::HighestCellId(s.Fields[0], s.CurrentScenario.GridDivide, sprayer.CellWidth, sprayer.CellLength,
+                                       sprayer.RowDir, set.layer->Extent(), s.Fields[0].Shapes.Item(1).get())
+            .value_or(-1);
+    }
+    // The largest CellId of the grid's set.
+    int64_t HighestInGrid() {
+        const map::LayerOutcome grid = map::Layer::Load(home.shape() / "Grid");
+        if (!grid.layer) return -1;
+        int64_t highest = 0;
+        map::RecordSet cells = grid.layer->Records();
+        for (cells.MoveFirst(); !cells.AtEnd(); cells.MoveNext()) {
+            const map::Value id = cells.FieldValue("CellId");
+            if (const double* number = std::get_if<double>(&id)) highest = std::max(highest, static_cast<int64_t>(*number));
+        }
+        return highest;
+    }
+    // What Evaluate's grid step meets over the field: the model grid and its intersection with the
+    // field, as the scenario writer runs them; "" when both pass, else the failure's text.
+    std::string BuildGrid() {
+        map::Map layers;
+        for (const char* set : {"Weed_0_1", "Field_0"}) {
+            map::LayerOutcome loaded = map::Layer::Load(home.shape() / set);
+            if (!loaded.layer) return loaded.message;
+            loaded.layer->name = std::string(set).substr(0, std::string(set).find('_'));
+            layers.AddLayer(loaded.layer);
+        }
+        const SprayerGridRecord& sprayer = s.Fields[0].Sprayers[0];
+        const CancelToken cancel;
+        testsupport::MessageRecorder boxes;
+        if (!ShowOutcome(modGrids::WriteModelGrid(s, "Grid", sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir,
+                                                  layers.LayerAt(layers.FindLayer("Field")).Extent(), cancel)) ||
+            !ShowOutcome(modGridIntersect::CalculateGridIntersect(s, "Grid", layers, cancel)))
+            return boxes.calls().empty() ? "failed without a box" : boxes.last();
+        return {};
+    }
+
+    shelltest::TessarynHome home;
+    modWorkspace::WorkspaceState s;
+};
+
+// The model grid numbers every sprayer position of a square about 1.5 times the field's longer
+// side (and a row below it), and the run holds the CellIds of the cells under the field's
+// boundary as 16-bit whole numbers: a grid of 10 x 10 ft sprayer cells overflows them on a field
+// of 38.8 acres, well within the 32,767 grid cells allowed. Evaluate's check refuses exactly the
+// grids whose building would fail on a CellId, each case here built as the scenario writer builds
+// it: fields just under and just over the limit, square and turned, the two fields, and a
+// field set of two shapes whose second takes kept cells beyond the limit that lie under no
+// boundary, so the grid is built.
+TEST_F(CellNumbers, TheCheckRefusesExactlyTheGridsWhoseCellIdsOverflow) {
+    struct Case {
+        const char* name;
+        double side, width, length;
+        int16_t rotation;
+        int64_t highest;  // the CellId the check names, or where it passes, the last under the boundary
+    };
+    const Case cases[] = {
+        {"1,280 ft square, the largest under the limit", 1280, 10, 10, 0, 32404},
+        {"1,281 ft square, a column more", 1281, 10, 10, 0, 33131},
+        {"the issue's 1,300 ft square (38.8 acres)", 1300, 10, 10, 0, 33664},
+        {"the 1,300 ft square with a 20 ft sprayer", 1300, 20, 10, 0, 16815},
+        {"the 1,300 ft square with rows of 20 ft", 1300, 10, 20, 0, 16916},
+        {"1,201 ft square turned 30 degrees", 1201, 10, 10, 30, 32656},
+        {"1,202 ft square turned 30 degrees", 1202, 10, 10, 30, 32843},
+        {"the issue's 2,400 ft square, beyond the table's five digits", 2400, 10, 10, 0, 114447},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lay(c.side, c.width, c.length, c.rotation);
+        const modEvaluate::CheckOutcome check = modEvaluate::CheckCellIds(s);
+        const std::string built = BuildGrid();
+        EXPECT_EQ(check.ok, c.highest <= 32767) << check.text;
+        EXPECT_EQ(check.ok, built.empty()) << check.text << "\n" << built;
+        if (check.ok) {
+            EXPECT_EQ(HighestUnderBoundary(), c.highest);
+            EXPECT_EQ(HighestInGrid(), c.highest) << "the grid as the intersection left it";
+            continue;
+        }
+        EXPECT_EQ(check.title, "Sprayer Cell Size Error");
+        EXPECT_NE(check.text.find("Highest sprayer cell number = " + std::to_string(c.highest) + "\n"), std::string::npos)
+            << check.text;
+    }
+}
+
+// A field set of two shapes: the grid keeps cells up to the second, beyond the limit, but the
+// intersection takes only those under the first (the boundary), whose CellIds fit.
+TEST_F(CellNumbers, KeptCellsBeyondTheBoundaryNeedNoNumberThatFits) {
+    Lay(800, 10, 10, 0);
+    FieldRecord& field = s.Fields[0];
+    field.Shapes.Add(scenariotest::Box(1400, 0, 1410, 10));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(s, "Field_0", field.Shapes, modModel::EditTypeField)));
+    const map::LayerOutcome set = map::Layer::Load(home.shape() / "Field_0");
+    ASSERT_TRUE(set.layer) << set.message;
+    const std::optional<int64_t> kept =
+        modGrids::HighestCellId(field, 10, 10, 10, 0, set.layer->Extent(), nullptr);
+    ASSERT_TRUE(kept);
+    EXPECT_GT(*kept, 32767) << "the case must keep cells beyond the limit";
+    EXPECT_LE(*kept, 99999);
+    EXPECT_LE(HighestUnderBoundary(), 32767);
+
+    const modEvaluate::CheckOutcome check = modEvaluate::CheckCellIds(s);
+    EXPECT_TRUE(check.ok) << check.text;
+    EXPECT_EQ(BuildGrid(), "");
+    EXPECT_EQ(HighestInGrid(), HighestUnderBoundary());
+}
+
+// The refusal says which settings to change, with the sprayer grid's and the field's measures.
+TEST_F(CellNumbers, TheRefusalNamesTheSprayerGridToWidenOrLengthen) {
+    Lay(1300, 10, 10, 0);
+    s.Fields[0].Size = 38.8;
+    const modEvaluate::CheckOutcome check = modEvaluate::CheckCellIds(s);
+    EXPECT_EQ(check.text,
+              "More sprayer grid cells over the field than can be numbered.  Increase sprayer grid width or length.\n\n"
+              "Grid cell size = 10 ft\n\nSprayer grid width  = 10 ft\n\nSprayer grid length = 10 ft\n\n"
+              "Highest sprayer cell number = 33664\n\nMaximum sprayer cell number = 32767\n\nField size = 38.8 ac\n\n");
+    EXPECT_EQ(check.title, "Sprayer Cell Size Error");
 }
 
 // A weed map "Pigweed" of the whole field and three drawn patches, none with a species; the
@@ -420,21 +565,38 @@ TEST_F(EnteredAndStored, SetsThatDoNotHoldWhatTheWorkspaceCountsAreRefused) {
          [](EnteredAndStored& t) { t.WriteSet("Unit_0_0", {BowTie(1, 1, 18), t.Units().Shapes.Item(2)}, 5); },
          "Management Units Error",
          {"A shape of the shape file crosses itself", "Management units = Management Units", "Management unit = 1 of 2 drawn"}},
-        {"a field whose Save was cut short", [](EnteredAndStored& t) { t.Field().SavePending = true; }, "Field Error",
+        {"a field whose Save was cut short", [](EnteredAndStored& t) { t.Field().SavePending = SavePendingMark; }, "Field Error",
          {"The map window's Save of this field was cut short", "Field = Field", "/Shape/Field_0"}},
         {"a weed map whose Save was cut short, its set and counts agreeing",
-         [](EnteredAndStored& t) { t.Weeds().SavePending = true; }, "Weed Map Error",
+         [](EnteredAndStored& t) { t.Weeds().SavePending = SavePendingMark; }, "Weed Map Error",
          {"The map window's Save of this weed map was cut short", "Weed map = Weed 1", "/Shape/Weed_0_1"}},
         {"a sprayer grid whose Save was cut short",
-         [](EnteredAndStored& t) { t.Field().Sprayers[static_cast<size_t>(t.Field().Sprayers_Selected)].SavePending = true; },
+         [](EnteredAndStored& t) { t.Field().Sprayers[static_cast<size_t>(t.Field().Sprayers_Selected)].SavePending = SavePendingMark; },
          "Sprayer Grid Error",
          {"The map window's Save of this sprayer grid was cut short", "Sprayer grid = Sprayer Grid", "/Shape/Sprayer_0_0"}},
-        {"management units whose Save was cut short", [](EnteredAndStored& t) { t.Units().SavePending = true; },
+        {"management units whose Save was cut short", [](EnteredAndStored& t) { t.Units().SavePending = SavePendingMark; },
          "Management Units Error",
          {"The map window's Save of these management units was cut short", "Management units = Management Units",
           "/Shape/Unit_0_0"}},
+        {"a field whose SavePending was typed as true", [](EnteredAndStored& t) { t.Field().SavePending = "true"; },
+         "Field Error",
+         {"The workspace file marks this field with a SavePending value that Tessaryn does not write", "Field = Field",
+          "SavePending = true", "/Shape/Field_0"}},
+        {"a weed map whose SavePending was typed as garbage", [](EnteredAndStored& t) { t.Weeds().SavePending = "garbage"; },
+         "Weed Map Error",
+         {"The workspace file marks this weed map with a SavePending value that Tessaryn does not write",
+          "Weed map = Weed 1", "SavePending = garbage", "/Shape/Weed_0_1"}},
+        {"a sprayer grid whose SavePending was typed as 0",
+         [](EnteredAndStored& t) { t.Field().Sprayers[static_cast<size_t>(t.Field().Sprayers_Selected)].SavePending = "0"; },
+         "Sprayer Grid Error", {"Sprayer grid = Sprayer Grid", "SavePending = 0", "/Shape/Sprayer_0_0"}},
+        {"management units whose SavePending was left empty", [](EnteredAndStored& t) { t.Units().SavePending = ""; },
+         "Management Units Error",
+         {"The workspace file marks these management units with a SavePending value", "SavePending = \n",
+          "/Shape/Unit_0_0"}},
+        {"a weed map that is not chosen, its SavePending typed",
+         [](EnteredAndStored& t) { t.Field().Weeds[0].SavePending = "yes"; }, "", {}},
         {"a weed map that is not chosen, its Save cut short",
-         [](EnteredAndStored& t) { t.Field().Weeds[0].SavePending = true; }, "", {}},
+         [](EnteredAndStored& t) { t.Field().Weeds[0].SavePending = SavePendingMark; }, "", {}},
         {"a set that is gone, left to the scenario writer",
          [](EnteredAndStored& t) {
              for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
@@ -462,6 +624,18 @@ TEST_F(EnteredAndStored, AWeedMapApartFromItsSetIsNamedWithItsFileAndCounts) {
               "The shape file does not hold the weed patches the workspace file counts.  Make the weed map again, or put "
               "back the shape file it was saved with.\n\nWeed map = Weed 1\n\nShape file = " + SetPath("Weed_0_1") +
                   "\n\nShapes in the shape file = 2\n\nDrawn weed patches counted = 3\n\n");
+    EXPECT_EQ(check.title, "Weed Map Error");
+}
+
+// A SavePending value typed by hand says nothing of the set: the box names the weed map, the value
+// and the set, and tells what ends it, as the refusal of a Save cut short does.
+TEST_F(EnteredAndStored, ASavePendingValueTypedByHandIsRefusedNamingTheEntityAndTheValue) {
+    Weeds().SavePending = "garbage";
+    const modEvaluate::CheckOutcome check = modEvaluate::CheckSets(s);
+    EXPECT_EQ(check.text,
+              "The workspace file marks this weed map with a SavePending value that Tessaryn does not write, so its "
+              "shape file and the workspace file may not agree.  Open it with Edit and save it again.\n\nWeed map = "
+              "Weed 1\n\nSavePending = garbage\n\nShape file = " + SetPath("Weed_0_1") + "\n\n");
     EXPECT_EQ(check.title, "Weed Map Error");
 }
 

@@ -287,20 +287,75 @@ TEST_F(WorkspaceFile, TheMarkOfAMapSaveUnderWayIsWrittenOnlyWhileSetAndReadBack)
     ASSERT_GT(marked.Weeds_Count, 0);
     ASSERT_GT(marked.Sprayers_Count, 0);
     ASSERT_GT(marked.Units_Count, 0);
-    marked.SavePending = true;
-    marked.Weeds[static_cast<size_t>(marked.Weeds_Count - 1)].SavePending = true;
-    marked.Sprayers[0].SavePending = true;
-    marked.Units[0].SavePending = true;
+    marked.SavePending = SavePendingMark;
+    marked.Weeds[static_cast<size_t>(marked.Weeds_Count - 1)].SavePending = SavePendingMark;
+    marked.Sprayers[0].SavePending = SavePendingMark;
+    marked.Units[0].SavePending = SavePendingMark;
     ASSERT_TRUE(modINI::WriteINI(state, false).ok);
     const modINI::Outcome outcome = ClearAndRead();
     ASSERT_TRUE(outcome.ok) << outcome.message;
     const FieldRecord& read = state.Fields[0];
-    EXPECT_TRUE(read.SavePending);
+    EXPECT_EQ(read.SavePending, SavePendingMark);
     for (int16_t j = 0; j < read.Weeds_Count; ++j)
-        EXPECT_EQ(read.Weeds[static_cast<size_t>(j)].SavePending, j == read.Weeds_Count - 1) << "weed map " << j;
-    EXPECT_TRUE(read.Sprayers[0].SavePending);
-    EXPECT_TRUE(read.Units[0].SavePending);
-    EXPECT_FALSE(state.Fields[1].SavePending);
+        EXPECT_EQ(read.Weeds[static_cast<size_t>(j)].SavePending,
+                  j == read.Weeds_Count - 1 ? SavePendingValue(SavePendingMark) : std::nullopt)
+            << "weed map " << j;
+    EXPECT_EQ(read.Sprayers[0].SavePending, SavePendingMark);
+    EXPECT_EQ(read.Units[0].SavePending, SavePendingMark);
+    EXPECT_EQ(state.Fields[1].SavePending, std::nullopt);
+}
+
+// A SavePending value typed into the file by hand is none the program writes: it is read as it
+// stands (an empty one too, which is not the missing key) and written back so, so that Evaluate
+// goes on refusing the entity after the workspace file has been written again.
+TEST_F(WorkspaceFile, ASavePendingValueTypedByHandIsReadAndWrittenBackAsItStands) {
+    BuildRichWorkspace(state);
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    const std::string written = ReadFile(File());
+    for (const std::string typed : {"garbage", "true", "0", "", "yes please", "-1", "1"}) {
+        SCOPED_TRACE("SavePending=" + typed);
+        std::string text = written;
+        const size_t section = text.find("[Sprayer_0_1]\n");
+        ASSERT_NE(section, std::string::npos);
+        text.insert(section + std::string("[Sprayer_0_1]\n").size(), "SavePending=" + typed + "\n");
+        WriteIni(text);
+
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "as typed" : "after the workspace file was written again");
+            const modINI::Outcome outcome = ClearAndRead();
+            ASSERT_TRUE(outcome.ok) << outcome.message;
+            EXPECT_EQ(state.Fields[0].Sprayers[1].SavePending, typed);
+            EXPECT_EQ(state.Fields[0].Sprayers[0].SavePending, std::nullopt);
+            EXPECT_EQ(state.Fields[0].SavePending, std::nullopt);
+            ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+            EXPECT_NE(ReadFile(File()).find("[Sprayer_0_1]\n"), std::string::npos);
+            EXPECT_NE(ReadFile(File()).find("SavePending=" + typed + "\n"), std::string::npos);
+        }
+    }
+}
+
+// The map window's Save marks the entity before it writes the set and clears the mark in the
+// state; a Save whose set was not written puts back both the file and the value it found, so a
+// typed value or a mark of a Save cut short before outlives a Save that failed.
+TEST_F(WorkspaceFile, AFailedMapSavePutsBackTheValueItFound) {
+    BuildRichWorkspace(state);
+    for (const SavePendingValue before : {SavePendingValue(), SavePendingValue("garbage"), SavePendingValue(SavePendingMark)}) {
+        SCOPED_TRACE(before ? "SavePending=" + *before : "no SavePending");
+        WeedMapRecord& weeds = state.Fields[0].Weeds[1];
+        weeds.SavePending = before;
+        ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+        const std::string file = ReadFile(File());
+
+        const modINI::MarkedFile marked = modINI::MarkSavePending(state, weeds.SavePending);
+        EXPECT_TRUE(marked.written);
+        EXPECT_EQ(weeds.SavePending, std::nullopt) << "cleared for the set about to be written";
+        EXPECT_NE(ReadFile(File()).find("[Weed_0_1]\nDensity=0\nName=Pressure map\nWeedPatchesCount=1\nSavePending=1\n"),
+                  std::string::npos)
+            << ReadFile(File());
+        modINI::PutBack(marked);
+        EXPECT_EQ(weeds.SavePending, before);
+        EXPECT_EQ(ReadFile(File()), file);
+    }
 }
 
 TEST_F(WorkspaceFile, NoFileGivesAnEmptyWorkspaceWithTheFirstModelsDefaults) {

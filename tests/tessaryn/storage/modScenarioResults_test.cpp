@@ -186,7 +186,7 @@ TEST_F(ResultReading, AFaultyTableFailsTheLoadWhileTheOtherReadersRun) {
         {"a Null net gain", {"UPDATE ResOptimalStrategy SET NetGain = NULL WHERE Id = 2"},
          "Could not Read ResOptimalStrategy\nError = Invalid use of Null in field NetGain"},
         {"a missing table", {"DROP TABLE Legends"},
-         "Could not Read Legends\nError = no such table: Legends in: SELECT * FROM Legends;"},
+         "Could not Read Legends\nError = no such table: Legends"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
