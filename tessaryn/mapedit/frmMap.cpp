@@ -769,6 +769,10 @@ void frmMap::Save_Click() {
         // refused at Evaluate until the entity is saved again; a set that could not be written
         // leaves the workspace file as it was. A workspace file that cannot be written is
         // reported once, by the writing after the set.
+        // After a Save cut short the records may count shapes that never reached the set: they
+        // follow the shapes shown and written.
+        if (FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_))
+            modShapeEdit::FitEntriesToShapes(*field, EditType_);
         modINI::MarkedFile marked;
         if (SavePendingValue* pending = SavePendingFlag()) marked = modINI::MarkSavePending(*Workspace_, *pending);
         if (SaveChange("")) frmResultOk = true;

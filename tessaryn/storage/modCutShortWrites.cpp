@@ -195,8 +195,8 @@ StepOutcome CompleteCutShortWrites() {
             outcome.Tell("The list " + journal.string() + " of the files a Save was putting in place is damaged, so " +
                              "nothing was done from it. It was kept as " + aside.string() + ".\n\nThe set " +
                              journal.stem().string() +
-                             " was left as it was. If it does not show your last changes, open it with Edit and save "
-                             "it again.",
+                             " was left as it is. If it does not show your last changes, or Evaluate refuses it, open "
+                             "it with Edit and save it again.",
                          forms::Icon::Exclamation, "GIS Error");
         for (const fs::path& base : sets.held) held.insert(base.filename().string());
     }
@@ -220,8 +220,9 @@ StepOutcome CompleteCutShortWrites() {
     if (!shape.empty()) sweep(shape, Folder::Shape);
     sweep(modProgramFolder::DataFolder(), Folder::Data);
     if (!notCleared.empty()) {
-        std::string text = "These were found at names Tessaryn writes its files under:";
+        std::string text = "What lay at a name Tessaryn writes its files under was not its own:";
         for (const std::string& line : notCleared) text += "\n" + line;
+        text += "\n\nLook through what was kept aside, and delete it when you no longer need it.";
         outcome.Tell(text, forms::Icon::Exclamation, "Tessaryn");
     }
     return outcome;

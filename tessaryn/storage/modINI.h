@@ -54,9 +54,9 @@ StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& state);
 // putting back.
 struct MarkedFile {
     SavePendingValue* pending = nullptr;  // the entity's member
-    SavePendingValue before;              // its value before the mark
+    SavePendingValue before = std::nullopt;  // its value before the mark
     bool written = false;                 // the file was written with the mark
-    std::optional<std::string> bytes;     // the file before; nothing when there was none
+    std::optional<std::string> bytes = std::nullopt;  // the file before; nothing when there was none
 };
 // Before the map window's Save writes a set: writes the workspace file with the entity's
 // SavePending value (pending, the entity's member) set to SavePendingMark, so that a crash before

@@ -49,7 +49,7 @@ struct WeedMapRecord {
     std::vector<WeedPatchRecord> Patches = std::vector<WeedPatchRecord>(1);
     int16_t CurrentPatch = 0;
     int16_t WeedPatchesCount = 1;
-    SavePendingValue SavePending;
+    SavePendingValue SavePending = std::nullopt;
 };
 
 struct SprayerGridRecord {
@@ -57,7 +57,7 @@ struct SprayerGridRecord {
     double CellWidth = 35;   // feet: the sprayer's width
     double CellLength = 75;  // feet: the length of a row
     int16_t RowDir = 0;      // degrees
-    SavePendingValue SavePending;
+    SavePendingValue SavePending = std::nullopt;
 };
 
 struct UnitPolyRecord {
@@ -72,7 +72,7 @@ struct UnitSetRecord {
     std::vector<UnitPolyRecord> Polys = std::vector<UnitPolyRecord>(1);
     int16_t CurrentPoly = 0;
     int16_t UnitsPolysCount = 1;
-    SavePendingValue SavePending;
+    SavePendingValue SavePending = std::nullopt;
 };
 
 // Each array holds the elements 0 to its count - 1, and possibly one blank element when the
@@ -94,7 +94,7 @@ struct FieldRecord {
     std::vector<UnitSetRecord> Units;
     int16_t Units_Count = 0;
     int16_t Units_Selected = -2;
-    SavePendingValue SavePending;
+    SavePendingValue SavePending = std::nullopt;
 };
 
 struct TacticRecord {

@@ -208,7 +208,9 @@ TEST(Connection, NamesAFileThatCannotBeOpenedWithTheReasonInWords) {
         EXPECT_FALSE(c.IsOpen());
         EXPECT_FALSE(db::IsHeldOpen(file));
         EXPECT_EQ(description([&] { db::CheckDatabase(file); }), expected);
-        if (!k.copied) EXPECT_EQ(description([&] { db::CopyDatabase(file, dir / "Copy.mdb"); }), expected);
+        if (!k.copied) {
+            EXPECT_EQ(description([&] { db::CopyDatabase(file, dir / "Copy.mdb"); }), expected);
+        }
         EXPECT_FALSE(fs::exists(dir / "Copy.mdb"));
     }
 }

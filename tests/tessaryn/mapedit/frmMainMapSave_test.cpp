@@ -53,6 +53,33 @@ protected:
         QApplication::processEvents();
     }
 
+    // Weed Map Edit, patch 1 deleted when asked, Save: the workspace file as it was while the set
+    // was written goes to whileTheSetIsWritten.
+    void EditAndSave(bool deletePatch, std::string& whileTheSetIsWritten) {
+        EditWeedMap([this, deletePatch, &whileTheSetIsWritten](frmMap& map) {
+            if (deletePatch) {
+                map.Button("Select")->trigger();
+                QTest::mouseClick(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({10, 10}).toPoint());
+                recorder.Queue(forms::Answer::Yes);
+                QTest::keyClick(&map, Qt::Key_Delete);
+            }
+            forms::SetYieldHook([this, &whileTheSetIsWritten] {
+                if (whileTheSetIsWritten.empty()) whileTheSetIsWritten = ReadFile(Ini());
+            });
+            map.Button("Save")->trigger();
+            forms::SetYieldHook(nullptr);
+        });
+    }
+
+    // The program killed and started again, the workspace file as given.
+    void RestartWith(const std::string& workspace) {
+        window.reset();
+        WriteFile(Ini(), workspace);
+        forms::UnloadAll();
+        modals.clear();
+        StartProgram();
+    }
+
     void StartProgram() {
         Start();
         window->SetModelRun(SetUp_ScenarioAndTactics::RunTessaryn);
@@ -101,23 +128,7 @@ TEST_F(MapSaveThenKilled, EvaluateAfterANewStartPutsTheSpeciesOnTheirPatches) {
 // weed map, naming it; once it is saved again, Evaluate runs with the species on their patches.
 TEST_F(MapSaveThenKilled, ASaveCutShortIsRefusedAtEvaluateUntilTheWeedMapIsSavedAgain) {
     std::string whileTheSetIsWritten;
-    auto editAndSave = [this, &whileTheSetIsWritten](bool deletePatch) {
-        EditWeedMap([this, deletePatch, &whileTheSetIsWritten](frmMap& map) {
-            if (deletePatch) {
-                map.Button("Select")->trigger();
-                QTest::mouseClick(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({10, 10}).toPoint());
-                recorder.Queue(forms::Answer::Yes);
-                QTest::keyClick(&map, Qt::Key_Delete);
-            }
-            forms::SetYieldHook([this, &whileTheSetIsWritten] {
-                if (whileTheSetIsWritten.empty()) whileTheSetIsWritten = ReadFile(Ini());
-            });
-            map.Button("Save")->trigger();
-            forms::SetYieldHook(nullptr);
-        });
-    };
-
-    editAndSave(true);
+    EditAndSave(true, whileTheSetIsWritten);
     ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
     EXPECT_NE(whileTheSetIsWritten.find("[Weed_0_1]\nDensity=1\nName=Weed 1\nWeedPatchesCount=3\nSavePending=1\n"),
               std::string::npos)
@@ -125,11 +136,7 @@ TEST_F(MapSaveThenKilled, ASaveCutShortIsRefusedAtEvaluateUntilTheWeedMapIsSaved
     EXPECT_EQ(ReadFile(Ini()).find("SavePending"), std::string::npos) << "the mark goes with the Save's end";
 
     // Killed while the set was written: the new set, the workspace file as it was then.
-    window.reset();
-    WriteFile(Ini(), whileTheSetIsWritten);
-    forms::UnloadAll();
-    modals.clear();
-    StartProgram();
+    RestartWith(whileTheSetIsWritten);
 
     recorder.clear();
     Command("RunCommand")->click();
@@ -142,7 +149,7 @@ TEST_F(MapSaveThenKilled, ASaveCutShortIsRefusedAtEvaluateUntilTheWeedMapIsSaved
     // Saved again as it now stands: the mark goes and Evaluate runs on the patches shown.
     recorder.clear();
     whileTheSetIsWritten.clear();
-    editAndSave(false);
+    EditAndSave(false, whileTheSetIsWritten);
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
     EXPECT_EQ(ReadFile(Ini()).find("SavePending"), std::string::npos);
     Command("RunCommand")->click();
@@ -150,6 +157,38 @@ TEST_F(MapSaveThenKilled, ASaveCutShortIsRefusedAtEvaluateUntilTheWeedMapIsSaved
     EXPECT_EQ(Sqlite3(home.data() / "TessarynScenario.mdb",
                       "SELECT Patchid, WeedID, WeedUnits FROM UserWeedsInPatches ORDER BY Patchid, WeedID"),
               "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
+}
+
+// Killed before the set landed: the old set of three patches beside a workspace file counting
+// two and marking the Save. Evaluate refuses the weed map and says to save it again; that Save
+// makes the records follow the three patches shown, and Evaluate runs (the records used to keep
+// counting two, and every Evaluate refused the weed map until it was drawn again).
+TEST_F(MapSaveThenKilled, ASaveKilledBeforeItsSetLandedIsMendedBySavingItAgain) {
+    std::map<std::string, std::string> oldSet;
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+        oldSet[extension] = ReadFile(home.shape() / (std::string("Weed_0_1") + extension));
+    std::string whileTheSetIsWritten;
+    EditAndSave(true, whileTheSetIsWritten);
+    ASSERT_NE(whileTheSetIsWritten.find("WeedPatchesCount=3\nSavePending=1\n"), std::string::npos);
+    for (const auto& [extension, bytes] : oldSet) WriteFile(home.shape() / ("Weed_0_1" + extension), bytes);
+    RestartWith(whileTheSetIsWritten);
+
+    recorder.clear();
+    Command("RunCommand")->click();
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(recorder.last().rfind("The map window's Save of this weed map was cut short", 0), 0u) << recorder.last();
+
+    recorder.clear();
+    whileTheSetIsWritten.clear();
+    EditAndSave(false, whileTheSetIsWritten);
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_NE(ReadFile(Ini()).find("WeedPatchesCount=4\n"), std::string::npos) << "one record a patch shown";
+    Command("RunCommand")->click();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(Sqlite3(home.data() / "TessarynScenario.mdb",
+                      "SELECT group_concat(Patchid) FROM (SELECT DISTINCT Patchid FROM UserWeedsInPatches ORDER BY 1)"),
+              "1,2,3,4\n")
+        << "the whole field and the three patches shown";
 }
 
 // SavePending=garbage or SavePending=true typed into the workspace file was read as no Save under

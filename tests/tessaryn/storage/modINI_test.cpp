@@ -339,7 +339,7 @@ TEST_F(WorkspaceFile, ASavePendingValueTypedByHandIsReadAndWrittenBackAsItStands
 // typed value or a mark of a Save cut short before outlives a Save that failed.
 TEST_F(WorkspaceFile, AFailedMapSavePutsBackTheValueItFound) {
     BuildRichWorkspace(state);
-    for (const SavePendingValue before : {SavePendingValue(), SavePendingValue("garbage"), SavePendingValue(SavePendingMark)}) {
+    for (const SavePendingValue& before : {SavePendingValue(), SavePendingValue("garbage"), SavePendingValue(SavePendingMark)}) {
         SCOPED_TRACE(before ? "SavePending=" + *before : "no SavePending");
         WeedMapRecord& weeds = state.Fields[0].Weeds[1];
         weeds.SavePending = before;
