@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
+#include <xxhash.h>
+
+#include <cstdio>
 #include <cerrno>
 #include <set>
 #include <vector>
@@ -17,14 +19,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHeader = "files put in place together, version 1";
+constexpr const char* kHeader = "files put in place together, version 2";
 constexpr std::size_t kLargest = std::size_t(1) << 20;
 
-std::string Hex(const QByteArray& bytes) { return bytes.toHex().toStdString(); }
-
-std::string DigestOf(const std::string& text) {
-    return Hex(QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Blake2b_256));
+// XXH3's 128-bit hash as 32 hex digits: it tells a file written apart from any other found at its
+// name at memory speed, which a run's database of some megabytes wants.
+std::string Hex(const XXH128_hash_t& hash) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
+                  static_cast<unsigned long long>(hash.low64));
+    return text;
 }
+
+std::string DigestOf(const std::string& text) { return Hex(XXH3_128bits(text.data(), text.size())); }
 
 // A path a journal may name: relative, each part a plain name, nothing a line or a field could
 // be confused by.
@@ -91,7 +98,8 @@ bool DigestFile(const fs::path& file, std::uint64_t& size, std::string& digest, 
     }
     struct stat st {};
     error = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || st.st_nlink != 1 ? EINVAL : 0;
-    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    XXH3_state_t* hash = XXH3_createState();
+    if (error == 0 && (!hash || XXH3_128bits_reset(hash) != XXH_OK)) error = ENOMEM;
     char buffer[65536];
     size = 0;
     while (error == 0) {
@@ -99,13 +107,13 @@ bool DigestFile(const fs::path& file, std::uint64_t& size, std::string& digest, 
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) error = errno;
         if (n <= 0) break;
-        hash.addData(QByteArrayView(buffer, n));
+        XXH3_128bits_update(hash, buffer, static_cast<size_t>(n));
         size += std::uint64_t(n);
     }
     ::close(fd);
-    if (error != 0) return false;
-    digest = Hex(hash.result());
-    return true;
+    if (error == 0) digest = Hex(XXH3_128bits_digest(hash));
+    XXH3_freeState(hash);
+    return error == 0;
 }
 
 FileJournal::FileJournal(fs::path root, fs::path file) : root_(std::move(root)), file_(std::move(file)) {}
@@ -239,7 +247,7 @@ std::optional<FileJournal> FileJournal::Read(const fs::path& root, const fs::pat
         JournalEntry entry;
         if (fields[0] == "rename" && fields.size() == 5) {
             const std::optional<std::uint64_t> size = Number(fields[3]);
-            if (!size || fields[4].size() != 64) return std::nullopt;
+            if (!size || fields[4].size() != 32) return std::nullopt;
             entry = {JournalEntry::Kind::Rename, fields[1], fields[2], *size, fields[4]};
         } else if (fields[0] == "remove" && fields.size() == 2) {
             entry = {JournalEntry::Kind::Remove, fields[1], {}, 0, {}};
