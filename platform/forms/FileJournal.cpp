@@ -60,26 +60,23 @@ std::optional<std::uint64_t> Number(const std::string& text) {
     return std::stoull(text);
 }
 
-// Reads a plain file whole, without following a link or waiting on a pipe; false when it is no
-// plain file, cannot be read or is longer than limit.
-bool ReadPlainFile(const fs::path& file, std::size_t limit, std::string& text) {
+// Reads a plain file of its own chunk by chunk, without following a link or waiting on a pipe;
+// with single, a second name of another file is refused too. The error number, or 0.
+template <class Chunk>
+int ReadPlainFile(const fs::path& file, bool single, Chunk chunk) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    int error = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || (single && st.st_nlink != 1) ? EINVAL : 0;
     char buffer[65536];
-    while (ok) {
+    while (error == 0) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buffer, std::size_t(n));
-        ok = text.size() <= limit;
+        if (n < 0) error = errno;
+        if (n <= 0 || (error == 0 && !chunk(buffer, static_cast<std::size_t>(n)))) break;
     }
     ::close(fd);
-    return ok;
+    return error;
 }
 
 int StepHook(const JournalHook& hook, const fs::path& file) { return hook ? hook(file) : 0; }
@@ -91,26 +88,18 @@ JournalStep Failed(const fs::path& file, int error, const fs::path& to = {}) {
 }  // namespace
 
 bool DigestFile(const fs::path& file, std::uint64_t& size, std::string& digest, int& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
+    XXH3_state_t* hash = XXH3_createState();
+    if (!hash || XXH3_128bits_reset(hash) != XXH_OK) {
+        XXH3_freeState(hash);
+        error = ENOMEM;
         return false;
     }
-    struct stat st {};
-    error = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) || st.st_nlink != 1 ? EINVAL : 0;
-    XXH3_state_t* hash = XXH3_createState();
-    if (error == 0 && (!hash || XXH3_128bits_reset(hash) != XXH_OK)) error = ENOMEM;
-    char buffer[65536];
     size = 0;
-    while (error == 0) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        if (n <= 0) break;
-        XXH3_128bits_update(hash, buffer, static_cast<size_t>(n));
-        size += std::uint64_t(n);
-    }
-    ::close(fd);
+    error = ReadPlainFile(file, true, [&](const char* bytes, std::size_t n) {
+        XXH3_128bits_update(hash, bytes, n);
+        size += n;
+        return true;
+    });
     if (error == 0) digest = Hex(XXH3_128bits_digest(hash));
     XXH3_freeState(hash);
     return error == 0;
@@ -224,13 +213,25 @@ JournalStep FileJournal::Carry(bool verify, const JournalHook& hook) const {
     return {};
 }
 
-void FileJournal::Withdraw() const {
-    if (::unlink(file_.c_str()) == 0) SyncFolder(file_.parent_path());
+JournalStep FileJournal::Land(const JournalHook& hook) {
+    const JournalStep written = Write(hook);
+    if (!written.ok) return written;
+    JournalStep step = Carry(false, hook);
+    // Refused before anything moved, the write is abandoned whole: nothing completes it later
+    // behind a failure the user was told of.
+    if (!step.ok && !step.changed && ::unlink(file_.c_str()) == 0) SyncFolder(file_.parent_path());
+    step.written = step.ok || step.changed;
+    return step;
 }
 
 std::optional<FileJournal> FileJournal::Read(const fs::path& root, const fs::path& file) {
     std::string text;
-    if (!ReadPlainFile(file, kLargest, text)) return std::nullopt;
+    bool whole = true;
+    const int error = ReadPlainFile(file, false, [&](const char* bytes, std::size_t n) {
+        text.append(bytes, n);
+        return whole = text.size() <= kLargest;
+    });
+    if (error != 0 || !whole) return std::nullopt;
     const std::string header = std::string(kHeader) + "\n";
     if (!text.starts_with(header) || !text.ends_with("\n")) return std::nullopt;
     FileJournal journal(root, file);

@@ -37,6 +37,8 @@ struct JournalStep {
     bool stranger = false;
     std::filesystem::path file, to;
     std::string reason;
+    // Land: the journal vouches for its files, which are then no longer the writer's to remove.
+    bool written = false;
 };
 
 class FileJournal {
@@ -70,8 +72,10 @@ public:
     static std::filesystem::path StagingPath(const std::filesystem::path& file);
     // Where a damaged journal is kept aside: "<file>.damaged", numbered when that is taken.
     static std::filesystem::path AsidePath(const std::filesystem::path& file);
-    // Removes a journal none of whose changes was made, so that nothing completes them later.
-    void Withdraw() const;
+    // Write, then Carry without verifying: the writer's way of putting its files in place. A
+    // failure before any change removes the journal again, so the write is abandoned whole; the
+    // step then names the file at fault (with the name it was to take, for a rename).
+    JournalStep Land(const JournalHook& hook = {});
 
 private:
     std::string Text() const;

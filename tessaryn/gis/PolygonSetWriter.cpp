@@ -63,6 +63,12 @@ bool IsSetJournal(const forms::FileJournal& journal, const fs::path& base) {
 
 fs::path SetJournalPath(const fs::path& base) { return forms::StagingName(forms::Staging::Journal, base); }
 
+std::string SetOfJournal(const std::string& name) {
+    static const std::string suffix = SetJournalPath("x").string().substr(1);
+    return name.size() > suffix.size() && name.ends_with(suffix) ? name.substr(0, name.size() - suffix.size())
+                                                                 : std::string();
+}
+
 std::string SetFileExtension(const std::string& name) {
     for (const char* extension : kExtensions)
         if (name.size() > std::string(extension).size() && name.ends_with(extension)) return extension;
@@ -111,19 +117,13 @@ bool PolygonSetWriter::Commit(const forms::JournalHook& hook) {
     const ShapeFileTools::Outcome written = ShapeFileTools::WritePolygonShapefile(temporary_.string(), polygons_);
     if (!written.ok) return Fail(written.message);
     forms::FileJournal journal = SetJournal(temporary_, target_);
-    if (const forms::JournalStep step = journal.Write(hook); !step.ok) {
-        error_ = "Could not write " + step.file.string() + ": " + step.reason + ".";
-        return false;
-    }
-    const forms::JournalStep step = journal.Carry(false, hook);
-    if (step.ok) return journaled_ = true;
-    error_ = "Could not put " + step.file.string() + " in place of " + step.to.string() + ": " + step.reason + ".";
-    // A write refused before it changed anything is abandoned whole; once a file has moved, the
-    // journal completes the rest at the next start.
-    if (step.changed)
-        journaled_ = true;
-    else
-        journal.Withdraw();
+    const forms::JournalStep step = journal.Land(hook);
+    // Once the journal vouches for the files, it completes what stops halfway at the next start.
+    journaled_ = step.written;
+    if (step.ok) return true;
+    error_ = step.to.empty() ? "Could not write " + step.file.string() + ": " + step.reason + "."
+                             : "Could not put " + step.file.string() + " in place of " + step.to.string() + ": " +
+                                   step.reason + ".";
     return false;
 }
 
@@ -131,25 +131,21 @@ SetJournals CompleteCutShortCommits(const fs::path& folder) {
     SetJournals found;
     std::vector<fs::path> journals;
     std::error_code ec;
-    const std::string suffix = SetJournalPath("x").string().substr(1);
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() > suffix.size() && name.ends_with(suffix) && it->is_regular_file(ec) && !it->is_symlink(ec))
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (!SetOfJournal(it->path().filename().string()).empty() && it->is_regular_file(ec) && !it->is_symlink(ec))
             journals.push_back(it->path());
-    }
     if (ec) {
         found.faults.push_back("could not read " + folder.string() + ": " + ec.message() + ".");
         return found;
     }
     std::sort(journals.begin(), journals.end());
     for (const fs::path& file : journals) {
-        const std::string name = file.filename().string();
-        const fs::path base = folder / name.substr(0, name.size() - suffix.size());
+        const fs::path base = folder / SetOfJournal(file.filename().string());
         found.held.push_back(base);
         const std::optional<forms::FileJournal> journal = forms::FileJournal::Read(folder, file);
-        forms::JournalStep step;
-        if (journal && IsSetJournal(*journal, base)) step = journal->Carry(true);
-        if (journal && IsSetJournal(*journal, base) && !step.stranger) {
+        const bool whole = journal && IsSetJournal(*journal, base);
+        const forms::JournalStep step = whole ? journal->Carry(true) : forms::JournalStep{};
+        if (whole && !step.stranger) {
             if (!step.ok)
                 found.faults.push_back("could not put " + step.file.string() + " in place of " + step.to.string() + ": " +
                                        step.reason + ".");
@@ -184,18 +180,11 @@ std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase, con
         copies.push_back({std::move(copy), from, to});
     }
     forms::FileJournal journal = SetJournal(staging, toBase);
-    if (const forms::JournalStep step = journal.Write(hook); !step.ok)
-        return "could not write " + step.file.string() + ": " + step.reason + ".";
-    const forms::JournalStep step = journal.Carry(false, hook);
-    if (step.ok) {
+    const forms::JournalStep step = journal.Land(hook);
+    if (step.written)
         for (Copy& copy : copies) copy.staged->Keep();
-        return {};
-    }
-    // As a write does: abandoned whole while nothing moved, else completed at the next start.
-    if (step.changed)
-        for (Copy& copy : copies) copy.staged->Keep();
-    else
-        journal.Withdraw();
+    if (step.ok) return {};
+    if (step.to.empty()) return "could not write " + step.file.string() + ": " + step.reason + ".";
     fs::path from = step.file;
     for (const Copy& copy : copies)
         if (copy.staged->path() == step.file) from = copy.from;

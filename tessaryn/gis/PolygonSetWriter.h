@@ -54,6 +54,9 @@ private:
 
 // The journal of a write of the set base: "<base>.placing" beside it.
 std::filesystem::path SetJournalPath(const std::filesystem::path& base);
+// The set whose journal a file of that name is ("Weed_0_1.placing" gives "Weed_0_1"); empty for
+// a name that is no set journal's.
+std::string SetOfJournal(const std::string& name);
 
 // What the completion of the sets' journals in a folder met.
 struct SetJournals {

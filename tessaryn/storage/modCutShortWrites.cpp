@@ -33,11 +33,6 @@ std::string WithoutSetExtension(std::string name) {
     return name;
 }
 
-const std::string& JournalSuffix() {
-    static const std::string suffix = SetJournalPath("x").string().substr(1);
-    return suffix;
-}
-
 const std::string& NewSuffix() {
     static const std::string suffix = forms::StagingName(Staging::NewSet, "x").string().substr(1);
     return suffix;
@@ -47,7 +42,7 @@ const std::string& NewSuffix() {
 bool NewSetBase(const std::string& name, std::string& base) {
     base = WithoutSetExtension(name);
     if (!Strip(base, NewSuffix())) return false;
-    Strip(base, JournalSuffix());
+    if (const std::string set = SetOfJournal(base); !set.empty()) base = set;
     return true;
 }
 
@@ -79,8 +74,8 @@ bool InShape(Staging kind, const std::string& name, std::string& base) {
             base = WithoutSetExtension(name);
             return base != name && Strip(base, forms::StagingName(Staging::IntersectionSet, "").string());
         case Staging::Journal:
-            base = name;
-            return Strip(base, JournalSuffix());
+            base = SetOfJournal(name);
+            return !base.empty();
         default: return false;
     }
 }

@@ -244,9 +244,8 @@ bool IsPlacingJournal(const forms::FileJournal& journal) {
     if (entries.empty() || entries.back().kind != forms::JournalEntry::Kind::Rename || entries.back().from != runDatabase ||
         entries.back().to != database)
         return false;
-    std::set<std::string> required;
-    for (const char* name : {"Field", "Weed", "Sprayer", "Grid"})
-        for (const char* extension : {".shp", ".shx", ".dbf"}) required.insert(name + std::string(extension));
+    const std::vector<std::string> files = WholeRunSetFiles();
+    std::set<std::string> required(files.begin(), files.end());
     for (size_t i = 0; i + 1 < entries.size(); ++i) {
         const forms::JournalEntry& entry = entries[i];
         const std::string from = entry.from.filename().string();
@@ -408,6 +407,13 @@ fs::path ScenarioTemplatePath() { return modProgramFolder::DataFolder() / Scenar
 fs::path RunDatabasePath() { return forms::StagingName(forms::Staging::RunDatabase, ScenarioDatabasePath()); }
 std::string RunSetName(const std::string& workingName) {
     return forms::StagingName(forms::Staging::RunSet, workingName).string();
+}
+
+std::vector<std::string> WholeRunSetFiles() {
+    std::vector<std::string> files;
+    for (const char* name : {"Field", "Weed", "Sprayer", "Grid"})
+        for (const char* extension : {".shp", ".shx", ".dbf"}) files.push_back(name + std::string(extension));
+    return files;
 }
 
 fs::path PlacingMarkPath() { return forms::StagingName(forms::Staging::Journal, RunDatabasePath()); }

@@ -28,6 +28,9 @@ namespace modScenario {
 constexpr const char* ScenarioDatabaseName = "TessarynScenario.mdb";
 constexpr const char* ScenarioTemplateName = "TessarynScenarioTemplate.mdb";
 inline constexpr const char* WorkingSetNames[] = {"Field", "Weed", "Sprayer", "Unit", "Grid"};
+// The files every run has of its working sets ("Field.shp", ...; a unit set only with units): the
+// last results are whole only with all of them.
+std::vector<std::string> WholeRunSetFiles();
 
 // In the program folder's data.
 std::filesystem::path ScenarioDatabasePath();

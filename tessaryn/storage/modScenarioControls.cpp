@@ -41,12 +41,11 @@ std::string LastResultsNotWhole() {
         return "The last results are being put in place; they are offered once that is completed at the next start "
                "or Evaluate.";
     const fs::path shape = modProgramFolder::ProgramFolder() / "Shape";
-    for (const char* set : {"Field", "Weed", "Sprayer", "Grid"})
-        for (const char* extension : {".shp", ".shx", ".dbf"}) {
-            const fs::path file = shape / (std::string(set) + extension);
-            if (!fs::is_regular_file(fs::symlink_status(file, ec)))
-                return "The last results are not whole: " + file.string() + " is missing. Run Evaluate again.";
-        }
+    for (const std::string& name : modScenario::WholeRunSetFiles()) {
+        const fs::path file = shape / name;
+        if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+            return "The last results are not whole: " + file.string() + " is missing. Run Evaluate again.";
+    }
     return {};
 }
 

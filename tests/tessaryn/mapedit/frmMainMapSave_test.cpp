@@ -80,6 +80,16 @@ protected:
         StartProgram();
     }
 
+    // Evaluate runs without a box, the species of the drawn patch 1 deleted from the three going
+    // with the patches that are now the first and second.
+    void EvaluateWithTheSpeciesOnTheirPatches() {
+        Command("RunCommand")->click();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        EXPECT_EQ(Sqlite3(home.data() / "TessarynScenario.mdb",
+                          "SELECT Patchid, WeedID, WeedUnits FROM UserWeedsInPatches ORDER BY Patchid, WeedID"),
+                  "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
+    }
+
     void StartProgram() {
         Start();
         window->SetModelRun(SetUp_ScenarioAndTactics::RunTessaryn);
@@ -106,19 +116,10 @@ TEST_F(MapSaveThenKilled, EvaluateAfterANewStartPutsTheSpeciesOnTheirPatches) {
     EXPECT_EQ(recorder.last(), "Are you sure you want to delete this shape?");
 
     // Killed: the scenario window's own writing at its end never happens.
-    const std::string workspaceFile = ReadFile(Ini());
-    window.reset();
-    WriteFile(Ini(), workspaceFile);
-    forms::UnloadAll();
-    modals.clear();
-    StartProgram();
+    RestartWith(ReadFile(Ini()));
 
     recorder.clear();
-    Command("RunCommand")->click();
-    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
-    EXPECT_EQ(Sqlite3(home.data() / "TessarynScenario.mdb",
-                      "SELECT Patchid, WeedID, WeedUnits FROM UserWeedsInPatches ORDER BY Patchid, WeedID"),
-              "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
+    EvaluateWithTheSpeciesOnTheirPatches();
 }
 
 // A Save cut short between its two writings of the workspace file: the program is killed while
@@ -152,11 +153,7 @@ TEST_F(MapSaveThenKilled, ASaveCutShortIsRefusedAtEvaluateUntilTheWeedMapIsSaved
     EditAndSave(false, whileTheSetIsWritten);
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
     EXPECT_EQ(ReadFile(Ini()).find("SavePending"), std::string::npos);
-    Command("RunCommand")->click();
-    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
-    EXPECT_EQ(Sqlite3(home.data() / "TessarynScenario.mdb",
-                      "SELECT Patchid, WeedID, WeedUnits FROM UserWeedsInPatches ORDER BY Patchid, WeedID"),
-              "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
+    EvaluateWithTheSpeciesOnTheirPatches();
 }
 
 // Killed before the set landed: the old set of three patches beside a workspace file counting

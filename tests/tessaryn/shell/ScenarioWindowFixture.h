@@ -142,14 +142,6 @@ protected:
         return testsupport::Sqlite3(home.data() / "TessarynScenario.mdb",
                                     "SELECT * FROM UserScenario; SELECT * FROM ResOptimalStrategy ORDER BY Id;");
     }
-    // Stand-ins for the working sets of the last results (copies of the canvas), so that Last
-    // Results takes a scenario database beside them for whole results.
-    void WriteWorkingSetStandIns() const {
-        for (const char* set : {"Field", "Weed", "Sprayer", "Grid"})
-            for (const std::string extension : {".shp", ".shx", ".dbf"})
-                std::filesystem::copy_file(home.shape() / ("blank" + extension), home.shape() / (set + extension),
-                                           std::filesystem::copy_options::overwrite_existing);
-    }
     std::map<std::string, std::string> WorkingSets() const {
         std::map<std::string, std::string> sets;
         for (const auto& entry : std::filesystem::directory_iterator(home.shape())) {

@@ -305,7 +305,7 @@ TEST_F(ScenarioWindow, EvaluateNeedsAFieldAWeedMapAndASprayerGrid) {
 
     // Last Results follows the scenario database at every refresh.
     EXPECT_FALSE(Enabled("CommandLast"));
-    WriteWorkingSetStandIns();
+    resultstest::WriteWorkingShapefiles(S());
     fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", home.data() / "TessarynScenario.mdb");
     List("FieldCombo")->setCurrentIndex(1);
     EXPECT_TRUE(Enabled("CommandLast"));
@@ -594,7 +594,7 @@ TEST_F(ScenarioWindow, OptionsKeepTheGridSettingsAndDeleteDataEmptiesTheWorkspac
     EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>", "North", "South"}));
 
     fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", home.data() / "TessarynScenario.mdb");
-    WriteWorkingSetStandIns();
+    resultstest::WriteWorkingShapefiles(S());
     List("FieldCombo")->setCurrentIndex(2);
     ASSERT_TRUE(Enabled("CommandLast"));
     options = [](frmOptions& o) { o.CommandDeleteData->click(); };
@@ -673,9 +673,10 @@ TEST_F(ScenarioWindow, ADamagedModelDatabaseIsReportedOnceAndEvaluateWaitsForAMo
 TEST_F(ScenarioWindow, LastResultsShowsTheResultsWindowOrSaysTheyCannotBeRead) {
     const fs::path scenario = home.data() / "TessarynScenario.mdb";
     fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
-    WriteWorkingSetStandIns();
     WriteFile(Ini(), kTwoFields);
     Start();
+    resultstest::WriteWorkingShapefiles(S());
+    Restart();
     ResultsDouble& shown = InstallResults();
 
     // A scenario database without results: the reader that found no table reports it, then
