@@ -205,7 +205,11 @@ StepOutcome CompleteCutShortWrites() {
             std::string base;
             if (!IsStagingName(which, it->path().filename().string(), base)) continue;
             const bool ofRun = base == run || IsRunSet(base);
-            if (held.count(base) || (ofRun && runHeld)) continue;
+            // Only a plain file can be a write's own; a link, pipe or folder goes at once, so that
+            // it cannot stop this session's writes under the name.
+            std::error_code kind;
+            const bool plain = it->is_regular_file(kind) && !it->is_symlink(kind);
+            if (plain && (held.count(base) || (ofRun && runHeld))) continue;
             strangers.push_back(it->path());
         }
         std::sort(strangers.begin(), strangers.end());

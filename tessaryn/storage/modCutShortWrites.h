@@ -10,7 +10,7 @@
 // and nothing is done from it. Everything else found at a name Tessaryn stages its files under
 // in Shape or data is a stranger: a file, link or pipe there is removed (a link never followed),
 // an empty folder removed, a folder holding anything kept aside under a name of its own. The
-// files of a write whose journal was met at this start stay for it.
+// plain files of a write whose journal was met at this start stay until the next.
 namespace modCutShortWrites {
 
 StepOutcome CompleteCutShortWrites();

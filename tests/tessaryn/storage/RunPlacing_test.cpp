@@ -246,6 +246,21 @@ TEST_F(RunPlacing, ADamagedJournalIsKeptAsideAndLosesNothing) {
     }
 }
 
+// Beside a damaged journal the run's plain files stay for this start, but a folder at a name the
+// run stages under is kept aside at once: Evaluate, which writes under that name, works at once.
+TEST_F(RunPlacing, AFolderAtARunsStagingNameBesideADamagedJournalDoesNotStopEvaluate) {
+    testsupport::WriteFile(modScenario::PlacingMarkPath(), "not a journal");
+    const fs::path folder = home.shape() / "RunWeed~new.shp";
+    fs::create_directories(folder);
+    testsupport::WriteFile(folder / "note.txt", "kept");
+    EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+    ASSERT_EQ(boxes.calls().size(), 2u) << "the journal kept aside, the folder kept aside: " << boxes.last();
+    EXPECT_EQ(testsupport::ReadFile(folder.string() + ".stray/note.txt"), "kept");
+    EXPECT_TRUE(fs::exists(modScenario::RunDatabasePath())) << "the run's own files stay for this start";
+    boxes.clear();
+    ExpectNextEvaluateWorks();
+}
+
 // Last Results is offered only while the last results are whole, and says why not otherwise: a
 // working set's file gone (a damaged journal kept aside may have left it so) or a placing pending.
 TEST_F(RunPlacing, LastResultsAreOfferedOnlyWhileWhole) {
