@@ -160,17 +160,27 @@ JournalStep FileJournal::Write(const JournalHook& hook) {
 }
 
 JournalStep FileJournal::Carry(bool verify, const JournalHook& hook) const {
-    // Every file still to be renamed is checked before anything changes, so that a journal naming
-    // a file that is not the one written changes nothing at all.
+    // Nothing changes unless each file still to be renamed is the one written (with verify) and
+    // each one that has gone is found under its new name (it was renamed before). So a journal
+    // naming a file that is not the one written, or one removed by anyone else, changes nothing.
+    bool begun = false;
     for (const JournalEntry& entry : entries_) {
-        if (!verify || entry.kind != JournalEntry::Kind::Rename) continue;
-        const fs::path from = root_ / entry.from;
+        if (entry.kind != JournalEntry::Kind::Rename) continue;
+        const fs::path from = root_ / entry.from, to = root_ / entry.to;
+        struct stat there {};
+        const bool gone = ::lstat(from.c_str(), &there) != 0 && errno == ENOENT;
+        if (!gone && !verify) continue;
         std::uint64_t size = 0;
         std::string digest;
         int error = 0;
-        if (!DigestFile(from, size, digest, error) && error == ENOENT) continue;
-        if (error != 0 || size != entry.size || digest != entry.digest)
-            return {false, false, true, from, root_ / entry.to, "it is not the file that was written there"};
+        if (DigestFile(gone ? to : from, size, digest, error) && size == entry.size && digest == entry.digest) {
+            begun = begun || gone;
+            continue;
+        }
+        JournalStep step{false, false, true, from, to,
+                         gone ? "is gone without having become " + to.string() : "is not the file that was written there"};
+        step.begun = begun;
+        return step;
     }
     std::set<fs::path> folders;
     bool changed = false;
@@ -217,6 +227,8 @@ JournalStep FileJournal::Land(const JournalHook& hook) {
     const JournalStep written = Write(hook);
     if (!written.ok) return written;
     JournalStep step = Carry(false, hook);
+    // Unverified, the only stranger is a file gone since Write took it.
+    if (step.stranger) step.reason = DescribeWriteError(ENOENT);
     // Refused before anything moved, the write is abandoned whole: nothing completes it later
     // behind a failure the user was told of.
     if (!step.ok && !step.changed && ::unlink(file_.c_str()) == 0) SyncFolder(file_.parent_path());

@@ -33,12 +33,16 @@ struct JournalStep {
     bool ok = true;
     // Carry made a change on disk before it stopped: the journal must stay to complete them.
     bool changed = false;
-    // The file no longer is the file the journal names (never renamed): not a fault of the disk.
+    // The file no longer is the file the journal names, or has gone without reaching its new
+    // name: nothing was changed, and it is not a fault of the disk. The reason then reads on from
+    // "which" ("is not the file that was written there").
     bool stranger = false;
     std::filesystem::path file, to;
     std::string reason;
     // Land: the journal vouches for its files, which are then no longer the writer's to remove.
     bool written = false;
+    // With stranger: files an earlier Carry renamed already hold their new names.
+    bool begun = false;
 };
 
 class FileJournal {
@@ -57,10 +61,12 @@ public:
     // name, syncs it and renames it into place, then syncs its folder: from then on the changes
     // are completed whatever stops the program.
     JournalStep Write(const JournalHook& hook = {});
-    // Makes the changes in order (a file to rename that has gone was renamed before; a removal
-    // is synced before the next change), syncs the folders they touched and removes the journal. With verify, a file to rename must still be a file of its own with the
-    // size and digest written; one that is not is never renamed and the journal is kept.
-    // A failure tells whether any change was made before it.
+    // Makes the changes in order (a removal is synced before the next change), syncs the folders
+    // they touched and removes the journal. A file to rename that has gone counts as renamed
+    // before only where its new name holds the very file written (size and digest); with verify,
+    // a file still to rename must be a file of its own with the size and digest written. Either
+    // check failing changes nothing: the step is a stranger's, naming the file, and the journal
+    // stays. A failure tells whether any change was made before it.
     JournalStep Carry(bool verify, const JournalHook& hook = {}) const;
 
     // The journal at file, when it is one Write made whole: a plain file of at most 1 MiB, every

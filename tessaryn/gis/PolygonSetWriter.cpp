@@ -127,13 +127,15 @@ bool PolygonSetWriter::Commit(const forms::JournalHook& hook) {
     return false;
 }
 
-SetJournals CompleteCutShortCommits(const fs::path& folder) {
+SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<bool(const std::string&)>& skip) {
     SetJournals found;
     std::vector<fs::path> journals;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (!SetOfJournal(it->path().filename().string()).empty() && it->is_regular_file(ec) && !it->is_symlink(ec))
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string set = SetOfJournal(it->path().filename().string());
+        if (!set.empty() && !(skip && skip(set)) && it->is_regular_file(ec) && !it->is_symlink(ec))
             journals.push_back(it->path());
+    }
     if (ec) {
         found.faults.push_back("could not read " + folder.string() + ": " + ec.message() + ".");
         return found;
@@ -155,7 +157,8 @@ SetJournals CompleteCutShortCommits(const fs::path& folder) {
         if (::rename(file.c_str(), aside.c_str()) != 0)
             found.faults.push_back("could not keep the damaged " + file.string() + " aside as " + aside.string() + ".");
         else
-            found.setAside.push_back({file, aside});
+            found.setAside.push_back(
+                {file, aside, whole ? "names " + step.file.string() + ", which " + step.reason : "is damaged"});
     }
     return found;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,14 @@ std::string SetOfJournal(const std::string& name);
 struct SetJournals {
     // One sentence per set whose files could not be moved; its journal stays for the next try.
     std::vector<std::string> faults;
-    // Journals that were no whole journal, or named a file that was not the one written: each
-    // kept aside (the journal, where it now lies), nothing done from it.
-    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> setAside;
+    // Journals that were no whole journal, or named a file that was not the one written (or that
+    // had gone without reaching its new name): each kept aside, nothing done from it.
+    struct Aside {
+        std::filesystem::path journal, aside;
+        // Why, reading on from the journal's name: "is damaged", "names ..., which ...".
+        std::string why;
+    };
+    std::vector<Aside> setAside;
     // The bases of the sets whose journals were met, pending or kept aside: their temporary
     // files are left for the user's eyes at this start.
     std::vector<std::filesystem::path> held;
@@ -73,8 +79,10 @@ struct SetJournals {
 // Ends what a program stopped inside a Commit or a copy left in the folder: every set journal
 // that is whole has its renames completed, each file checked to be the one written; a damaged
 // journal is kept aside and nothing is moved. Temporary files no journal vouches for are not
-// touched here (the start-up clears them).
-SetJournals CompleteCutShortCommits(const std::filesystem::path& folder);
+// touched here (the start-up clears them), nor the journals of the sets skip names (the
+// start-up clears a run never placed whole, its sets' journals with it).
+SetJournals CompleteCutShortCommits(const std::filesystem::path& folder,
+                                    const std::function<bool(const std::string& set)>& skip = {});
 
 // The extension of a set's file (".shp", ".shx", ".dbf", ".cpg") that ends the name; empty when
 // it has none of them.

@@ -181,13 +181,15 @@ StepOutcome CompleteCutShortWrites() {
     std::set<std::string> held;
     const fs::path shape = modProgramFolder::ShapeFolder();
     if (!shape.empty()) {
-        const SetJournals sets = CompleteCutShortCommits(shape);
+        // A run's sets are written before its placing: a journal of one is a run never placed,
+        // whose files all go below.
+        const SetJournals sets = CompleteCutShortCommits(shape, IsRunSet);
         outcome.ok = outcome.ok && sets.faults.empty();
         for (const std::string& fault : sets.faults)
             outcome.Tell("A shape file left half written could not be completed.\n\nError = " + fault,
                          forms::Icon::Exclamation, "GIS Error");
-        for (const auto& [journal, aside] : sets.setAside)
-            outcome.Tell("The list " + journal.string() + " of the files a Save was putting in place is damaged, so " +
+        for (const auto& [journal, aside, why] : sets.setAside)
+            outcome.Tell("The list " + journal.string() + " of the files a Save was putting in place " + why + ", so " +
                              "nothing was done from it. It was kept as " + aside.string() + ".\n\nThe set " +
                              journal.stem().string() +
                              " was left as it is. If it does not show your last changes, or Evaluate refuses it, open "

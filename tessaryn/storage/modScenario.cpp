@@ -262,8 +262,9 @@ bool IsPlacingJournal(const forms::FileJournal& journal) {
 }
 
 // Keeps a journal that cannot be completed aside under a name of its own, and says so: the last
-// results keep their files and Evaluate works at once.
-StepOutcome SetPlacingAside(const std::string& why) {
+// results keep their files (with begun, beside those an earlier try placed) and Evaluate works
+// at once.
+StepOutcome SetPlacingAside(const std::string& why, bool begun = false) {
     const fs::path mark = PlacingMarkPath(), aside = forms::FileJournal::AsidePath(mark);
     if (::rename(mark.c_str(), aside.c_str()) != 0)
         return PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
@@ -272,8 +273,10 @@ StepOutcome SetPlacingAside(const std::string& why) {
     StepOutcome told;
     told.Tell("The list " + mark.string() + " of the files an evaluation was putting in place " + why +
                   ", so nothing was done from it. It was kept as " + aside.string() +
-                  ".\n\nThe last results were left as they were, and Evaluate works as before. If Last Results is "
-                  "not offered, run Evaluate again.",
+                  (begun ? ".\n\nSome of its files had already taken their places, so the last results are partly "
+                           "those of that evaluation. Run Evaluate again before you open Last Results."
+                         : ".\n\nThe last results were left as they were, and Evaluate works as before. If Last "
+                           "Results is not offered, run Evaluate again."),
               forms::Icon::Exclamation, "Database Error");
     return told;
 }
@@ -281,7 +284,7 @@ StepOutcome SetPlacingAside(const std::string& why) {
 // Carries out a placing whose journal is written; the run's "Tmp" grid set goes after.
 StepOutcome Place(const forms::FileJournal& journal, bool verify, const PlacingHook& hook) {
     const forms::JournalStep step = journal.Carry(verify, hook);
-    if (step.stranger) return SetPlacingAside("names " + step.file.string() + ", which " + step.reason);
+    if (step.stranger) return SetPlacingAside("names " + step.file.string() + ", which " + step.reason, step.begun);
     if (!step.ok)
         return step.to.empty() ? PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
                                               "Could not remove " + step.file.string() + ": " + step.reason)

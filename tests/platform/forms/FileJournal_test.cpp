@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,75 @@ TEST_F(Journal, CompletingRenamesOnlyTheFilesThatWereWritten) {
         ExpectOlder();
         EXPECT_TRUE(fs::exists(dir / "set.placing"));
     }
+}
+
+// A file to rename that has gone counts as renamed before only where its new name holds the very
+// file written; one removed by anyone else (a cleaner, a user tidying the folder) stops the
+// journal before anything changes, so no set is made of two writings.
+TEST_F(Journal, AFileGoneFromItsStagingNameCountsAsRenamedOnlyWhereItArrived) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool completes;
+        const char* stranger;
+        bool begun = false;
+    };
+    const Case cases[] = {
+        {"the first removed", [&] { fs::remove(dir / "a~new"); }, false, "a~new"},
+        {"the last removed", [&] { fs::remove(dir / "b~new"); }, false, "b~new"},
+        {"the first renamed before", [&] { fs::rename(dir / "a~new", dir / "a"); }, true, ""},
+        {"the first renamed before, then rewritten at its new name with bytes of its size",
+         [&] {
+             fs::rename(dir / "a~new", dir / "a");
+             WriteFile(dir / "a", "NEWER A");
+         },
+         false, "a~new"},
+        {"the first renamed before, the last removed",
+         [&] {
+             fs::rename(dir / "a~new", dir / "a");
+             fs::remove(dir / "b~new");
+         },
+         false, "b~new", true},
+    };
+    for (const bool verify : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (verify ? ", verified" : ", unverified"));
+            for (const auto& entry : std::vector<fs::directory_entry>(fs::directory_iterator(dir.path()), {}))
+                fs::remove_all(entry.path());
+            SetUp();
+            ASSERT_TRUE(Make().Write().ok);
+            c.change();
+            const std::map<std::string, std::string> before = testsupport::Snapshot(dir.path());
+            const forms::JournalStep step = FileJournal::Read(dir.path(), dir / "set.placing")->Carry(verify);
+            if (c.completes) {
+                EXPECT_TRUE(step.ok) << step.reason;
+                ExpectNewer();
+                continue;
+            }
+            EXPECT_FALSE(step.ok);
+            EXPECT_TRUE(step.stranger);
+            EXPECT_FALSE(step.changed);
+            EXPECT_EQ(step.begun, c.begun) << "whether files already hold their new names";
+            EXPECT_EQ(step.file, dir / c.stranger);
+            EXPECT_EQ(step.reason, "is gone without having become " + step.to.string());
+            EXPECT_EQ(testsupport::Snapshot(dir.path()), before) << "nothing changed, the journal kept";
+        }
+    }
+}
+
+// A writer whose staged file goes between its journal and the renames abandons the write whole.
+TEST_F(Journal, LandingAbandonsAWriteWhoseFileWentBeforeTheRenames) {
+    FileJournal journal = Make();
+    const forms::JournalStep step = journal.Land([&](const fs::path& file) {
+        if (file == dir / "set.placing") fs::remove(dir / "b~new");
+        return 0;
+    });
+    EXPECT_FALSE(step.ok);
+    EXPECT_FALSE(step.written);
+    EXPECT_EQ(step.file, dir / "b~new");
+    EXPECT_EQ(step.reason, testsupport::SystemErrorText(ENOENT));
+    ExpectOlder();
+    EXPECT_FALSE(fs::exists(dir / "set.placing"));
 }
 
 TEST_F(Journal, AFailedChangeKeepsTheJournalForTheNextTry) {

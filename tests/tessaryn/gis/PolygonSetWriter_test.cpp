@@ -213,8 +213,9 @@ TEST(PolygonSetWriter, OnlyWhatAWholeJournalVouchesForIsCompleted) {
     WriteFile(SetJournalPath(dir / "Weed_0_1"), "not a journal");
     found = CompleteCutShortCommits(dir.path());
     ASSERT_EQ(found.setAside.size(), 1u);
-    EXPECT_EQ(found.setAside[0].first, SetJournalPath(dir / "Weed_0_1"));
-    EXPECT_EQ(ReadFile(found.setAside[0].second), "not a journal");
+    EXPECT_EQ(found.setAside[0].journal, SetJournalPath(dir / "Weed_0_1"));
+    EXPECT_EQ(found.setAside[0].why, "is damaged");
+    EXPECT_EQ(ReadFile(found.setAside[0].aside), "not a journal");
     EXPECT_EQ(found.held, std::vector<fs::path>{dir / "Weed_0_1"});
     for (const auto& [name, bytes] : set) EXPECT_TRUE(ReadFile(dir / name) == bytes) << name;
     EXPECT_TRUE(fs::is_symlink(With(staging, ".dbf"))) << "left for the start-up's sweep";

@@ -16,6 +16,7 @@
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "tessaryn/common/ShowOutcome.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/storage/modCutShortWrites.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/storage/modScenarioControls.h"
@@ -244,6 +245,170 @@ TEST_F(RunPlacing, ADamagedJournalIsKeptAsideAndLosesNothing) {
         boxes.clear();
         ExpectNextEvaluateWorks();
     }
+}
+
+// The placing killed once its journal was whole, before its first rename, and then one of the
+// run's files removed by someone else before the next start. A file the journal lists that has
+// gone counts as placed only where its working name holds that very file (a set both runs have
+// alike, a code page file): then the placing completes. Otherwise nothing moves, the journal is
+// kept aside with one box, every file stays as it was and the last results stay whole and offered.
+TEST_F(RunPlacing, ARunFileGoneAfterItsJournalIsWholeMovesNothing) {
+    ASSERT_GE(steps.size(), 3u);
+    const fs::path firstRename = steps[2];
+    const fs::path mark = modScenario::PlacingMarkPath(), aside = mark.string() + ".damaged";
+    size_t stopped = 0, completed = 0;
+    for (const fs::path& gone : steps) {
+        const std::string name = fs::relative(gone, home.path()).string();
+        const bool database = gone == modScenario::RunDatabasePath();
+        if (!database && !gone.filename().string().starts_with("Run")) continue;
+        const std::string target = database ? "data/TessarynScenario.mdb" : "Shape/" + gone.filename().string().substr(3);
+        const bool alike = older.count(target) && older.at(target) == ready.at(name);
+        SCOPED_TRACE(name + " removed" + (alike ? ", the same bytes already at " + target : ""));
+        Restore();
+        const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
+            modScenario::PutRunInPlace([&](const fs::path& file) {
+                if (file == firstRename) ::raise(SIGKILL);
+                return 0;
+            });
+            return testsupport::StepOutcome{false, ""};
+        });
+        ASSERT_FALSE(outcome.finished);
+        ASSERT_TRUE(modScenario::PlacingPending()) << "the journal is whole";
+        fs::remove(gone);
+        const Files before = testsupport::Snapshot(home.path());
+        EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+        EXPECT_FALSE(modScenario::PlacingPending());
+        EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists()) << "Last Results offered";
+        if (alike) {
+            ++completed;
+            EXPECT_TRUE(Working() == newer) << "completed";
+            EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
+        } else {
+            ++stopped;
+            EXPECT_TRUE(Working() == older) << "the last results whole";
+            ASSERT_EQ(boxes.calls().size(), 1u);
+            EXPECT_EQ(boxes.calls()[0].title, "Database Error");
+            EXPECT_EQ(boxes.last().rfind("The list " + mark.string() + " of the files an evaluation was putting in place names " +
+                                             gone.string() + ", which is gone without having become " +
+                                             (home.path() / target).string() + ", so nothing was done from it.",
+                                         0),
+                      0u)
+                << boxes.last();
+            Files after = testsupport::Snapshot(home.path());
+            after["data/TessarynScenarioRun.placing"] = after["data/TessarynScenarioRun.placing.damaged"];
+            EXPECT_EQ(after.erase("data/TessarynScenarioRun.placing.damaged"), 1u);
+            EXPECT_EQ(testsupport::Changed(before, after), std::vector<std::string>{}) << "every file kept";
+            fs::remove(aside);
+        }
+        boxes.clear();
+        ExpectNextEvaluateWorks();
+    }
+    EXPECT_GE(stopped, 4u) << "the database and the grid's files differ between the runs";
+    EXPECT_GE(completed, 4u) << "the code page files are alike";
+}
+
+// Killed after its first rename, a placing whose later file then goes cannot make either run
+// whole: its journal is kept aside, and the box says the last results are partly that run's.
+TEST_F(RunPlacing, AFileGoneAfterThePlacingBegunIsToldOf) {
+    ASSERT_GE(steps.size(), 4u);
+    const fs::path secondRename = steps[3];
+    const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
+        modScenario::PutRunInPlace([&](const fs::path& file) {
+            if (file == secondRename) ::raise(SIGKILL);
+            return 0;
+        });
+        return testsupport::StepOutcome{false, ""};
+    });
+    ASSERT_FALSE(outcome.finished);
+    fs::remove(modScenario::RunDatabasePath());
+    const Files before = testsupport::Snapshot(home.path());
+    EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_NE(boxes.last().find("names " + modScenario::RunDatabasePath().string() + ", which is gone"), std::string::npos)
+        << boxes.last();
+    EXPECT_NE(boxes.last().find("the last results are partly those of that evaluation. Run Evaluate again"),
+              std::string::npos)
+        << boxes.last();
+    Files after = testsupport::Snapshot(home.path());
+    after["data/TessarynScenarioRun.placing"] = after["data/TessarynScenarioRun.placing.damaged"];
+    EXPECT_EQ(after.erase("data/TessarynScenarioRun.placing.damaged"), 1u);
+    EXPECT_EQ(testsupport::Changed(before, after), std::vector<std::string>{}) << "nothing moved";
+    boxes.clear();
+    ExpectNextEvaluateWorks();
+}
+
+// A Save killed once its set's journal was whole, and then one of the files it staged removed
+// before the next start: the user's set is never mixed with the new writing. One box says the
+// list was kept aside; the user's files stay byte-identical, and the next start clears what the
+// Save staged.
+TEST_F(RunPlacing, ASetFileGoneAfterItsJournalIsWholeMovesNothing) {
+    ASSERT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
+    boxes.clear();
+    const fs::path set = home.shape() / "Weed_0_1", staging = PolygonSetWriter::TemporaryBase(set);
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) {
+        SCOPED_TRACE(std::string(extension) + " removed");
+        const Files user = testsupport::Snapshot(home.path());
+        const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
+            CopyPolygonSet(home.shape() / "Unit_0_0", set, [&](const fs::path& file) {
+                if (file == staging.string() + ".dbf") ::raise(SIGKILL);
+                return 0;
+            });
+            return testsupport::StepOutcome{false, ""};
+        });
+        ASSERT_FALSE(outcome.finished);
+        ASSERT_TRUE(fs::exists(SetJournalPath(set))) << "the journal is whole";
+        const fs::path gone = staging.string() + extension;
+        ASSERT_TRUE(fs::remove(gone));
+        EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+        if (std::string(extension) == ".cpg") {
+            EXPECT_TRUE(boxes.calls().empty()) << "a code page file of the same bytes is there already: " << boxes.last();
+            EXPECT_EQ(testsupport::ReadFile(set.string() + ".shp"), user.at("Shape/Unit_0_0.shp"));
+            for (const char* back : {".shp", ".shx", ".dbf", ".cpg"})
+                testsupport::WriteFile(set.string() + back, user.at("Shape/Weed_0_1" + std::string(back)));
+            continue;
+        }
+        ASSERT_EQ(boxes.calls().size(), 1u);
+        EXPECT_EQ(boxes.calls()[0].title, "GIS Error");
+        EXPECT_EQ(boxes.last().rfind("The list " + SetJournalPath(set).string() + " of the files a Save was putting in place names " +
+                                         gone.string() + ", which is gone without having become " + set.string() + extension +
+                                         ", so nothing was done from it.",
+                                     0),
+                  0u)
+            << boxes.last();
+        boxes.clear();
+        // The next start clears what the Save staged; the list kept aside is the user's to delete.
+        EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+        EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
+        Files after = testsupport::Snapshot(home.path());
+        EXPECT_EQ(after.erase("Shape/Weed_0_1.placing.damaged"), 1u);
+        EXPECT_EQ(after, user) << "the user's files byte-identical";
+        fs::remove(SetJournalPath(set).string() + ".damaged");
+    }
+    EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists());
+    ExpectNextEvaluateWorks();
+}
+
+// An Evaluate killed while it copied a set under the run's names leaves that set's journal: the
+// run was never placed, so the next start clears it with the rest of the run, and nothing of it
+// stays for the session.
+TEST_F(RunPlacing, ARunKilledWhileCopyingASetIsClearedAtTheNextStart) {
+    const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
+        CopyPolygonSet(home.shape() / "Weed_0_1", home.shape() / "RunWeed", [&](const fs::path& file) {
+            if (file.filename() == "RunWeed~new.shp") ::raise(SIGKILL);
+            return 0;
+        });
+        return testsupport::StepOutcome{false, ""};
+    });
+    ASSERT_FALSE(outcome.finished);
+    ASSERT_TRUE(fs::exists(SetJournalPath(home.shape() / "RunWeed")));
+    ASSERT_EQ(testsupport::ReadFile(home.shape() / "RunWeed.dbf"), testsupport::ReadFile(home.shape() / "Weed_0_1.dbf"));
+    EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+    EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
+    for (const auto& [name, bytes] : testsupport::Snapshot(home.path()))
+        EXPECT_FALSE(name.starts_with("Shape/Run") || name.starts_with("data/TessarynScenarioRun")) << name << " stayed";
+    EXPECT_EQ(Working(), older);
+    EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists());
+    ExpectNextEvaluateWorks();
 }
 
 // Beside a damaged journal the run's plain files stay for this start, but a folder at a name the
