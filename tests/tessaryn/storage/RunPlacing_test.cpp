@@ -98,6 +98,17 @@ protected:
         return files;
     }
 
+    // A placing in a child process killed before it changes the file; false when it was not.
+    bool PlacingKilledAt(const fs::path& file) {
+        return !testsupport::RunInChild({}, [&] {
+                    modScenario::PutRunInPlace([&](const fs::path& changed) {
+                        if (changed == file) ::raise(SIGKILL);
+                        return 0;
+                    });
+                    return testsupport::StepOutcome{false, ""};
+                }).finished;
+    }
+
     // The first steps write the mark; once it is there the placing is completed, not undone.
     bool MarkWrittenBefore(size_t step) const { return step > 2; }
 
@@ -265,14 +276,7 @@ TEST_F(RunPlacing, ARunFileGoneAfterItsJournalIsWholeMovesNothing) {
         const bool alike = older.count(target) && older.at(target) == ready.at(name);
         SCOPED_TRACE(name + " removed" + (alike ? ", the same bytes already at " + target : ""));
         Restore();
-        const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
-            modScenario::PutRunInPlace([&](const fs::path& file) {
-                if (file == firstRename) ::raise(SIGKILL);
-                return 0;
-            });
-            return testsupport::StepOutcome{false, ""};
-        });
-        ASSERT_FALSE(outcome.finished);
+        ASSERT_TRUE(PlacingKilledAt(firstRename));
         ASSERT_TRUE(modScenario::PlacingPending()) << "the journal is whole";
         fs::remove(gone);
         const Files before = testsupport::Snapshot(home.path());
@@ -312,14 +316,7 @@ TEST_F(RunPlacing, ARunFileGoneAfterItsJournalIsWholeMovesNothing) {
 TEST_F(RunPlacing, AFileGoneAfterThePlacingBegunIsToldOf) {
     ASSERT_GE(steps.size(), 4u);
     const fs::path secondRename = steps[3];
-    const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
-        modScenario::PutRunInPlace([&](const fs::path& file) {
-            if (file == secondRename) ::raise(SIGKILL);
-            return 0;
-        });
-        return testsupport::StepOutcome{false, ""};
-    });
-    ASSERT_FALSE(outcome.finished);
+    ASSERT_TRUE(PlacingKilledAt(secondRename));
     fs::remove(modScenario::RunDatabasePath());
     const Files before = testsupport::Snapshot(home.path());
     EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
