@@ -22,7 +22,8 @@ void ShowMessages(const std::vector<MessageBoxCall>& calls);
 void SetMessageHandler(MessageHandler handler);
 
 // The real box is shown by the windows part of this library (InstallMessageBoxes, called by
-// each program's main), so that engines can report without linking widgets. Without a
+// each program's main), so that this part links no widgets. Only windows show boxes: an engine
+// never includes this header but returns its boxes (Message.h) in its outcome. Without a
 // presenter and without a handler a box is printed to standard error and answered with its
 // first button.
 void SetMessagePresenter(MessageHandler presenter);

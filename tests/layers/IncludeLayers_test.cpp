@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,134 +12,249 @@
 
 #include "TestSupport.h"
 
-// The folders of each program are its layers. An engine file includes no window file, no message
-// box and no widget, and no two engine folders include each other. The floors run one way: a
-// folder of a floor includes its own files and the floors below it, never a folder beside it or
-// above it. Tessaryn: the engine folders below; over them what every window uses (common), the
-// map window with its dialogs and the results window side by side, start-up and the scenario
-// window (shell). Corvanel: the pieces every tool uses (common), the tools side by side (cleaning,
-// gridfile, maps), the main window and start-up (shell); its folders mix engine and window files.
+// Every folder of each program stands on a floor, and platform beneath both programs. A folder
+// of a floor includes its own files and the floors below it, never a folder beside it or above it;
+// platform includes neither program, and a program includes nothing of the other or of the tests.
+// An engine file includes no window file, no message box and no widget, and no two engine folders
+// include each other. Tessaryn: the shipped databases and texts (data, texts) at the bottom; the
+// engine folders over them, side by side and stacked one way; the build-time canvas writer on the
+// engine (tools) beside what every window uses (common); the map window with its dialogs and the
+// results window side by side; start-up and the scenario window (shell). Corvanel: the pieces
+// every tool uses (common), the tools side by side (cleaning, gridfile, maps), the main window and
+// start-up (shell); its folders mix engine and window files. A program's main.cpp stands above its
+// floors.
+// An include is followed as the compiler follows it, so that no spelling of a path hides it.
 namespace {
 
 namespace fs = std::filesystem;
 
+enum class Holds { Engine, Windows, Both };  // Both: a file is a window's by its name
+
+struct Floor {
+    int level;  // 1 the lowest; platform lies beneath them all
+    Holds holds;
+};
+
 struct Program {
-    std::string name;                         // its folder under the source root, and its includes' start
-    std::set<std::string> engineFolders;      // folders of engine files only
-    std::map<std::string, int> floors;        // folders standing in floors, 1 the lowest
-    std::set<std::string> outside;            // folders of no layer (build tools, data)
-    bool foldersMix = false;                  // a file is a window's by its name, not by its folder
-    std::set<std::string> windowModules = {}; // where folders mix: windows' modules not named so
+    std::string name;                          // its folder under the source root
+    std::map<std::string, Floor> floors;       // every folder of the program
+    std::set<std::string> engineLibrary = {};  // engine folders side by side on one floor, stacked one way
+    std::set<std::string> windowModules = {};  // where folders mix: windows' modules not named so
 };
 
 struct Include {
-    std::string file;  // relative to the program's folder
-    std::string target;
+    std::string file;     // the including file, from the source root
+    std::string spelled;  // as written between the quotes or the brackets
+    bool quoted;
+    std::string target;   // the file the compiler finds, from the source root; empty outside the tree
 };
+
+// The sources of platform and both programs, each with its includes.
+struct Tree {
+    fs::path root;
+    std::map<std::string, std::vector<Include>> files;
+};
+
+constexpr const char* kSourceFolders[] = {"platform", "corvanel", "tessaryn"};
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find('/');
     return slash == std::string::npos ? std::string{} : path.substr(0, slash);
 }
 
+std::string ParentOf(const std::string& path) { return fs::path(path).parent_path().generic_string(); }
+
 bool IsSource(const fs::path& path) { return path.extension() == ".h" || path.extension() == ".cpp"; }
 
-std::vector<std::string> SourceFiles(const fs::path& root, const Program& program) {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root / program.name))
-        if (entry.is_regular_file() && IsSource(entry.path()))
-            files.push_back(fs::relative(entry.path(), root / program.name).generic_string());
-    return files;
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
-std::vector<Include> Includes(const fs::path& root, const Program& program) {
-    const std::regex include(R"(^\s*#\s*include\s*[<"]([^">]+)[">])");
-    std::vector<Include> found;
-    for (const std::string& file : SourceFiles(root, program)) {
-        std::ifstream in(root / program.name / file);
-        std::string line;
-        std::smatch m;
-        while (std::getline(in, line))
-            if (std::regex_search(line, m, include)) found.push_back({file, m[1]});
+// The include folders the build's lists give the sources (include_directories and
+// target_include_directories, every target's taken for all files), in the order met.
+std::vector<fs::path> IncludePaths(const fs::path& root) {
+    std::vector<fs::path> lists;
+    if (fs::exists(root / "CMakeLists.txt")) lists.push_back(root / "CMakeLists.txt");
+    for (const char* folder : kSourceFolders)
+        if (fs::is_directory(root / folder))
+            for (const auto& entry : fs::recursive_directory_iterator(root / folder))
+                if (entry.path().filename() == "CMakeLists.txt") lists.push_back(entry.path());
+    const std::regex call(R"(\b(target_)?include_directories\s*\(([^)]*)\))");
+    const std::set<std::string> keywords{"SYSTEM", "BEFORE", "AFTER", "PUBLIC", "PRIVATE", "INTERFACE"};
+    std::vector<fs::path> paths;
+    for (const fs::path& list : lists) {
+        const std::string text = std::regex_replace(testsupport::ReadFile(list), std::regex("#[^\n]*"), "");
+        for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
+            std::istringstream words((*it)[2].str());
+            std::string word;
+            if ((*it)[1].matched) words >> word;  // the target
+            while (words >> word) {
+                if (keywords.count(word)) continue;
+                word = Replaced(word, "${CMAKE_SOURCE_DIR}", root.generic_string());
+                word = Replaced(word, "${CMAKE_CURRENT_SOURCE_DIR}", list.parent_path().generic_string());
+                const fs::path path = (list.parent_path() / word).lexically_normal();
+                if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+            }
+        }
     }
-    return found;
+    return paths;
 }
 
-// The path within the program that an include names, empty for anything outside it.
-std::string InProgram(const Program& program, const std::string& target) {
+// The file the compiler finds for an include: a quoted one in the including file's folder
+// first, then in the include folders; one in angle brackets in the include folders alone.
+std::string Resolve(const fs::path& root, const std::vector<fs::path>& paths, const std::string& file,
+                    const std::string& spelled, bool quoted) {
+    std::vector<fs::path> folders;
+    if (quoted) folders.push_back((root / file).parent_path());
+    folders.insert(folders.end(), paths.begin(), paths.end());
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        if (!fs::is_regular_file(folder / spelled, error)) continue;
+        const fs::path found = fs::weakly_canonical(folder / spelled).lexically_relative(root);
+        if (found.empty() || *found.begin() == "..") return {};
+        return found.generic_string();
+    }
+    return {};
+}
+
+Tree ReadTree(const fs::path& sourceRoot) {
+    Tree tree{fs::weakly_canonical(sourceRoot), {}};
+    const std::vector<fs::path> paths = IncludePaths(tree.root);
+    const std::regex include(R"(^\s*#\s*include\s*([<"])([^">]+)[">])");
+    for (const char* folder : kSourceFolders) {
+        if (!fs::is_directory(tree.root / folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(tree.root / folder)) {
+            if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
+            const std::string file = entry.path().lexically_relative(tree.root).generic_string();
+            std::vector<Include>& found = tree.files[file];
+            std::ifstream in(entry.path());
+            std::string line;
+            std::smatch m;
+            while (std::getline(in, line))
+                if (std::regex_search(line, m, include))
+                    found.push_back({file, m[2], m[1] == "\"", Resolve(tree.root, paths, file, m[2], m[1] == "\"")});
+        }
+    }
+    return tree;
+}
+
+// The path within the program, empty for anything outside it.
+std::string InProgram(const Program& program, const std::string& path) {
     const std::string prefix = program.name + "/";
-    return target.rfind(prefix, 0) == 0 ? target.substr(prefix.size()) : std::string{};
+    return path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : std::string{};
 }
 
-bool InALayer(const Program& program, const std::string& file) {
-    const std::string folder = FolderOf(file);
-    return program.engineFolders.count(folder) || program.floors.count(folder);
+const Floor* FloorOf(const Program& program, const std::string& path) {
+    const auto floor = program.floors.find(FolderOf(InProgram(program, path)));
+    return floor == program.floors.end() ? nullptr : &floor->second;
 }
 
-bool IsWindowFile(const Program& program, const std::string& file) {
-    if (!InALayer(program, file) || program.engineFolders.count(FolderOf(file))) return false;
-    if (!program.foldersMix) return true;
-    const std::string stem = fs::path(file).stem().string();
+bool IsWindowFile(const Program& program, const std::string& path) {
+    const Floor* floor = FloorOf(program, path);
+    if (!floor) return false;
+    if (floor->holds != Holds::Both) return floor->holds == Holds::Windows;
+    const std::string stem = fs::path(path).stem().string();
     return stem.rfind("frm", 0) == 0 || stem.find("Window") != std::string::npos ||
            program.windowModules.count(stem);
 }
 
-bool IsEngineFile(const Program& program, const std::string& file) {
-    return InALayer(program, file) && !IsWindowFile(program, file);
+bool IsEngineFile(const Program& program, const std::string& path) {
+    return FloorOf(program, path) && !IsWindowFile(program, path);
 }
 
-bool IsWidgetHeader(const std::string& target) {
+bool IsWidgetHeader(const std::string& spelled) {
     static const std::regex widgets(R"(^(QtWidgets/|QtPrintSupport/|Q(Widget|Dialog|MainWindow|Application|PushButton|Label|LineEdit|ComboBox|ListWidget|TableWidget|MessageBox|Printer|PrintDialog)\b))");
-    return std::regex_search(target, widgets);
+    return std::regex_search(spelled, widgets);
 }
 
-std::vector<std::string> FilesOutsideTheLayers(const fs::path& root, const Program& program) {
+std::vector<std::string> FoldersOnNoFloor(const Tree& tree, const Program& program) {
     std::vector<std::string> found;
-    for (const std::string& file : SourceFiles(root, program))
-        if (!FolderOf(file).empty() && !program.outside.count(FolderOf(file)) && !InALayer(program, file))
-            found.push_back(file);
+    if (!fs::is_directory(tree.root / program.name)) return found;
+    for (const auto& entry : fs::directory_iterator(tree.root / program.name))
+        if (entry.is_directory() && !program.floors.count(entry.path().filename().string()))
+            found.push_back(program.name + "/" + entry.path().filename().string() + " stands on no floor");
     return found;
 }
 
-std::vector<std::string> EngineIncludesOfWindows(const fs::path& root, const Program& program) {
+// What an engine may not include (a window file, the message box, a widget), met directly or
+// through the headers of platform, which hold the windows' helpers beside what engines use; empty
+// when the include reaches none.
+std::string Forbidden(const Tree& tree, const Program& program, const Include& include) {
+    std::vector<const Include*> next{&include};
+    std::set<std::string> seen;
+    while (!next.empty()) {
+        const Include& inc = *next.back();
+        next.pop_back();
+        if (IsWindowFile(program, inc.target) || inc.target == "platform/forms/MessageBox.h" ||
+            IsWidgetHeader(inc.spelled))
+            return inc.target.empty() ? inc.spelled : inc.target;
+        if (FolderOf(inc.target) != "platform" || !seen.insert(inc.target).second) continue;
+        const auto file = tree.files.find(inc.target);
+        if (file != tree.files.end())
+            for (const Include& further : file->second) next.push_back(&further);
+    }
+    return {};
+}
+
+std::vector<std::string> EngineIncludesOfWindows(const Tree& tree, const Program& program) {
     std::vector<std::string> found;
-    for (const Include& inc : Includes(root, program)) {
-        if (!IsEngineFile(program, inc.file)) continue;
-        const std::string target = InProgram(program, inc.target);
-        if ((!target.empty() && IsWindowFile(program, target)) || inc.target == "platform/forms/MessageBox.h" ||
-            IsWidgetHeader(inc.target))
-            found.push_back(inc.file + " includes " + inc.target);
+    for (const auto& [file, includes] : tree.files) {
+        if (!IsEngineFile(program, file)) continue;
+        for (const Include& inc : includes) {
+            const std::string forbidden = Forbidden(tree, program, inc);
+            if (forbidden.empty()) continue;
+            std::string line = file + " includes " + inc.spelled;
+            if (forbidden != inc.spelled) line += ", reaching " + forbidden;
+            found.push_back(line);
+        }
     }
     return found;
 }
 
 // Directly or through a third folder: the engine folders stack in one order.
-std::vector<std::string> EngineFoldersIncludingEachOther(const fs::path& root, const Program& program) {
+std::vector<std::string> EngineFoldersIncludingEachOther(const Tree& tree, const Program& program) {
     std::map<std::string, std::set<std::string>> reach;
-    for (const Include& inc : Includes(root, program)) {
-        const std::string from = FolderOf(inc.file), to = FolderOf(InProgram(program, inc.target));
-        if (program.engineFolders.count(from) && program.engineFolders.count(to) && from != to)
-            reach[from].insert(to);
-    }
-    for (const std::string& via : program.engineFolders)
+    for (const auto& [file, includes] : tree.files)
+        for (const Include& inc : includes) {
+            const std::string from = FolderOf(InProgram(program, file)), to = FolderOf(InProgram(program, inc.target));
+            if (program.engineLibrary.count(from) && program.engineLibrary.count(to) && from != to)
+                reach[from].insert(to);
+        }
+    for (const std::string& via : program.engineLibrary)
         for (auto& [from, targets] : reach)
             if (targets.count(via)) targets.insert(reach[via].begin(), reach[via].end());
     std::vector<std::string> found;
     for (const auto& [from, targets] : reach)
         for (const std::string& to : targets)
-            if (from < to && reach[to].count(from)) found.push_back(from + " and " + to + " include each other");
+            if (from < to && reach[to].count(from))
+                found.push_back(program.name + "/" + from + " and " + program.name + "/" + to + " include each other");
     return found;
 }
 
-// A file of a floor includes its own folder and the floors below its own: never a folder beside
-// it or above it, so the floors can have no circle.
-std::vector<std::string> FloorsIncludedSidewaysOrUp(const fs::path& root, const Program& program) {
+// A file of a floor includes its own folder, the floors below its own and platform: never a
+// folder beside it or above it, so the floors can have no circle. Platform includes no program,
+// and a program nothing of the other or of the tests.
+std::vector<std::string> FloorsIncludedSidewaysOrUp(const Tree& tree, const Program& program) {
     std::vector<std::string> found;
-    for (const Include& inc : Includes(root, program)) {
-        const std::string from = FolderOf(inc.file), to = FolderOf(InProgram(program, inc.target));
-        if (!program.floors.count(from) || !program.floors.count(to) || from == to) continue;
-        if (program.floors.at(to) >= program.floors.at(from)) found.push_back(inc.file + " includes " + inc.target);
-    }
+    for (const auto& [file, includes] : tree.files)
+        for (const Include& inc : includes) {
+            if (inc.target.empty()) continue;
+            const std::string line = file + " includes " + inc.spelled + " (" + inc.target + ")";
+            const std::string from = InProgram(program, file), to = InProgram(program, inc.target);
+            if (FolderOf(file) == "platform") {
+                if (!to.empty()) found.push_back(line + ", above platform");
+            } else if (from.empty()) {
+                continue;
+            } else if (to.empty()) {
+                if (FolderOf(inc.target) != "platform") found.push_back(line + ", outside its program and platform");
+            } else if (FolderOf(from) != FolderOf(to) && !(program.engineLibrary.count(FolderOf(from)) &&
+                                                            program.engineLibrary.count(FolderOf(to)))) {
+                const Floor *fromFloor = FloorOf(program, file), *toFloor = FloorOf(program, inc.target);
+                if (fromFloor && toFloor && toFloor->level >= fromFloor->level) found.push_back(line);
+            }
+        }
     return found;
 }
 
@@ -149,21 +265,34 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 Program Tessaryn() {
-    return {"tessaryn", {"workspace", "storage", "gis", "model"},
-            {{"common", 1}, {"mapedit", 2}, {"results", 2}, {"shell", 3}}, {"tools", "data"}};
+    return {"tessaryn",
+            {{"data", {1, Holds::Engine}},
+             {"texts", {1, Holds::Engine}},
+             {"workspace", {2, Holds::Engine}},
+             {"gis", {2, Holds::Engine}},
+             {"storage", {2, Holds::Engine}},
+             {"model", {2, Holds::Engine}},
+             {"tools", {3, Holds::Engine}},
+             {"common", {3, Holds::Windows}},
+             {"mapedit", {4, Holds::Windows}},
+             {"results", {4, Holds::Windows}},
+             {"shell", {5, Holds::Windows}}},
+            {"workspace", "gis", "storage", "model"}};
 }
 
 Program CorvanelFloors() {
-    return {"corvanel", {}, {{"common", 1}, {"cleaning", 2}, {"gridfile", 2}, {"maps", 2}, {"shell", 3}}, {}, true};
+    return {"corvanel",
+            {{"common", {1, Holds::Both}},
+             {"cleaning", {2, Holds::Both}},
+             {"gridfile", {2, Holds::Both}},
+             {"maps", {2, Holds::Both}},
+             {"shell", {3, Holds::Both}}}};
 }
 
 // Corvanel's build names the modules of its windows library that carry no window's name; the
 // test takes them from there, so the two cannot differ.
 std::set<std::string> CorvanelWindowModules() {
-    std::ifstream in(fs::path(SOURCE_DIR) / "corvanel" / "CMakeLists.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string cmake = text.str();
+    const std::string cmake = testsupport::ReadFile(fs::path(SOURCE_DIR) / "corvanel" / "CMakeLists.txt");
     std::smatch m;
     if (!std::regex_search(cmake, m, std::regex(R"(set\(window_modules\s+([^)]*)\))"))) return {};
     std::istringstream names(m[1].str());
@@ -178,14 +307,23 @@ std::vector<Program> BothPrograms() {
     return {Tessaryn(), corvanel};
 }
 
-using Check = std::vector<std::string> (*)(const fs::path& root, const Program& program);
+const Tree& SourceTree() {
+    static const Tree tree = ReadTree(SOURCE_DIR);
+    return tree;
+}
+
+using Check = std::vector<std::string> (*)(const Tree& tree, const Program& program);
 
 // The check finds nothing in the sources of either program.
 void ExpectNoneInEitherProgram(Check check) {
     for (const Program& program : BothPrograms()) {
-        const std::vector<std::string> found = check(SOURCE_DIR, program);
+        const std::vector<std::string> found = check(SourceTree(), program);
         EXPECT_TRUE(found.empty()) << program.name << ":" << Lines(found);
     }
+}
+
+std::string Directive(const std::string& target) {
+    return target.front() == '<' ? "#include " + target + "\n" : "#include \"" + target + "\"\n";
 }
 
 }  // namespace
@@ -194,7 +332,17 @@ TEST(IncludeLayers, CorvanelsBuildNamesItsWindowModules) {
     EXPECT_TRUE(CorvanelWindowModules().count("modCommon"));
 }
 
-TEST(IncludeLayers, EveryFileLiesInALayerFolder) { ExpectNoneInEitherProgram(FilesOutsideTheLayers); }
+// The project's own headers are included in quotes; one the test cannot find is one whose
+// layers it cannot check (a path the build gained, a header it generates).
+TEST(IncludeLayers, EveryQuotedIncludeLandsOnAFileOfTheTree) {
+    std::vector<std::string> lost;
+    for (const auto& [file, includes] : SourceTree().files)
+        for (const Include& inc : includes)
+            if (inc.quoted && inc.target.empty()) lost.push_back(file + " includes " + inc.spelled);
+    EXPECT_TRUE(lost.empty()) << Lines(lost);
+}
+
+TEST(IncludeLayers, EveryFolderStandsOnAFloor) { ExpectNoneInEitherProgram(FoldersOnNoFloor); }
 
 TEST(IncludeLayers, EngineFilesIncludeNoWindowNoMessageBoxNoWidget) {
     ExpectNoneInEitherProgram(EngineIncludesOfWindows);
@@ -204,23 +352,33 @@ TEST(IncludeLayers, NoTwoEngineFoldersIncludeEachOther) { ExpectNoneInEitherProg
 
 TEST(IncludeLayers, FloorsIncludeOnlyTheFloorsBelowThem) { ExpectNoneInEitherProgram(FloorsIncludedSidewaysOrUp); }
 
-// The checks over a small tree of each program that keeps its layers, with one include planted:
-// each plant is found by the checks it breaks and by no other, naming the file it was planted in.
+// The checks over a small tree of both programs and platform that keeps the layers, with one
+// include planted: each plant is found by the checks it breaks and by no other, naming the file or
+// folder it was planted in. A source's header lies beside it; the build's list gives the root as
+// the include folder.
 TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
     enum Finder { Outside, Engine, EngineFolders, Floors };
     const std::map<std::string, std::vector<std::string>> tree{
+        {"platform/forms/Message.h", {}},
+        {"platform/forms/MessageBox.h", {"platform/forms/Message.h"}},
+        {"platform/forms/FormRegistry.h", {"<QWidget>"}},
+        {"platform/forms/forms.h", {"platform/forms/MessageBox.h", "platform/forms/FormRegistry.h"}},
+        {"platform/forms/Numbers.cpp", {}},
         {"corvanel/main.cpp", {"corvanel/shell/modStartup.h"}},
-        {"corvanel/common/modCommon.h", {"platform/forms/FormRegistry.h"}},
+        {"corvanel/common/modCommon.h", {"platform/forms/forms.h"}},
         {"corvanel/common/modGeodesy.h", {}},
         {"corvanel/cleaning/modCleanYieldData.cpp", {"corvanel/common/modGeodesy.h", "platform/forms/Message.h"}},
         {"corvanel/cleaning/frmCleanYieldData.cpp",
          {"corvanel/cleaning/modCleanYieldData.h", "corvanel/common/modCommon.h", "platform/forms/forms.h"}},
-        {"corvanel/maps/frmViewer.cpp", {"corvanel/common/modCommon.h", "QLabel"}},
+        {"corvanel/maps/frmViewer.cpp", {"corvanel/common/modCommon.h", "<QLabel>"}},
         {"corvanel/shell/modStartup.cpp", {"corvanel/shell/frmMain.h", "corvanel/common/modCommon.h"}},
         {"corvanel/shell/frmMain.cpp", {"corvanel/cleaning/frmCleanYieldData.h", "corvanel/maps/frmViewer.h"}},
+        {"tessaryn/data/TessarynGeneral.sql", {}},
+        {"tessaryn/texts/Disclaimer.rtf", {}},
         {"tessaryn/workspace/WorkspaceState.h", {}},
+        {"tessaryn/workspace/StepOutcome.h", {"platform/forms/Message.h"}},
         {"tessaryn/gis/modGrids.cpp", {"tessaryn/workspace/WorkspaceState.h"}},
-        {"tessaryn/storage/modScenario.cpp", {"tessaryn/gis/modGrids.h", "tessaryn/workspace/WorkspaceState.h"}},
+        {"tessaryn/storage/modScenario.cpp", {"tessaryn/gis/modGrids.h", "tessaryn/workspace/StepOutcome.h"}},
         {"tessaryn/common/ShowOutcome.cpp", {"tessaryn/storage/modScenario.h", "platform/forms/MessageBox.h"}},
         {"tessaryn/mapedit/frmMap.cpp", {"tessaryn/common/ShowOutcome.h", "tessaryn/gis/modGrids.h"}},
         {"tessaryn/results/frmResults.cpp", {"tessaryn/common/ShowOutcome.h"}},
@@ -230,11 +388,15 @@ TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
     const struct {
         const char* what;
         const char* file;     // planted in, made when missing
-        const char* include;  // empty: the tree as it is
+        const char* include;  // in angle brackets when so written; empty: the tree as it is
         std::set<Finder> found;
     } cases[] = {
-        {"Corvanel as it stands", "corvanel/shell/frmMain.cpp", "", {}},
+        {"both programs as they stand", "corvanel/shell/frmMain.cpp", "", {}},
         {"a tool's window includes the shell", "corvanel/cleaning/frmCleanYieldData.cpp", "corvanel/shell/frmMain.h",
+         {Floors}},
+        {"a tool includes the shell by a path from its own folder", "corvanel/cleaning/frmCleanYieldData.cpp",
+         "../shell/frmMain.h", {Floors}},
+        {"a tool includes the shell in angle brackets", "corvanel/maps/frmViewer.cpp", "<corvanel/shell/frmMain.h>",
          {Floors}},
         {"a tool's engine includes a module of the shell", "corvanel/cleaning/modCleanYieldData.cpp",
          "corvanel/shell/modStartup.h", {Engine, Floors}},
@@ -246,50 +408,65 @@ TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
          "corvanel/common/modCommon.h", {Engine}},
         {"an engine includes the message box", "corvanel/cleaning/modCleanYieldData.cpp",
          "platform/forms/MessageBox.h", {Engine}},
-        {"an engine includes a widget", "corvanel/common/modGeodesy.h", "QWidget", {Engine}},
-        {"a file in a folder of no layer", "corvanel/plots/modPlot.cpp", "corvanel/common/modGeodesy.h", {Outside}},
-        {"Tessaryn as it stands", "tessaryn/shell/frmMain.cpp", "", {}},
+        {"an engine includes the message box by a path from its own folder", "corvanel/cleaning/modCleanYieldData.cpp",
+         "../../platform/forms/MessageBox.h", {Engine}},
+        {"an engine includes the message box through the windows' forms header", "tessaryn/gis/modGrids.cpp",
+         "platform/forms/forms.h", {Engine}},
+        {"an engine includes a widget", "corvanel/common/modGeodesy.h", "<QWidget>", {Engine}},
+        {"a file in a folder of no floor", "corvanel/plots/modPlot.cpp", "corvanel/common/modGeodesy.h", {Outside}},
+        {"a folder of no floor holding no source", "tessaryn/help/Index.rtf", "", {Outside}},
+        {"a program includes the other", "corvanel/maps/frmViewer.cpp", "tessaryn/gis/modGrids.h", {Floors}},
+        {"platform includes a program", "platform/forms/Numbers.cpp", "tessaryn/workspace/WorkspaceState.h", {Floors}},
+        {"platform includes a program by a path from its own folder", "platform/forms/Numbers.cpp",
+         "../../corvanel/common/modGeodesy.h", {Floors}},
         {"a window folder includes the one beside it", "tessaryn/mapedit/frmMap.cpp",
          "tessaryn/results/frmResults.h", {Floors}},
         {"common includes the shell", "tessaryn/common/ShowOutcome.cpp", "tessaryn/shell/frmMain.h", {Floors}},
         {"an engine folder includes a window folder", "tessaryn/storage/modScenario.cpp",
-         "tessaryn/common/ShowOutcome.h", {Engine}},
+         "tessaryn/common/ShowOutcome.h", {Engine, Floors}},
         {"two engine folders include each other", "tessaryn/gis/modGrids.cpp", "tessaryn/storage/modScenario.h",
          {EngineFolders}},
+        {"the build tool includes the shell", "tessaryn/tools/MakeCanvas.cpp", "tessaryn/shell/frmMain.h",
+         {Engine, Floors}},
+        {"the build tool includes what every window uses", "tessaryn/tools/MakeCanvas.cpp",
+         "tessaryn/common/ShowOutcome.h", {Engine, Floors}},
+        {"an engine folder includes the build tool", "tessaryn/gis/modGrids.cpp", "tessaryn/tools/MakeCanvas.h",
+         {Floors}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir root;
+        testsupport::WriteFile(root / "CMakeLists.txt", "target_include_directories(any PUBLIC ${CMAKE_SOURCE_DIR})\n");
         for (const auto& [file, includes] : tree) {
             std::string text;
-            for (const std::string& target : includes)
-                text += (target.find('/') == std::string::npos ? "#include <" + target + ">\n"
-                                                               : "#include \"" + target + "\"\n");
+            for (const std::string& target : includes) text += Directive(target);
             fs::create_directories((root / file).parent_path());
             testsupport::WriteFile(root / file, text);
+            const fs::path header = fs::path(root / file).replace_extension(".h");
+            if (fs::path(file).extension() == ".cpp" && !fs::exists(header)) testsupport::WriteFile(header, "");
         }
         fs::create_directories((root / c.file).parent_path());
-        if (*c.include) std::ofstream(root / c.file, std::ios::app) << "#include \"" << c.include << "\"\n";
+        std::ofstream(root / c.file, std::ios::app) << (*c.include ? Directive(c.include) : "");
 
-        const bool corvanel = std::string(c.file).rfind("corvanel/", 0) == 0;
-        Program program = corvanel ? CorvanelFloors() : Tessaryn();
-        program.windowModules = {"modCommon", "modStartup"};
-        const struct {
-            Finder finder;
-            const char* name;
-            std::vector<std::string> found;
-        } reports[] = {
-            {Outside, "files outside the layers", FilesOutsideTheLayers(root.path(), program)},
-            {Engine, "engine includes of windows", EngineIncludesOfWindows(root.path(), program)},
-            {EngineFolders, "engine folders including each other", EngineFoldersIncludingEachOther(root.path(), program)},
-            {Floors, "floors included sideways or up", FloorsIncludedSidewaysOrUp(root.path(), program)},
-        };
-        for (const auto& report : reports) {
-            SCOPED_TRACE(report.name + Lines(report.found));
-            EXPECT_EQ(!report.found.empty(), c.found.count(report.finder) == 1);
-            const std::string planted = InProgram(program, c.file);
-            for (const std::string& line : report.found)
-                EXPECT_TRUE(line.find(planted) != std::string::npos || line.find(FolderOf(planted)) != std::string::npos);
+        const Tree planted = ReadTree(root.path());
+        std::map<Finder, std::vector<std::string>> reports;
+        for (Program program : {CorvanelFloors(), Tessaryn()}) {
+            program.windowModules = {"modCommon", "modStartup"};
+            const std::pair<Finder, Check> checks[] = {{Outside, FoldersOnNoFloor},
+                                                       {Engine, EngineIncludesOfWindows},
+                                                       {EngineFolders, EngineFoldersIncludingEachOther},
+                                                       {Floors, FloorsIncludedSidewaysOrUp}};
+            for (const auto& [finder, check] : checks) {
+                const std::vector<std::string> found = check(planted, program);
+                reports[finder].insert(reports[finder].end(), found.begin(), found.end());
+            }
+        }
+        const char* names[] = {"folders on no floor", "engine includes of windows",
+                               "engine folders including each other", "floors included sideways or up"};
+        for (const auto& [finder, found] : reports) {
+            SCOPED_TRACE(names[finder] + Lines(found));
+            EXPECT_EQ(!found.empty(), c.found.count(finder) == 1);
+            for (const std::string& line : found) EXPECT_TRUE(line.find(ParentOf(c.file)) != std::string::npos);
         }
     }
 }
