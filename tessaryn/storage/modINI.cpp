@@ -446,9 +446,10 @@ void ReadParams(modWorkspace::WorkspaceState& s, Reader& in, const ReadINIWindow
 }  // namespace
 
 std::filesystem::path WorkspaceIniFile() {
-    const std::filesystem::path folder = modProgramFolder::ShapeFolder();
+    // The folder is made when missing; the file is named even when it cannot be.
+    modProgramFolder::ShapeFolder();
     CSetting settings;
-    settings.Init(folder.empty() ? modProgramFolder::ProgramFolder() / "Shape" : folder, std::nullopt, 1);
+    settings.Init(modProgramFolder::ShapeFolderPath(), std::nullopt, 1);
     return settings.FilePath();
 }
 
