@@ -24,6 +24,7 @@
 #include "platform/forms/SaveFiles.h"
 #include "platform/forms/StagingNames.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
+#include "tessaryn/gis/ShapeFileTools.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/HiddenMap.h"
@@ -412,7 +413,8 @@ std::string RunSetName(const std::string& workingName) {
 std::vector<std::string> WholeRunSetFiles() {
     std::vector<std::string> files;
     for (const char* name : {"Field", "Weed", "Sprayer", "Grid"})
-        for (const char* extension : {".shp", ".shx", ".dbf"}) files.push_back(name + std::string(extension));
+        for (const char* extension : ShapeFileTools::RequiredSetExtensions)
+            files.push_back(name + std::string(extension));
     return files;
 }
 
