@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/forms/MessageBox.h"
@@ -97,6 +99,17 @@ inline std::string MakeProgramFolder(const char* prefix) {
     setenv("TESSARYN_HOME", folder.c_str(), 1);
     return folder;
 }
+
+// Removes the folder named, if any, when it goes out of scope: on every way out of main.
+struct FolderRemoval {
+    std::filesystem::path folder;
+    ~FolderRemoval() {
+        if (folder.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (ec) std::fprintf(stderr, "could not remove %s: %s\n", folder.c_str(), ec.message().c_str());
+    }
+};
 
 // A workspace of one field of the given number of grid cells of 10 ft (acres x 43560 / 100),
 // its weed map of `patches` patches and its unit set (in the records and written under the

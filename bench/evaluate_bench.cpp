@@ -220,17 +220,6 @@ bool Run(modWorkspace::WorkspaceState& state) {
     return true;
 }
 
-// Removes the folder named, if any, when it goes out of scope: on every way out of main.
-struct FolderRemoval {
-    fs::path folder;
-    ~FolderRemoval() {
-        if (folder.empty()) return;
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-        if (ec) std::fprintf(stderr, "could not remove %s: %s\n", folder.c_str(), ec.message().c_str());
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -253,7 +242,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [setup|run] [ragged] [keep] [DIR]\n", argv[0]);
         return 2;
     }
-    FolderRemoval removal;
+    benchworkspace::FolderRemoval removal;
     if (dir.empty()) {
         dir = benchworkspace::MakeProgramFolder("evaluate_bench");
         if (dir.empty()) return 1;

@@ -20,15 +20,15 @@
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
+#include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using benchworkspace::Seconds;
 
 bool AddLayer(map::Map& mapMain, const std::string& name, const std::string& file) {
-    map::LayerOutcome loaded = map::Layer::Load(fs::path(std::getenv("TESSARYN_HOME")) / "Shape" / file);
+    map::LayerOutcome loaded = map::Layer::Load(modProgramFolder::ShapeFolderPath() / file);
     if (!loaded.layer) {
         std::fprintf(stderr, "%s\n", loaded.message.c_str());
         return false;
@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     benchworkspace::PrintMessages();
     const std::string folder = benchworkspace::MakeProgramFolder("grids_bench");
     if (folder.empty()) return 1;
+    const benchworkspace::FolderRemoval removal{folder};
     bool ok = benchworkspace::WriteWorkspace(state, cells, 2, 5, "Field_1", "Weed_1_1", "Unit_1_1");
     const double acres = state.Fields[0].Size;
     map::Map mapMain;
@@ -66,13 +67,12 @@ int main(int argc, char** argv) {
             std::printf("CalculateGridIntersect %.3f s\n", Seconds(start));
             // The record count of the table's header.
             unsigned char header[8] = {};
-            if (std::FILE* dbf = std::fopen((fs::path(folder) / "Shape" / "Grid.dbf").c_str(), "rb")) {
+            if (std::FILE* dbf = std::fopen((modProgramFolder::ShapeFolderPath() / "Grid.dbf").c_str(), "rb")) {
                 if (std::fread(header, 1, sizeof header, dbf) != sizeof header) ok = false;
                 std::fclose(dbf);
             }
             std::printf("intersected cells %u\n", header[4] | header[5] << 8 | header[6] << 16 | unsigned(header[7]) << 24);
         }
     }
-    fs::remove_all(folder);
     return ok ? 0 : 1;
 }

@@ -3,10 +3,10 @@
 //
 //   limits_bench
 //
-// In a temporary program folder: a 1 x 1 ft sprayer grid over a 640-acre square field (5,280 ft
-// a side; some 66 million positions), the model grid of 1 ft cells in 60 x 300 ft positions
-// over it (some 69 million cells), and a workspace file of about 100 KB asking for 3,000 weed
-// maps of 32,767 patches. Each refusal's message and seconds are printed.
+// In a temporary program folder, removed at the end: a 1 x 1 ft sprayer grid over a 640-acre
+// square field (5,280 ft a side; some 66 million positions), the model grid of 1 ft cells in
+// 60 x 300 ft positions over it (some 69 million cells), and a workspace file of about 100 KB
+// asking for 3,000 weed maps of 32,767 patches. Each refusal's message and seconds are printed.
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
@@ -36,7 +36,10 @@ int main(int argc, char** argv) {
     modWorkspace::WorkspaceState state;
     QCoreApplication app(argc, argv);
     benchworkspace::PrintMessages();
-    if (benchworkspace::MakeProgramFolder("limits_bench").empty() || modProgramFolder::ShapeFolder().empty()) return 1;
+    const std::string folder = benchworkspace::MakeProgramFolder("limits_bench");
+    if (folder.empty()) return 1;
+    const benchworkspace::FolderRemoval removal{folder};
+    if (modProgramFolder::ShapeFolder().empty()) return 1;
 
     modWorkspace::WorkspaceState& s = state;
     if (!modWorkspace::AddNewField(state)) return 1;

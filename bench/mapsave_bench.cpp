@@ -5,11 +5,13 @@
 //   mapsave_bench [SAVES]
 //
 // SAVES defaults to 50. The time of the Saves in the process is printed; the whole-process
-// figures add the set-up of one workspace of 32,767 grid cells.
+// figures add the set-up of one workspace of 32,767 grid cells. The program folder is a fresh
+// folder under /tmp, removed at the end.
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "BenchWorkspace.h"
 #include "tessaryn/common/ShowOutcome.h"
@@ -22,7 +24,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int saves = argc > 1 ? std::atoi(argv[1]) : 50;
     benchworkspace::PrintMessages();
-    if (benchworkspace::MakeProgramFolder("mapsave_bench").empty()) return 1;
+    const std::string folder = benchworkspace::MakeProgramFolder("mapsave_bench");
+    if (folder.empty()) return 1;
+    const benchworkspace::FolderRemoval removal{folder};
     if (!benchworkspace::WriteWorkspace(state, 32767, 2, 5, "Field_0", "Weed_0_0", "Unit_0_0")) return 1;
     WeedMapRecord& weeds = state.Fields[0].Weeds[0];
     const auto start = std::chrono::steady_clock::now();

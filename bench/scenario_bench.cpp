@@ -30,6 +30,7 @@
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 #ifndef TESSARYN_DATA_DIR
@@ -176,7 +177,8 @@ bool Make(modWorkspace::WorkspaceState& state, const fs::path& dir) {
         return false;
     std::printf("SaveScenario %.3f s\n", Seconds(start));
 
-    const map::LayerOutcome grid = map::Layer::Load(dir / "Shape" / "Grid");
+    const map::LayerOutcome grid =
+        map::Layer::Load(modProgramFolder::ShapeFolderPath() / modScenario::WorkingSet::Grid);
     db::Connection c;
     c.Open(modScenario::ScenarioDatabasePath());
     std::printf("grid cells %d, sprayer cells %ld; polygons UX %ld, MU %ld, PA %ld\n",

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ec;
-    std::filesystem::remove_all(modProgramFolder::ProgramFolder() / "Shape", ec);
+    std::filesystem::remove_all(modProgramFolder::ShapeFolderPath(), ec);
     const auto file = modINI::WorkspaceIniFile();
     if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
         if (size) std::fwrite(data, 1, size, out);

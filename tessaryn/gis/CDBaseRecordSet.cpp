@@ -18,6 +18,7 @@
 #include "platform/forms/Numbers.h"
 #include "platform/forms/SaveFiles.h"
 #include "platform/map/Layer.h"
+#include "tessaryn/gis/ShapeFileTools.h"
 
 namespace {
 
@@ -581,7 +582,7 @@ bool CDBaseRecordSet::MakeNew(const std::string& fileName) {
     dbfPath_ = fileName + ".dbf";
     CloseFile();
     forms::DoEvents();
-    for (const char* extension : {".dbf", ".shp", ".shx", ".cpg"}) {
+    for (const char* extension : ShapeFileTools::SetExtensions) {
         std::error_code ec;
         std::filesystem::remove(fileName + extension, ec);
         if (ec) return Fail("Could not delete " + fileName + extension + ".");
@@ -607,8 +608,9 @@ bool CDBaseRecordSet::MakeNew(const std::string& fileName) {
     // the old tables have it) does not.
     bool written = WriteAt(0, bytes);
     int cpgError = 0;
-    if (written && !forms::WriteNewFile(fileName + ".cpg", "1252", cpgError))
-        written = Fail("Could not write " + fileName + ".cpg: " + forms::DescribeWriteError(cpgError) + ".");
+    const std::string codePageFile = fileName + ShapeFileTools::CodePageExtension;
+    if (written && !forms::WriteNewFile(codePageFile, "1252", cpgError))
+        written = Fail("Could not write " + codePageFile + ": " + forms::DescribeWriteError(cpgError) + ".");
     if (!written) {
         // A table whose header could not be written whole is not left behind.
         ::close(fd_);

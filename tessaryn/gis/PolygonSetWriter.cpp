@@ -9,10 +9,10 @@
 #include "platform/forms/StagingNames.h"
 
 namespace fs = std::filesystem;
+using ShapeFileTools::CodePageExtension;
+using ShapeFileTools::SetExtensions;
 
 namespace {
-
-constexpr const char* kExtensions[] = {".dbf", ".shp", ".shx", ".cpg"};
 
 fs::path WithExtension(const fs::path& base, const char* extension) {
     fs::path p = base;
@@ -29,11 +29,11 @@ bool Exists(const fs::path& file) {
 // target's .cpg goes when the new set has none.
 forms::FileJournal SetJournal(const fs::path& temporary, const fs::path& base) {
     forms::FileJournal journal(base.parent_path(), SetJournalPath(base));
-    for (const char* extension : kExtensions) {
+    for (const char* extension : SetExtensions) {
         const fs::path from = WithExtension(temporary, extension), to = WithExtension(base, extension);
         if (Exists(from))
             journal.Rename(from.filename(), to.filename());
-        else if (std::string(extension) == ".cpg" && Exists(to))
+        else if (std::string_view(extension) == CodePageExtension && Exists(to))
             journal.Remove(to.filename());
     }
     return journal;
@@ -44,19 +44,19 @@ forms::FileJournal SetJournal(const fs::path& temporary, const fs::path& base) {
 bool IsSetJournal(const forms::FileJournal& journal, const fs::path& base) {
     const std::string name = base.filename().string();
     const std::string temporary = PolygonSetWriter::TemporaryBase(name).string();
-    int required = 0;
+    size_t required = 0;
     for (const forms::JournalEntry& entry : journal.Entries()) {
         const std::string from = entry.from.string(), to = entry.to.string();
         if (entry.from.has_parent_path() || entry.to.has_parent_path()) return false;
         const std::string extension = SetFileExtension(from);
         if (entry.kind == forms::JournalEntry::Kind::Remove) {
-            if (from != name + ".cpg") return false;
+            if (from != name + CodePageExtension) return false;
             continue;
         }
         if (extension.empty() || from != temporary + extension || to != name + extension) return false;
-        if (extension != ".cpg") ++required;
+        if (extension != CodePageExtension) ++required;
     }
-    return required == 3;
+    return required == ShapeFileTools::RequiredSetExtensions.size();
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ std::string SetOfJournal(const std::string& name) {
 }
 
 std::string SetFileExtension(const std::string& name) {
-    for (const char* extension : kExtensions)
+    for (const char* extension : SetExtensions)
         if (name.size() > std::string(extension).size() && name.ends_with(extension)) return extension;
     return {};
 }
@@ -100,7 +100,7 @@ bool PolygonSetWriter::Fail(std::string message) {
 }
 
 void PolygonSetWriter::RemoveTemporary() {
-    for (const char* extension : kExtensions) {
+    for (const char* extension : SetExtensions) {
         std::error_code ec;
         fs::remove(WithExtension(temporary_, extension), ec);
     }
@@ -172,9 +172,10 @@ std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase, con
     std::vector<Copy> copies;
     // A set written without a code page file is copied without one.
     std::error_code ec;
-    const bool withCodePage = fs::exists(WithExtension(fromBase, ".cpg"), ec);
-    std::vector<const char*> extensions = {".shp", ".shx", ".dbf"};
-    if (withCodePage) extensions.push_back(".cpg");
+    const bool withCodePage = fs::exists(WithExtension(fromBase, CodePageExtension), ec);
+    std::vector<const char*> extensions(ShapeFileTools::RequiredSetExtensions.begin(),
+                                        ShapeFileTools::RequiredSetExtensions.end());
+    if (withCodePage) extensions.push_back(CodePageExtension);
     for (const char* extension : extensions) {
         const fs::path from = WithExtension(fromBase, extension), to = WithExtension(toBase, extension);
         auto copy = std::make_unique<forms::StagedFile>(WithExtension(staging, extension));

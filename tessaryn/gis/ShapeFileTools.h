@@ -1,11 +1,19 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
-// The ".shp" and ".shx" files of a polygon shapefile set, written from a polygon list in memory.
+// The ".shp" and ".shx" files of a polygon shapefile set, written from a polygon list in memory,
+// and the extensions of the set's files.
 namespace ShapeFileTools {
+
+// The files of a set: the three every set has, then the code page file of its table, which a set
+// may lack.
+inline constexpr std::array<const char*, 4> SetExtensions = {".shp", ".shx", ".dbf", ".cpg"};
+inline constexpr std::span<const char* const> RequiredSetExtensions = std::span(SetExtensions).first(3);
+inline constexpr const char* CodePageExtension = SetExtensions[3];
 
 struct ShapePoint {
     double X = 0;

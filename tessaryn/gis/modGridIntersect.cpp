@@ -12,6 +12,7 @@
 #include "platform/forms/StagingNames.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGrids.h"
+#include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -192,18 +193,19 @@ Step Intersect(const modWorkspace::WorkspaceState& state, const std::string& Gri
     if (state.Fields_Count <= 0) return kStop;
     RemoveLayer(GridName, mapMain);
     if (Step s = LoadGridLayer(GridName, mapMain); s.kind != Step::Go) return s;
-    const int fieldIndex = mapMain.FindLayer("Field"), gridIndex = mapMain.FindLayer(GridName);
+    const int fieldIndex = mapMain.FindLayer(modMapLayers::FieldLayer.lName);
+    const int gridIndex = mapMain.FindLayer(GridName);
     if (fieldIndex < 0 || gridIndex < 0) return kStop;
     // Copies share the layers' records and search trees and outlive a change of the map.
     const map::Layer field = mapMain.LayerAt(fieldIndex), grid = mapMain.LayerAt(gridIndex);
 
     CellMarks marks(grid.RecordCount());
     if (!Yield(cancel)) return kStop;
-    const int weedIndex = mapMain.FindLayer("Weed");
+    const int weedIndex = mapMain.FindLayer(modMapLayers::WeedLayer.lName);
     if (weedIndex < 0) return kStop;
     if (Step s = MarkPatches(grid, mapMain.LayerAt(weedIndex), marks, cancel); s.kind != Step::Go) return s;
 
-    const int unitIndex = mapMain.FindLayer("Unit");
+    const int unitIndex = mapMain.FindLayer(modMapLayers::UnitLayer.lName);
     const FieldRecord* current = modWorkspace::CurrentFieldRecord(state);
     if (unitIndex >= 0 && current && current->Units_Selected >= 0)
         if (Step s = MarkUnits(grid, mapMain.LayerAt(unitIndex), marks, cancel); s.kind != Step::Go) return s;

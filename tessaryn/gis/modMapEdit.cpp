@@ -27,7 +27,7 @@ std::shared_ptr<map::Layer> MakeCanvas() {
 }
 
 std::filesystem::path LayerFileBase(const std::string& fname) {
-    return modProgramFolder::ProgramFolder() / "Shape" / fname;
+    return modProgramFolder::ShapeFolderPath() / fname;
 }
 
 map::LayerOutcome LoadLayerFile(const std::string& fname) {

@@ -50,7 +50,7 @@ void frmField::Form_Load() {
     const FieldRecord* field = modWorkspace::CurrentFieldRecord(Workspace_);
     if (!field) return;
     FieldNameText->setText(QString::fromStdString(field->Name));
-    SizeText->setText(QString::fromStdString(forms::FixedForm(field->Size, 0)));
+    SizeText->setText(QString::fromStdString(modEntityDialogs::ShownSize(field->Size)));
     OrganicText->setText(QString::fromStdString(forms::FixedForm(field->PctOM, 1)));
     if (field->SoilTexture_Selected >= 0 && field->SoilTexture_Selected < SoilCombo->count())
         SoilCombo->setCurrentIndex(field->SoilTexture_Selected);
@@ -81,8 +81,8 @@ void frmField::CommandOK_Click() {
 bool frmField::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && (watched == SizeText || watched == OrganicText)) {
         auto* box = static_cast<QLineEdit*>(watched);
-        box->setText(QString::fromStdString(
-            modEntityDialogs::FormatTypedNumber(box->text().toStdString(), box == SizeText ? 0 : 1)));
+        const int decimals = box == SizeText ? modEntityDialogs::SizeDecimals : 1;
+        box->setText(QString::fromStdString(modEntityDialogs::FormatTypedNumber(box->text().toStdString(), decimals)));
     }
     return frmEntityDialog::eventFilter(watched, event);
 }

@@ -33,6 +33,7 @@
 #include "tessaryn/gis/modShapeEdit.h"
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modINI.h"
+#include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
@@ -598,7 +599,7 @@ void frmMap::FillFrame() {
         case HiddenMap::EditTypeField:
             modReferenceFillers::FillSoilCombo(*Workspace_, *SoilCombo);
             FieldNameText->setText(QString::fromStdString(field->Name));
-            SizeText->setText(QString::fromStdString(forms::FixedForm(field->Size, 0)));
+            SizeText->setText(QString::fromStdString(modEntityDialogs::ShownSize(field->Size)));
             OrganicText->setText(QString::fromStdString(forms::FixedForm(field->PctOM, 1)));
             SoilCombo->setCurrentIndex(field->SoilTexture_Selected < SoilCombo->count() ? field->SoilTexture_Selected
                                                                                           : -1);

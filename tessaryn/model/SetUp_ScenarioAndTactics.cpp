@@ -8,14 +8,12 @@
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/SetUp_WeedPopulations.h"
 #include "tessaryn/model/Simulation_Model.h"
+#include "tessaryn/storage/modDatabase.h"
 
 namespace SetUp_ScenarioAndTactics {
 namespace {
 
 using namespace Database_Actions;
-
-const char* const kGeneralFile = "TessarynGeneral.mdb";
-const char* const kModelFile = "TessarynModel.mdb";
 
 // The tables the weed-population and simulation steps leave in the scenario database.
 const char* const kTemporaryTables[] = {"ModelResTacticWeedPopDen", "ModelSpeciesField", "ModelSpeciesPatchDensity",
@@ -52,7 +50,7 @@ void RunSteps(RunState& run) {
     RunStep(run, [&] { ProgramSetUp(run); });
     if (run.Aborted()) return;
     RunStep(run, [&] {
-        MakeConnection(run, run.DataFolder / kModelFile, run.ModelConnection);
+        MakeConnection(run, run.DataFolder / modDatabase::ModelDatabaseName, run.ModelConnection);
         MakeConnection(run, run.ScenarioDatabase, run.ScenarioConnection);
     });
     db::Recordset feasibleTreatments;
@@ -112,7 +110,7 @@ ModelRunOutcome RunTessaryn(const CancelToken& cancel, const std::filesystem::pa
 void ProgramSetUp(RunState& run) {
     run.Enter("Program Set Up");
     db::Connection general;
-    MakeConnection(run, run.DataFolder / kGeneralFile, general);
+    MakeConnection(run, run.DataFolder / modDatabase::GeneralDatabaseName, general);
     db::Recordset setup = OpenTable(run, general, "SetUp");
     if (setup.IsEOF()) Fail("No interface: Could not find model information");
     run.DoPatchSpraying = setup.GetInt16("DoPatchSpraying");
@@ -122,7 +120,8 @@ void ProgramSetUp(RunState& run) {
     if (run.RunWithInterface == 0) {
         // The run works on copies of the databases Setup names instead of the shell's.
         run.LastSql = "Copying database files";
-        db::CopyDatabase(run.DataFolder / (setup.GetText("ModelMDB") + ".mdb"), run.DataFolder / kModelFile);
+        db::CopyDatabase(run.DataFolder / (setup.GetText("ModelMDB") + ".mdb"),
+                         run.DataFolder / modDatabase::ModelDatabaseName);
         db::CopyDatabase(run.DataFolder / (setup.GetText("ScenarioMDB") + ".mdb"), run.ScenarioDatabase);
     }
 }

@@ -23,6 +23,7 @@
 #include "platform/map/MapWidget.h"
 #include "platform/map/MapWidgetDraw.h"
 #include "tessaryn/common/modProgramEnd.h"
+#include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -479,8 +480,9 @@ std::string frmResults::AddMapLayers() {
         uint32_t color;
     };
     const bool units = Workspace_.LoadedScenario.HasMgtUnits;
-    const LayerSpec layers[] = {{"Field", 2, 0}, {"Field", 4, 0}, {"Weed", 4, 32768},
-                                {"Sprayer", 1, 0}, {units ? "Unit" : "Field", 4, 0}, {"Grid", 2, 0}};
+    namespace set = modScenario::WorkingSet;
+    const LayerSpec layers[] = {{set::Field, 2, 0},   {set::Field, 4, 0}, {set::Weed, 4, 32768},
+                                {set::Sprayer, 1, 0}, {units ? set::Unit : set::Field, 4, 0}, {set::Grid, 2, 0}};
     for (const LayerSpec& spec : layers) {
         map::LayerOutcome loaded = map::Layer::Load(modProgramFolder::ShapeFolder() / spec.file);
         if (!loaded.layer) {

@@ -317,7 +317,7 @@ CheckOutcome CheckCellIds(const modWorkspace::WorkspaceState& s) {
             "More sprayer grid cells over the field than can be numbered.  Increase sprayer grid width or length." +
                 SprayerLines(g, *sprayer) + "Highest sprayer cell number = " + forms::PlainDigits(*id) +
                 "\n\nMaximum sprayer cell number = " + forms::PlainDigits(kMostCellId) + "\n\nField size = " +
-                forms::GeneralForm(field->Size) + " ac\n\n",
+                modEntityDialogs::ShownSize(field->Size) + " ac\n\n",
             kSprayerTitle};
 }
 

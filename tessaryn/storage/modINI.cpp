@@ -16,6 +16,7 @@
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/storage/CSetting.h"
 #include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/storage/modScenarioControls.h"
@@ -308,15 +309,15 @@ constexpr uint32_t kFieldColour = 0x008000;
 constexpr uint32_t kWeedColour = 0x00FF00;
 constexpr uint32_t kUnitColour = 0x804000;
 
-// Loads the set Shape/file onto the hidden map in place of the layer of that name and adds its
-// shapes to the collection. A set that is missing, has only its table or cannot be read loads
-// as an empty layer: nothing is added and reading goes on, so that the next writing keeps the
-// rest of the workspace.
-void LoadStoredLayer(HiddenMap& hidden, int16_t position, const std::string& name, const std::string& file,
+// Loads the set Shape/file onto the hidden map in place of the layer and adds its shapes to the
+// collection. A set that is missing, has only its table or cannot be read loads as an empty
+// layer: nothing is added and reading goes on, so that the next writing keeps the rest of the
+// workspace.
+void LoadStoredLayer(HiddenMap& hidden, const modMapLayers::LayerPosition& layer, const std::string& file,
                      int16_t style, int16_t size, uint32_t colour, ShapeCollection& shapes) {
-    hidden.RemoveLayer(name);
-    if (hidden.LoadLayer(position, name, file, map::SymbolTypes::Fill, style, size, colour, true, true).ok)
-        modModel::CollectLayerShapes(shapes, name, hidden.mapMain());
+    hidden.RemoveLayer(layer.lName);
+    if (hidden.LoadLayer(layer.Position, layer.lName, file, map::SymbolTypes::Fill, style, size, colour, true, true).ok)
+        modModel::CollectLayerShapes(shapes, layer.lName, hidden.mapMain());
 }
 
 // A patch's or unit set's stored count of entries, which cannot be negative.
@@ -329,8 +330,8 @@ int16_t EntryCount(Reader& in, const std::string& section, const char* key) {
 void ReadWeedMap(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
     if (!modWorkspace::AddWeedMap(s)) throw Fault(Indexed("Field", i) + " holds too many weed maps.");
     WeedMapRecord& weeds = field.Weeds[static_cast<size_t>(field.Weeds_Selected)];
-    LoadStoredLayer(in.Layers(), 3, "Weed", Indexed("Weed", i, field.Weeds_Selected), map::FillStyles::LightGray, 2, kWeedColour,
-                    weeds.Shapes);
+    LoadStoredLayer(in.Layers(), modMapLayers::WeedLayer, modMapLayers::WeedFileName(i, field.Weeds_Selected),
+                    map::FillStyles::LightGray, 2, kWeedColour, weeds.Shapes);
     const std::string section = Indexed("Weed", i, j);
     weeds.Density = in.Boolean(section, "Density", false);
     weeds.Name = in.Text(section, "Name", "Weed " + std::to_string(j));
@@ -364,8 +365,8 @@ void ReadSprayerGrid(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& f
 void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
     if (!modWorkspace::AddManagementUnits(s)) throw Fault(Indexed("Field", i) + " holds too many unit sets.");
     UnitSetRecord& units = field.Units[static_cast<size_t>(field.Units_Selected)];
-    LoadStoredLayer(in.Layers(), 5, "Unit", Indexed("Unit", i, field.Units_Selected), map::FillStyles::Cross, 2, kUnitColour,
-                    units.Shapes);
+    LoadStoredLayer(in.Layers(), modMapLayers::UnitLayer, modMapLayers::UnitFileName(i, field.Units_Selected),
+                    map::FillStyles::Cross, 2, kUnitColour, units.Shapes);
     const std::string section = Indexed("Unit", i, j);
     units.UseTactics = in.Boolean(section, "UseTactics", true);
     units.Name = in.Text(section, "Name", "Unit " + std::to_string(j));
@@ -382,8 +383,8 @@ void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field
 void ReadField(modWorkspace::WorkspaceState& s, Reader& in, int i) {
     if (!modWorkspace::AddNewField(s)) throw Fault("The workspace holds too many fields.");
     FieldRecord& field = s.Fields[static_cast<size_t>(s.CurrentField)];
-    LoadStoredLayer(in.Layers(), 2, "Field", Indexed("Field", s.CurrentField), map::FillStyles::LightGray, 3, kFieldColour,
-                    field.Shapes);
+    LoadStoredLayer(in.Layers(), modMapLayers::FieldLayer, modMapLayers::FieldFileName(s.CurrentField),
+                    map::FillStyles::LightGray, 3, kFieldColour, field.Shapes);
     const std::string section = Indexed("Field", i);
 
     const int16_t weedCount = in.Int16(section, "Weeds_Count", 0);
@@ -446,9 +447,10 @@ void ReadParams(modWorkspace::WorkspaceState& s, Reader& in, const ReadINIWindow
 }  // namespace
 
 std::filesystem::path WorkspaceIniFile() {
-    const std::filesystem::path folder = modProgramFolder::ShapeFolder();
+    // The folder is made when missing; the file is named even when it cannot be.
+    modProgramFolder::ShapeFolder();
     CSetting settings;
-    settings.Init(folder.empty() ? modProgramFolder::ProgramFolder() / "Shape" : folder, std::nullopt, 1);
+    settings.Init(modProgramFolder::ShapeFolderPath(), std::nullopt, 1);
     return settings.FilePath();
 }
 

@@ -54,7 +54,7 @@ DeleteOutcome DeleteData() {
         if (file.parent_path() == modProgramFolder::DataFolder() && !DeleteFile(file, outcome)) return outcome;
 
     // The folder is read whole first: deleting while it is being read may skip entries.
-    const fs::path shapeFolder = modProgramFolder::ProgramFolder() / "Shape";
+    const fs::path shapeFolder = modProgramFolder::ShapeFolderPath();
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(shapeFolder, ec), end; !ec && it != end; it.increment(ec))

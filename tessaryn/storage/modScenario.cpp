@@ -24,6 +24,7 @@
 #include "platform/forms/SaveFiles.h"
 #include "platform/forms/StagingNames.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
+#include "tessaryn/gis/ShapeFileTools.h"
 #include "tessaryn/gis/modGridIntersect.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/HiddenMap.h"
@@ -181,7 +182,7 @@ std::vector<fs::path> SetFiles(const fs::path& folder, const std::string& base) 
 std::vector<std::string> RunSetNames() {
     std::vector<std::string> names;
     for (const char* name : WorkingSetNames) names.push_back(RunSetName(name));
-    names.push_back(forms::StagingName(forms::Staging::IntersectionSet, RunSetName("Grid")).string());
+    names.push_back(forms::StagingName(forms::Staging::IntersectionSet, RunSetName(WorkingSet::Grid)).string());
     return names;
 }
 
@@ -300,10 +301,10 @@ std::optional<std::string> CopyWorkingSets(const modWorkspace::WorkspaceState& s
     if (shape.empty()) return NoShapeFolder();
     const int f = s.CurrentField;
     std::vector<std::pair<std::string, std::string>> copies = {
-        {modMapLayers::WeedFileName(f, field.Weeds_Selected), "Weed"},
-        {modMapLayers::SprayerFileName(f, field.Sprayers_Selected), "Sprayer"},
-        {modMapLayers::FieldFileName(f), "Field"}};
-    if (units) copies.push_back({modMapLayers::UnitFileName(f, field.Units_Selected), "Unit"});
+        {modMapLayers::WeedFileName(f, field.Weeds_Selected), WorkingSet::Weed},
+        {modMapLayers::SprayerFileName(f, field.Sprayers_Selected), WorkingSet::Sprayer},
+        {modMapLayers::FieldFileName(f), WorkingSet::Field}};
+    if (units) copies.push_back({modMapLayers::UnitFileName(f, field.Units_Selected), WorkingSet::Unit});
     for (const auto& [from, to] : copies) {
         std::string fault = CopyPolygonSet(shape / from, shape / RunSetName(to));
         if (!fault.empty()) return fault;
@@ -325,11 +326,11 @@ std::optional<std::string> LoadFieldLayers(const modWorkspace::WorkspaceState& s
 }
 
 void FindLayers(modWorkspace::WorkspaceState& s, HiddenMap& hidden) {
-    s.FieldLayerIndex = hidden.FindLayer("Field");
-    s.GridLayerIndex = hidden.FindLayer("Grid");
-    s.WeedLayerIndex = hidden.FindLayer("Weed");
-    s.SprayerLayerIndex = hidden.FindLayer("Sprayer");
-    s.UnitLayerIndex = hidden.FindLayer("Unit");
+    s.FieldLayerIndex = hidden.FindLayer(modMapLayers::FieldLayer.lName);
+    s.GridLayerIndex = hidden.FindLayer(modMapLayers::GridLayer.lName);
+    s.WeedLayerIndex = hidden.FindLayer(modMapLayers::WeedLayer.lName);
+    s.SprayerLayerIndex = hidden.FindLayer(modMapLayers::SprayerLayer.lName);
+    s.UnitLayerIndex = hidden.FindLayer(modMapLayers::UnitLayer.lName);
 }
 
 // The steps of SaveScenario up to its closing step. Gives the description of a fault that
@@ -354,7 +355,7 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
         const SprayerGridRecord& sprayer =
             Element(field.Sprayers, field.Sprayers_Count, field.Sprayers_Selected, "sprayer grid");
         const map::Rectangle extent = hidden.LayerAt(s.FieldLayerIndex)->Extent();
-        const std::string gridSet = RunSetName("Grid");
+        const std::string gridSet = RunSetName(WorkingSet::Grid);
         if (!result.Take(modGrids::WriteModelGrid(s, gridSet, sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir,
                                                   extent, cancel)) ||
             !result.Take(modGridIntersect::CalculateGridIntersect(s, gridSet, hidden.mapMain(), cancel)) ||
@@ -362,8 +363,8 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
             return std::nullopt;
 
         if (auto fault = LoadFieldLayers(s, hidden, lists)) return fault;
-        hidden.RemoveLayer("Grid");
         const modMapLayers::LayerPosition& l = modMapLayers::GridLayer;
+        hidden.RemoveLayer(l.lName);
         const MapOutcome grid =
             hidden.LoadLayer(l.Position, l.lName, gridSet, l.SymbolType, l.Style, l.Size, l.Color, true, l.Visible);
         if (!grid.ok) return grid.message;
@@ -414,8 +415,9 @@ std::string RunSetName(const std::string& workingName) {
 
 std::vector<std::string> WholeRunSetFiles() {
     std::vector<std::string> files;
-    for (const char* name : {"Field", "Weed", "Sprayer", "Grid"})
-        for (const char* extension : {".shp", ".shx", ".dbf"}) files.push_back(name + std::string(extension));
+    for (const char* name : {WorkingSet::Field, WorkingSet::Weed, WorkingSet::Sprayer, WorkingSet::Grid})
+        for (const char* extension : ShapeFileTools::RequiredSetExtensions)
+            files.push_back(name + std::string(extension));
     return files;
 }
 

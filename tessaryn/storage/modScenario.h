@@ -27,7 +27,16 @@ namespace modScenario {
 
 constexpr const char* ScenarioDatabaseName = "TessarynScenario.mdb";
 constexpr const char* ScenarioTemplateName = "TessarynScenarioTemplate.mdb";
-inline constexpr const char* WorkingSetNames[] = {"Field", "Weed", "Sprayer", "Unit", "Grid"};
+// The working sets' names in Shape.
+namespace WorkingSet {
+inline constexpr const char* Field = "Field";
+inline constexpr const char* Weed = "Weed";
+inline constexpr const char* Sprayer = "Sprayer";
+inline constexpr const char* Unit = "Unit";
+inline constexpr const char* Grid = "Grid";
+}  // namespace WorkingSet
+inline constexpr const char* WorkingSetNames[] = {WorkingSet::Field, WorkingSet::Weed, WorkingSet::Sprayer,
+                                                  WorkingSet::Unit, WorkingSet::Grid};
 // The files every run has of its working sets ("Field.shp", ...; a unit set only with units): the
 // last results are whole only with all of them.
 std::vector<std::string> WholeRunSetFiles();

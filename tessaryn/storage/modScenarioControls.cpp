@@ -40,7 +40,7 @@ std::string LastResultsNotWhole() {
     if (modScenario::PlacingPending())
         return "The last results are being put in place; they are offered once that is completed at the next start "
                "or Evaluate.";
-    const fs::path shape = modProgramFolder::ProgramFolder() / "Shape";
+    const fs::path shape = modProgramFolder::ShapeFolderPath();
     for (const std::string& name : modScenario::WholeRunSetFiles()) {
         const fs::path file = shape / name;
         if (!fs::is_regular_file(fs::symlink_status(file, ec)))

@@ -62,4 +62,6 @@ std::string FormatTypedNumber(std::string_view text, int decimals) {
     return number ? forms::FixedForm(*number, decimals) : std::string(text);
 }
 
+std::string ShownSize(double acres) { return forms::FixedForm(acres, SizeDecimals); }
+
 }  // namespace modEntityDialogs

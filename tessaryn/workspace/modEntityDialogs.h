@@ -52,4 +52,9 @@ int TacticsComboPosition(const std::vector<bool>& checked);
 // text unchanged.
 std::string FormatTypedNumber(std::string_view text, int decimals);
 
+// The decimals of a field's size in acres as the field dialogs show it, and that text ("39" for
+// 38.797).
+constexpr int SizeDecimals = 0;
+std::string ShownSize(double acres);
+
 }  // namespace modEntityDialogs

@@ -21,8 +21,10 @@ std::string ExecutableName() {
 
 std::filesystem::path DataFolder() { return ProgramFolder() / "data"; }
 
+std::filesystem::path ShapeFolderPath() { return ProgramFolder() / "Shape"; }
+
 std::filesystem::path ShapeFolder() {
-    const std::filesystem::path folder = ProgramFolder() / "Shape";
+    const std::filesystem::path folder = ShapeFolderPath();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder, ec)) return {};

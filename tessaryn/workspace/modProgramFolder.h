@@ -15,7 +15,10 @@ std::string ExecutableName();
 // "data" under the program folder: the shipped databases and their working copies.
 std::filesystem::path DataFolder();
 
-// "Shape" under the program folder, created when missing; an empty path when it cannot be.
+// "Shape" under the program folder, whether or not it is there.
+std::filesystem::path ShapeFolderPath();
+
+// The same folder, created when missing; an empty path when it cannot be.
 std::filesystem::path ShapeFolder();
 
 }  // namespace modProgramFolder

@@ -151,7 +151,7 @@ TEST_F(GisFaults, AnIntersectionThatCannotBeWrittenOrCopiedKeepsTheGridsSet) {
              fs::permissions(Shape(), fs::perms::all | fs::perms::sticky_bit);
              return kUnprivileged;
          },
-         "could not put " + (Shape() / "GridTmp.dbf").string() + " in place of " + (Shape() / "Grid.dbf").string(),
+         "could not put " + (Shape() / "GridTmp.shp").string() + " in place of " + (Shape() / "Grid.shp").string(),
          {"GridTmp.cpg", "GridTmp.dbf", "GridTmp.shp", "GridTmp.shx"}},
         {"the grid's set gone since it was built",
          [&] {

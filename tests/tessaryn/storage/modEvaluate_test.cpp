@@ -265,15 +265,15 @@ TEST_F(CellNumbers, KeptCellsBeyondTheBoundaryNeedNoNumberThatFits) {
     EXPECT_EQ(HighestInGrid(), HighestUnderBoundary());
 }
 
-// The refusal says which settings to change, with the sprayer grid's and the field's measures.
+// The refusal says which settings to change, with the sprayer grid's and the field's measures:
+// the size of 38.797 acres the boundary gives as the field dialog shows it.
 TEST_F(CellNumbers, TheRefusalNamesTheSprayerGridToWidenOrLengthen) {
     Lay(1300, 10, 10, 0);
-    s.Fields[0].Size = 38.8;
     const modEvaluate::CheckOutcome check = modEvaluate::CheckCellIds(s);
     EXPECT_EQ(check.text,
               "More sprayer grid cells over the field than can be numbered.  Increase sprayer grid width or length.\n\n"
               "Grid cell size = 10 ft\n\nSprayer grid width  = 10 ft\n\nSprayer grid length = 10 ft\n\n"
-              "Highest sprayer cell number = 33664\n\nMaximum sprayer cell number = 32767\n\nField size = 38.8 ac\n\n");
+              "Highest sprayer cell number = 33664\n\nMaximum sprayer cell number = 32767\n\nField size = 39 ac\n\n");
     EXPECT_EQ(check.title, "Sprayer Cell Size Error");
 }
 

@@ -12,6 +12,8 @@ TEST(modProgramFolder, TessarynHomeNamesTheProgramFolderAndShapeIsMadeThere) {
     testsupport::TempDir dir;
     testsupport::ScopedEnv home("TESSARYN_HOME", dir.path().string());
     EXPECT_EQ(modProgramFolder::ProgramFolder(), dir.path());
+    EXPECT_EQ(modProgramFolder::ShapeFolderPath(), dir / "Shape");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Shape")) << "the path alone makes nothing";
     EXPECT_EQ(modProgramFolder::ShapeFolder(), dir / "Shape");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "Shape"));
 
