@@ -240,7 +240,7 @@ forms::FileJournal PlacingJournal(const fs::path& shape) {
 // results' once, at the end. A journal that lists anything else is none the placing wrote.
 bool IsPlacingJournal(const forms::FileJournal& journal) {
     const fs::path runDatabase = InProgramFolder(RunDatabasePath()), database = InProgramFolder(ScenarioDatabasePath());
-    const fs::path shape = modProgramFolder::ShapeFolder().filename();
+    const fs::path shape = modProgramFolder::ShapeFolderPath().filename();
     const std::vector<forms::JournalEntry>& entries = journal.Entries();
     if (entries.empty() || entries.back().kind != forms::JournalEntry::Kind::Rename || entries.back().from != runDatabase ||
         entries.back().to != database)

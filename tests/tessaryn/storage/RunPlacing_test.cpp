@@ -347,7 +347,7 @@ TEST_F(RunPlacing, ASetFileGoneAfterItsJournalIsWholeMovesNothing) {
         const Files user = testsupport::Snapshot(home.path());
         const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
             CopyPolygonSet(home.shape() / "Unit_0_0", set, [&](const fs::path& file) {
-                if (file == staging.string() + ".dbf") ::raise(SIGKILL);
+                if (file.string().starts_with(staging.string() + ".")) ::raise(SIGKILL);
                 return 0;
             });
             return testsupport::StepOutcome{false, ""};
@@ -390,15 +390,17 @@ TEST_F(RunPlacing, ASetFileGoneAfterItsJournalIsWholeMovesNothing) {
 // stays for the session.
 TEST_F(RunPlacing, ARunKilledWhileCopyingASetIsClearedAtTheNextStart) {
     const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
+        int renames = 0;
         CopyPolygonSet(home.shape() / "Weed_0_1", home.shape() / "RunWeed", [&](const fs::path& file) {
-            if (file.filename() == "RunWeed~new.shp") ::raise(SIGKILL);
+            if (file.filename().string().starts_with("RunWeed~new.") && ++renames == 2) ::raise(SIGKILL);
             return 0;
         });
         return testsupport::StepOutcome{false, ""};
     });
     ASSERT_FALSE(outcome.finished);
     ASSERT_TRUE(fs::exists(SetJournalPath(home.shape() / "RunWeed")));
-    ASSERT_EQ(testsupport::ReadFile(home.shape() / "RunWeed.dbf"), testsupport::ReadFile(home.shape() / "Weed_0_1.dbf"));
+    ASSERT_EQ(testsupport::ReadFile(home.shape() / "RunWeed.shp"), testsupport::ReadFile(home.shape() / "Weed_0_1.shp"))
+        << "killed after the first rename";
     EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
     EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
     for (const auto& [name, bytes] : testsupport::Snapshot(home.path()))
