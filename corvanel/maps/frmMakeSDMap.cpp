@@ -72,6 +72,7 @@ frmMakeSDMap::frmMakeSDMap() {
     files->addWidget(imageBrowseOutputDataFileMSDM, 1, 1);
     files->addWidget(txtOutputFileMSDM, 1, 2);
     txtInputFileMSDM->setMinimumWidth(360);
+    forms::SetFirstFocus(*this, {txtInputFileMSDM});
 
     auto* counts = new QGridLayout;
     Label1 = Named(new QLabel("Number of Z columns", this), "Label1");

@@ -81,6 +81,7 @@ frmAbout::frmAbout()
     Label2->setFont(bold);
     cmdOKAbout->setDefault(true);
     cmdOKAbout->setMinimumWidth(110);
+    forms::SetFirstFocus(*this, {cmdOKAbout});
     cmdSysInfo->setMinimumWidth(110);
 
     auto* heading = new QVBoxLayout;

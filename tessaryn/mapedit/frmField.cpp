@@ -35,6 +35,7 @@ frmField::frmField(modWorkspace::WorkspaceState& state, QWidget* owner)
                              static_cast<QWidget*>(organic), static_cast<QWidget*>(OrganicText),
                              static_cast<QWidget*>(Frame1->findChild<QLabel*>("OrganicUnitLabel"))})
         control->hide();
+    forms::SetFirstFocus(*this, {FieldNameText});
     Form_Load();
 }
 

@@ -260,6 +260,8 @@ frmMap::frmMap()
     layout->addLayout(area, 1);
     // The window is never smaller than the toolbar, the visible frame whole and a small map.
     layout->setSizeConstraint(QLayout::SetMinimumSize);
+    // The map is what a person fills, but for the sprayer grid's boxes.
+    forms::SetFirstFocus(*this, {SprayerText, mapMain});
 
     mapMain->SetMap(&map_);
     // A shape drawn, deleted or reloaded stays where the user sees it.

@@ -20,6 +20,7 @@ frmSelectUnit::frmSelectUnit(const modWorkspace::WorkspaceState& state, QWidget*
     TacticCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     AddLine(Label1);
     AddRow("Label2", "Tactic :", TacticCombo);
+    forms::SetFirstFocus(*this, {TacticCombo});
     Form_Load();
 }
 

@@ -96,6 +96,7 @@ frmSelectWeed::frmSelectWeed(const modWorkspace::WorkspaceState& state, QWidget*
     layout->addSpacing(8);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    forms::SetFirstFocus(*this, {WeedCombo[0]});
 
     for (size_t n = 0; n < WeedCombo.size(); ++n) {
         connect(WeedCombo[n], &QComboBox::currentIndexChanged, this, [this] { UpdateSpeciesRows(); });

@@ -11,6 +11,7 @@ frmSprayer::frmSprayer(modWorkspace::WorkspaceState& state, QWidget* owner)
     : frmEntityDialog("frmSprayer", "New Sprayer Grid", "Sprayer Grid", owner), SprayersText(NameBox("SprayersText")),
       Workspace_(state) {
     AddRow("SprayersLabel", "Name :", SprayersText);
+    forms::SetFirstFocus(*this, {SprayersText});
     Form_Load();
 }
 

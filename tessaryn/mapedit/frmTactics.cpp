@@ -117,6 +117,7 @@ frmTactics::frmTactics(const modWorkspace::WorkspaceState& state)
     layout->addWidget(Label2);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    forms::SetFirstFocus(*this, {TacticList});
 
     connect(AllCommand, &QPushButton::clicked, this, [this] { AllCommand_Click(); });
     connect(ClearCommand, &QPushButton::clicked, this, [this] { ClearCommand_Click(); });

@@ -17,6 +17,7 @@ frmUnit::frmUnit(modWorkspace::WorkspaceState& state, QWidget* owner)
       Workspace_(state) {
     AddRow("UnitsLabel", "Name :", UnitsText);
     AddRow(nullptr, nullptr, SelectUseTactics);
+    forms::SetFirstFocus(*this, {UnitsText});
     Form_Load();
 }
 

@@ -26,6 +26,7 @@ frmWeed::frmWeed(modWorkspace::WorkspaceState& state, QWidget* owner)
     options->addStretch();
     AddRow("WeedNameLabel", "Name :", WeedNameText);
     AddRow("MeasureLabel", "Weed Population :", measure);
+    forms::SetFirstFocus(*this, {WeedNameText});
     Form_Load();
 }
 

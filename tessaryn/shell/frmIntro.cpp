@@ -93,6 +93,7 @@ frmIntro::frmIntro(QWidget* owner)
     HerbicideRichTextBox->setFixedSize(460, 320);
     OKButton->setDefault(true);
     OKButton->setMinimumWidth(110);
+    forms::SetFirstFocus(*this, {OKButton});
 
     auto* texts = new QHBoxLayout;
     texts->addWidget(ProjectLeadersRichTextBox);

@@ -69,6 +69,7 @@ frmOptions::frmOptions(modWorkspace::WorkspaceState& state, QWidget* owner)
     Label8->setBuddy(TextMaxRes);
     TextCellSize->setFixedWidth(90);
     TextMaxRes->setFixedWidth(90);
+    forms::SetFirstFocus(*this, {TextCellSize});
     auto* boxes = new QGridLayout;
     boxes->addWidget(Label6, 0, 0, Qt::AlignRight);
     boxes->addWidget(TextCellSize, 0, 1);

@@ -28,6 +28,15 @@ struct FakeClock {
     }
 };
 
+// Corvanel started as its main starts it, the splash's wait passed on a clock that moves on.
+inline frmMain* StartWithoutWaiting() {
+    FakeClock clock;
+    clock.Install();
+    frmMain* main = modStartup::Start();
+    modStartup::SetClock(nullptr);
+    return main;
+}
+
 inline void DeliverDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 // True when the window's frame is centred on its screen (within a pixel of rounding).

@@ -38,12 +38,7 @@ int VisibleWindowCount() {
 
 class MainWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        shelltest::FakeClock clock;
-        clock.Install();
-        main = modStartup::Start();
-        modStartup::SetClock(nullptr);
-    }
+    void SetUp() override { main = shelltest::StartWithoutWaiting(); }
     void TearDown() override { shelltest::CloseAllWindows(); }
 
     void Activate() {

@@ -19,6 +19,21 @@
 
 namespace mapwindowtest {
 
+// A new field starts on the canvas with the polygon tool; its boundary here is a rectangle.
+inline void DrawBoundaryAndSave(frmMap& map) {
+    EXPECT_EQ(map.EditType(), 2);
+    EXPECT_EQ(map.LayerMap().LayerNames(), std::vector<std::string>{"blank"});
+    map.show();
+    QApplication::processEvents();
+    map.Button("Rectangle")->trigger();
+    map::MapWidget& mapMain = *map.mapMain;
+    const QPoint from = mapMain.ToPixel({200, 800}).toPoint(), to = mapMain.ToPixel({800, 300}).toPoint();
+    QTest::mousePress(&mapMain, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&mapMain, to);
+    QTest::mouseRelease(&mapMain, Qt::LeftButton, {}, to);
+    map.Button("Save")->trigger();
+}
+
 // The program from its start in a program folder of its own: the start-up windows are
 // continued, the new-field dialog and the map window answered as a person would.
 class NewFieldThroughTheProgram : public ::testing::Test {
@@ -45,21 +60,6 @@ protected:
         QApplication::setApplicationName(name_);
         QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
         forms::UnloadAll();
-    }
-
-    // A new field starts on the canvas with the polygon tool; its boundary here is a rectangle.
-    static void DrawBoundaryAndSave(frmMap& map) {
-        EXPECT_EQ(map.EditType(), 2);
-        EXPECT_EQ(map.LayerMap().LayerNames(), std::vector<std::string>{"blank"});
-        map.show();
-        QApplication::processEvents();
-        map.Button("Rectangle")->trigger();
-        map::MapWidget& mapMain = *map.mapMain;
-        const QPoint from = mapMain.ToPixel({200, 800}).toPoint(), to = mapMain.ToPixel({800, 300}).toPoint();
-        QTest::mousePress(&mapMain, Qt::LeftButton, {}, from);
-        QTest::mouseMove(&mapMain, to);
-        QTest::mouseRelease(&mapMain, Qt::LeftButton, {}, to);
-        map.Button("Save")->trigger();
     }
 
     static frmMain* ScenarioWindow() {
