@@ -163,18 +163,22 @@ JournalStep FileJournal::Carry(bool verify, const JournalHook& hook) const {
     // Nothing changes unless each file still to be renamed is the one written (with verify) and
     // each one that has gone is found under its new name (it was renamed before). So a journal
     // naming a file that is not the one written, or one removed by anyone else, changes nothing.
-    bool begun = false;
+    // The renames are made in order, so only the files gone before the first one still at its
+    // staging name can have been renamed: one gone after it was removed, and its new name holding
+    // the same bytes (a code page file two writings share) tells nothing of a rename.
+    bool begun = false, inOrder = true;
     for (const JournalEntry& entry : entries_) {
         if (entry.kind != JournalEntry::Kind::Rename) continue;
         const fs::path from = root_ / entry.from, to = root_ / entry.to;
         struct stat there {};
         const bool gone = ::lstat(from.c_str(), &there) != 0 && errno == ENOENT;
+        inOrder = inOrder && gone;
         if (!gone && !verify) continue;
         std::uint64_t size = 0;
         std::string digest;
         int error = 0;
         if (DigestFile(gone ? to : from, size, digest, error) && size == entry.size && digest == entry.digest) {
-            begun = begun || gone;
+            begun = begun || inOrder;
             continue;
         }
         JournalStep step{false, false, true, from, to,

@@ -69,6 +69,8 @@ struct SetJournals {
         std::filesystem::path journal, aside;
         // Why, reading on from the journal's name: "is damaged", "names ..., which ...".
         std::string why;
+        // Some of its files had already taken their places: the set holds files of two writings.
+        bool begun = false;
     };
     std::vector<Aside> setAside;
     // The bases of the sets whose journals were met, pending or kept aside: their temporary

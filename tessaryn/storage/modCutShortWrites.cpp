@@ -188,13 +188,18 @@ StepOutcome CompleteCutShortWrites() {
         for (const std::string& fault : sets.faults)
             outcome.Tell("A shape file left half written could not be completed.\n\nError = " + fault,
                          forms::Icon::Exclamation, "GIS Error");
-        for (const auto& [journal, aside, why] : sets.setAside)
+        for (const auto& [journal, aside, why, begun] : sets.setAside) {
+            const std::string set = journal.stem().string();
             outcome.Tell("The list " + journal.string() + " of the files a Save was putting in place " + why + ", so " +
-                             "nothing was done from it. It was kept as " + aside.string() + ".\n\nThe set " +
-                             journal.stem().string() +
-                             " was left as it is. If it does not show your last changes, or Evaluate refuses it, open "
-                             "it with Edit and save it again.",
+                             "nothing was done from it. It was kept as " + aside.string() + ".\n\n" +
+                             (begun ? "Some of its files had already taken their places, so the set " + set +
+                                          " holds files of two Saves and may not open. Open it with Edit, draw again "
+                                          "what it does not show and save it."
+                                    : "The set " + set +
+                                          " was left as it is. If it does not show your last changes, or Evaluate "
+                                          "refuses it, open it with Edit and save it again."),
                          forms::Icon::Exclamation, "GIS Error");
+        }
         for (const fs::path& base : sets.held) held.insert(base.filename().string());
     }
 

@@ -242,6 +242,39 @@ TEST_F(Journal, AFileGoneFromItsStagingNameCountsAsRenamedOnlyWhereItArrived) {
     }
 }
 
+// Files removed at their staging names, one of them with its new name holding the same bytes
+// already (a code page file both writings share): only files gone before the first still at its
+// staging name can have been renamed, so only they tell that the journal had begun.
+TEST_F(Journal, AFileAlikeAtItsNewNameTellsOfARenameOnlyWhereTheRenamesReachedIt) {
+    struct Case {
+        const char* name;
+        bool firstRenamed;
+    };
+    const Case cases[] = {{"the first still at its staging name", false}, {"the first renamed before", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::vector<fs::directory_entry>(fs::directory_iterator(dir.path()), {}))
+            fs::remove_all(entry.path());
+        SetUp();
+        WriteFile(dir / "cpg", "1252");
+        WriteFile(dir / "cpg~new", "1252");
+        FileJournal journal(dir.path(), dir / "set.placing");
+        journal.Rename("a~new", "a");
+        journal.Rename("cpg~new", "cpg");
+        journal.Rename("b~new", "b");
+        ASSERT_TRUE(journal.Write().ok);
+        if (c.firstRenamed) fs::rename(dir / "a~new", dir / "a");
+        fs::remove(dir / "cpg~new");
+        fs::remove(dir / "b~new");
+        const std::map<std::string, std::string> before = testsupport::Snapshot(dir.path());
+        const forms::JournalStep step = FileJournal::Read(dir.path(), dir / "set.placing")->Carry(true);
+        EXPECT_TRUE(step.stranger);
+        EXPECT_EQ(step.file, dir / "b~new");
+        EXPECT_EQ(step.begun, c.firstRenamed) << "whether files already hold their new names";
+        EXPECT_EQ(testsupport::Snapshot(dir.path()), before) << "nothing changed";
+    }
+}
+
 // A writer whose staged file goes between its journal and the renames abandons the write whole.
 TEST_F(Journal, LandingAbandonsAWriteWhoseFileWentBeforeTheRenames) {
     FileJournal journal = Make();

@@ -109,6 +109,18 @@ protected:
                 }).finished;
     }
 
+    // A copy of the set from over the set to in a child process killed before it changes the
+    // file; false when it was not.
+    bool CopyKilledAt(const fs::path& from, const fs::path& to, const fs::path& file) {
+        return !testsupport::RunInChild({}, [&] {
+                    CopyPolygonSet(from, to, [&](const fs::path& changed) {
+                        if (changed == file) ::raise(SIGKILL);
+                        return 0;
+                    });
+                    return testsupport::StepOutcome{false, ""};
+                }).finished;
+    }
+
     // The first steps write the mark; once it is there the placing is completed, not undone.
     bool MarkWrittenBefore(size_t step) const { return step > 2; }
 
@@ -334,6 +346,25 @@ TEST_F(RunPlacing, AFileGoneAfterThePlacingBegunIsToldOf) {
     ExpectNextEvaluateWorks();
 }
 
+// The placing killed before its first rename, and then a whole set of the run removed: its code
+// page file, alike in both runs, is found at its working name, yet nothing was renamed. The box
+// says the last results were left as they were, not that they are partly the run's.
+TEST_F(RunPlacing, ARunSetGoneWholeBeforeThePlacingBegunLeavesTheLastResultsAsTheyWere) {
+    ASSERT_GE(steps.size(), 3u);
+    ASSERT_TRUE(PlacingKilledAt(steps[2]));
+    ASSERT_EQ(ready.at("Shape/RunGrid.cpg"), older.at("Shape/Grid.cpg")) << "the code page files are alike";
+    for (const char* extension : {".cpg", ".dbf", ".shp", ".shx"})
+        fs::remove(home.shape() / ("RunGrid" + std::string(extension)));
+    EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_NE(boxes.last().find("The last results were left as they were"), std::string::npos) << boxes.last();
+    EXPECT_EQ(boxes.last().find("partly"), std::string::npos) << boxes.last();
+    EXPECT_TRUE(Working() == older) << "the last results whole";
+    EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists());
+    boxes.clear();
+    ExpectNextEvaluateWorks();
+}
+
 // A Save killed once its set's journal was whole, and then one of the files it staged removed
 // before the next start: the user's set is never mixed with the new writing. One box says the
 // list was kept aside; the user's files stay byte-identical, and the next start clears what the
@@ -345,14 +376,7 @@ TEST_F(RunPlacing, ASetFileGoneAfterItsJournalIsWholeMovesNothing) {
     for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) {
         SCOPED_TRACE(std::string(extension) + " removed");
         const Files user = testsupport::Snapshot(home.path());
-        const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
-            CopyPolygonSet(home.shape() / "Unit_0_0", set, [&](const fs::path& file) {
-                if (file.string().starts_with(staging.string() + ".")) ::raise(SIGKILL);
-                return 0;
-            });
-            return testsupport::StepOutcome{false, ""};
-        });
-        ASSERT_FALSE(outcome.finished);
+        ASSERT_TRUE(CopyKilledAt(home.shape() / "Unit_0_0", set, staging.string() + ".shp")) << "at its first rename";
         ASSERT_TRUE(fs::exists(SetJournalPath(set))) << "the journal is whole";
         const fs::path gone = staging.string() + extension;
         ASSERT_TRUE(fs::remove(gone));
@@ -385,19 +409,37 @@ TEST_F(RunPlacing, ASetFileGoneAfterItsJournalIsWholeMovesNothing) {
     ExpectNextEvaluateWorks();
 }
 
+// A Save killed once two of its set's files had taken their places, and then a later file it
+// staged removed: the set holds files of two writings, and the box says so in place of saying
+// it was left as it is.
+TEST_F(RunPlacing, ASetFileGoneAfterTheSaveBegunIsToldOf) {
+    ASSERT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
+    const fs::path set = home.shape() / "Weed_0_1", staging = PolygonSetWriter::TemporaryBase(set);
+    ASSERT_TRUE(CopyKilledAt(home.shape() / "Unit_0_0", set, staging.string() + ".shx"));
+    ASSERT_TRUE(fs::remove(staging.string() + ".shx"));
+    const Files before = testsupport::Snapshot(home.path());
+    EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+    ASSERT_EQ(boxes.calls().size(), 1u);
+    EXPECT_EQ(boxes.calls()[0].title, "GIS Error");
+    EXPECT_NE(boxes.last().find("names " + staging.string() + ".shx, which is gone"), std::string::npos)
+        << boxes.last();
+    EXPECT_NE(boxes.last().find("Some of its files had already taken their places, so the set Weed_0_1 holds files of "
+                                "two Saves"),
+              std::string::npos)
+        << boxes.last();
+    EXPECT_EQ(boxes.last().find("was left as it is"), std::string::npos) << boxes.last();
+    Files after = testsupport::Snapshot(home.path());
+    after["Shape/Weed_0_1.placing"] = after["Shape/Weed_0_1.placing.damaged"];
+    EXPECT_EQ(after.erase("Shape/Weed_0_1.placing.damaged"), 1u);
+    EXPECT_EQ(testsupport::Changed(before, after), std::vector<std::string>{}) << "nothing moved";
+}
+
 // An Evaluate killed while it copied a set under the run's names leaves that set's journal: the
 // run was never placed, so the next start clears it with the rest of the run, and nothing of it
 // stays for the session.
 TEST_F(RunPlacing, ARunKilledWhileCopyingASetIsClearedAtTheNextStart) {
-    const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
-        int renames = 0;
-        CopyPolygonSet(home.shape() / "Weed_0_1", home.shape() / "RunWeed", [&](const fs::path& file) {
-            if (file.filename().string().starts_with("RunWeed~new.") && ++renames == 2) ::raise(SIGKILL);
-            return 0;
-        });
-        return testsupport::StepOutcome{false, ""};
-    });
-    ASSERT_FALSE(outcome.finished);
+    ASSERT_TRUE(CopyKilledAt(home.shape() / "Weed_0_1", home.shape() / "RunWeed", home.shape() / "RunWeed~new.shx"))
+        << "at its second rename";
     ASSERT_TRUE(fs::exists(SetJournalPath(home.shape() / "RunWeed")));
     ASSERT_EQ(testsupport::ReadFile(home.shape() / "RunWeed.shp"), testsupport::ReadFile(home.shape() / "Weed_0_1.shp"))
         << "killed after the first rename";
