@@ -119,7 +119,9 @@ TEST_F(MainWindow, EnterPressesTheFocusedButtonOfAToolWindow) {
         for (const forms::MessageBoxCall& call : recorder.calls()) asked.push_back(call.text);
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(VisibleWindow(c.tool.caption), nullptr) << "the button closed its window";
-        if (c.opened) EXPECT_NE(VisibleWindow(c.opened), nullptr);
+        if (c.opened) {
+            EXPECT_NE(VisibleWindow(c.opened), nullptr);
+        }
     }
 }
 
