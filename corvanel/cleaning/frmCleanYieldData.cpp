@@ -323,6 +323,7 @@ void frmCleanYieldData::ConnectHandlers() {
                           "Exit Form") == forms::Answer::Yes)
             close();
     });
+    forms::SetEscapeButton(*this, *cmdCancelCYD);
 }
 
 void frmCleanYieldData::LoadDefaults() {

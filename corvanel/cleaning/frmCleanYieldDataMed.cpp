@@ -60,6 +60,7 @@ frmCleanYieldDataMed::frmCleanYieldDataMed() {
                           "Exit Form") == forms::Answer::Yes)
             close();
     });
+    forms::SetEscapeButton(*this, *cmdCancelCYMD);
 }
 
 void frmCleanYieldDataMed::cmdGoNextCYMD_Click() {

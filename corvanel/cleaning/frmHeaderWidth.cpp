@@ -24,6 +24,7 @@ frmHeaderWidth::frmHeaderWidth() {
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { close(); });
+    forms::SetEscapeButton(*this, *CancelButton);
 }
 
 void frmHeaderWidth::btnOK_Click() {

@@ -38,6 +38,7 @@ frmMsgBoxBigFile::frmMsgBoxBigFile() {
     Label7 = Bold(new QLabel("clean yield data file. "), "Label7");
     cmdOKMBF = Bold(new QPushButton("OK"), "cmdOKMBF");
     connect(cmdOKMBF, &QPushButton::clicked, this, [this] { close(); });
+    forms::SetEscapeButton(*this, *cmdOKMBF);
 
     auto* count = new QHBoxLayout;
     count->addWidget(Label3);

@@ -131,6 +131,7 @@ frmMakeSummaryFileMain::frmMakeSummaryFileMain() {
 
     connect(cmdGoNextMSFM, &QPushButton::clicked, this, &frmMakeSummaryFileMain::cmdGoNextMSFM_Click);
     connect(cmdCancelMSF, &QPushButton::clicked, this, &frmMakeSummaryFileMain::cmdCancelMSF_Click);
+    forms::SetEscapeButton(*this, *cmdCancelMSF);
     optNoMSFM->setChecked(true);
 }
 

@@ -66,6 +66,7 @@ frmMakeSummaryFileNo::frmMakeSummaryFileNo() {
     connect(cmdOpenSummaryFileMSFN, &QPushButton::clicked, this, &frmMakeSummaryFileNo::cmdOpenSummaryFileMSFN_Click);
     connect(cmdRefreshFormMSFN, &QPushButton::clicked, this, &frmMakeSummaryFileNo::cmdRefreshFormMSFN_Click);
     connect(cmdCancelMSFN, &QPushButton::clicked, this, &frmMakeSummaryFileNo::cmdCancelMSFN_Click);
+    forms::SetEscapeButton(*this, *cmdCancelMSFN);
     StatusBarMSFN = StatusBar("StatusBarMSFN", StatusPanel1);
     LayOutWithStatusBar(*this, grid, StatusBarMSFN);
     resize(Px(9615), Px(9390));

@@ -50,6 +50,7 @@ frmMakeSummaryFileYes::frmMakeSummaryFileYes() {
     connect(cmdOpenSummaryFileMGFY, &QPushButton::clicked, this, &frmMakeSummaryFileYes::cmdOpenSummaryFileMGFY_Click);
     connect(cmdRefreshFormMGFY, &QPushButton::clicked, this, &frmMakeSummaryFileYes::cmdRefreshFormMGFY_Click);
     connect(cmdCancelMGFY, &QPushButton::clicked, this, &frmMakeSummaryFileYes::cmdCancelMGFY_Click);
+    forms::SetEscapeButton(*this, *cmdCancelMGFY);
     StatusBarMGFY = StatusBar("StatusBarMGFY", StatusPanel1);
     LayOutWithStatusBar(*this, grid, StatusBarMGFY);
     resize(Px(11175), Px(8520));

@@ -85,6 +85,7 @@ frmWarning::frmWarning() {
     cmdOK->setStyleSheet("font-weight: bold;");
     cmdOK->setMinimumWidth(GridWindowHelpers::Px(1095));
     connect(cmdOK, &QPushButton::clicked, this, &frmWarning::cmdOK_Click);
+    forms::SetEscapeButton(*this, *cmdOK);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

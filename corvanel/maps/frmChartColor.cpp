@@ -64,6 +64,7 @@ frmChartColor::frmChartColor() {
     connect(optNoneCC, &QRadioButton::clicked, this, &frmChartColor::optNoneCC_Click);
     connect(btnOKCC, &QPushButton::clicked, this, &frmChartColor::btnOKCC_Click);
     connect(cmdCancelCC, &QPushButton::clicked, this, &frmChartColor::cmdCancelCC_Click);
+    forms::SetEscapeButton(*this, *cmdCancelCC);
     modChart::SelectedRangeIndex = 0;
 }
 

@@ -93,6 +93,7 @@ frmChartInfo::frmChartInfo() {
     connect(cmdCreateChartCI, &QPushButton::clicked, this, &frmChartInfo::cmdCreateChartCI_Click);
     connect(cmdRefreshCI, &QPushButton::clicked, this, &frmChartInfo::cmdRefreshCI_Click);
     connect(cmdCancelCI, &QPushButton::clicked, this, &frmChartInfo::cmdCancelCI_Click);
+    forms::SetEscapeButton(*this, *cmdCancelCI);
 }
 
 QWidget* frmChartInfo::BuildHeadingStrip() {

@@ -145,6 +145,7 @@ frmMakeSDMap::frmMakeSDMap() {
     connect(cmdOpenSDDataFile, &QPushButton::clicked, this, &frmMakeSDMap::cmdOpenSDDataFile_Click);
     connect(cmdRefreshMSDM, &QPushButton::clicked, this, &frmMakeSDMap::cmdRefreshMSDM_Click);
     connect(cmdCancelMSDM, &QPushButton::clicked, this, &frmMakeSDMap::cmdCancelMSDM_Click);
+    forms::SetEscapeButton(*this, *cmdCancelMSDM);
 
     ProgressBarMSDM->hide();
     optSD3_0MSDM->setChecked(true);

@@ -76,6 +76,7 @@ frmWarningMSDM::frmWarningMSDM() {
     cmdOK->setObjectName("cmdOK");
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmWarningMSDM::cmdOK_Click);
+    forms::SetEscapeButton(*this, *cmdOK);
 
     auto* top = new QHBoxLayout;
     top->addWidget(picture);

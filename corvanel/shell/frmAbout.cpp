@@ -122,6 +122,7 @@ frmAbout::frmAbout()
     lblDisclaimer->setFixedWidth(460);
 
     connect(cmdOKAbout, &QPushButton::clicked, this, [this] { close(); });
+    forms::SetEscapeButton(*this, *cmdOKAbout);
     connect(cmdSysInfo, &QPushButton::clicked, this, [this] { StartSysInfo(); });
     Form_Load();
 }

@@ -69,4 +69,5 @@ frmHelp::frmHelp()
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdOKAbout, &QPushButton::clicked, this, [this] { close(); });
+    forms::SetEscapeButton(*this, *cmdOKAbout);
 }

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "platform/forms/KeyRepeats.h"
+
 namespace forms {
 namespace {
 
@@ -20,20 +22,22 @@ QAbstractButton* PressedByEnter(QObject* receiver) {
     return qobject_cast<QToolButton*>(receiver);
 }
 
-// Sees every key press of the application before its receiver, the focused control.
+// Sees every key press and release of the application before its receiver, the focused control.
 class EnterPressesButton : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        if (!IsEnter(key)) return false;
+        const std::optional<bool> repeat = repeats_.Press(*event, IsEnter);
+        if (!repeat) return false;
         QAbstractButton* button = PressedByEnter(receiver);
         if (!button || !button->isEnabled()) return false;
         // A held key presses once; its repeats stop here rather than reach the window's default.
-        if (!key.isAutoRepeat()) button->click();
+        if (!*repeat) button->click();
         return true;
     }
+
+private:
+    KeyRepeats repeats_;
 };
 
 }  // namespace

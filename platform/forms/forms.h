@@ -5,6 +5,7 @@
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/MessageBoxWindow.h"
 #include "platform/forms/EnterKey.h"
+#include "platform/forms/EscapeKey.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/FormRegistry.h"
 #include "platform/forms/Numbers.h"

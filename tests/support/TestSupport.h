@@ -11,6 +11,9 @@
 // Window tests get the windows part of the forms helpers with this header; engine tests, which
 // have no widget headers on their include path, do not.
 #if __has_include(<QWidget>)
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "platform/forms/forms.h"
 #endif
 
@@ -77,6 +80,54 @@ private:
     bool had_ = false;
     std::string old_;
 };
+
+#if __has_include(<QWidget>)
+// For the life of the object MsgBox shows the real message box, as the programs do; the default
+// test handlers come back after.
+struct RealMessageBoxes {
+    RealMessageBoxes() {
+        forms::SetMessageHandler(nullptr);
+        forms::InstallMessageBoxes();
+    }
+    ~RealMessageBoxes() {
+        forms::SetMessagePresenter(nullptr);
+        forms::SetDefaultTestHandlers();
+    }
+    RealMessageBoxes(const RealMessageBoxes&) = delete;
+    RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
+};
+
+// A key as the window system delivers it, each event at a later time than the one before (a
+// key made by QTest has no time). A held key's repeat comes on X11 as a release and a press of
+// one time, which Qt flags as a repeat only now and then: RepeatKey with `flagged` false sends
+// it so, with `flagged` true as Qt flags it at best.
+inline quint64 NextKeyTime() {
+    static quint64 time = 1000;
+    return time += 40;
+}
+inline void SendKey(QWidget* receiver, QEvent::Type type, Qt::Key key, bool flagged, quint64 time) {
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), flagged);
+    event.setTimestamp(time);
+    QApplication::sendEvent(receiver, &event);
+}
+inline void PressKey(QWidget* receiver, Qt::Key key) {
+    SendKey(receiver, QEvent::KeyPress, key, false, NextKeyTime());
+}
+inline void ReleaseKey(QWidget* receiver, Qt::Key key) {
+    SendKey(receiver, QEvent::KeyRelease, key, false, NextKeyTime());
+}
+inline void RepeatKey(QWidget* receiver, Qt::Key key, bool flagged) {
+    const quint64 time = NextKeyTime();
+    SendKey(receiver, QEvent::KeyRelease, key, flagged, time);
+    SendKey(receiver, QEvent::KeyPress, key, flagged, time);
+}
+// The key pressed, held through three repeats and let go.
+inline void HoldKey(QWidget* receiver, Qt::Key key, bool flagged) {
+    PressKey(receiver, key);
+    for (int i = 0; i < 3; ++i) RepeatKey(receiver, key, flagged);
+    ReleaseKey(receiver, key);
+}
+#endif
 
 // Runs the application's event loop (as the program's main loop runs) with `step` inside it,
 // then ends the loop. A quit request the step left posted (the last window closed) is dropped,

@@ -108,31 +108,21 @@ TEST(EnterKey, PressesTheFocusedButtonOnceAndLeavesBoxesToTheWindow) {
 
 TEST(EnterKey, AHeldKeyPressesOnceAndItsRepeatsReachNoOtherButton) {
     for (Kind kind : {Kind::Window, Kind::Dialog}) {
-        SCOPED_TRACE(kind == Kind::Window ? "window" : "dialog");
-        ButtonsWindow buttons(kind);
-        QWidget* focused = buttons.Focus("Quiet");
-        for (bool repeat : {false, true, true}) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString("\r"), repeat);
-            QApplication::sendEvent(focused, &press);
+        for (bool flagged : {true, false}) {
+            SCOPED_TRACE(kind == Kind::Window ? "window" : "dialog");
+            SCOPED_TRACE(flagged ? "repeats flagged" : "repeats as X11 sends them");
+            ButtonsWindow buttons(kind);
+            QWidget* focused = buttons.Focus("Quiet");
+            testsupport::HoldKey(focused, Qt::Key_Return, flagged);
+            EXPECT_EQ(buttons.pressed, std::vector<std::string>{"Quiet"});
+            testsupport::PressKey(focused, Qt::Key_Return);
+            EXPECT_EQ(buttons.pressed, (std::vector<std::string>{"Quiet", "Quiet"})) << "pressed anew";
         }
-        EXPECT_EQ(buttons.pressed, std::vector<std::string>{"Quiet"});
     }
 }
 
-// The real message box of MsgBox, as the programs show it.
-class RealMessageBox : public ::testing::Test {
-protected:
-    void SetUp() override {
-        forms::SetMessageHandler(nullptr);
-        forms::InstallMessageBoxes();
-    }
-    void TearDown() override {
-        forms::SetMessagePresenter(nullptr);
-        forms::SetDefaultTestHandlers();
-    }
-};
-
-TEST_F(RealMessageBox, EnterPressesTheFocusedButtonOnce) {
+TEST(EnterKey, PressesTheFocusedButtonOfARealMessageBoxOnce) {
+    testsupport::RealMessageBoxes real;
     for (QMessageBox::StandardButton focus : {QMessageBox::Ok, QMessageBox::Cancel}) {
         SCOPED_TRACE(focus == QMessageBox::Ok ? "OK" : "Cancel");
         int clicks = 0;
