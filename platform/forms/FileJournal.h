@@ -43,6 +43,9 @@ struct JournalStep {
     bool written = false;
     // With stranger: files an earlier Carry renamed already hold their new names.
     bool begun = false;
+
+    // With stranger: "names <file>, which <reason>", to follow the journal's own name.
+    std::string StrangerClause() const { return "names " + file.string() + ", which " + reason; }
 };
 
 class FileJournal {

@@ -158,7 +158,7 @@ SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<
             found.faults.push_back("could not keep the damaged " + file.string() + " aside as " + aside.string() + ".");
         else
             found.setAside.push_back(
-                {file, aside, whole ? "names " + step.file.string() + ", which " + step.reason : "is damaged", step.begun});
+                {file, aside, whole ? step.StrangerClause() : "is damaged", step.begun});
     }
     return found;
 }
@@ -173,10 +173,8 @@ std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase, con
     // A set written without a code page file is copied without one.
     std::error_code ec;
     const bool withCodePage = fs::exists(WithExtension(fromBase, CodePageExtension), ec);
-    std::vector<const char*> extensions(ShapeFileTools::RequiredSetExtensions.begin(),
-                                        ShapeFileTools::RequiredSetExtensions.end());
-    if (withCodePage) extensions.push_back(CodePageExtension);
-    for (const char* extension : extensions) {
+    for (const char* extension : SetExtensions) {
+        if (std::string_view(extension) == CodePageExtension && !withCodePage) continue;
         const fs::path from = WithExtension(fromBase, extension), to = WithExtension(toBase, extension);
         auto copy = std::make_unique<forms::StagedFile>(WithExtension(staging, extension));
         if (!copy->CopyFrom(from) || !copy->Close())

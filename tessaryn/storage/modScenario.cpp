@@ -285,7 +285,7 @@ StepOutcome SetPlacingAside(const std::string& why, bool begun = false) {
 // Carries out a placing whose journal is written; the run's "Tmp" grid set goes after.
 StepOutcome Place(const forms::FileJournal& journal, bool verify, const PlacingHook& hook) {
     const forms::JournalStep step = journal.Carry(verify, hook);
-    if (step.stranger) return SetPlacingAside("names " + step.file.string() + ", which " + step.reason, step.begun);
+    if (step.stranger) return SetPlacingAside(step.StrangerClause(), step.begun);
     if (!step.ok)
         return step.to.empty() ? PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
                                               "Could not remove " + step.file.string() + ": " + step.reason)

@@ -98,6 +98,15 @@ protected:
         return files;
     }
 
+    // The program folder with the journal kept aside as "<journal>.damaged" back at its name, so
+    // that it compares with the folder before the journal was met.
+    Files WithJournalPutBack(const std::string& journal) const {
+        Files files = testsupport::Snapshot(home.path());
+        files[journal] = files[journal + ".damaged"];
+        EXPECT_EQ(files.erase(journal + ".damaged"), 1u) << journal << " kept aside";
+        return files;
+    }
+
     // A placing in a child process killed before it changes the file; false when it was not.
     bool PlacingKilledAt(const fs::path& file) {
         return !testsupport::RunInChild({}, [&] {
@@ -310,10 +319,9 @@ TEST_F(RunPlacing, ARunFileGoneAfterItsJournalIsWholeMovesNothing) {
                                          0),
                       0u)
                 << boxes.last();
-            Files after = testsupport::Snapshot(home.path());
-            after["data/TessarynScenarioRun.placing"] = after["data/TessarynScenarioRun.placing.damaged"];
-            EXPECT_EQ(after.erase("data/TessarynScenarioRun.placing.damaged"), 1u);
-            EXPECT_EQ(testsupport::Changed(before, after), std::vector<std::string>{}) << "every file kept";
+            EXPECT_EQ(testsupport::Changed(before, WithJournalPutBack("data/TessarynScenarioRun.placing")),
+                      std::vector<std::string>{})
+                << "every file kept";
             fs::remove(aside);
         }
         boxes.clear();
@@ -338,10 +346,9 @@ TEST_F(RunPlacing, AFileGoneAfterThePlacingBegunIsToldOf) {
     EXPECT_NE(boxes.last().find("the last results are partly those of that evaluation. Run Evaluate again"),
               std::string::npos)
         << boxes.last();
-    Files after = testsupport::Snapshot(home.path());
-    after["data/TessarynScenarioRun.placing"] = after["data/TessarynScenarioRun.placing.damaged"];
-    EXPECT_EQ(after.erase("data/TessarynScenarioRun.placing.damaged"), 1u);
-    EXPECT_EQ(testsupport::Changed(before, after), std::vector<std::string>{}) << "nothing moved";
+    EXPECT_EQ(testsupport::Changed(before, WithJournalPutBack("data/TessarynScenarioRun.placing")),
+              std::vector<std::string>{})
+        << "nothing moved";
     boxes.clear();
     ExpectNextEvaluateWorks();
 }
@@ -428,10 +435,8 @@ TEST_F(RunPlacing, ASetFileGoneAfterTheSaveBegunIsToldOf) {
               std::string::npos)
         << boxes.last();
     EXPECT_EQ(boxes.last().find("was left as it is"), std::string::npos) << boxes.last();
-    Files after = testsupport::Snapshot(home.path());
-    after["Shape/Weed_0_1.placing"] = after["Shape/Weed_0_1.placing.damaged"];
-    EXPECT_EQ(after.erase("Shape/Weed_0_1.placing.damaged"), 1u);
-    EXPECT_EQ(testsupport::Changed(before, after), std::vector<std::string>{}) << "nothing moved";
+    EXPECT_EQ(testsupport::Changed(before, WithJournalPutBack("Shape/Weed_0_1.placing")), std::vector<std::string>{})
+        << "nothing moved";
 }
 
 // An Evaluate killed while it copied a set under the run's names leaves that set's journal: the
