@@ -29,15 +29,25 @@ public:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         const std::optional<bool> repeat = repeats_.Press(*event, IsEnter);
         if (!repeat) return false;
+        // The repeats of a key that pressed a button stop here, wherever they land: in the
+        // question that button asked, or in the window under the one it closed.
+        if (!*repeat)
+            held_ = false;
+        else if (held_)
+            return true;
         QAbstractButton* button = PressedByEnter(receiver);
         if (!button || !button->isEnabled()) return false;
         // A held key presses once; its repeats stop here rather than reach the window's default.
-        if (!*repeat) button->click();
+        if (!*repeat) {
+            held_ = true;
+            button->click();
+        }
         return true;
     }
 
 private:
     KeyRepeats repeats_;
+    bool held_ = false;
 };
 
 }  // namespace

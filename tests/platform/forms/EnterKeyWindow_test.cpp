@@ -121,6 +121,38 @@ TEST(EnterKey, AHeldKeyPressesOnceAndItsRepeatsReachNoOtherButton) {
     }
 }
 
+TEST(EnterKey, TheRepeatsOfTheKeyThatAskedDoNotAnswerTheQuestion) {
+    testsupport::RealMessageBoxes real;
+    for (bool flagged : {true, false}) {
+        SCOPED_TRACE(flagged ? "repeats flagged" : "repeats as X11 sends them");
+        ButtonsWindow buttons(Kind::Window);
+        std::vector<forms::Answer> answers;
+        bool askedThroughRepeats = false;
+        auto ask = [&] { answers.push_back(forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo)); };
+        auto* quiet = buttons.window->findChild<QPushButton*>("Quiet");
+        QMetaObject::Connection asking = QObject::connect(quiet, &QPushButton::clicked, ask);
+        QMetaObject::invokeMethod(qApp, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QApplication::setActiveWindow(box);
+            QWidget* focused = box->focusWidget();
+            for (int i = 0; i < 3; ++i) testsupport::RepeatKey(focused, Qt::Key_Return, flagged);
+            askedThroughRepeats = box->isVisible();
+            testsupport::ReleaseKey(focused, Qt::Key_Return);
+            if (askedThroughRepeats) testsupport::PressKey(focused, Qt::Key_Return);
+            if (box->isVisible()) box->done(QMessageBox::Ignore);
+        }, Qt::QueuedConnection);
+        QWidget* focused = buttons.Focus("Quiet");
+        testsupport::PressKey(focused, Qt::Key_Return);
+        EXPECT_TRUE(askedThroughRepeats);
+        EXPECT_EQ(answers, std::vector<forms::Answer>{forms::Answer::Yes}) << "a fresh press answers";
+        // Held on, the key that answered the box presses nothing in the window under it.
+        QObject::disconnect(asking);
+        for (int i = 0; i < 3; ++i) testsupport::RepeatKey(focused, Qt::Key_Return, flagged);
+        EXPECT_EQ(buttons.pressed, std::vector<std::string>{"Quiet"});
+    }
+}
+
 TEST(EnterKey, PressesTheFocusedButtonOfARealMessageBoxOnce) {
     testsupport::RealMessageBoxes real;
     for (QMessageBox::StandardButton focus : {QMessageBox::Ok, QMessageBox::Cancel}) {
