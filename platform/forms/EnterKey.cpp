@@ -27,19 +27,14 @@ class EnterPressesButton : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        const std::optional<bool> repeat = repeats_.Press(*event, IsEnter);
-        if (!repeat) return false;
-        // The repeats of a key that pressed a button stop here, wherever they land: in the
-        // question that button asked, or in the window under the one it closed.
-        if (!*repeat)
-            held_ = false;
-        else if (held_)
-            return true;
+        const std::optional<KeyRepeats::Kind> press = repeats_.Press(*event, IsEnter);
+        if (!press) return false;
+        if (*press == KeyRepeats::Kind::Swallowed) return true;
         QAbstractButton* button = PressedByEnter(receiver);
         if (!button || !button->isEnabled()) return false;
         // A held key presses once; its repeats stop here rather than reach the window's default.
-        if (!*repeat) {
-            held_ = true;
+        if (*press == KeyRepeats::Kind::Pressed) {
+            repeats_.Clicked();
             button->click();
         }
         return true;
@@ -47,7 +42,6 @@ public:
 
 private:
     KeyRepeats repeats_;
-    bool held_ = false;
 };
 
 }  // namespace

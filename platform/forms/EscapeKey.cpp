@@ -31,18 +31,13 @@ class EscapeClicksButton : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        const std::optional<bool> repeat = repeats_.Press(*event, IsEscape);
-        if (!repeat) return false;
-        // The repeats of a key that pressed a button stop here, wherever they land: in the
-        // question that button asked, or in the window under the one it closed.
-        if (!*repeat)
-            held_ = false;
-        else if (held_)
-            return true;
+        const std::optional<KeyRepeats::Kind> press = repeats_.Press(*event, IsEscape);
+        if (!press) return false;
+        if (*press == KeyRepeats::Kind::Swallowed) return true;
         QAbstractButton* button = EscapeButtonOf(receiver);
         if (!button) return false;
-        if (!*repeat && button->isEnabled() && button->isVisible()) {
-            held_ = true;
+        if (*press == KeyRepeats::Kind::Pressed && button->isEnabled() && button->isVisible()) {
+            repeats_.Clicked();
             button->click();
         }
         return true;
@@ -50,7 +45,6 @@ public:
 
 private:
     KeyRepeats repeats_;
-    bool held_ = false;
 };
 
 void InstallEscapeKey() {

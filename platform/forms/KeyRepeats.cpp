@@ -4,7 +4,7 @@
 
 namespace forms {
 
-std::optional<bool> KeyRepeats::Press(const QEvent& event, bool (*isKey)(const QKeyEvent&)) {
+std::optional<KeyRepeats::Kind> KeyRepeats::Press(const QEvent& event, bool (*isKey)(const QKeyEvent&)) {
     if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease) return std::nullopt;
     const auto& key = static_cast<const QKeyEvent&>(event);
     if (!isKey(key)) return std::nullopt;
@@ -14,8 +14,13 @@ std::optional<bool> KeyRepeats::Press(const QEvent& event, bool (*isKey)(const Q
         return std::nullopt;
     }
     // A key event made by a program rather than the window system has no time.
-    return key.isAutoRepeat() ||
-           (key.timestamp() != 0 && key.key() == releasedKey_ && key.timestamp() == releasedAt_);
+    const bool repeat =
+        key.isAutoRepeat() || (key.timestamp() != 0 && key.key() == releasedKey_ && key.timestamp() == releasedAt_);
+    if (!repeat) {
+        clicked_ = false;
+        return Kind::Pressed;
+    }
+    return clicked_ ? Kind::Swallowed : Kind::Repeat;
 }
 
 }  // namespace forms

@@ -12,13 +12,22 @@ namespace forms {
 // then; a press at the time of the same key's last release is taken as a repeat as well.
 class KeyRepeats {
 public:
-    // For a press of a key that `isKey` accepts: whether it repeats a held key. Nothing for any
-    // other event; a release of such a key is noted.
-    std::optional<bool> Press(const QEvent& event, bool (*isKey)(const QKeyEvent&));
+    enum class Kind {
+        Pressed,   // a new press
+        Repeat,    // a repeat of a held key
+        Swallowed  // a repeat of a press that clicked a button: it must reach no window, neither
+                   // the question that button asked nor the window under the one it closed
+    };
+    // For a press of a key that `isKey` accepts: what kind of press it is. Nothing for any other
+    // event; a release of such a key is noted.
+    std::optional<Kind> Press(const QEvent& event, bool (*isKey)(const QKeyEvent&));
+    // The filter clicked a button on the press just seen: its repeats are swallowed.
+    void Clicked() { clicked_ = true; }
 
 private:
     int releasedKey_ = 0;
     quint64 releasedAt_ = 0;
+    bool clicked_ = false;
 };
 
 }  // namespace forms
