@@ -41,8 +41,9 @@ struct JournalStep {
     std::string reason;
     // Land: the journal vouches for its files, which are then no longer the writer's to remove.
     bool written = false;
-    // With stranger: files an earlier Carry renamed already hold their new names.
+    // With stranger: files an earlier Carry renamed already hold their new names, which are these.
     bool begun = false;
+    std::vector<std::filesystem::path> placed = {};
 };
 
 class FileJournal {

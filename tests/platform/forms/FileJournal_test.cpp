@@ -271,6 +271,9 @@ TEST_F(Journal, AFileAlikeAtItsNewNameTellsOfARenameOnlyWhereTheRenamesReachedIt
         EXPECT_TRUE(step.stranger);
         EXPECT_EQ(step.file, dir / "b~new");
         EXPECT_EQ(step.begun, c.firstRenamed) << "whether files already hold their new names";
+        const std::vector<fs::path> placed = {dir / "a", dir / "cpg"};
+        EXPECT_EQ(step.placed, c.firstRenamed ? placed : std::vector<fs::path>{})
+            << "the new names holding files gone in order, never one gone after a file still staged";
         EXPECT_EQ(testsupport::Snapshot(dir.path()), before) << "nothing changed";
     }
 }
