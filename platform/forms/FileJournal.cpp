@@ -166,7 +166,8 @@ JournalStep FileJournal::Carry(bool verify, const JournalHook& hook) const {
     // The renames are made in order, so only the files gone before the first one still at its
     // staging name can have been renamed: one gone after it was removed, and its new name holding
     // the same bytes (a code page file two writings share) tells nothing of a rename.
-    bool begun = false, inOrder = true;
+    bool inOrder = true;
+    std::vector<fs::path> placed;
     for (const JournalEntry& entry : entries_) {
         if (entry.kind != JournalEntry::Kind::Rename) continue;
         const fs::path from = root_ / entry.from, to = root_ / entry.to;
@@ -178,12 +179,12 @@ JournalStep FileJournal::Carry(bool verify, const JournalHook& hook) const {
         std::string digest;
         int error = 0;
         if (DigestFile(gone ? to : from, size, digest, error) && size == entry.size && digest == entry.digest) {
-            begun = begun || inOrder;
+            if (inOrder) placed.push_back(to);
             continue;
         }
         JournalStep step{false, false, true, from, to,
                          gone ? "is gone without having become " + to.string() : "is not the file that was written there"};
-        step.begun = begun;
+        step.placed = std::move(placed);
         return step;
     }
     std::set<fs::path> folders;

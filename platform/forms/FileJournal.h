@@ -41,8 +41,9 @@ struct JournalStep {
     std::string reason;
     // Land: the journal vouches for its files, which are then no longer the writer's to remove.
     bool written = false;
-    // With stranger: files an earlier Carry renamed already hold their new names.
-    bool begun = false;
+    // With stranger: the new names that files an earlier Carry renamed already hold.
+    std::vector<std::filesystem::path> placed = {};
+    bool Begun() const { return !placed.empty(); }
 
     // With stranger: "names <file>, which <reason>", to follow the journal's own name.
     std::string StrangerClause() const { return "names " + file.string() + ", which " + reason; }

@@ -158,7 +158,7 @@ SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<
             found.faults.push_back("could not keep the damaged " + file.string() + " aside as " + aside.string() + ".");
         else
             found.setAside.push_back(
-                {file, aside, whole ? step.StrangerClause() : "is damaged", step.begun});
+                {file, aside, whole ? step.StrangerClause() : "is damaged", step.Begun()});
     }
     return found;
 }

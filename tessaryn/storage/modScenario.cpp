@@ -263,21 +263,33 @@ bool IsPlacingJournal(const forms::FileJournal& journal) {
 }
 
 // Keeps a journal that cannot be completed aside under a name of its own, and says so: the last
-// results keep their files (with begun, beside those an earlier try placed) and Evaluate works
-// at once.
-StepOutcome SetPlacingAside(const std::string& why, bool begun = false) {
+// results keep their files and Evaluate works at once. Files an earlier try placed (placed) make
+// them a mix of two runs: the sets they joined go first, so that Last Results is not offered
+// until Evaluate has run.
+StepOutcome SetPlacingAside(const std::string& why, const std::vector<fs::path>& placed = {}) {
     const fs::path mark = PlacingMarkPath(), aside = forms::FileJournal::AsidePath(mark);
+    std::set<fs::path> sets;
+    for (const fs::path& file : placed) sets.insert(file.parent_path() / file.stem());
+    std::string notRemoved;
+    for (const fs::path& set : sets) {
+        for (const fs::path& file : SetFiles(set.parent_path(), set.filename().string()))
+            if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+                notRemoved += "\n" + file.string() + " could not be removed: " + forms::DescribeWriteError(errno) + ".";
+        forms::SyncFolder(set.parent_path());
+    }
     if (::rename(mark.c_str(), aside.c_str()) != 0)
         return PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
                             "The list " + mark.string() + " " + why + ", and could not be kept aside: " +
-                                forms::DescribeWriteError(errno) + ".");
+                                forms::DescribeWriteError(errno) + "." + notRemoved);
     StepOutcome told;
     told.Tell("The list " + mark.string() + " of the files an evaluation was putting in place " + why +
-                  ", so nothing was done from it. It was kept as " + aside.string() +
-                  (begun ? ".\n\nSome of its files had already taken their places, so the last results are partly "
-                           "those of that evaluation. Run Evaluate again before you open Last Results."
-                         : ".\n\nThe last results were left as they were, and Evaluate works as before. If Last "
-                           "Results is not offered, run Evaluate again."),
+                  (placed.empty() ? ", so nothing was done from it. It was kept as " + aside.string() +
+                                        ".\n\nThe last results were left as they were, and Evaluate works as before. "
+                                        "If Last Results is not offered, run Evaluate again."
+                                  : ", so it was not completed. It was kept as " + aside.string() +
+                                        ".\n\nSome of its files had already taken their places, so the last results "
+                                        "were partly those of that evaluation: the sets they joined were removed, and "
+                                        "Last Results is offered again once Evaluate has run." + notRemoved),
               forms::Icon::Exclamation, "Database Error");
     return told;
 }
@@ -285,7 +297,7 @@ StepOutcome SetPlacingAside(const std::string& why, bool begun = false) {
 // Carries out a placing whose journal is written; the run's "Tmp" grid set goes after.
 StepOutcome Place(const forms::FileJournal& journal, bool verify, const PlacingHook& hook) {
     const forms::JournalStep step = journal.Carry(verify, hook);
-    if (step.stranger) return SetPlacingAside(step.StrangerClause(), step.begun);
+    if (step.stranger) return SetPlacingAside(step.StrangerClause(), step.placed);
     if (!step.ok)
         return step.to.empty() ? PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
                                               "Could not remove " + step.file.string() + ": " + step.reason)

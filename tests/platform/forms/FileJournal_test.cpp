@@ -234,7 +234,7 @@ TEST_F(Journal, AFileGoneFromItsStagingNameCountsAsRenamedOnlyWhereItArrived) {
             EXPECT_FALSE(step.ok);
             EXPECT_TRUE(step.stranger);
             EXPECT_FALSE(step.changed);
-            EXPECT_EQ(step.begun, c.begun) << "whether files already hold their new names";
+            EXPECT_EQ(step.Begun(), c.begun) << "whether files already hold their new names";
             EXPECT_EQ(step.file, dir / c.stranger);
             EXPECT_EQ(step.reason, "is gone without having become " + step.to.string());
             EXPECT_EQ(testsupport::Snapshot(dir.path()), before) << "nothing changed, the journal kept";
@@ -270,7 +270,10 @@ TEST_F(Journal, AFileAlikeAtItsNewNameTellsOfARenameOnlyWhereTheRenamesReachedIt
         const forms::JournalStep step = FileJournal::Read(dir.path(), dir / "set.placing")->Carry(true);
         EXPECT_TRUE(step.stranger);
         EXPECT_EQ(step.file, dir / "b~new");
-        EXPECT_EQ(step.begun, c.firstRenamed) << "whether files already hold their new names";
+        EXPECT_EQ(step.Begun(), c.firstRenamed) << "whether files already hold their new names";
+        const std::vector<fs::path> placed = {dir / "a", dir / "cpg"};
+        EXPECT_EQ(step.placed, c.firstRenamed ? placed : std::vector<fs::path>{})
+            << "the new names holding files gone in order, never one gone after a file still staged";
         EXPECT_EQ(testsupport::Snapshot(dir.path()), before) << "nothing changed";
     }
 }

@@ -3,10 +3,12 @@
 // results or the new, and Evaluate goes on working.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -331,26 +333,57 @@ TEST_F(RunPlacing, ARunFileGoneAfterItsJournalIsWholeMovesNothing) {
     EXPECT_GE(completed, 4u) << "the code page files are alike";
 }
 
-// Killed after its first rename, a placing whose later file then goes cannot make either run
-// whole: its journal is kept aside, and the box says the last results are partly that run's.
-TEST_F(RunPlacing, AFileGoneAfterThePlacingBegunIsToldOf) {
-    ASSERT_GE(steps.size(), 4u);
-    const fs::path secondRename = steps[3];
-    ASSERT_TRUE(PlacingKilledAt(secondRename));
-    fs::remove(modScenario::RunDatabasePath());
-    const Files before = testsupport::Snapshot(home.path());
-    EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
-    ASSERT_EQ(boxes.calls().size(), 1u);
-    EXPECT_NE(boxes.last().find("names " + modScenario::RunDatabasePath().string() + ", which is gone"), std::string::npos)
-        << boxes.last();
-    EXPECT_NE(boxes.last().find("the last results are partly those of that evaluation. Run Evaluate again"),
-              std::string::npos)
-        << boxes.last();
-    EXPECT_EQ(testsupport::Changed(before, WithJournalPutBack("data/TessarynScenarioRun.placing")),
-              std::vector<std::string>{})
-        << "nothing moved";
-    boxes.clear();
-    ExpectNextEvaluateWorks();
+// Killed among its renames, a placing whose database then goes cannot make either run whole:
+// its journal is kept aside and the working sets it had placed files of are removed, so that
+// Last Results, which would show the older results on the newer cells, is not offered at this
+// start or the next until Evaluate has run. The box says so; every other file stays as it was.
+TEST_F(RunPlacing, AFileGoneAfterThePlacingBegunTakesLastResultsAwayUntilEvaluate) {
+    struct Case {
+        const char* name;
+        std::string killedAt;
+    };
+    const Case cases[] = {{"killed after its first rename", "Shape/RunField.dbf"},
+                          {"killed once the field's and the grid's files were placed", "Shape/RunSprayer.cpg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore();
+        const auto killed = std::find(steps.begin(), steps.end(), home.path() / c.killedAt);
+        ASSERT_NE(killed, steps.end());
+        ASSERT_TRUE(PlacingKilledAt(*killed));
+        fs::remove(modScenario::RunDatabasePath());
+        const Files before = testsupport::Snapshot(home.path());
+        std::set<std::string> sets;
+        for (auto step = steps.begin(); step != killed; ++step)
+            if (step->filename().string().starts_with("Run") && !fs::exists(*step))
+                sets.insert("Shape/" + step->stem().string().substr(3) + ".");
+        ASSERT_FALSE(sets.empty());
+        std::vector<std::string> removed;
+        for (const auto& [name, bytes] : before)
+            for (const std::string& set : sets)
+                if (name.starts_with(set)) removed.push_back(name);
+
+        EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+        ASSERT_EQ(boxes.calls().size(), 1u);
+        EXPECT_NE(boxes.last().find("names " + modScenario::RunDatabasePath().string() + ", which is gone"),
+                  std::string::npos)
+            << boxes.last();
+        EXPECT_NE(boxes.last().find("the last results were partly those of that evaluation: the sets they joined were "
+                                    "removed, and Last Results is offered again once Evaluate has run."),
+                  std::string::npos)
+            << boxes.last();
+        EXPECT_EQ(testsupport::Changed(before, WithJournalPutBack("data/TessarynScenarioRun.placing")), removed)
+            << "only the sets the placing had begun to place went";
+        for (const auto& [name, bytes] : Working())
+            EXPECT_TRUE(older.count(name) && older.at(name) == bytes) << name << " is not the last results'";
+        EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists()) << "Last Results offered on a mix of two runs";
+        boxes.clear();
+
+        EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+        EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
+        EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists()) << "Last Results offered at the next start";
+        ExpectNextEvaluateWorks();
+        EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists());
+    }
 }
 
 // The placing killed before its first rename, and then a whole set of the run removed: its code
