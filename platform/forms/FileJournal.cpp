@@ -19,7 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHeader = "files put in place together, version 2";
+constexpr const char* kHeader = "files put in place together, version 3";
+// A journal an older build wrote, read for a program stopped before an update: its renames do not
+// say what their new names held.
+constexpr const char* kOlderHeader = "files put in place together, version 2";
 constexpr std::size_t kLargest = std::size_t(1) << 20;
 
 // XXH3's 128-bit hash as 32 hex digits: it tells a file written apart from any other found at its
@@ -81,6 +84,40 @@ int ReadPlainFile(const fs::path& file, bool single, Chunk chunk) {
 
 int StepHook(const JournalHook& hook, const fs::path& file) { return hook ? hook(file) : 0; }
 
+// What a rename's new name held, as a journal line ends: "-" for nothing, "?" for unknown, else
+// the size and digest of the file there.
+std::string BeforeText(const JournalEntry& entry) {
+    switch (entry.before) {
+        case JournalEntry::Before::Nothing: return "-";
+        case JournalEntry::Before::File: return std::to_string(entry.beforeSize) + "\t" + entry.beforeDigest;
+        case JournalEntry::Before::Unknown: break;
+    }
+    return "?";
+}
+
+// The end of a rename's line as BeforeText writes it.
+bool ReadBefore(const std::vector<std::string>& fields, JournalEntry& entry) {
+    if (fields.size() == 6) {
+        entry.before = fields[5] == "-" ? JournalEntry::Before::Nothing : JournalEntry::Before::Unknown;
+        return fields[5] == "-" || fields[5] == "?";
+    }
+    const std::optional<std::uint64_t> size = Number(fields[5]);
+    if (!size || fields[6].size() != 32) return false;
+    entry.before = JournalEntry::Before::File;
+    entry.beforeSize = *size;
+    entry.beforeDigest = fields[6];
+    return true;
+}
+
+// The new name's file as Write finds it before the journal is written.
+void TakeBefore(const fs::path& to, JournalEntry& entry) {
+    int error = 0;
+    if (DigestFile(to, entry.beforeSize, entry.beforeDigest, error))
+        entry.before = JournalEntry::Before::File;
+    else
+        entry.before = error == ENOENT ? JournalEntry::Before::Nothing : JournalEntry::Before::Unknown;
+}
+
 JournalStep Failed(const fs::path& file, int error, const fs::path& to = {}) {
     return {false, false, false, file, to, DescribeWriteError(error)};
 }
@@ -108,10 +145,18 @@ bool DigestFile(const fs::path& file, std::uint64_t& size, std::string& digest, 
 FileJournal::FileJournal(fs::path root, fs::path file) : root_(std::move(root)), file_(std::move(file)) {}
 
 void FileJournal::Rename(const fs::path& from, const fs::path& to) {
-    entries_.push_back({JournalEntry::Kind::Rename, from, to, 0, {}});
+    JournalEntry entry;
+    entry.from = from;
+    entry.to = to;
+    entries_.push_back(std::move(entry));
 }
 
-void FileJournal::Remove(const fs::path& file) { entries_.push_back({JournalEntry::Kind::Remove, file, {}, 0, {}}); }
+void FileJournal::Remove(const fs::path& file) {
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::Remove;
+    entry.from = file;
+    entries_.push_back(std::move(entry));
+}
 
 fs::path FileJournal::StagingPath(const fs::path& file) { return StagingName(Staging::NewSet, file); }
 
@@ -131,7 +176,7 @@ std::string FileJournal::Text() const {
     for (const JournalEntry& entry : entries_) {
         if (entry.kind == JournalEntry::Kind::Rename)
             lines += "rename\t" + entry.from.generic_string() + "\t" + entry.to.generic_string() + "\t" +
-                     std::to_string(entry.size) + "\t" + entry.digest + "\n";
+                     std::to_string(entry.size) + "\t" + entry.digest + "\t" + BeforeText(entry) + "\n";
         else
             lines += "remove\t" + entry.from.generic_string() + "\n";
     }
@@ -143,9 +188,15 @@ JournalStep FileJournal::Write(const JournalHook& hook) {
     for (JournalEntry& entry : entries_) {
         if (!SafePath(entry.from) || (entry.kind == JournalEntry::Kind::Rename && !SafePath(entry.to)))
             return Failed(root_ / entry.from, EINVAL);
+        if (entry.kind != JournalEntry::Kind::Rename) continue;
         int error = 0;
-        if (entry.kind == JournalEntry::Kind::Rename && !DigestFile(root_ / entry.from, entry.size, entry.digest, error))
+        if (!DigestFile(root_ / entry.from, entry.size, entry.digest, error))
             return Failed(root_ / entry.from, error, root_ / entry.to);
+        // A folder at a new name would stop the renames halfway: refused before anything moves.
+        struct stat there {};
+        if (::lstat((root_ / entry.to).c_str(), &there) == 0 && S_ISDIR(there.st_mode))
+            return Failed(root_ / entry.from, EISDIR, root_ / entry.to);
+        TakeBefore(root_ / entry.to, entry);
     }
     const fs::path staging = StagingPath(file_);
     int error = StepHook(hook, staging);
@@ -164,8 +215,9 @@ JournalStep FileJournal::Carry(bool verify, const JournalHook& hook) const {
     // each one that has gone is found under its new name (it was renamed before). So a journal
     // naming a file that is not the one written, or one removed by anyone else, changes nothing.
     // The renames are made in order, so only the files gone before the first one still at its
-    // staging name can have been renamed: one gone after it was removed, and its new name holding
-    // the same bytes (a code page file two writings share) tells nothing of a rename.
+    // staging name can have been renamed: one gone after it was removed. And a new name holding
+    // the bytes it held before (a code page file, a set two writings share) tells nothing of a
+    // rename, so only a file the rename changed counts as placed.
     bool inOrder = true;
     std::vector<fs::path> placed;
     for (const JournalEntry& entry : entries_) {
@@ -179,7 +231,7 @@ JournalStep FileJournal::Carry(bool verify, const JournalHook& hook) const {
         std::string digest;
         int error = 0;
         if (DigestFile(gone ? to : from, size, digest, error) && size == entry.size && digest == entry.digest) {
-            if (inOrder) placed.push_back(to);
+            if (inOrder && entry.Changes()) placed.push_back(to);
             continue;
         }
         JournalStep step{false, false, true, from, to,
@@ -249,8 +301,10 @@ std::optional<FileJournal> FileJournal::Read(const fs::path& root, const fs::pat
         return whole = text.size() <= kLargest;
     });
     if (error != 0 || !whole) return std::nullopt;
-    const std::string header = std::string(kHeader) + "\n";
+    const bool older = text.starts_with(std::string(kOlderHeader) + "\n");
+    const std::string header = std::string(older ? kOlderHeader : kHeader) + "\n";
     if (!text.starts_with(header) || !text.ends_with("\n")) return std::nullopt;
+    const std::size_t renameFields = older ? 5 : 7;
     FileJournal journal(root, file);
     for (std::size_t at = header.size(), end; at < text.size(); at = end + 1) {
         end = text.find('\n', at);
@@ -263,12 +317,17 @@ std::optional<FileJournal> FileJournal::Read(const fs::path& root, const fs::pat
             return journal;
         }
         JournalEntry entry;
-        if (fields[0] == "rename" && fields.size() == 5) {
+        if (fields[0] == "rename" && (fields.size() == renameFields || (!older && fields.size() == 6))) {
             const std::optional<std::uint64_t> size = Number(fields[3]);
             if (!size || fields[4].size() != 32) return std::nullopt;
-            entry = {JournalEntry::Kind::Rename, fields[1], fields[2], *size, fields[4]};
+            entry.from = fields[1];
+            entry.to = fields[2];
+            entry.size = *size;
+            entry.digest = fields[4];
+            if (!older && !ReadBefore(fields, entry)) return std::nullopt;
         } else if (fields[0] == "remove" && fields.size() == 2) {
-            entry = {JournalEntry::Kind::Remove, fields[1], {}, 0, {}};
+            entry.kind = JournalEntry::Kind::Remove;
+            entry.from = fields[1];
         } else {
             return std::nullopt;
         }

@@ -12,6 +12,8 @@
 // anywhere leaves either the old files with no journal or a journal that completes them.
 // A file to be renamed is named with its size and digest: completing from a journal found on
 // disk renames only the very file that was written, never one left at its name by anyone else.
+// What its new name held when the journal was written is named too, so that a file found there
+// tells of a rename only where the rename changed it.
 namespace forms {
 
 struct JournalEntry {
@@ -21,6 +23,15 @@ struct JournalEntry {
     std::filesystem::path from, to;
     std::uint64_t size = 0;
     std::string digest;
+    // What the new name held when the journal was written: nothing, a file of beforeSize and
+    // beforeDigest, or unknown (no plain file of its own, or a journal of the older version).
+    enum class Before { Unknown, Nothing, File };
+    Before before = Before::Unknown;
+    std::uint64_t beforeSize = 0;
+    std::string beforeDigest;
+
+    // Whether the rename gives its new name other bytes than it held.
+    bool Changes() const { return before != Before::File || beforeSize != size || beforeDigest != digest; }
 };
 
 // Called before each change on disk with the file it changes (the journal's own files included);
@@ -41,7 +52,8 @@ struct JournalStep {
     std::string reason;
     // Land: the journal vouches for its files, which are then no longer the writer's to remove.
     bool written = false;
-    // With stranger: the new names that files an earlier Carry renamed already hold.
+    // With stranger: the new names that files an earlier Carry renamed already hold, where the
+    // rename changed what they held (a file alike in both writings tells nothing).
     std::vector<std::filesystem::path> placed = {};
     bool Begun() const { return !placed.empty(); }
 
@@ -61,9 +73,11 @@ public:
     const std::filesystem::path& File() const { return file_; }
     const std::vector<JournalEntry>& Entries() const { return entries_; }
 
-    // Takes the size and digest of every file to rename, writes the journal under its staging
-    // name, syncs it and renames it into place, then syncs its folder: from then on the changes
-    // are completed whatever stops the program.
+    // Takes the size and digest of every file to rename (and of what its new name holds), writes
+    // the journal under its staging name, syncs it and renames it into place, then syncs its
+    // folder: from then on the changes are completed whatever stops the program. A file to rename
+    // that is missing, or whose new name is a folder, fails it, naming the file, before anything
+    // is written.
     JournalStep Write(const JournalHook& hook = {});
     // Makes the changes in order (a removal is synced before the next change), syncs the folders
     // they touched and removes the journal. A file to rename that has gone counts as renamed

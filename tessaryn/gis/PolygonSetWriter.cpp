@@ -25,27 +25,37 @@ bool Exists(const fs::path& file) {
     return ::lstat(file.c_str(), &there) == 0;
 }
 
-// The renames of a set's temporary files over its own, by their names in the set's folder; the
-// target's .cpg goes when the new set has none.
-forms::FileJournal SetJournal(const fs::path& temporary, const fs::path& base) {
+// The renames of a set's temporary files over its own, by their names in the set's folder: the
+// .shp, .shx and .dbf always (one that is missing fails the journal's writing, naming it), the
+// .cpg when there is one, else the target's goes. A companion's file comes last.
+forms::FileJournal SetJournal(const fs::path& temporary, const fs::path& base,
+                              const forms::StagedFile* companion = nullptr, const fs::path& companionTarget = {}) {
     forms::FileJournal journal(base.parent_path(), SetJournalPath(base));
     for (const char* extension : SetExtensions) {
         const fs::path from = WithExtension(temporary, extension), to = WithExtension(base, extension);
-        if (Exists(from))
+        if (std::string_view(extension) != CodePageExtension || Exists(from))
             journal.Rename(from.filename(), to.filename());
-        else if (std::string_view(extension) == CodePageExtension && Exists(to))
+        else if (Exists(to))
             journal.Remove(to.filename());
     }
+    if (companion) journal.Rename(companion->path().filename(), companionTarget.filename());
     return journal;
 }
 
 // A journal of the set base as SetJournal writes them: the set's own temporary files renamed over
-// its files (the .dbf, .shp and .shx among them) and at most its .cpg removed.
-bool IsSetJournal(const forms::FileJournal& journal, const fs::path& base) {
+// its files (the .dbf, .shp and .shx among them), at most its .cpg removed, and last at most one
+// rename that the companion test accepts.
+bool IsSetJournal(const forms::FileJournal& journal, const fs::path& base,
+                  const std::function<bool(const forms::JournalEntry&)>& companion, bool& withCompanion) {
     const std::string name = base.filename().string();
     const std::string temporary = PolygonSetWriter::TemporaryBase(name).string();
+    std::vector<forms::JournalEntry> entries = journal.Entries();
+    withCompanion = !entries.empty() && entries.back().kind == forms::JournalEntry::Kind::Rename && companion &&
+                    !entries.back().from.has_parent_path() && !entries.back().to.has_parent_path() &&
+                    companion(entries.back());
+    if (withCompanion) entries.pop_back();
     size_t required = 0;
-    for (const forms::JournalEntry& entry : journal.Entries()) {
+    for (const forms::JournalEntry& entry : entries) {
         const std::string from = entry.from.string(), to = entry.to.string();
         if (entry.from.has_parent_path() || entry.to.has_parent_path()) return false;
         const std::string extension = SetFileExtension(from);
@@ -112,14 +122,22 @@ bool PolygonSetWriter::Create() {
     return true;
 }
 
-bool PolygonSetWriter::Commit(const forms::JournalHook& hook) {
+bool PolygonSetWriter::Commit(const forms::JournalHook& hook, const SetCompanion* with) {
     if (!table_.CloseFile()) return Fail(table_.LastError());
     const ShapeFileTools::Outcome written = ShapeFileTools::WritePolygonShapefile(temporary_.string(), polygons_);
     if (!written.ok) return Fail(written.message);
-    forms::FileJournal journal = SetJournal(temporary_, target_);
+    std::unique_ptr<forms::StagedFile> companion;
+    if (with) {
+        if (const int error = hook ? hook(with->target) : 0)
+            return Fail("Could not write " + with->target.string() + ": " + forms::DescribeWriteError(error) + ".");
+        std::string fault;
+        if (!(companion = with->Stage(fault))) return Fail(fault);
+    }
+    forms::FileJournal journal = SetJournal(temporary_, target_, companion.get(), with ? with->target : fs::path());
     const forms::JournalStep step = journal.Land(hook);
     // Once the journal vouches for the files, it completes what stops halfway at the next start.
     journaled_ = step.written;
+    if (companion && step.written) companion->Keep();
     if (step.ok) return true;
     error_ = step.to.empty() ? "Could not write " + step.file.string() + ": " + step.reason + "."
                              : "Could not put " + step.file.string() + " in place of " + step.to.string() + ": " +
@@ -127,7 +145,8 @@ bool PolygonSetWriter::Commit(const forms::JournalHook& hook) {
     return false;
 }
 
-SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<bool(const std::string&)>& skip) {
+SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<bool(const std::string&)>& skip,
+                                    const std::function<bool(const forms::JournalEntry&)>& companion) {
     SetJournals found;
     std::vector<fs::path> journals;
     std::error_code ec;
@@ -145,10 +164,13 @@ SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<
         const fs::path base = folder / SetOfJournal(file.filename().string());
         found.held.push_back(base);
         const std::optional<forms::FileJournal> journal = forms::FileJournal::Read(folder, file);
-        const bool whole = journal && IsSetJournal(*journal, base);
+        bool withCompanion = false;
+        const bool whole = journal && IsSetJournal(*journal, base, companion, withCompanion);
         const forms::JournalStep step = whole ? journal->Carry(true) : forms::JournalStep{};
         if (whole && !step.stranger) {
-            if (!step.ok)
+            if (step.ok)
+                found.completed.push_back({base, withCompanion});
+            else
                 found.faults.push_back("could not put " + step.file.string() + " in place of " + step.to.string() + ": " +
                                        step.reason + ".");
             continue;
@@ -158,7 +180,7 @@ SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<
             found.faults.push_back("could not keep the damaged " + file.string() + " aside as " + aside.string() + ".");
         else
             found.setAside.push_back(
-                {file, aside, whole ? step.StrangerClause() : "is damaged", step.Begun()});
+                {file, aside, whole ? step.StrangerClause() : "is damaged", step.Begun(), withCompanion});
     }
     return found;
 }

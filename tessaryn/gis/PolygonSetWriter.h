@@ -1,12 +1,23 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/forms/FileJournal.h"
+#include "platform/forms/SaveFiles.h"
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/ShapeFileTools.h"
+
+// A file written beside a set by another writer that must land with it: the set's journal puts
+// it in place after the set's own files, so that after a stop anywhere both hold the new writing
+// or both the old. Stage writes it under its staging name once the set's files are whole (the
+// file closed), or gives the sentence naming the file and the fault.
+struct SetCompanion {
+    std::filesystem::path target;
+    std::function<std::unique_ptr<forms::StagedFile>(std::string& fault)> Stage;
+};
 
 // Writes one polygon shapefile set (.dbf with its .cpg, .shp, .shx) under temporary names beside
 // its target and, once all are complete, renames the four over the target's files through the
@@ -31,8 +42,10 @@ public:
     // commit, so its records are written in blocks (HoldAppends).
     bool Create();
     // Closes the table, writes the .shp and .shx from Polygons() and puts the files in place of
-    // the target's. The hook is the journal's (a test stops the write anywhere with it).
-    bool Commit(const forms::JournalHook& hook = {});
+    // the target's, with the companion's file when one is given (in the set's folder). The hook
+    // is the journal's, called also with the companion's target before it is staged (a test
+    // stops the write anywhere with it).
+    bool Commit(const forms::JournalHook& hook = {}, const SetCompanion* with = nullptr);
     // One sentence naming the file and the fault of the last step that failed.
     const std::string& Error() const { return error_; }
     // The sentence with the temporary names replaced by the target's, for the table's faults.
@@ -61,6 +74,13 @@ std::string SetOfJournal(const std::string& name);
 
 // What the completion of the sets' journals in a folder met.
 struct SetJournals {
+    // Sets whose journals were completed; companion, when the journal put a companion's file in
+    // place with the set.
+    struct Completed {
+        std::filesystem::path base;
+        bool companion = false;
+    };
+    std::vector<Completed> completed;
     // One sentence per set whose files could not be moved; its journal stays for the next try.
     std::vector<std::string> faults;
     // Journals that were no whole journal, or named a file that was not the one written (or that
@@ -71,6 +91,8 @@ struct SetJournals {
         std::string why;
         // Some of its files had already taken their places: the set holds files of two writings.
         bool begun = false;
+        // It would have put a companion's file in place with the set.
+        bool companion = false;
     };
     std::vector<Aside> setAside;
     // The bases of the sets whose journals were met, pending or kept aside: their temporary
@@ -82,9 +104,11 @@ struct SetJournals {
 // that is whole has its renames completed, each file checked to be the one written; a damaged
 // journal is kept aside and nothing is moved. Temporary files no journal vouches for are not
 // touched here (the start-up clears them), nor the journals of the sets skip names (the
-// start-up clears a run never placed whole, its sets' journals with it).
+// start-up clears a run never placed whole, its sets' journals with it). A journal may end with
+// the rename of a companion's file that companion accepts (its staging name and its name).
 SetJournals CompleteCutShortCommits(const std::filesystem::path& folder,
-                                    const std::function<bool(const std::string& set)>& skip = {});
+                                    const std::function<bool(const std::string& set)>& skip = {},
+                                    const std::function<bool(const forms::JournalEntry& rename)>& companion = {});
 
 // The extension of a set's file (".shp", ".shx", ".dbf", ".cpg") that ends the name; empty when
 // it has none of them.

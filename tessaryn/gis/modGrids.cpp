@@ -225,7 +225,7 @@ std::string Prepare(const modWorkspace::WorkspaceState& s, const std::string& ba
 
 std::string SprayerGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width,
                         double length, int16_t rotation,
-                        const map::Rectangle& extent) {
+                        const map::Rectangle& extent, const SetCompanion* with, const forms::JournalHook& hook) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
     if (std::string fault = Prepare(s, baseName, width, length, rotation, extent, kSprayerGridTable, false, frame, writer);
@@ -248,7 +248,7 @@ std::string SprayerGrid(const modWorkspace::WorkspaceState& s, const std::string
         return written;
     });
     if (!written) return writer->Named(table.LastError());
-    if (!writer->Commit()) return writer->Error();
+    if (!writer->Commit(hook, with)) return writer->Error();
     return {};
 }
 
@@ -345,8 +345,9 @@ std::optional<int64_t> HighestCellId(const FieldRecord& field, int16_t gridDivid
 
 StepOutcome WriteSprayerGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width,
                              double length, int16_t rotation,
-                             const map::Rectangle& extent) {
-    const std::string fault = SprayerGrid(s, baseName, width, length, rotation, extent);
+                             const map::Rectangle& extent, const SetCompanion* with,
+                             const forms::JournalHook& hook) {
+    const std::string fault = SprayerGrid(s, baseName, width, length, rotation, extent, with, hook);
     if (fault.empty()) return {};
     return WriteFailure(fault);
 }

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/FileJournal.h"
 #include "platform/map/Shape.h"
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/ShapeFileTools.h"
 #include "tessaryn/workspace/CancelToken.h"
 #include "tessaryn/workspace/modWorkspace.h"
 #include "tessaryn/workspace/StepOutcome.h"
+
+struct SetCompanion;
 
 // The turned rectangular grids laid over a field and stored as polygon sets in the folder
 // Shape: the sprayer grid (one cell per boom width and row length) and the model grid (every
@@ -24,11 +27,12 @@ namespace modGrids {
 
 // Writes Shape/baseName: table Id (kept count + 1), PatchId "", Area (acres of one cell),
 // MuId (= Id). No cell kept gives an empty set. A failure is not ok, with its "GIS Error" box,
-// the old set kept. A grid of more than 1,000,000 positions in its square, or one whose
-// width or length is too small to move a coordinate, is such a failure, found before any loop.
+// the old set kept. A grid of more than 1,000,000 positions in its square, or one whose width or
+// length is too small to move a coordinate, is such a failure, found before any loop. A
+// companion's file lands with the set or not at all; the hook is the set's journal's.
 StepOutcome WriteSprayerGrid(const modWorkspace::WorkspaceState& state, const std::string& baseName, double width,
-                             double length, int16_t rotation,
-                             const map::Rectangle& extent);
+                             double length, int16_t rotation, const map::Rectangle& extent,
+                             const SetCompanion* with = nullptr, const forms::JournalHook& hook = {});
 
 // Writes Shape/baseName: table Id (kept count), CellId (the sprayer position counted from 1,
 // plus 1), MuId 1, PatchId "1"; within a position the cells run column by column, each from

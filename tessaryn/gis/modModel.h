@@ -2,12 +2,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/forms/FileJournal.h"
 #include "platform/map/Map.h"
 #include "platform/map/Shape.h"
 #include "tessaryn/gis/ShapeFileTools.h"
 #include "tessaryn/workspace/ShapeCollection.h"
 #include "tessaryn/workspace/modWorkspace.h"
 #include "tessaryn/workspace/StepOutcome.h"
+
+struct SetCompanion;
 
 // The drawn layers (field boundary, weed map, management-unit set) between the workspace's
 // shape collections and their shapefile sets in the folder Shape.
@@ -28,9 +31,11 @@ ShapeFileTools::PolygonRecord PolygonFromShape(const map::Shape& shape);
 // Area in acres by the current field's SizeMult, PatchId for a weed map, MUid for a unit
 // set, ...), one record per shape in order. The set replaces the old one only once complete;
 // an empty collection gives an empty set. A failure is not ok, with its "GIS Error" box, the
-// old set kept.
+// old set kept. A companion's file lands with the set or not at all; the hook is the set's
+// journal's (PolygonSetWriter::Commit).
 StepOutcome WritePolygonShapes(const modWorkspace::WorkspaceState& state, const std::string& BaseName,
-                               const ShapeCollection& Shapes, int16_t EditType);
+                               const ShapeCollection& Shapes, int16_t EditType, const SetCompanion* with = nullptr,
+                               const forms::JournalHook& hook = {});
 
 // Appends the shape of every record of the layer named lName of the map, in record order;
 // records without a shape are passed over, and a map without such a layer adds nothing.

@@ -690,11 +690,11 @@ void frmMap::UpdateToolbar() {
     mapMain->SetMousePointer(ToolPointer_);
 }
 
-bool frmMap::SaveChange(const std::string& suffix) {
+bool frmMap::SaveChange(const std::string& suffix, const SetCompanion* with) {
     SelectedShapes.reset();
     saving_ = true;
     BeginBusy();
-    const SaveOutcome outcome = SaveEdited(suffix);
+    const SaveOutcome outcome = SaveEdited(suffix, with);
     saving_ = false;
     if (!outcome.ok && !outcome.message.empty()) ShowSaveChangeError(outcome.message);
     map_.Refresh();
@@ -703,39 +703,41 @@ bool frmMap::SaveChange(const std::string& suffix) {
     return outcome.ok;
 }
 
-// Each step stops at the first failure; what is done stays done (the old layer stays
-// removed). A writer that fails has shown its own message.
-frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
+// Each step stops at the first failure; what is done stays done. A writer that fails has shown
+// its own message. The layer shown gives way to the set written only once it is written, so that
+// a Save that fails leaves the shapes on the map.
+frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix, const SetCompanion* with) {
     if (EditType_ < HiddenMap::EditTypeField || EditType_ > HiddenMap::EditTypeUnitSet) return {};
     const int f = Workspace_->CurrentField;
     FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
     if (!field) return {false, "no field is current."};
     const SaveOutcome reported{false, {}};
+    const forms::JournalHook hook = with ? saveHook_ : forms::JournalHook();
     auto reload = [this](const LayerPosition& layer, const std::string& fname) -> SaveOutcome {
+        RemoveLayer(layer.lName);
         const MapOutcome loaded = LoadLayer(layer, fname);
         return {loaded.ok, loaded.message};
     };
 
     switch (EditType_) {
         case HiddenMap::EditTypeField: {
-            RemoveLayer(FieldLayer.lName);
             const std::optional<double> mult = SizeMult(*field);
             if (!mult) return {false, "the boundary shapes of the field " + field->Name + " have no area."};
             field->SizeMult = *mult;
             const std::string fname = FieldFileName(f, suffix);
-            if (!ShowOutcome(modModel::WritePolygonShapes(*Workspace_, fname, field->Shapes, modModel::EditTypeField))) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(*Workspace_, fname, field->Shapes, modModel::EditTypeField, with, hook)))
+                return reported;
             return reload(FieldLayer, fname);
         }
         case HiddenMap::EditTypeWeedMap: {
-            RemoveLayer(WeedLayer.lName);
             const WeedMapRecord* weeds = SelectedWeedMap(*field);
             if (!weeds) return {false, "no weed map of the field " + field->Name + " is chosen."};
             const std::string fname = WeedFileName(f, field->Weeds_Selected, suffix);
-            if (!ShowOutcome(modModel::WritePolygonShapes(*Workspace_, fname, weeds->Shapes, modModel::EditTypeWeedMap))) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(*Workspace_, fname, weeds->Shapes, modModel::EditTypeWeedMap, with, hook)))
+                return reported;
             return reload(WeedLayer, fname);
         }
         case HiddenMap::EditTypeSprayerGrid: {
-            RemoveLayer(SprayerLayer.lName);
             SprayerGridRecord* grid = SelectedSprayerGrid(*field);
             if (!grid) return {false, "no sprayer grid of the field " + field->Name + " is chosen."};
             grid->Name = SprayerText->text().toStdString();
@@ -747,17 +749,18 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
             if (map_.LayerCount() == 0) return {false, "the map holds no layer for the grid to cover."};
             const map::Rectangle extent = map_.LayerAt(map_.LayerCount() - 1).Extent();
             const std::string fname = SprayerFileName(f, field->Sprayers_Selected, suffix);
-            if (!ShowOutcome(modGrids::WriteSprayerGrid(*Workspace_, fname, grid->CellWidth, grid->CellLength, grid->RowDir, extent)))
+            if (!ShowOutcome(
+                    modGrids::WriteSprayerGrid(*Workspace_, fname, grid->CellWidth, grid->CellLength, grid->RowDir, extent, with, hook)))
                 return reported;
             return reload(SprayerLayer, fname);
         }
         case HiddenMap::EditTypeUnitSet: {
-            RemoveLayer(UnitLayer.lName);
             UnitSetRecord* units = SelectedUnitSet(*field);
             if (!units) return {false, "no unit set of the field " + field->Name + " is chosen."};
             if (!units->Polys.empty()) units->Polys[0].Size = OutsideUnitsSize(*field, *units);
             const std::string fname = UnitFileName(f, field->Units_Selected, suffix);
-            if (!ShowOutcome(modModel::WritePolygonShapes(*Workspace_, fname, units->Shapes, modModel::EditTypeUnitSet))) return reported;
+            if (!ShowOutcome(modModel::WritePolygonShapes(*Workspace_, fname, units->Shapes, modModel::EditTypeUnitSet, with, hook)))
+                return reported;
             return reload(UnitLayer, fname);
         }
         default: return {};
@@ -767,22 +770,24 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix) {
 void frmMap::Save_Click() {
     SelectedShapes.reset();
     if (GetShapeCount() > 0 || EditType_ != HiddenMap::EditTypeField) {
-        // The workspace file marks the entity before its set is written and loses the mark once
-        // it is, so that a set and workspace file left apart by a crash between the two are
-        // refused at Evaluate until the entity is saved again; a set that could not be written
-        // leaves the workspace file as it was. A workspace file that cannot be written is
-        // reported once, by the writing after the set.
-        // After a Save cut short the records may count shapes that never reached the set: they
-        // follow the shapes shown and written.
-        if (FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_))
-            modShapeEdit::FitEntriesToShapes(*field, EditType_);
-        modINI::MarkedFile marked;
-        if (SavePendingValue* pending = SavePendingFlag()) marked = modINI::MarkSavePending(*Workspace_, *pending);
-        if (SaveChange("")) frmResultOk = true;
-        if (!frmResultOk) modINI::PutBack(marked);
+        // The set and the workspace file holding its records land through one journal, so that a
+        // stop anywhere leaves the two as one Save wrote them. A records-only mismatch can still
+        // come from a workspace file of an older Save cut short: the records follow the shapes.
+        FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
+        if (field) modShapeEdit::FitEntriesToShapes(*field, EditType_);
+        // The Save makes the set and its record agree, which ends a SavePending value typed by
+        // hand; it stays when the Save fails.
+        SavePendingValue* pending = SavePendingFlag();
+        const SavePendingValue before = pending ? *pending : SavePendingValue();
+        if (pending) pending->reset();
+        const SetCompanion workspace = modINI::WorkspaceCompanion(*Workspace_);
+        frmResultOk = SaveChange("", &workspace);
+        if (!frmResultOk) {
+            // Told already; the window stays open with its shapes, for another Save or Cancel.
+            if (pending) *pending = before;
+            return;
+        }
     }
-    // The workspace file follows the set at once, so that a crash leaves the two agreeing.
-    if (frmResultOk) ShowOutcome(modINI::SaveWorkspace(*Workspace_));
     forms::SetModalResult(*this, frmResultOk ? 1 : 0);
     Form_Unload();
     forms::UnloadLater(*this);

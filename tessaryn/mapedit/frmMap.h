@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/FileJournal.h"
 #include "platform/map/Map.h"
 #include "platform/map/MapWidget.h"
 #include "tessaryn/gis/modMapEdit.h"
@@ -16,6 +17,7 @@
 #include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
+struct SetCompanion;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -31,7 +33,8 @@ class QToolBar;
 // The map window: edits the boundary of the current field, a weed map, a sprayer grid or a
 // management-unit set (edit types 2 to 5) on the map. One instance through the window registry
 // (forms::Form<frmMap>()); Save (Ctrl+S), Cancel (Escape, once no shape is half drawn) and the
-// close box unload it, so the next reference loads a fresh one.
+// close box unload it, so the next reference loads a fresh one; a Save that could not write
+// leaves it open.
 //
 // An opening for editing: setEditType(type, notCreated), then ShowEditor(owner), whose result
 // is frmResultOk: true keeps the edits, false makes the caller roll them back.
@@ -85,9 +88,14 @@ public:
                            const ScenarioListPositions& lists);
     // Writes the edited entity's set under its file name and suffix ("_Temp" after every change,
     // none on Save) from the workspace records and shows it again: the field's SizeMult, unit 0's
-    // Size and the sprayer grid's record from its boxes are renewed first. False after a failure,
-    // which has been reported: a writer's own "GIS Error", else "Error In SaveChange".
-    bool SaveChange(const std::string& suffix);
+    // Size and the sprayer grid's record from its boxes are renewed first. A companion's file
+    // lands with the set. False after a failure, which has been reported: a writer's own "GIS
+    // Error", else "Error In SaveChange"; the layer shown then stays.
+    bool SaveChange(const std::string& suffix, const SetCompanion* with = nullptr);
+
+    // Called before each change the Save makes on disk once the set's files are staged (a test
+    // stops a Save there).
+    void SetSaveHook(forms::JournalHook hook) { saveHook_ = std::move(hook); }
 
     int16_t EditType() const { return EditType_; }
     int16_t ToolState() const { return ToolState_; }
@@ -170,7 +178,7 @@ private:
     void UpdateToolbar();
     int GetShapeCount() const;
 
-    SaveOutcome SaveEdited(const std::string& suffix);
+    SaveOutcome SaveEdited(const std::string& suffix, const SetCompanion* with);
     // The SavePending value of the entity being edited; null without an entity.
     SavePendingValue* SavePendingFlag() const;
     void Save_Click();
@@ -215,4 +223,5 @@ private:
     int32_t MinRowLength_ = 0;
     // A save is writing: the update timer, firing while the writers yield, waits for it.
     bool saving_ = false;
+    forms::JournalHook saveHook_;
 };

@@ -245,3 +245,8 @@ profile::Outcome CSetting::WriteDocument() {
     if (!kept_) return {};
     return kept_->Save(filePath_);
 }
+
+std::string CSetting::DocumentText() {
+    EnsureInit();
+    return kept_ ? kept_->Text() : std::string();
+}

@@ -91,6 +91,8 @@ public:
     // Writes the kept document once to a temporary file renamed over the INI file, so that a
     // failure leaves the old file whole. Without a kept document writes nothing.
     profile::Outcome WriteDocument();
+    // The text WriteDocument would write; empty without a kept document.
+    std::string DocumentText();
 
 private:
     void EnsureInit();

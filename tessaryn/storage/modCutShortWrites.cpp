@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <regex>
 #include <cerrno>
 #include <set>
 #include <vector>
@@ -33,6 +36,81 @@ std::string WithoutSetExtension(std::string name) {
     return name;
 }
 
+// Whether the name is one a writing of the workspace file stages it under ("tessaryn.ini.~1234").
+bool IsWorkspaceStaging(const std::string& name) {
+    const std::string ini = modINI::WorkspaceIniFile().filename().string();
+    const std::string prefix = forms::StagingName(Staging::Settings, ini).string();
+    const std::string stem = prefix.substr(0, prefix.find_last_of('~') + 1);
+    return name.size() > stem.size() && name.starts_with(stem) &&
+           name.find_first_not_of("0123456789", stem.size()) == std::string::npos;
+}
+
+// A set's journal may put the workspace file in place with the set: the map window's Save.
+bool IsWorkspaceRename(const forms::JournalEntry& rename) {
+    return rename.to == modINI::WorkspaceIniFile().filename() && IsWorkspaceStaging(rename.from.string());
+}
+
+// The entity of a set the map window's Save writes, in words, as the workspace file names it.
+struct SavedEntity {
+    std::string words;  // 'the weed map "Weed 1" of the field "North"', 'a new weed map of ...'
+    std::string kind;   // "weed map"
+    bool stored = false;
+};
+
+// The names of the sets the map window's Save writes: "Field_0", "Weed_0_1", "Sprayer_0_1" or
+// "Unit_0_1", never a working "_Temp" set or a run's.
+const std::regex& EntitySetName() {
+    static const std::regex pattern("(Field)_([0-9]+)|(Weed|Sprayer|Unit)_([0-9]+)_[0-9]+");
+    return pattern;
+}
+
+// Nothing for a set that is no entity's.
+std::optional<SavedEntity> EntityOfSet(const std::string& set) {
+    std::smatch parts;
+    if (!std::regex_match(set, parts, EntitySetName())) return std::nullopt;
+    static const std::map<std::string, std::string> kinds = {
+        {"Field", "field"}, {"Weed", "weed map"}, {"Sprayer", "sprayer grid"}, {"Unit", "management units"}};
+    const bool field = parts[1].matched;
+    SavedEntity entity;
+    entity.kind = kinds.at(parts[field ? 1 : 3].str());
+    const std::optional<std::string> name = modINI::StoredEntityName(set);
+    entity.stored = name.has_value();
+    entity.words = name ? "the " + entity.kind + " \"" + *name + "\"" : "a new " + entity.kind;
+    if (!field) {
+        const std::optional<std::string> owner = modINI::StoredEntityName("Field_" + parts[4].str());
+        entity.words += owner ? " of the field \"" + *owner + "\"" : " of a new field";
+    }
+    return entity;
+}
+
+// The start's words on a Save of the set that a stop cut short: completed at this start, or
+// stopped before it changed anything.
+std::string SaveCutShort(const std::string& set, bool completed) {
+    const std::optional<SavedEntity> entity = EntityOfSet(set);
+    const std::string what = entity ? entity->words : "the set " + set;
+    if (completed)
+        return "Tessaryn was stopped while it saved " + what + ". The Save was completed at this start: " +
+               (entity ? "the " + entity->kind : std::string("the set")) + " holds what that Save wrote.";
+    if (entity && !entity->stored)
+        return "Tessaryn was stopped while it saved " + what + ", before the Save had changed a file, so it was not "
+               "saved. Add it again with <New> and Edit.";
+    return "Tessaryn was stopped while it saved " + what + ", before the Save had changed a file. " +
+           (entity ? "The " + entity->kind : std::string("The set")) +
+           " holds what its previous Save wrote: open it with Edit and draw your last change again.";
+}
+
+// The set of a set's journal kept aside ("Weed_0_1.placing.damaged-2" gives "Weed_0_1"); empty
+// for any other name.
+std::string SetOfKeptAsideJournal(const std::string& name) {
+    const size_t aside = name.rfind(".damaged");
+    if (aside == std::string::npos) return {};
+    const std::string number = name.substr(aside + 8);
+    if (!number.empty() && (number[0] != '-' || number.size() == 1 ||
+                            number.find_first_not_of("0123456789", 1) != std::string::npos))
+        return {};
+    return SetOfJournal(name.substr(0, aside));
+}
+
 const std::string& NewSuffix() {
     static const std::string suffix = forms::StagingName(Staging::NewSet, "x").string().substr(1);
     return suffix;
@@ -57,14 +135,9 @@ bool InShape(Staging kind, const std::string& name, std::string& base) {
         }
         case Staging::NewSet:
         case Staging::KeptCopyStaging: return NewSetBase(name, base);
-        case Staging::Settings: {
-            const std::string ini = modINI::WorkspaceIniFile().filename().string();
-            const std::string prefix = forms::StagingName(Staging::Settings, ini).string();
-            const std::string stem = prefix.substr(0, prefix.find_last_of('~') + 1);
-            base = ini;
-            return name.size() > stem.size() && name.starts_with(stem) &&
-                   name.find_first_not_of("0123456789", stem.size()) == std::string::npos;
-        }
+        case Staging::Settings:
+            base = modINI::WorkspaceIniFile().filename().string();
+            return IsWorkspaceStaging(name);
         case Staging::RunSet:
             base = WithoutSetExtension(name);
             for (const char* working : modScenario::WorkingSetNames)
@@ -183,15 +256,23 @@ StepOutcome CompleteCutShortWrites() {
     if (!shape.empty()) {
         // A run's sets are written before its placing: a journal of one is a run never placed,
         // whose files all go below.
-        const SetJournals sets = CompleteCutShortCommits(shape, IsRunSet);
+        const SetJournals sets = CompleteCutShortCommits(shape, IsRunSet, IsWorkspaceRename);
         outcome.ok = outcome.ok && sets.faults.empty();
         for (const std::string& fault : sets.faults)
             outcome.Tell("A shape file left half written could not be completed.\n\nError = " + fault,
                          forms::Icon::Exclamation, "GIS Error");
-        for (const auto& [journal, aside, why, begun] : sets.setAside) {
+        for (const auto& [base, companion] : sets.completed)
+            if (companion) outcome.Tell(SaveCutShort(base.filename().string(), true), forms::Icon::Information, "Tessaryn");
+        for (const auto& [journal, aside, why, begun, companion] : sets.setAside) {
             const std::string set = journal.stem().string();
+            const std::optional<SavedEntity> entity = EntityOfSet(set);
+            const std::string whose = entity ? "It was the Save of " + entity->words + ". " : "";
+            // Its records are those of the Save before: Evaluate refuses the entity until it is
+            // saved again, so that no record is taken with a shape of the other writing.
+            if (begun && companion) modINI::MarkSaveCutShort(set);
+            if (companion) held.insert(modINI::WorkspaceIniFile().filename().string());
             outcome.Tell("The list " + journal.string() + " of the files a Save was putting in place " + why + ", so " +
-                             "nothing was done from it. It was kept as " + aside.string() + ".\n\n" +
+                             "nothing was done from it. It was kept as " + aside.string() + ".\n\n" + whose +
                              (begun ? "Some of its files had already taken their places, so the set " + set +
                                           " holds files of two Saves and may not open. Open it with Edit, draw again "
                                           "what it does not show and save it."
@@ -203,6 +284,9 @@ StepOutcome CompleteCutShortWrites() {
         for (const fs::path& base : sets.held) held.insert(base.filename().string());
     }
 
+    // The sets whose Saves were told of at a start before: a journal of theirs was kept aside,
+    // and what it had staged stayed for that start.
+    std::set<std::string> savesCutShort, toldBefore;
     std::vector<std::string> notCleared;
     const std::string run = modScenario::RunDatabasePath().filename().string();
     auto sweep = [&](const fs::path& folder, Folder which) {
@@ -210,13 +294,17 @@ StepOutcome CompleteCutShortWrites() {
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             std::string base;
-            if (!IsStagingName(which, it->path().filename().string(), base)) continue;
+            const std::string name = it->path().filename().string();
+            if (const std::string set = SetOfKeptAsideJournal(name); !set.empty()) toldBefore.insert(set);
+            if (!IsStagingName(which, name, base)) continue;
             const bool ofRun = base == run || IsRunSet(base);
             // Only a plain file can be a write's own; a link, pipe or folder goes at once, so that
             // it cannot stop this session's writes under the name.
             std::error_code kind;
             const bool plain = it->is_regular_file(kind) && !it->is_symlink(kind);
             if (plain && (held.count(base) || (ofRun && runHeld))) continue;
+            // An entity's set staged with no journal: its Save was stopped before it changed a file.
+            if (plain && which == Folder::Shape && std::regex_match(base, EntitySetName())) savesCutShort.insert(base);
             strangers.push_back(it->path());
         }
         std::sort(strangers.begin(), strangers.end());
@@ -225,6 +313,8 @@ StepOutcome CompleteCutShortWrites() {
     };
     if (!shape.empty()) sweep(shape, Folder::Shape);
     sweep(modProgramFolder::DataFolder(), Folder::Data);
+    for (const std::string& set : savesCutShort)
+        if (!toldBefore.count(set)) outcome.Tell(SaveCutShort(set, false), forms::Icon::Exclamation, "Tessaryn");
     if (!notCleared.empty()) {
         std::string text = "What lay at a name Tessaryn writes its files under was not its own:";
         for (const std::string& line : notCleared) text += "\n" + line;

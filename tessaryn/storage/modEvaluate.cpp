@@ -207,9 +207,9 @@ CheckOutcome CheckDrawnShapes(const StoredSet& set, int16_t entries, const std::
     return {};
 }
 
-// An entity with a SavePending value. The mark: its map window Save began with the workspace file
-// and was not seen to end, so its set may be the new one under the old record or the old one
-// under the new. Any other value was typed by hand, and says no more of the set.
+// An entity with a SavePending value. The mark: its map window Save was cut short among its
+// renames and could not be completed, so its set may hold files of the new Save under the old
+// record. Any other value was typed by hand, and says no more of the set.
 CheckOutcome SaveNotEnded(const std::string& pending, const char* kind, const std::string& nameLine,
                           const std::string& fname, const char* title) {
     const std::string remedy = ", so its shape file and the workspace file may not agree.  Open it with Edit and save it again.";

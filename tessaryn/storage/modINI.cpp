@@ -5,7 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <functional>
+#include <memory>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "platform/forms/SaveFiles.h"
 #include "platform/forms/StagingNames.h"
 #include "platform/map/Symbol.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/storage/CSetting.h"
 #include "tessaryn/gis/HiddenMap.h"
@@ -454,7 +456,12 @@ std::filesystem::path WorkspaceIniFile() {
     return settings.FilePath();
 }
 
-Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy) {
+namespace {
+
+// The workspace of the state as a document of its file; with keepOldCopy the old file is first
+// copied beside it as <name>.bak. Then finish writes the document.
+Outcome WriteDocument(const modWorkspace::WorkspaceState& state, bool keepOldCopy,
+                      const std::function<Outcome(CSetting& ini)>& finish) {
     try {
         CSetting ini = WorkspaceSettings();
         ini.StartDocument();
@@ -471,13 +478,21 @@ Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy) {
                 return {false,
                         "Could not keep " + file.string() + " as " + copy.string() + ": " + staged.Reason() + "."};
         }
-        const profile::Outcome saved = ini.WriteDocument();
-        return {saved.ok, saved.message};
+        return finish(ini);
     } catch (const Fault& e) {
         return {false, e.what()};
     } catch (const CSettingError& e) {
         return {false, e.description()};
     }
+}
+
+}  // namespace
+
+Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy) {
+    return WriteDocument(state, keepOldCopy, [](CSetting& ini) {
+        const profile::Outcome saved = ini.WriteDocument();
+        return Outcome{saved.ok, saved.message};
+    });
 }
 
 Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& s) {
@@ -491,42 +506,46 @@ StepOutcome SaveFailure(const Outcome& written) {
     return StepFailure(" Could not save this information as Last Results." + reason, forms::Icon::None, "Tessaryn");
 }
 
-StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& s) {
-    const Outcome written = WriteWorkspaceFile(s);
-    return written.ok ? StepOutcome{} : SaveFailure(written);
+SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& s) {
+    const std::filesystem::path target = WorkspaceIniFile();
+    return {target, [&s, target](std::string& fault) {
+                auto staged = std::make_unique<forms::StagedFile>(forms::StagingName(forms::Staging::Settings, target));
+                const Outcome written = WriteDocument(s, s.KeepIniCopy, [&](CSetting& ini) {
+                    staged->TakeModeOf(target);
+                    if (staged->Write(ini.DocumentText()) && staged->Close()) return Outcome{};
+                    return Outcome{false, "Could not write " + target.string() + ": " + staged->Reason() + "."};
+                });
+                if (!written.ok) {
+                    fault = written.message;
+                    return std::unique_ptr<forms::StagedFile>();
+                }
+                // The old file is kept as it was read: a later writing need not keep it again.
+                s.KeepIniCopy = false;
+                return staged;
+            }};
 }
 
-MarkedFile MarkSavePending(modWorkspace::WorkspaceState& s, SavePendingValue& pending) {
-    MarkedFile marked{.pending = &pending, .before = pending};
-    const std::filesystem::path file = WorkspaceIniFile();
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(file, ec);
-    if (std::filesystem::exists(status)) {
-        // Only a file of its own can be put back; anything else is left to the writing after the set.
-        if (!std::filesystem::is_regular_file(status)) return marked;
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!in.is_open() || in.bad()) return marked;
-        marked.bytes = std::move(bytes);
+std::optional<std::string> StoredEntityName(const std::string& set) {
+    try {
+        CSetting ini = WorkspaceSettings();
+        if (!ini.LoadDocument().ok || !ini.GetSettingAll(set)) return std::nullopt;
+        return ini.GetSettingStr(set, "Name", "");
+    } catch (const Fault&) {
+    } catch (const CSettingError&) {
     }
-    pending = SavePendingMark;
-    marked.written = WriteWorkspaceFile(s).ok;
-    pending.reset();
-    return marked;
+    return std::nullopt;
 }
 
-void PutBack(const MarkedFile& marked) {
-    if (marked.pending) *marked.pending = marked.before;
-    if (!marked.written) return;
-    const std::filesystem::path file = WorkspaceIniFile();
-    if (!marked.bytes) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        return;
+bool MarkSaveCutShort(const std::string& set) {
+    try {
+        CSetting ini = WorkspaceSettings();
+        if (!ini.LoadDocument().ok || !ini.GetSettingAll(set)) return false;
+        ini.SaveSettingStr(set, "SavePending", SavePendingMark);
+        return ini.WriteDocument().ok;
+    } catch (const Fault&) {
+    } catch (const CSettingError&) {
     }
-    forms::StagedFile staged(forms::StagingName(forms::Staging::Settings, file));
-    staged.TakeModeOf(file);
-    if (staged.Write(*marked.bytes)) staged.Rename(file);
+    return false;
 }
 
 void ClearData(modWorkspace::WorkspaceState& s) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/workspace/StepOutcome.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -46,28 +47,18 @@ Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& state);
 // writer's, which names the file and the reason, so that the user can make room or mend it.
 StepOutcome SaveFailure(const Outcome& written);
 
-// The map window's Save, which has just written a set: WriteWorkspaceFile, whose failure (the
-// old file left) is SaveFailure's box.
-StepOutcome SaveWorkspace(modWorkspace::WorkspaceState& state);
+// The map window's Save's companion of the set it writes: the whole workspace of the state
+// (read at the moment the set's files are whole) staged beside the workspace file, for the set's
+// journal to put in place with the set. Keeps the old file first while state.KeepIniCopy asks
+// it. The state must outlive the Save.
+SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& state);
 
-// The workspace file and the entity's SavePending value as a map window Save found them, for
-// putting back.
-struct MarkedFile {
-    SavePendingValue* pending = nullptr;  // the entity's member
-    SavePendingValue before = std::nullopt;  // its value before the mark
-    bool written = false;                 // the file was written with the mark
-    std::optional<std::string> bytes = std::nullopt;  // the file before; nothing when there was none
-};
-// Before the map window's Save writes a set: writes the workspace file with the entity's
-// SavePending value (pending, the entity's member) set to SavePendingMark, so that a crash before
-// the Save's end leaves the entity marked and Evaluate refuses it; the value is then cleared in
-// the state, as the set about to be written is the one the record describes. A file that cannot
-// be written is left as it was, for the writing after the set to report.
-MarkedFile MarkSavePending(modWorkspace::WorkspaceState& state, SavePendingValue& pending);
-// After a Save whose set was not written: the entity's SavePending value and the workspace file
-// put back as they were before the mark, so that they describe the set still there; a file that
-// cannot be put back keeps the mark.
-void PutBack(const MarkedFile& marked);
+// The Name the workspace file gives the entity whose section is named as its set ("Weed_0_1");
+// nothing when the file holds no such section or cannot be read.
+std::optional<std::string> StoredEntityName(const std::string& set);
+// Marks that entity in the workspace file with SavePendingMark, so that Evaluate refuses it until
+// it is saved again; false when the file holds no such section or could not be written.
+bool MarkSaveCutShort(const std::string& set);
 
 // Empties the workspace: one blank field, none counted, CurrentField 0.
 void ClearData(modWorkspace::WorkspaceState& state);

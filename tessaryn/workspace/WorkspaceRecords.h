@@ -35,10 +35,11 @@ inline constexpr std::array<SpeciesEntry WeedPatchRecord::*, 6> SpeciesSlots = {
     &WeedPatchRecord::Weed4, &WeedPatchRecord::Weed5, &WeedPatchRecord::Weed6};
 
 // An entity's SavePending value in the workspace file, as read and written back; nothing without
-// the key. The map window's Save writes SavePendingMark before it writes the entity's set and
-// drops the key once the set is written, so the mark left means the Save was cut short; any
-// other value was typed by hand. Either way the set may not be the one the record describes,
-// and Evaluate refuses the entity until the map window saves it again.
+// the key. The start-up writes SavePendingMark where a map window Save stopped among its renames
+// could not be completed (its set holds files of two Saves, its record those of the older), and
+// older builds wrote it while a Save was under way; any other value was typed by hand. Either
+// way the set may not be the one the record describes, and Evaluate refuses the entity until the
+// map window saves it again, which drops the key.
 using SavePendingValue = std::optional<std::string>;
 inline const std::string SavePendingMark = "1";
 

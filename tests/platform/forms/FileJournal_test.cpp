@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <xxhash.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -244,7 +246,8 @@ TEST_F(Journal, AFileGoneFromItsStagingNameCountsAsRenamedOnlyWhereItArrived) {
 
 // Files removed at their staging names, one of them with its new name holding the same bytes
 // already (a code page file both writings share): only files gone before the first still at its
-// staging name can have been renamed, so only they tell that the journal had begun.
+// staging name can have been renamed, and only where the rename changed what their new names
+// held, so only they tell that the journal had begun.
 TEST_F(Journal, AFileAlikeAtItsNewNameTellsOfARenameOnlyWhereTheRenamesReachedIt) {
     struct Case {
         const char* name;
@@ -271,11 +274,49 @@ TEST_F(Journal, AFileAlikeAtItsNewNameTellsOfARenameOnlyWhereTheRenamesReachedIt
         EXPECT_TRUE(step.stranger);
         EXPECT_EQ(step.file, dir / "b~new");
         EXPECT_EQ(step.Begun(), c.firstRenamed) << "whether files already hold their new names";
-        const std::vector<fs::path> placed = {dir / "a", dir / "cpg"};
-        EXPECT_EQ(step.placed, c.firstRenamed ? placed : std::vector<fs::path>{})
-            << "the new names holding files gone in order, never one gone after a file still staged";
+        EXPECT_EQ(step.placed, c.firstRenamed ? std::vector<fs::path>{dir / "a"} : std::vector<fs::path>{})
+            << "the new names changed by files gone in order, never one gone after a file still staged nor one "
+               "holding the bytes it held";
         EXPECT_EQ(testsupport::Snapshot(dir.path()), before) << "nothing changed";
     }
+}
+
+// A journal an older build wrote, found by the updated program: its renames do not say what their
+// new names held. It is read and completed all the same, and a file found at its new name counts
+// as a change, as it did then.
+TEST_F(Journal, AJournalOfTheOlderVersionIsStillCompleted) {
+    ASSERT_TRUE(Make().Write().ok);
+    std::string body = "files put in place together, version 2\n";
+    size_t lines = 0;
+    const std::string text = ReadFile(dir / "set.placing");
+    for (size_t at = text.find('\n') + 1, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = text.substr(at, end - at);
+        if (line.starts_with("end\t")) break;
+        if (line.starts_with("rename\t"))
+            for (int field = 0; field < 2; ++field) line.erase(line.rfind('\t'));
+        body += line + "\n";
+        ++lines;
+    }
+    const XXH128_hash_t hash = XXH3_128bits(body.data(), body.size());
+    char digest[33];
+    std::snprintf(digest, sizeof digest, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
+                  static_cast<unsigned long long>(hash.low64));
+    WriteFile(dir / "set.placing", body + "end\t" + std::to_string(lines) + "\t" + digest + "\n");
+
+    fs::rename(dir / "a~new", dir / "a");
+    fs::remove(dir / "b~new");
+    const std::optional<FileJournal> older = FileJournal::Read(dir.path(), dir / "set.placing");
+    ASSERT_TRUE(older.has_value());
+    EXPECT_EQ(older->Entries()[0].before, forms::JournalEntry::Before::Unknown);
+    const forms::JournalStep step = older->Carry(true);
+    EXPECT_TRUE(step.stranger);
+    EXPECT_EQ(step.placed, std::vector<fs::path>{dir / "a"}) << "a file at its new name is taken for a change";
+
+    WriteFile(dir / "a~new", "newer a");
+    WriteFile(dir / "a", "older a");
+    WriteFile(dir / "b~new", "newer b, longer");
+    EXPECT_TRUE(older->Carry(true).ok);
+    ExpectNewer();
 }
 
 // A writer whose staged file goes between its journal and the renames abandons the write whole.

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "FaultInjection.h"
@@ -124,30 +126,54 @@ TEST(CopyPolygonSet, CarriesTheCodePageFileAlong) {
     }
 }
 
+// A companion written beside a set ("Records.txt", staged as "Records.txt~staged"), as the
+// workspace file is beside an entity's set.
+SetCompanion Records(const fs::path& dir, const std::string& text) {
+    return {dir / "Records.txt", [dir, text](std::string& fault) {
+                auto staged = std::make_unique<forms::StagedFile>(dir / "Records.txt~staged");
+                if (staged->Write(text) && staged->Close()) return staged;
+                fault = "could not stage the records: " + staged->Reason();
+                return std::unique_ptr<forms::StagedFile>();
+            }};
+}
+
+bool IsRecordsRename(const forms::JournalEntry& rename) {
+    return rename.from == "Records.txt~staged" && rename.to == "Records.txt";
+}
+
+// Two squares written as the set Weed_0_1 of the folder, with the companion when one is given;
+// the writer's fault, empty when written.
+std::string WriteTwoSquares(const fs::path& dir, const forms::JournalHook& hook, const SetCompanion* with = nullptr) {
+    PolygonSetWriter writer(dir / "Weed_0_1");
+    bool ok = writer.Table().AddField("Id", 'N', 8, 0) && writer.Create();
+    for (int k = 0; ok && k < 2; ++k) {
+        ShapeFileTools::PolygonRecord square;
+        square.Parts = {0};
+        square.Points = {{0, 0}, {0, 5.0 + k}, {5, 5}, {5, 0}, {0, 0}};
+        writer.Polygons().push_back(square);
+        ok = writer.Table().AddNew(true) && writer.Table().FieldValue("Id", int32_t(k + 7)) && writer.Table().Update();
+    }
+    if (!ok) return writer.Table().LastError();
+    return writer.Commit(hook, with) ? std::string() : writer.Error();
+}
+
 // A program killed before any step of a set's write (the journal's own steps, each rename) and
 // started again: once the journals met are completed, the set is the older one whole or the
-// newer one whole, never a mix, and a set beside it is untouched. The same for a set's copy.
+// newer one whole, never a mix, and a set beside it is untouched. The same for a set's copy, and
+// for a write whose companion file lands with the set: it is always of the set's writing.
 TEST(PolygonSetWriter, AProcessKilledAtAnyStepOfAWriteLeavesOneWholeSet) {
     struct Writing {
         const char* name;
         std::function<bool(const fs::path& dir, const forms::JournalHook& hook)> write;
     };
     const Writing writings[] = {
-        {"a write", [](const fs::path& dir, const forms::JournalHook& hook) {
-             PolygonSetWriter writer(dir / "Weed_0_1");
-             bool ok = writer.Table().AddField("Id", 'N', 8, 0) && writer.Create();
-             for (int k = 0; ok && k < 2; ++k) {
-                 ShapeFileTools::PolygonRecord square;
-                 square.Parts = {0};
-                 square.Points = {{0, 0}, {0, 5.0 + k}, {5, 5}, {5, 0}, {0, 0}};
-                 writer.Polygons().push_back(square);
-                 ok = writer.Table().AddNew(true) && writer.Table().FieldValue("Id", int32_t(k + 7)) &&
-                      writer.Table().Update();
-             }
-             return ok && writer.Commit(hook);
-         }},
+        {"a write", [](const fs::path& dir, const forms::JournalHook& hook) { return WriteTwoSquares(dir, hook).empty(); }},
         {"a copy", [](const fs::path& dir, const forms::JournalHook& hook) {
              return CopyPolygonSet(dir / "Newer", dir / "Weed_0_1", hook).empty();
+         }},
+        {"a write with a companion", [](const fs::path& dir, const forms::JournalHook& hook) {
+             const SetCompanion records = Records(dir, "two squares");
+             return WriteTwoSquares(dir, hook, &records).empty();
          }},
     };
     for (const Writing& writing : writings) {
@@ -157,6 +183,7 @@ TEST(PolygonSetWriter, AProcessKilledAtAnyStepOfAWriteLeavesOneWholeSet) {
             testsupport::TempDir dir;
             WriteSet(dir / "Newer", {"four", "five"});
             WriteSet(dir / "Weed_0_1", {"one", "two", "three"});
+            WriteFile(dir / "Records.txt", "three squares");
             for (const char* extension : {".dbf", ".shp", ".shx", ".cpg"}) older[extension] = ReadFile(With(dir / "Weed_0_1", extension));
             ASSERT_TRUE(writing.write(dir.path(), [&](const fs::path&) {
                 ++steps;
@@ -165,12 +192,14 @@ TEST(PolygonSetWriter, AProcessKilledAtAnyStepOfAWriteLeavesOneWholeSet) {
             for (const char* extension : {".dbf", ".shp", ".shx", ".cpg"}) newer[extension] = ReadFile(With(dir / "Weed_0_1", extension));
         }
         ASSERT_GE(steps, 6u) << "the journal's two steps, four renames and its removal";
+        const bool companion = std::string(writing.name).ends_with("companion");
         for (size_t killed = 1; killed <= steps + 1; ++killed) {
             SCOPED_TRACE(std::string(writing.name) + ", killed before step " + std::to_string(killed));
             testsupport::TempDir dir;
             WriteSet(dir / "Newer", {"four", "five"});
             WriteSet(dir / "Weed_0_1", {"one", "two", "three"});
             WriteSet(dir / "Other", {"six"});
+            WriteFile(dir / "Records.txt", "three squares");
             const std::map<std::string, std::string> before = testsupport::Snapshot(dir.path());
             const testsupport::ChildOutcome outcome = testsupport::RunInChild({}, [&] {
                 size_t step = 0;
@@ -182,16 +211,48 @@ TEST(PolygonSetWriter, AProcessKilledAtAnyStepOfAWriteLeavesOneWholeSet) {
                 return testsupport::StepOutcome{ok, ""};
             });
             EXPECT_FALSE(outcome.finished);
-            const SetJournals found = CompleteCutShortCommits(dir.path());
+            const SetJournals found = CompleteCutShortCommits(dir.path(), {}, IsRecordsRename);
             EXPECT_TRUE(found.faults.empty() && found.setAside.empty());
             std::map<std::string, std::string> now;
             for (const char* extension : {".dbf", ".shp", ".shx", ".cpg"}) now[extension] = ReadFile(With(dir / "Weed_0_1", extension));
             EXPECT_TRUE(now == older || now == newer) << "a mix of two writings";
-            EXPECT_EQ(now == newer, killed > 2) << "completed once the journal took its name";
+            // The companion's staging is a step of its own before the journal's.
+            const size_t journalPlaced = companion ? 3 : 2;
+            EXPECT_EQ(now == newer, killed > journalPlaced) << "completed once the journal took its name";
+            EXPECT_EQ(ReadFile(dir / "Records.txt"), companion && now == newer ? "two squares" : "three squares")
+                << "the companion of the set's writing";
+            if (killed > journalPlaced && killed <= steps) {
+                ASSERT_EQ(found.completed.size(), 1u);
+                EXPECT_EQ(found.completed[0].companion, companion);
+            }
             for (const char* extension : {".dbf", ".shp", ".shx", ".cpg"})
                 EXPECT_EQ(ReadFile(With(dir / "Other", extension)), before.at("Other" + std::string(extension)));
             EXPECT_FALSE(fs::exists(SetJournalPath(dir / "Weed_0_1")));
         }
+    }
+}
+
+// A staged file of the set gone before its journal is written (another program's sweep, a
+// cleaner) fails the write with the file named: nothing is renamed or removed, the old set (its
+// code page file included) and the companion's file stay as they were, and no journal is left
+// for a start to complete.
+TEST(PolygonSetWriter, AStagedFileGoneBeforeTheJournalFailsTheWriteAndMovesNothing) {
+    for (const char* extension : {".shp", ".shx", ".dbf"}) {
+        SCOPED_TRACE(std::string(extension) + " gone");
+        testsupport::TempDir dir;
+        WriteSet(dir / "Weed_0_1", {"one", "two", "three"});
+        WriteFile(dir / "Records.txt", "three squares");
+        const std::map<std::string, std::string> before = testsupport::Snapshot(dir.path());
+        const fs::path gone = With(PolygonSetWriter::TemporaryBase(dir / "Weed_0_1"), extension);
+        SetCompanion records = Records(dir.path(), "two squares");
+        const auto stage = records.Stage;
+        records.Stage = [&](std::string& fault) {
+            fs::remove(gone);
+            return stage(fault);
+        };
+        EXPECT_EQ(WriteTwoSquares(dir.path(), {}, &records), "Could not put " + gone.string() + " in place of " + With(dir / "Weed_0_1", extension).string() +
+                                      ": " + testsupport::SystemErrorText(ENOENT) + ".");
+        EXPECT_EQ(testsupport::Snapshot(dir.path()), before) << "nothing moved, nothing left";
     }
 }
 

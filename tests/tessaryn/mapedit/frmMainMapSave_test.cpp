@@ -3,15 +3,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <csignal>
 #include <functional>
+#include <limits>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "../shell/ScenarioWindowFixture.h"
 #include "../shell/ScenarioWorkspace.h"
+#include "FaultInjection.h"
 #include "TestSupport.h"
 #include "platform/forms/EventQueue.h"
 #include "platform/forms/forms.h"
 #include "tessaryn/mapedit/frmMap.h"
+#include "tessaryn/mapedit/frmSelectWeed.h"
+#include "tessaryn/storage/modCutShortWrites.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
 
 namespace {
@@ -38,37 +46,26 @@ protected:
         forms::UnloadAll();
     }
 
+    // The window shown modally, when it is the map window: shown as the program shows it.
+    static frmMap* ShownMap(QWidget& shown) {
+        auto* map = dynamic_cast<frmMap*>(&shown);
+        if (!map) return nullptr;
+        map->resize(900, 640);
+        map->show();
+        QApplication::processEvents();
+        return map;
+    }
+
     // Weed Map Edit: the map window shown as the program shows it, then what the test does in it.
     void EditWeedMap(const std::function<void(frmMap&)>& inWindow) {
         forms::SetModalHandler([this, inWindow](QWidget& shown) {
-            auto* map = dynamic_cast<frmMap*>(&shown);
+            frmMap* map = ShownMap(shown);
             if (!map) return Answer(shown);
-            map->resize(900, 640);
-            map->show();
-            QApplication::processEvents();
             inWindow(*map);
             return 0;
         });
         Command("EditWeedCommand")->click();
         QApplication::processEvents();
-    }
-
-    // Weed Map Edit, patch 1 deleted when asked, Save: the workspace file as it was while the set
-    // was written goes to whileTheSetIsWritten.
-    void EditAndSave(bool deletePatch, std::string& whileTheSetIsWritten) {
-        EditWeedMap([this, deletePatch, &whileTheSetIsWritten](frmMap& map) {
-            if (deletePatch) {
-                map.Button("Select")->trigger();
-                QTest::mouseClick(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({10, 10}).toPoint());
-                recorder.Queue(forms::Answer::Yes);
-                QTest::keyClick(&map, Qt::Key_Delete);
-            }
-            forms::SetYieldHook([this, &whileTheSetIsWritten] {
-                if (whileTheSetIsWritten.empty()) whileTheSetIsWritten = ReadFile(Ini());
-            });
-            map.Button("Save")->trigger();
-            forms::SetYieldHook(nullptr);
-        });
     }
 
     // The program killed and started again, the workspace file as given.
@@ -95,7 +92,100 @@ protected:
         window->SetModelRun(SetUp_ScenarioAndTactics::RunTessaryn);
         InstallResults();
     }
+
+    using Files = std::map<std::string, std::string>;
+
+    // What a new start finds of an entity: its set's files and the workspace file.
+    Files Entity(const std::string& set) const {
+        Files files;
+        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+            files[extension] = ReadFile(home.shape() / (set + extension));
+        files["workspace"] = ReadFile(Ini());
+        return files;
+    }
+
+    // The program folder as `start` holds it, and the program started on it.
+    void Restore(const Files& start) {
+        window.reset();
+        forms::UnloadAll();
+        modals.clear();
+        const Files now = testsupport::Snapshot(home.path());
+        for (const auto& [name, bytes] : now)
+            if (!start.count(name)) std::filesystem::remove(home.path() / name);
+        for (const auto& [name, bytes] : start)
+            if (!now.count(name) || now.at(name) != bytes) WriteFile(home.path() / name, bytes);
+        StartProgram();
+        recorder.clear();
+    }
+
+    static constexpr size_t kNotKilled = std::numeric_limits<size_t>::max();
+
+    // The scenario window's Edit button, what the test does in the map window, and its Save, in
+    // a process of its own that is killed at the Save's step `killedAt` (0: while the set is
+    // written) or once the Save is done, but for kNotKilled. The outcome's message holds the
+    // Save's steps, a line each. The species dialog gets species 1 at 7.
+    testsupport::ChildOutcome SaveInChild(const char* command, const std::function<void(frmMap&)>& inWindow,
+                                          size_t killedAt) {
+        return testsupport::RunInChild({}, [&] {
+            std::string steps;
+            forms::SetModalHandler([&](QWidget& shown) {
+                if (auto* weed = dynamic_cast<frmSelectWeed*>(&shown)) {
+                    weed->WeedCombo[0]->setCurrentIndex(1);
+                    weed->DensityText[0]->setText("7");
+                    weed->OKButton->click();
+                    return 0;
+                }
+                frmMap* map = ShownMap(shown);
+                if (!map) return Answer(shown);
+                inWindow(*map);
+                if (killedAt == 0) forms::SetYieldHook([] { ::raise(SIGKILL); });
+                size_t step = 0;
+                map->SetSaveHook([&](const std::filesystem::path& file) {
+                    steps += file.filename().string() + "\n";
+                    if (++step == killedAt) ::raise(SIGKILL);
+                    return 0;
+                });
+                map->Button("Save")->trigger();
+                if (killedAt != kNotKilled) ::raise(SIGKILL);
+                return 0;
+            });
+            Command(command)->click();
+            QApplication::processEvents();
+            return testsupport::StepOutcome{true, steps};
+        });
+    }
+
+    // A new start, as the program makes it: the writes cut short are ended first. This process's
+    // scenario window stands for the program killed with the child, so its end writes nothing.
+    void NewStart() {
+        const std::string workspace = ReadFile(Ini());
+        window.reset();
+        WriteFile(Ini(), workspace);
+        forms::UnloadAll();
+        modals.clear();
+        recorder.clear();
+        ShowOutcome(modCutShortWrites::CompleteCutShortWrites());
+        StartProgram();
+    }
+
+    // Evaluate, which runs without a box, and the rows the query reads of its run.
+    std::string Evaluate(const char* rows) {
+        recorder.clear();
+        Command("RunCommand")->click();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        return Sqlite3(home.data() / "TessarynScenario.mdb", rows);
+    }
+
+    // Select the shape at the point and delete it.
+    void SelectAndDelete(frmMap& map, map::XY at) {
+        map.Button("Select")->trigger();
+        QTest::mouseClick(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel(at).toPoint());
+        recorder.Queue(forms::Answer::Yes);
+        QTest::keyClick(&map, Qt::Key_Delete);
+    }
 };
+
+constexpr const char* kPatchRows = "SELECT Patchid, WeedID, WeedUnits FROM UserWeedsInPatches ORDER BY Patchid, WeedID";
 
 // Weed Map Edit, select drawn patch 1, Delete, Yes, Save; the program is then killed (the
 // workspace file stays as it was at that moment) and started again without Quit. Evaluate puts
@@ -122,70 +212,158 @@ TEST_F(MapSaveThenKilled, EvaluateAfterANewStartPutsTheSpeciesOnTheirPatches) {
     EvaluateWithTheSpeciesOnTheirPatches();
 }
 
-// A Save cut short between its two writings of the workspace file: the program is killed while
-// the set is written, when the workspace file holds the edited weed map marked as being saved.
-// Without the mark the old workspace file would lie beside the new set, and with as many patches
-// the species would go to the wrong ones without a word. The next start's Evaluate refuses the
-// weed map, naming it; once it is saved again, Evaluate runs with the species on their patches.
-TEST_F(MapSaveThenKilled, ASaveCutShortIsRefusedAtEvaluateUntilTheWeedMapIsSavedAgain) {
-    std::string whileTheSetIsWritten;
-    EditAndSave(true, whileTheSetIsWritten);
-    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
-    EXPECT_NE(whileTheSetIsWritten.find("[Weed_0_1]\nDensity=1\nName=Weed 1\nWeedPatchesCount=3\nSavePending=1\n"),
-              std::string::npos)
-        << whileTheSetIsWritten;
-    EXPECT_EQ(ReadFile(Ini()).find("SavePending"), std::string::npos) << "the mark goes with the Save's end";
-
-    // Killed while the set was written: the new set, the workspace file as it was then.
-    RestartWith(whileTheSetIsWritten);
-
-    recorder.clear();
-    Command("RunCommand")->click();
-    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
-    EXPECT_EQ(recorder.calls()[0].title, "Weed Map Error");
-    EXPECT_EQ(recorder.last().rfind("The map window's Save of this weed map was cut short", 0), 0u) << recorder.last();
-    EXPECT_NE(recorder.last().find("Weed map = Weed 1"), std::string::npos) << recorder.last();
-    EXPECT_FALSE(std::filesystem::exists(home.data() / "TessarynScenario.mdb")) << "nothing was run";
-
-    // Saved again as it now stands: the mark goes and Evaluate runs on the patches shown.
-    recorder.clear();
-    whileTheSetIsWritten.clear();
-    EditAndSave(false, whileTheSetIsWritten);
-    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
-    EXPECT_EQ(ReadFile(Ini()).find("SavePending"), std::string::npos);
-    EvaluateWithTheSpeciesOnTheirPatches();
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
 }
 
-// Killed before the set landed: the old set of three patches beside a workspace file counting
-// two and marking the Save. Evaluate refuses the weed map and says to save it again; that Save
-// makes the records follow the three patches shown, and Evaluate runs (the records used to keep
-// counting two, and every Evaluate refused the weed map until it was drawn again).
-TEST_F(MapSaveThenKilled, ASaveKilledBeforeItsSetLandedIsMendedBySavingItAgain) {
-    std::map<std::string, std::string> oldSet;
-    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
-        oldSet[extension] = ReadFile(home.shape() / (std::string("Weed_0_1") + extension));
-    std::string whileTheSetIsWritten;
-    EditAndSave(true, whileTheSetIsWritten);
-    ASSERT_NE(whileTheSetIsWritten.find("WeedPatchesCount=3\nSavePending=1\n"), std::string::npos);
-    for (const auto& [extension, bytes] : oldSet) WriteFile(home.shape() / ("Weed_0_1" + extension), bytes);
-    RestartWith(whileTheSetIsWritten);
+// An edit of the map window that its Save writes, with what Evaluate then makes of the entity.
+struct MapEdit {
+    const char* name;
+    const char* command;  // the scenario window's Edit button
+    const char* set;      // the entity's set
+    std::function<void(frmMap&)> inWindow;
+    // The run's rows that tie the entity's records to its shapes.
+    const char* rows;
+    // The rows once the Save is whole.
+    std::function<void(const std::string& before, const std::string& after)> expectSaved;
+};
 
-    recorder.clear();
-    Command("RunCommand")->click();
-    ASSERT_EQ(recorder.calls().size(), 1u);
-    EXPECT_EQ(recorder.last().rfind("The map window's Save of this weed map was cut short", 0), 0u) << recorder.last();
+// The map window's Save stopped before each of its steps once the set's files are staged (the
+// workspace file staged, the journal written and put in place, each rename, the journal's
+// removal), while its set was written, and after it: every next start finds the entity as one
+// Save wrote it, the set and the records of the same writing, and says once what happened.
+// Evaluate then puts every species on its own patch and every tactic on its own unit. The old
+// order wrote the records first, and a stop before the set landed left them beside the old
+// shapes: Edit and Save then gave each patch the species of the next.
+TEST_F(MapSaveThenKilled, AMapSaveStoppedAnywhereLeavesTheEntityAsOneSaveWroteIt) {
+    const MapEdit edits[] = {
+        {"a patch that is not the last deleted", "EditWeedCommand", "Weed_0_1",
+         [this](frmMap& map) { SelectAndDelete(map, {10, 10}); }, kPatchRows,
+         [](const std::string&, const std::string& after) {
+             EXPECT_EQ(after, "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
+         }},
+        {"a patch added", "EditWeedCommand", "Weed_0_1",
+         [](frmMap& map) {
+             map.Button("Rectangle")->trigger();
+             QTest::mousePress(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({42, 32}).toPoint());
+             QTest::mouseMove(map.mapMain, map.mapMain->ToPixel({56, 37}).toPoint());
+             QTest::mouseRelease(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({56, 37}).toPoint());
+         },
+         kPatchRows, [](const std::string& before, const std::string& after) { EXPECT_EQ(after, before + "5|RSB|7.0\n"); }},
+        {"a unit that is not the last deleted", "EditUnitsCommand", "Unit_0_0",
+         [this](frmMap& map) { SelectAndDelete(map, {10, 30}); },
+         "SELECT MUid, TacticId FROM UserGrowerMgt ORDER BY MUid;"
+         "SELECT MUid, count(*) FROM UserWeedPolygons WHERE Strategyid = 'MU' GROUP BY MUid",
+         [](const std::string& before, const std::string& after) {
+             const std::vector<std::string> was = Lines(before), is = Lines(after);
+             ASSERT_GE(was.size(), 3u);
+             ASSERT_GE(is.size(), 2u);
+             EXPECT_EQ(is[0], was[0]) << "the field outside the units";
+             EXPECT_EQ(is[1], "2" + was[2].substr(1)) << "the unit left keeps its own tactic";
+             for (const std::string& line : is) EXPECT_FALSE(line.starts_with("3|")) << after;
+         }},
+    };
+    const Files start = testsupport::Snapshot(home.path());
+    for (const MapEdit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        Restore(start);
+        const Files before = Entity(edit.set);
+        const std::string rowsBefore = Evaluate(edit.rows);
 
-    recorder.clear();
-    whileTheSetIsWritten.clear();
-    EditAndSave(false, whileTheSetIsWritten);
-    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
-    EXPECT_NE(ReadFile(Ini()).find("WeedPatchesCount=4\n"), std::string::npos) << "one record a patch shown";
-    Command("RunCommand")->click();
-    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
-    EXPECT_EQ(Sqlite3(home.data() / "TessarynScenario.mdb",
-                      "SELECT group_concat(Patchid) FROM (SELECT DISTINCT Patchid FROM UserWeedsInPatches ORDER BY 1)"),
-              "1,2,3,4\n")
-        << "the whole field and the three patches shown";
+        Restore(start);
+        const testsupport::ChildOutcome whole = SaveInChild(edit.command, edit.inWindow, kNotKilled);
+        ASSERT_TRUE(whole.finished);
+        const Files saved = Entity(edit.set);
+        ASSERT_NE(saved.at(".shp"), before.at(".shp"));
+        ASSERT_NE(saved.at("workspace"), before.at("workspace"));
+        NewStart();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        const std::string rowsSaved = Evaluate(edit.rows);
+        edit.expectSaved(rowsBefore, rowsSaved);
+        const std::vector<std::string> steps = Lines(whole.step.message);
+        ASSERT_GE(steps.size(), 8u) << whole.step.message;
+        EXPECT_EQ(steps[0], Ini().filename()) << "the workspace file staged once the set's files are";
+
+        // The journal takes its place at the third step: from then on the Save is completed.
+        for (size_t killed = 0; killed <= steps.size() + 1; ++killed) {
+            const std::string where = killed == 0                ? "while the set was written"
+                                      : killed <= steps.size() ? "before step " + std::to_string(killed) + ", " + steps[killed - 1]
+                                                               : "once the Save was done";
+            SCOPED_TRACE("killed " + where);
+            Restore(start);
+            EXPECT_FALSE(SaveInChild(edit.command, edit.inWindow, killed).finished);
+            const bool landed = killed > 3;
+            NewStart();
+            EXPECT_TRUE(Entity(edit.set) == (landed ? saved : before)) << "records and shapes of one Save";
+            if (killed > steps.size()) {
+                EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+            } else {
+                ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+                EXPECT_EQ(recorder.last().rfind("Tessaryn was stopped while it saved the ", 0), 0u) << recorder.last();
+                EXPECT_NE(recorder.last().find(landed ? "The Save was completed at this start"
+                                                      : "holds what its previous Save wrote: open it with Edit and draw "
+                                                        "your last change again."),
+                          std::string::npos)
+                    << recorder.last();
+            }
+            for (const auto& [name, bytes] : testsupport::Snapshot(home.shape()))
+                EXPECT_TRUE(name.find("~") == std::string::npos && name.find(".placing") == std::string::npos)
+                    << name << " left";
+            EXPECT_EQ(Evaluate(edit.rows), landed ? rowsSaved : rowsBefore);
+            NewStart();
+            EXPECT_TRUE(recorder.calls().empty()) << "told once: " << recorder.last();
+        }
+    }
+}
+
+// A Save killed once its journal was whole, and then a file it had staged removed by someone
+// else before the next start: nothing moves, and the box names the weed map. Where renames had
+// begun, its set holds files of two Saves beside the records of the older one: the weed map is
+// then marked in the workspace file, so that Evaluate refuses it until it is drawn and saved
+// again, and no record goes with a shape of the other writing.
+TEST_F(MapSaveThenKilled, AStagedFileGoneAfterTheJournalIsToldAndNeverPairsRecordsWithOtherShapes) {
+    struct Case {
+        const char* name;
+        size_t killedAt;  // a step of the Save: the journal in place from the fourth on
+        const char* removed;
+        bool begun;
+    };
+    const Case cases[] = {
+        {"killed before the first rename, a staged file then removed", 4, "Weed_0_1~new.dbf", false},
+        {"killed after the first rename, a later staged file then removed", 5, "Weed_0_1~new.dbf", true},
+    };
+    const Files start = testsupport::Snapshot(home.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore(start);
+        const Files before = Entity("Weed_0_1");
+        EXPECT_FALSE(SaveInChild("EditWeedCommand", [this](frmMap& map) { SelectAndDelete(map, {10, 10}); }, c.killedAt)
+                         .finished);
+        ASSERT_TRUE(std::filesystem::remove(home.shape() / c.removed));
+        NewStart();
+        ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+        EXPECT_NE(recorder.last().find("It was the Save of the weed map \"Weed 1\" of the field \"Field\"."),
+                  std::string::npos)
+            << recorder.last();
+        EXPECT_EQ(recorder.last().find("holds files of two Saves") != std::string::npos, c.begun) << recorder.last();
+        EXPECT_EQ(Entity("Weed_0_1").at("workspace"),
+                  c.begun ? before.at("workspace").substr(0, before.at("workspace").find("[Weed_0_1]\n")) +
+                                "[Weed_0_1]\nDensity=1\nName=Weed 1\nWeedPatchesCount=4\nSavePending=1\n" +
+                                before.at("workspace").substr(before.at("workspace").find("[Patch_0_1_0]"))
+                          : before.at("workspace"));
+        recorder.clear();
+        Command("RunCommand")->click();
+        if (c.begun) {
+            ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+            EXPECT_EQ(recorder.last().rfind("The map window's Save of this weed map was cut short", 0), 0u) << recorder.last();
+        } else {
+            EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+            EXPECT_EQ(Entity("Weed_0_1").at(".shp"), before.at(".shp")) << "the set as it was";
+        }
+    }
 }
 
 // SavePending=garbage or SavePending=true typed into the workspace file was read as no Save under

@@ -17,6 +17,7 @@
 
 #include "../gis/GisTestSupport.h"
 #include "../shell/TessarynHome.h"
+#include "FaultInjection.h"
 #include "TestSupport.h"
 #include "platform/forms/forms.h"
 #include "tessaryn/common/ShowOutcome.h"
@@ -391,24 +392,26 @@ TEST_F(DrawingTest, SaveWritesTheWorkspaceFileSoThatAStartWithoutQuitMatchesTheS
     EXPECT_TRUE(check.ok) << check.text;
 }
 
-// A workspace file that cannot be written leaves the old one and says so, naming it; the set
-// saved stays saved.
-TEST_F(DrawingTest, AWorkspaceFileThatCannotBeWrittenAtSaveIsReportedWithItsName) {
+// A workspace file that cannot be written fails the Save whole: the set and the workspace file
+// land together or not at all. The box names the file; the set stays as it was, nothing is written
+// in the file's place, and the window stays open with its shapes for another try or Cancel.
+TEST_F(DrawingTest, AWorkspaceFileThatCannotBeWrittenAtSaveFailsTheSaveWhole) {
     SavedPatches({{150, 450}});
+    const std::map<std::string, std::string> before = testsupport::Snapshot(home_.shape());
     std::filesystem::create_directories(modINI::WorkspaceIniFile());
     frmMap& window = Open(3, false);
     Tool("Save");
-    EXPECT_TRUE(window.frmResultOk) << "the set is saved";
+    EXPECT_FALSE(window.frmResultOk);
     QApplication::processEvents();
     ASSERT_EQ(messages_.calls().size(), 1u);
     const forms::MessageBoxCall& box = messages_.calls()[0];
-    EXPECT_EQ(box.text.rfind(" Could not save this information as Last Results.\nCould not write " +
-                                 modINI::WorkspaceIniFile().string() + ": ",
-                             0),
-              0u)
-        << box.text;
-    EXPECT_EQ(box.title, "Tessaryn");
+    EXPECT_EQ(box.title, "GIS Error");
+    EXPECT_NE(box.text.find(" in place of " + modINI::WorkspaceIniFile().string() + ": "), std::string::npos) << box.text;
     EXPECT_TRUE(std::filesystem::is_directory(modINI::WorkspaceIniFile())) << "nothing written in its place";
+    EXPECT_EQ(testsupport::Snapshot(home_.shape()), before) << "the set as it was, nothing staged left";
+    EXPECT_TRUE(window.isVisible()) << "the window stays open";
+    EXPECT_GE(window.FindLayer("Weed"), 0) << "with its shapes";
+    EXPECT_TRUE(window.Button("Save")->isEnabled());
 }
 
 TEST_F(DrawingTest, UnitsTakeTheirGrowerTacticAndMustNotOverlap) {

@@ -264,7 +264,9 @@ TEST_F(MapSaveTest, TheUpdateTimerFiringDuringASaveWaitsForIt) {
     EXPECT_TRUE(window.UpdateTimer->isActive()) << "the timer's save comes after";
 }
 
-TEST_F(MapSaveTest, AFailedSaveChangeIsReportedOnceAndLeavesTheOldLayerRemoved) {
+// A write that fails is told once and leaves the layer shown as it was, so that the shapes stay
+// on the map; a Save that fails leaves the window open.
+TEST_F(MapSaveTest, AFailedSaveChangeIsReportedOnceAndLeavesTheLayerShown) {
     const std::string final = SetBytes("Sprayer_0_0");
     frmMap& window = Window();
     window.setEditType(state, 4, false, lists_);
@@ -273,8 +275,8 @@ TEST_F(MapSaveTest, AFailedSaveChangeIsReportedOnceAndLeavesTheOldLayerRemoved) 
     ASSERT_EQ(messages_.calls().size(), 1u);
     EXPECT_EQ(messages_.calls()[0].title, "GIS Error");
     EXPECT_EQ(messages_.last(), "Could not write Sprayer Shape File \r\nError = the sprayer width 0 ft is not above 0.");
-    EXPECT_EQ(window.FindLayer("Sprayer"), -1);
-    EXPECT_FALSE(window.g_selectedFeatures);
+    EXPECT_NE(window.FindLayer("Sprayer"), -1);
+    EXPECT_TRUE(window.g_selectedFeatures);
     EXPECT_TRUE(window.Button("Cancel")->isEnabled());
 
     messages_.clear();

@@ -120,6 +120,16 @@ protected:
                 }).finished;
     }
 
+    // The program folder as SetUp left it, and a placing killed before it changes the file of the
+    // program folder named (as "Shape/RunGrid.shp"); the step it was killed at.
+    std::vector<fs::path>::const_iterator RestoredAndKilledAt(const std::string& name) {
+        Restore();
+        const auto killed = std::find(steps.begin(), steps.end(), home.path() / name);
+        EXPECT_NE(killed, steps.end()) << name << " is no step";
+        EXPECT_TRUE(killed != steps.end() && PlacingKilledAt(*killed));
+        return killed;
+    }
+
     // A copy of the set from over the set to in a child process killed before it changes the
     // file; false when it was not.
     bool CopyKilledAt(const fs::path& from, const fs::path& to, const fs::path& file) {
@@ -334,28 +344,30 @@ TEST_F(RunPlacing, ARunFileGoneAfterItsJournalIsWholeMovesNothing) {
 }
 
 // Killed among its renames, a placing whose database then goes cannot make either run whole:
-// its journal is kept aside and the working sets it had placed files of are removed, so that
-// Last Results, which would show the older results on the newer cells, is not offered at this
-// start or the next until Evaluate has run. The box says so; every other file stays as it was.
+// its journal is kept aside and the working sets it had placed files of (files the two runs do
+// not share) are removed, so that Last Results, which would show the older results on the newer
+// cells, is not offered at this start or the next until Evaluate has run. The box says so; every
+// other file stays as it was.
 TEST_F(RunPlacing, AFileGoneAfterThePlacingBegunTakesLastResultsAwayUntilEvaluate) {
     struct Case {
         const char* name;
         std::string killedAt;
     };
-    const Case cases[] = {{"killed after its first rename", "Shape/RunField.dbf"},
+    const Case cases[] = {{"killed after the first rename that changed a file", "Shape/RunGrid.shp"},
                           {"killed once the field's and the grid's files were placed", "Shape/RunSprayer.cpg"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Restore();
-        const auto killed = std::find(steps.begin(), steps.end(), home.path() / c.killedAt);
+        const auto killed = RestoredAndKilledAt(c.killedAt);
         ASSERT_NE(killed, steps.end());
-        ASSERT_TRUE(PlacingKilledAt(*killed));
         fs::remove(modScenario::RunDatabasePath());
         const Files before = testsupport::Snapshot(home.path());
         std::set<std::string> sets;
-        for (auto step = steps.begin(); step != killed; ++step)
-            if (step->filename().string().starts_with("Run") && !fs::exists(*step))
+        for (auto step = steps.begin(); step != killed; ++step) {
+            const std::string working = "Shape/" + step->filename().string().substr(3);
+            if (step->filename().string().starts_with("Run") && !fs::exists(*step) && older.at(working) != newer.at(working))
                 sets.insert("Shape/" + step->stem().string().substr(3) + ".");
+        }
+        ASSERT_EQ(sets, std::set<std::string>{"Shape/Grid."}) << "the field's files are alike in both runs";
         ASSERT_FALSE(sets.empty());
         std::vector<std::string> removed;
         for (const auto& [name, bytes] : before)
@@ -383,6 +395,61 @@ TEST_F(RunPlacing, AFileGoneAfterThePlacingBegunTakesLastResultsAwayUntilEvaluat
         EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists()) << "Last Results offered at the next start";
         ExpectNextEvaluateWorks();
         EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists());
+    }
+}
+
+// The placing killed once its journal was whole, and then staged files of the run removed by
+// anyone before the next start. A file found at its working name with the bytes it held before
+// tells nothing of a rename: where only such files had gone, or the renames had reached only
+// files both runs hold alike, nothing can have changed, and the last results stay whole and
+// offered with a box that says so. Where only files alike in both runs had gone, the placing
+// completes without a word.
+TEST_F(RunPlacing, StagedFilesGoneWhereNothingCanHaveMovedLeaveOneWholeRunOffered) {
+    struct Case {
+        const char* name;
+        const char* killedAt;
+        std::function<bool(const std::string& runFile)> removed;
+        bool completes;
+    };
+    const auto alike = [&](const std::string& runFile) {
+        const std::string working = runFile == "data/TessarynScenarioRun.mdb" ? "data/TessarynScenario.mdb"
+                                                                              : "Shape/" + runFile.substr(9);
+        return older.count(working) && older.at(working) == ready.at(runFile);
+    };
+    const Case cases[] = {
+        {"every staged file removed before any rename", "Shape/RunField.cpg", [](const std::string&) { return true; },
+         false},
+        {"only the code page and unchanged sets' files removed", "Shape/RunField.cpg", alike, true},
+        {"the files alike in both runs renamed, then the run's database removed", "Shape/RunGrid.dbf",
+         [](const std::string& runFile) { return runFile == "data/TessarynScenarioRun.mdb"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(RestoredAndKilledAt(c.killedAt), steps.end());
+        ASSERT_TRUE(modScenario::PlacingPending()) << "the journal is whole";
+        size_t gone = 0;
+        for (const auto& [name, bytes] : ready)
+            if ((name.starts_with("Shape/Run") || name == "data/TessarynScenarioRun.mdb") &&
+                fs::exists(home.path() / name) && c.removed(name))
+                gone += fs::remove(home.path() / name);
+        ASSERT_GE(gone, 1u);
+        EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+        EXPECT_TRUE(Working() == (c.completes ? newer : older)) << "one whole run";
+        EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists()) << "Last Results offered";
+        if (c.completes) {
+            EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
+        } else {
+            ASSERT_EQ(boxes.calls().size(), 1u);
+            EXPECT_NE(boxes.last().find(", so nothing was done from it."), std::string::npos) << boxes.last();
+            EXPECT_NE(boxes.last().find("The last results were left as they were"), std::string::npos) << boxes.last();
+            EXPECT_EQ(boxes.last().find("partly"), std::string::npos) << boxes.last();
+            fs::remove(modScenario::PlacingMarkPath().string() + ".damaged");
+        }
+        boxes.clear();
+        EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+        EXPECT_TRUE(boxes.calls().empty()) << "told once: " << boxes.last();
+        EXPECT_TRUE(modScenarioControls::ScenarioDatabaseExists()) << "Last Results offered at the next start";
+        ExpectNextEvaluateWorks();
     }
 }
 

@@ -334,28 +334,42 @@ TEST_F(WorkspaceFile, ASavePendingValueTypedByHandIsReadAndWrittenBackAsItStands
     }
 }
 
-// The map window's Save marks the entity before it writes the set and clears the mark in the
-// state; a Save whose set was not written puts back both the file and the value it found, so a
-// typed value or a mark of a Save cut short before outlives a Save that failed.
-TEST_F(WorkspaceFile, AFailedMapSavePutsBackTheValueItFound) {
-    BuildRichWorkspace(state);
-    for (const SavePendingValue& before : {SavePendingValue(), SavePendingValue("garbage"), SavePendingValue(SavePendingMark)}) {
-        SCOPED_TRACE(before ? "SavePending=" + *before : "no SavePending");
-        WeedMapRecord& weeds = state.Fields[0].Weeds[1];
-        weeds.SavePending = before;
-        ASSERT_TRUE(modINI::WriteINI(state, false).ok);
-        const std::string file = ReadFile(File());
-
-        const modINI::MarkedFile marked = modINI::MarkSavePending(state, weeds.SavePending);
-        EXPECT_TRUE(marked.written);
-        EXPECT_EQ(weeds.SavePending, std::nullopt) << "cleared for the set about to be written";
-        EXPECT_NE(ReadFile(File()).find("[Weed_0_1]\nDensity=0\nName=Pressure map\nWeedPatchesCount=1\nSavePending=1\n"),
-                  std::string::npos)
-            << ReadFile(File());
-        modINI::PutBack(marked);
-        EXPECT_EQ(weeds.SavePending, before);
-        EXPECT_EQ(ReadFile(File()), file);
+// The map window's Save stages the workspace file beside it for the set's journal: the file
+// itself stays as it was until the journal puts the staged one in place, which holds what
+// WriteINI would write; a staged file no journal took goes with its holder. The old file is
+// kept first while the state asks it, once.
+TEST_F(WorkspaceFile, TheMapSavesWorkspaceFileIsStagedForItsSetsJournal) {
+    fs::path copy = File();
+    copy += ".bak";
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "the old file to be kept" : "no copy asked");
+        fs::remove(copy);
+        WriteIni("[Main]\nFields_Count=9\n");
+        modINI::ClearData(state);
+        BuildRichWorkspace(state);
+        state.KeepIniCopy = keep;
+        const SetCompanion companion = modINI::WorkspaceCompanion(state);
+        EXPECT_EQ(companion.target, File());
+        std::string fault;
+        fs::path staging;
+        {
+            const std::unique_ptr<forms::StagedFile> staged = companion.Stage(fault);
+            ASSERT_TRUE(staged) << fault;
+            staging = staged->path();
+            EXPECT_EQ(staging.parent_path(), File().parent_path());
+            EXPECT_EQ(ReadFile(File()), "[Main]\nFields_Count=9\n") << "the file waits for the journal";
+            EXPECT_EQ(ReadFile(staging), ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini"));
+            EXPECT_EQ(fs::exists(copy), keep);
+            if (keep) EXPECT_EQ(ReadFile(copy), "[Main]\nFields_Count=9\n");
+            EXPECT_FALSE(state.KeepIniCopy) << "kept once";
+        }
+        EXPECT_FALSE(fs::exists(staging)) << "taken by no journal, it goes";
     }
+    // A workspace that cannot be written is the staging's fault, and nothing is staged.
+    state.Fields[0].Weeds_Count = 3;
+    std::string fault;
+    EXPECT_FALSE(modINI::WorkspaceCompanion(state).Stage(fault));
+    EXPECT_EQ(fault, "Field_0 weed maps counts 3 entries but holds 2.");
 }
 
 TEST_F(WorkspaceFile, NoFileGivesAnEmptyWorkspaceWithTheFirstModelsDefaults) {
