@@ -365,6 +365,8 @@ void frmCleanYieldData::RunStep(size_t index) {
             // The files, the crop and the width stay as phase I used them until Refresh.
             imageBrowseRawDataFile->setEnabled(false);
             imageBrowseOutputDataFile->setEnabled(false);
+            txtInputFileCYD->setReadOnly(true);
+            txtOutputFileCYD->setReadOnly(true);
             cmbCropName->setEnabled(false);
             cmbHeaderWidth->setEnabled(false);
             if (forms::IsLoaded<frmHeaderWidth>()) forms::Form<frmHeaderWidth>().close();
@@ -379,40 +381,70 @@ void frmCleanYieldData::RunStep(size_t index) {
 void frmCleanYieldData::imageBrowseRawDataFile_Click() {
     const std::optional<std::string> chosen = forms::GetOpenFileName(
         "Browse file collected from yield monitor.", "Text Files (*.txt)", forms::FolderOf(*txtInputFileCYD));
-    if (!chosen) return;
+    if (chosen) TakeRawDataFile(*chosen);
+}
+
+bool frmCleanYieldData::TakeRawDataFile(const std::string& path) {
     // A comma-delimited file is no John Deere export: refused before anything is written.
-    if (run_.IsJohnDeere && cyd::LacksTabs(*chosen)) {
-        ErrorMessage(cyd::NoTabMessage(*chosen));
-        return;
+    if (run_.IsJohnDeere && cyd::LacksTabs(path)) {
+        ErrorMessage(cyd::NoTabMessage(path));
+        return false;
     }
-    txtInputFileCYD->setText(Q(*chosen));
+    if (txtInputFileCYD->text() != Q(path)) txtInputFileCYD->setText(Q(path));
+    const cyd::RawFileStamp stamp = cyd::StampOf(path);
+    taken_.reset();
     SetStatusText("Opening raw data file");
     if (run_.IsJohnDeere) {
-        const cyd::ConversionOutcome converted = cyd::ConvertJohnDeereFile(*chosen, modCommon::ScratchFolder());
+        const cyd::ConversionOutcome converted = cyd::ConvertJohnDeereFile(path, modCommon::ScratchFolder());
         if (!converted.ok) {
             ErrorMessage("The John Deere file could not be converted. " + converted.message);
-            return;
+            return false;
         }
         run_.NumDataPoints = static_cast<double>(converted.records);
         txtNoOfDataPoints->setText(Count(run_.NumDataPoints));
         run_.JohnDeereCropName = converted.cropName;
-        return;
+        taken_ = stamp;
+        return true;
     }
     SetStatusText("Browsing raw data file and counting number of rows");
     run_.NumDataPoints = 0;
     if (run_.IsAgLeader) {
-        const cyd::CountOutcome count = cyd::CountRawDataRows(*chosen, cyd::Layout::AgLeader);
+        const cyd::CountOutcome count = cyd::CountRawDataRows(path, cyd::Layout::AgLeader);
         run_.NumDataPoints = static_cast<double>(count.records);
-        if (count.ok) {
-            run_.YieldMonitorRecord = count.lastRecord;
-            txtNoOfDataPoints->setText(Count(run_.NumDataPoints));
-        } else {
+        if (!count.ok) {
             ErrorMessage("Plese check input data file. " + count.message);
+            SetStatusText("Ready");
+            return false;
         }
+        run_.YieldMonitorRecord = count.lastRecord;
+        txtNoOfDataPoints->setText(Count(run_.NumDataPoints));
     } else {
         txtNoOfDataPoints->setText(Count(0));
     }
     SetStatusText("Ready");
+    taken_ = stamp;
+    return true;
+}
+
+bool frmCleanYieldData::RawDataFileTaken() {
+    const std::string path = txtInputFileCYD->text().toStdString();
+    return (taken_ && *taken_ == cyd::StampOf(path)) || TakeRawDataFile(path);
+}
+
+bool frmCleanYieldData::OutputNameRefused(const std::string& name) {
+    if (cyd::DerivedNamesClash(name)) {
+        ErrorMessage("The output file " + name +
+                     " would be overwritten by the clean yield workbook or the report copy made beside it; "
+                     "choose a name with another extension.");
+        return true;
+    }
+    if (cyd::OutputOverwritesInput(name, txtInputFileCYD->text().toStdString(), modCommon::ScratchFolder())) {
+        ErrorMessage("The output file " + name +
+                     " or a file made beside it would overwrite the raw data file or a record file of the "
+                     "cleaning; choose another name.");
+        return true;
+    }
+    return false;
 }
 
 void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
@@ -435,18 +467,7 @@ void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
         txtOutputFileCYD->clear();
         return;
     }
-    if (cyd::DerivedNamesClash(*chosen)) {
-        ErrorMessage("The output file " + *chosen +
-                     " would be overwritten by the clean yield workbook or the report copy made beside it; "
-                     "choose a name with another extension.");
-        return;
-    }
-    if (cyd::OutputOverwritesInput(*chosen, txtInputFileCYD->text().toStdString(), modCommon::ScratchFolder())) {
-        ErrorMessage("The output file " + *chosen +
-                     " or a file made beside it would overwrite the raw data file or a record file of the "
-                     "cleaning; choose another name.");
-        return;
-    }
+    if (OutputNameRefused(*chosen)) return;
     txtOutputFileCYD->setText(Q(*chosen));
     txtOutputFileCYD->setVisible(true);
 }
@@ -495,6 +516,13 @@ bool frmCleanYieldData::CalculateMinimumYield() {
         forms::MsgBox("Please browse source file", forms::Buttons::OK, forms::Icon::Information, "Message");
         return false;
     }
+    // A name typed into a box is checked and its file taken as a browsed one would have been.
+    const std::string output = txtOutputFileCYD->text().toStdString();
+    if (!std::filesystem::path(output).is_absolute()) {
+        ErrorMessage("The output file " + output + " is no full path; browse the output file or type its full path.");
+        return false;
+    }
+    if (OutputNameRefused(output) || !RawDataFileTaken()) return false;
     StartProgress(run_.NumDataPoints, "Calculating minimum yield and removing records if distance or cycle is zero");
     run_.HeaderWidth = cyd::HeaderWidthFromText(cmbHeaderWidth->currentText().toStdString(), run_.HeaderWidth);
     cyd::MinimumYieldInput in;

@@ -64,7 +64,7 @@ public:
     void SetStatusText(const QString& text);
     QString StatusText() const;
 
-    // The run's state: the combine chosen, what the browse found, the header width.
+    // The run's state: the combine chosen, what the count of the raw file found, the header width.
     modCleanYieldData::RunState& Run() { return run_; }
     const modCleanYieldData::RunState& Run() const { return run_; }
     // A width typed in the header-width dialog: the run takes it and the box names it.
@@ -99,6 +99,15 @@ private:
     void imageBrowseRawDataFile_Click();
     void imageBrowseOutputDataFile_Click();
     void cmbHeaderWidth_Click();
+    // Takes a raw file, browsed or named in the input box, into the run: an Ag Leader file
+    // counted, a John Deere file converted into the scratch folder and counted. False, after its
+    // message, when the file cannot be taken.
+    bool TakeRawDataFile(const std::string& path);
+    // The raw file of the input box, taken unless it is the file taken last and unchanged since.
+    bool RawDataFileTaken();
+    // True, after its message, when a file named after the output name would be another such file,
+    // the raw file or a record file of the run.
+    bool OutputNameRefused(const std::string& name);
 
     bool CalculateMinimumYield();
     bool RemoveHeadUpRecords();
@@ -126,6 +135,7 @@ private:
     QLabel* statusPanel3_;
     std::vector<Step> steps_;
     modCleanYieldData::RunState run_;
+    std::optional<modCleanYieldData::RawFileStamp> taken_;  // the raw file the run's count is of
     bool outputDialogUsed_ = false;
     bool closeAfterStep_ = false;  // the results are with the user: the window closes
     std::optional<modCleanYieldData::Crop> runCrop_;

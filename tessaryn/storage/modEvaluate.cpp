@@ -287,7 +287,7 @@ CheckOutcome CheckGridSettings(const FieldRecord& field, const SprayerGridRecord
             "More grid cells than maximum value.  Change maximum number of grid cells or increase grid cell size.\n\n"
             "Number of grid cells = " + forms::PlainDigits(n ? *n : cells) + "\n\nMaximum number of cells = " +
                 forms::PlainDigits(scenario.PatchGridMax) + "\n\nGrid cell size = " + forms::PlainDigits(g) +
-                " ft\n\nField size = " + forms::GeneralForm(field.Size) + " ac\n\n",
+                " ft\n\nField size = " + modEntityDialogs::ShownSize(field.Size) + " ac\n\n",
             kGridTitle};
 }
 

@@ -1,6 +1,8 @@
 #include "tessaryn/storage/modOptions.h"
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/db/Connection.h"
@@ -14,8 +16,7 @@ namespace modOptions {
 namespace fs = std::filesystem;
 namespace {
 
-bool IsCanvasFile(const fs::path& file) {
-    const std::string name = file.filename().string();
+bool IsCanvasFile(const std::string& name) {
     return name == CanvasBaseName || name.rfind(std::string(CanvasBaseName) + ".", 0) == 0;
 }
 
@@ -27,6 +28,23 @@ bool DeleteFile(const fs::path& file, DeleteOutcome& outcome) {
     if (!ec || ec == std::errc::no_such_file_or_directory) return true;
     outcome = {false, "Could not delete " + file.string() + ": " + ec.message()};
     return false;
+}
+
+// Deletes the files of a folder whose names `take` accepts; a folder that is not there holds none.
+// The folder is read whole first: deleting while it is being read may skip entries.
+bool DeleteFilesIn(const fs::path& folder, const std::function<bool(const std::string&)>& take,
+                   DeleteOutcome& outcome) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (take(it->path().filename().string())) files.push_back(it->path());
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        outcome = {false, "Could not read " + folder.string() + ": " + ec.message()};
+        return false;
+    }
+    for (const fs::path& file : files)
+        if (!DeleteFile(file, outcome)) return false;
+    return true;
 }
 
 }  // namespace
@@ -52,17 +70,15 @@ DeleteOutcome DeleteData() {
     runFiles.push_back(forms::StagingName(forms::Staging::DatabaseJournal, modScenario::ScenarioDatabasePath()));
     for (const fs::path& file : runFiles)
         if (file.parent_path() == modProgramFolder::DataFolder() && !DeleteFile(file, outcome)) return outcome;
-
-    // The folder is read whole first: deleting while it is being read may skip entries.
-    const fs::path shapeFolder = modProgramFolder::ShapeFolderPath();
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::directory_iterator it(shapeFolder, ec), end; !ec && it != end; it.increment(ec))
-        if (!IsCanvasFile(it->path())) files.push_back(it->path());
-    if (ec && ec != std::errc::no_such_file_or_directory)
-        return {false, "Could not read " + shapeFolder.string() + ": " + ec.message()};
-    for (const fs::path& file : files)
-        if (!DeleteFile(file, outcome)) return outcome;
+    // The run's journals kept aside as damaged are named by adding to the journal's name, as its
+    // staging name is.
+    const fs::path journal = modScenario::PlacingMarkPath();
+    const std::string journalName = journal.filename().string();
+    if (!DeleteFilesIn(journal.parent_path(), [&](const std::string& name) { return name.rfind(journalName, 0) == 0; },
+                       outcome))
+        return outcome;
+    DeleteFilesIn(modProgramFolder::ShapeFolderPath(), [](const std::string& name) { return !IsCanvasFile(name); },
+                  outcome);
     return outcome;
 }
 

@@ -22,8 +22,10 @@
 // results window side by side; start-up and the scenario window (shell). Corvanel: the pieces
 // every tool uses (common), the tools side by side (cleaning, gridfile, maps), the main window and
 // start-up (shell); its folders mix engine and window files. A program's main.cpp stands above its
-// floors.
-// An include is followed as the compiler follows it, so that no spelling of a path hides it.
+// floors and its build list beneath them; any other file directly in a program folder stands on no
+// floor.
+// An include is followed as the compiler follows it, so that no spelling of a path hides it, and
+// every file it may land on is read, whatever its name ends with.
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,7 +39,7 @@ struct Floor {
 
 struct Program {
     std::string name;                          // its folder under the source root
-    std::map<std::string, Floor> floors;       // every folder of the program
+    std::map<std::string, Floor> floors;       // every folder and every file directly in the program
     std::set<std::string> engineLibrary = {};  // engine folders side by side on one floor, stacked one way
     std::set<std::string> windowModules = {};  // where folders mix: windows' modules not named so
 };
@@ -49,7 +51,7 @@ struct Include {
     std::string target;   // the file the compiler finds, from the source root; empty outside the tree
 };
 
-// The sources of platform and both programs, each with its includes.
+// Every file of platform and both programs, each with its includes.
 struct Tree {
     fs::path root;
     std::map<std::string, std::vector<Include>> files;
@@ -63,8 +65,6 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string ParentOf(const std::string& path) { return fs::path(path).parent_path().generic_string(); }
-
-bool IsSource(const fs::path& path) { return path.extension() == ".h" || path.extension() == ".cpp"; }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -126,7 +126,7 @@ Tree ReadTree(const fs::path& sourceRoot) {
     for (const char* folder : kSourceFolders) {
         if (!fs::is_directory(tree.root / folder)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(tree.root / folder)) {
-            if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
+            if (!entry.is_regular_file()) continue;
             const std::string file = entry.path().lexically_relative(tree.root).generic_string();
             std::vector<Include>& found = tree.files[file];
             std::ifstream in(entry.path());
@@ -146,8 +146,16 @@ std::string InProgram(const Program& program, const std::string& path) {
     return path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : std::string{};
 }
 
+// What a path of the program stands on: its folder in the program, or the file itself when it lies
+// directly in the program's folder; empty for anything outside the program.
+std::string PlaceOf(const Program& program, const std::string& path) {
+    const std::string inProgram = InProgram(program, path);
+    const std::string folder = FolderOf(inProgram);
+    return folder.empty() ? inProgram : folder;
+}
+
 const Floor* FloorOf(const Program& program, const std::string& path) {
-    const auto floor = program.floors.find(FolderOf(InProgram(program, path)));
+    const auto floor = program.floors.find(PlaceOf(program, path));
     return floor == program.floors.end() ? nullptr : &floor->second;
 }
 
@@ -169,11 +177,11 @@ bool IsWidgetHeader(const std::string& spelled) {
     return std::regex_search(spelled, widgets);
 }
 
-std::vector<std::string> FoldersOnNoFloor(const Tree& tree, const Program& program) {
+std::vector<std::string> PlacesOnNoFloor(const Tree& tree, const Program& program) {
     std::vector<std::string> found;
     if (!fs::is_directory(tree.root / program.name)) return found;
     for (const auto& entry : fs::directory_iterator(tree.root / program.name))
-        if (entry.is_directory() && !program.floors.count(entry.path().filename().string()))
+        if (!program.floors.count(entry.path().filename().string()))
             found.push_back(program.name + "/" + entry.path().filename().string() + " stands on no floor");
     return found;
 }
@@ -218,7 +226,7 @@ std::vector<std::string> EngineFoldersIncludingEachOther(const Tree& tree, const
     std::map<std::string, std::set<std::string>> reach;
     for (const auto& [file, includes] : tree.files)
         for (const Include& inc : includes) {
-            const std::string from = FolderOf(InProgram(program, file)), to = FolderOf(InProgram(program, inc.target));
+            const std::string from = PlaceOf(program, file), to = PlaceOf(program, inc.target);
             if (program.engineLibrary.count(from) && program.engineLibrary.count(to) && from != to)
                 reach[from].insert(to);
         }
@@ -234,8 +242,8 @@ std::vector<std::string> EngineFoldersIncludingEachOther(const Tree& tree, const
 }
 
 // A file of a floor includes its own folder, the floors below its own and platform: never a
-// folder beside it or above it, so the floors can have no circle. Platform includes no program,
-// and a program nothing of the other or of the tests.
+// folder beside it or above it, so the floors can have no circle. Platform includes only itself,
+// and a program nothing of the other or of the tests: no include lands on a file left unread.
 std::vector<std::string> FloorsIncludedSidewaysOrUp(const Tree& tree, const Program& program) {
     std::vector<std::string> found;
     for (const auto& [file, includes] : tree.files)
@@ -245,12 +253,13 @@ std::vector<std::string> FloorsIncludedSidewaysOrUp(const Tree& tree, const Prog
             const std::string from = InProgram(program, file), to = InProgram(program, inc.target);
             if (FolderOf(file) == "platform") {
                 if (!to.empty()) found.push_back(line + ", above platform");
+                else if (FolderOf(inc.target) != "platform") found.push_back(line + ", outside platform");
             } else if (from.empty()) {
                 continue;
             } else if (to.empty()) {
                 if (FolderOf(inc.target) != "platform") found.push_back(line + ", outside its program and platform");
-            } else if (FolderOf(from) != FolderOf(to) && !(program.engineLibrary.count(FolderOf(from)) &&
-                                                            program.engineLibrary.count(FolderOf(to)))) {
+            } else if (PlaceOf(program, file) != PlaceOf(program, inc.target) &&
+                       !(program.engineLibrary.count(FolderOf(from)) && program.engineLibrary.count(FolderOf(to)))) {
                 const Floor *fromFloor = FloorOf(program, file), *toFloor = FloorOf(program, inc.target);
                 if (fromFloor && toFloor && toFloor->level >= fromFloor->level) found.push_back(line);
             }
@@ -266,7 +275,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 Program Tessaryn() {
     return {"tessaryn",
-            {{"data", {1, Holds::Engine}},
+            {{"CMakeLists.txt", {1, Holds::Engine}},
+             {"data", {1, Holds::Engine}},
              {"texts", {1, Holds::Engine}},
              {"workspace", {2, Holds::Engine}},
              {"gis", {2, Holds::Engine}},
@@ -276,17 +286,20 @@ Program Tessaryn() {
              {"common", {3, Holds::Windows}},
              {"mapedit", {4, Holds::Windows}},
              {"results", {4, Holds::Windows}},
-             {"shell", {5, Holds::Windows}}},
+             {"shell", {5, Holds::Windows}},
+             {"main.cpp", {6, Holds::Windows}}},
             {"workspace", "gis", "storage", "model"}};
 }
 
 Program CorvanelFloors() {
     return {"corvanel",
-            {{"common", {1, Holds::Both}},
+            {{"CMakeLists.txt", {1, Holds::Engine}},
+             {"common", {1, Holds::Both}},
              {"cleaning", {2, Holds::Both}},
              {"gridfile", {2, Holds::Both}},
              {"maps", {2, Holds::Both}},
-             {"shell", {3, Holds::Both}}}};
+             {"shell", {3, Holds::Both}},
+             {"main.cpp", {4, Holds::Windows}}}};
 }
 
 // Corvanel's build names the modules of its windows library that carry no window's name; the
@@ -342,7 +355,7 @@ TEST(IncludeLayers, EveryQuotedIncludeLandsOnAFileOfTheTree) {
     EXPECT_TRUE(lost.empty()) << Lines(lost);
 }
 
-TEST(IncludeLayers, EveryFolderStandsOnAFloor) { ExpectNoneInEitherProgram(FoldersOnNoFloor); }
+TEST(IncludeLayers, EveryFolderAndEveryFileDirectlyInAProgramStandsOnAFloor) { ExpectNoneInEitherProgram(PlacesOnNoFloor); }
 
 TEST(IncludeLayers, EngineFilesIncludeNoWindowNoMessageBoxNoWidget) {
     ExpectNoneInEitherProgram(EngineIncludesOfWindows);
@@ -353,9 +366,9 @@ TEST(IncludeLayers, NoTwoEngineFoldersIncludeEachOther) { ExpectNoneInEitherProg
 TEST(IncludeLayers, FloorsIncludeOnlyTheFloorsBelowThem) { ExpectNoneInEitherProgram(FloorsIncludedSidewaysOrUp); }
 
 // The checks over a small tree of both programs and platform that keeps the layers, with one
-// include planted: each plant is found by the checks it breaks and by no other, naming the file or
-// folder it was planted in. A source's header lies beside it; the build's list gives the root as
-// the include folder.
+// include planted (and the file planted in included by another, where the case names one): each
+// plant is found by the checks it breaks and by no other, naming the file or folder it was planted
+// in. A source's header lies beside it; the build's list gives the root as the include folder.
 TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
     enum Finder { Outside, Engine, EngineFolders, Floors };
     const std::map<std::string, std::vector<std::string>> tree{
@@ -384,12 +397,14 @@ TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
         {"tessaryn/results/frmResults.cpp", {"tessaryn/common/ShowOutcome.h"}},
         {"tessaryn/shell/frmMain.cpp", {"tessaryn/mapedit/frmMap.h", "tessaryn/results/frmResults.h"}},
         {"tessaryn/tools/MakeCanvas.cpp", {"tessaryn/gis/modGrids.h"}},
+        {"tessaryn/main.cpp", {"tessaryn/shell/frmMain.h"}},
     };
     const struct {
         const char* what;
         const char* file;     // planted in, made when missing
         const char* include;  // in angle brackets when so written; empty: the tree as it is
         std::set<Finder> found;
+        const char* includedBy = "";  // the file that includes the one planted in
     } cases[] = {
         {"both programs as they stand", "corvanel/shell/frmMain.cpp", "", {}},
         {"a tool's window includes the shell", "corvanel/cleaning/frmCleanYieldData.cpp", "corvanel/shell/frmMain.h",
@@ -432,6 +447,17 @@ TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
          "tessaryn/common/ShowOutcome.h", {Engine, Floors}},
         {"an engine folder includes the build tool", "tessaryn/gis/modGrids.cpp", "tessaryn/tools/MakeCanvas.h",
          {Floors}},
+        {"an engine's inline file includes the shell", "tessaryn/storage/modScenario.inl", "tessaryn/shell/frmMain.h",
+         {Engine, Floors}, "tessaryn/storage/modScenario.cpp"},
+        {"an engine's .hpp header includes a module of the shell", "corvanel/cleaning/RecordLayout.hpp",
+         "corvanel/shell/modStartup.h", {Engine, Floors}, "corvanel/cleaning/modCleanYieldData.cpp"},
+        {"an engine reaches the shell through a header directly in the program folder", "tessaryn/Shared.h",
+         "tessaryn/shell/frmMain.h", {Outside}, "tessaryn/storage/modScenario.cpp"},
+        {"a file directly in the program folder includes nothing", "corvanel/notes.txt", "", {Outside}},
+        {"platform includes a file of the tests", "tests/support/TestSupport.h", "", {Floors},
+         "platform/forms/Numbers.cpp"},
+        {"an engine includes the program's main", "corvanel/cleaning/modCleanYieldData.cpp", "corvanel/main.cpp",
+         {Engine, Floors}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -443,16 +469,18 @@ TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
             fs::create_directories((root / file).parent_path());
             testsupport::WriteFile(root / file, text);
             const fs::path header = fs::path(root / file).replace_extension(".h");
-            if (fs::path(file).extension() == ".cpp" && !fs::exists(header)) testsupport::WriteFile(header, "");
+            if (fs::path(file).extension() == ".cpp" && fs::path(file).stem() != "main" && !fs::exists(header))
+                testsupport::WriteFile(header, "");
         }
         fs::create_directories((root / c.file).parent_path());
         std::ofstream(root / c.file, std::ios::app) << (*c.include ? Directive(c.include) : "");
+        if (*c.includedBy) std::ofstream(root / c.includedBy, std::ios::app) << Directive(c.file);
 
         const Tree planted = ReadTree(root.path());
         std::map<Finder, std::vector<std::string>> reports;
         for (Program program : {CorvanelFloors(), Tessaryn()}) {
             program.windowModules = {"modCommon", "modStartup"};
-            const std::pair<Finder, Check> checks[] = {{Outside, FoldersOnNoFloor},
+            const std::pair<Finder, Check> checks[] = {{Outside, PlacesOnNoFloor},
                                                        {Engine, EngineIncludesOfWindows},
                                                        {EngineFolders, EngineFoldersIncludingEachOther},
                                                        {Floors, FloorsIncludedSidewaysOrUp}};

@@ -56,10 +56,11 @@ TEST(CheckGridSettings, MessagesGiveTheSettingsInTheirForms) {
         {"no multiple", {35, 75, 10, 1, 4356}, "Sprayer Cell Size Error",
          "Sprayer grid width and length must be a multiple of grid cell size. Change grid cell size or sprayer grid "
          "width or length.\n\nGrid cell size = 10 ft\n\nSprayer grid width  = 35 ft\n\nSprayer grid length = 75 ft\n\n"},
-        {"too many cells", {20, 30, 10, 10.25, 3000}, "Grid Cell Size Error",
+        {"too many cells, the field's size as its dialog shows it", {20, 30, 10, 38.7970615243343, 3000},
+         "Grid Cell Size Error",
          "More grid cells than maximum value.  Change maximum number of grid cells or increase grid cell size.\n\n"
-         "Number of grid cells = 4465\n\nMaximum number of cells = 3000\n\nGrid cell size = 10 ft\n\n"
-         "Field size = 10.25 ac\n\n"},
+         "Number of grid cells = 16900\n\nMaximum number of cells = 3000\n\nGrid cell size = 10 ft\n\n"
+         "Field size = 39 ac\n\n"},
         {"a count beyond 32 bits is written in full", {1, 1, 1, 1e6, 2147483647}, "Grid Cell Size Error",
          "More grid cells than maximum value.  Change maximum number of grid cells or increase grid cell size.\n\n"
          "Number of grid cells = 43560000000\n\nMaximum number of cells = 2147483647\n\nGrid cell size = 1 ft\n\n"

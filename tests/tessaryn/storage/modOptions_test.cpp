@@ -7,6 +7,8 @@
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/db/db.h"
+#include "platform/forms/FileJournal.h"
+#include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 namespace fs = std::filesystem;
@@ -58,18 +60,23 @@ TEST(modOptions, DeleteDataLeavesOnlyTheCanvasInShapeAndNoScenarioDatabase) {
     for (const bool withScenario : {true, false}) {
         SCOPED_TRACE(withScenario ? "with a scenario database" : "without one");
         shelltest::TessarynHome home;
+        const std::set<std::string> shipped = FilesIn(home.data());
         const fs::path scenario = home.data() / "TessarynScenario.mdb";
-        // With it, what a run cut short left: its database with a journal, and its sets.
+        // With it, what a run cut short left: its database with a journal, its sets, and journals
+        // of its placings kept aside as damaged.
         const fs::path run = home.data() / "TessarynScenarioRun.mdb";
         if (withScenario) {
             fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
             testsupport::WriteFile(home.data() / "TessarynScenario.mdb-journal", "stale");
             fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", run);
             testsupport::WriteFile(home.data() / "TessarynScenarioRun.mdb-journal", "stale");
+            for (int aside = 0; aside < 3; ++aside)
+                testsupport::WriteFile(forms::FileJournal::AsidePath(modScenario::PlacingMarkPath()), "damaged");
+            ASSERT_TRUE(fs::exists(modScenario::PlacingMarkPath().string() + ".damaged-3"));
         }
         for (const char* name : {"tessaryn.ini", "Field_0.shp", "Field_0.shx", "Field_0.dbf", "Weed_0_1_Temp.dbf",
                                  "Grid.shp", "GridTmp.dbf", "RunGrid.shp", "RunField.dbf", "blanket.shp", "Blank.shp",
-                                 "blank_1.shp"})
+                                 "blank_1.shp", "Weed_0_1.placing.damaged"})
             testsupport::WriteFile(home.shape() / name, "x");
         fs::create_directories(home.shape() / "kept folder");
         testsupport::WriteFile(home.shape() / "kept folder" / "inside.txt", "x");
@@ -83,8 +90,7 @@ TEST(modOptions, DeleteDataLeavesOnlyTheCanvasInShapeAndNoScenarioDatabase) {
         EXPECT_FALSE(fs::exists(home.data() / "TessarynScenario.mdb-journal"));
         EXPECT_FALSE(fs::exists(run));
         EXPECT_FALSE(fs::exists(home.data() / "TessarynScenarioRun.mdb-journal"));
-        EXPECT_TRUE(fs::exists(home.data() / "TessarynGeneral.mdb"));
-        EXPECT_TRUE(fs::exists(home.data() / "TessarynScenarioTemplate.mdb"));
+        EXPECT_EQ(FilesIn(home.data()), shipped);
     }
 }
 
