@@ -11,17 +11,26 @@
 #include "platform/forms/TextBoxes.h"
 
 namespace modCommon {
+namespace {
+
+std::filesystem::path NamedScratchFolder() {
+    if (const char* named = std::getenv("CORVANEL_SCRATCH"); named && *named) return named;
+    return std::filesystem::path(QDir::homePath().toStdString()) / "scratch";
+}
+
+}  // namespace
 
 std::filesystem::path ScratchFolder() {
-    std::filesystem::path folder;
-    if (const char* named = std::getenv("CORVANEL_SCRATCH"); named && *named)
-        folder = named;
-    else
-        folder = std::filesystem::path(QDir::homePath().toStdString()) / "scratch";
+    const std::filesystem::path folder = NamedScratchFolder();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder, ec)) return {};
     return folder;
+}
+
+forms::FolderLock LockScratchFolder() {
+    ScratchFolder();
+    return forms::FolderLock(NamedScratchFolder(), ".corvanel.lock");
 }
 
 void CenterActiveForm(QWidget& window) {

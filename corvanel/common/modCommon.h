@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/forms/FolderLock.h"
 #include "platform/forms/FormRegistry.h"
 
 class QLineEdit;
@@ -15,6 +16,10 @@ inline constexpr const char* AppTitle = "Corvanel";
 // The working folder: $CORVANEL_SCRATCH when set, else "scratch" in the home folder.
 // Created when missing; an empty path when it cannot be created.
 std::filesystem::path ScratchFolder();
+
+// The lock of one running copy per scratch folder, taken on ".corvanel.lock" there (the folder
+// made first when missing).
+forms::FolderLock LockScratchFolder();
 
 // Centres the given window (the one just shown) on its screen; no rounding, no clamping.
 void CenterActiveForm(QWidget& window);

@@ -7,6 +7,7 @@
 #include "corvanel/common/modCommon.h"
 #include "corvanel/shell/frmMain.h"
 #include "corvanel/shell/frmSplash.h"
+#include "platform/forms/MessageBox.h"
 #include "platform/forms/forms.h"
 
 namespace modStartup {
@@ -61,6 +62,13 @@ frmMain* MainWindow() { return mainWindow().data(); }
 int Main(QApplication& app) {
     QCoreApplication::setApplicationName("Corvanel");
     QCoreApplication::setApplicationVersion("1.1.0");
+    // A second copy on the same scratch folder ends before it reads or writes anything there.
+    const forms::FolderLock lock = modCommon::LockScratchFolder();
+    if (!lock.Held()) {
+        forms::MsgBox(lock.Refusal(modCommon::AppTitle, "scratch folder", "CORVANEL_SCRATCH"), forms::Buttons::OK,
+                      forms::Icon::Exclamation, modCommon::AppTitle);
+        return 1;
+    }
     Start();
     return app.exec();
 }

@@ -27,7 +27,8 @@ frmMain* Start();
 // The main window while it is open, else nullptr.
 frmMain* MainWindow();
 
-// Start, then run the event loop until the last visible window closes.
+// With the scratch folder held by no other copy (else a box says so and 1 is returned): Start,
+// then run the event loop until the last visible window closes.
 int Main(QApplication& app);
 
 }  // namespace modStartup

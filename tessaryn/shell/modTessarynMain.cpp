@@ -2,14 +2,23 @@
 
 #include <QApplication>
 
+#include "platform/forms/MessageBox.h"
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/shell/frmMain.h"
 #include "tessaryn/storage/modCutShortWrites.h"
+#include "tessaryn/workspace/modProgramFolder.h"
 
 namespace modTessarynMain {
 
 int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
+    // A second copy on the same program folder ends before it reads, sweeps or writes anything there.
+    const forms::FolderLock lock = modProgramFolder::LockProgramFolder();
+    if (!lock.Held()) {
+        forms::MsgBox(lock.Refusal("Tessaryn", "program folder", "TESSARYN_HOME"), forms::Buttons::OK,
+                      forms::Icon::Exclamation);
+        return 1;
+    }
     frmMain window;
     // Writes a stopped program left cut short are ended before anything reads the files.
     ShowOutcome(modCutShortWrites::CompleteCutShortWrites());

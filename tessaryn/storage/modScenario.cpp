@@ -306,9 +306,10 @@ StepOutcome Place(const forms::FileJournal& journal, bool verify, const PlacingH
     return {};
 }
 
-// The chosen sets of the current field copied to the run's names of the working sets.
+// The chosen sets of the current field copied to the run's names of the working sets; target
+// names the set being written.
 std::optional<std::string> CopyWorkingSets(const modWorkspace::WorkspaceState& s, const FieldRecord& field,
-                                           bool units) {
+                                           bool units, fs::path& target) {
     const fs::path shape = modProgramFolder::ShapeFolder();
     if (shape.empty()) return NoShapeFolder();
     const int f = s.CurrentField;
@@ -318,7 +319,8 @@ std::optional<std::string> CopyWorkingSets(const modWorkspace::WorkspaceState& s
         {modMapLayers::FieldFileName(f), WorkingSet::Field}};
     if (units) copies.push_back({modMapLayers::UnitFileName(f, field.Units_Selected), WorkingSet::Unit});
     for (const auto& [from, to] : copies) {
-        std::string fault = CopyPolygonSet(shape / from, shape / RunSetName(to));
+        target = shape / RunSetName(to);
+        std::string fault = CopyPolygonSet(shape / from, target);
         if (!fault.empty()) return fault;
     }
     return std::nullopt;
@@ -348,15 +350,20 @@ void FindLayers(modWorkspace::WorkspaceState& s, HiddenMap& hidden) {
 // The steps of SaveScenario up to its closing step. Gives the description of a fault that
 // ends it; nothing when it ran through or stopped (a failed check, a failed or cancelled grid,
 // a cancel), result then holding what the writers gave and the boxes of the steps it ran.
-// databasePath is set at step 9.
+// target names what it was writing: the folder Shape, each run set in turn (the model grid's
+// while the field's layers are laid on the hidden map), then the run's database from step 9.
 std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, HiddenMap& hidden,
                                          const ScenarioListPositions& lists,
-                                         const CancelToken& cancel, StepOutcome& result, fs::path& databasePath) {
+                                         const CancelToken& cancel, StepOutcome& result, fs::path& target) {
     try {
+        target = modProgramFolder::ShapeFolderPath();
         const FieldRecord& field = CurrentField(s);
         s.MgtUnitsPresent = field.Units_Selected >= 0 && field.Weeds_Count > 0 && s.Fields_Count > 0;
-        if (auto fault = CopyWorkingSets(s, field, s.MgtUnitsPresent)) return fault;
+        if (auto fault = CopyWorkingSets(s, field, s.MgtUnitsPresent, target)) return fault;
         if (Cancelled(cancel)) return std::nullopt;
+
+        const std::string gridSet = RunSetName(WorkingSet::Grid);
+        target = modProgramFolder::ShapeFolderPath() / gridSet;
 
         if (auto fault = LoadFieldLayers(s, hidden, lists)) return fault;
         FindLayers(s, hidden);
@@ -367,7 +374,6 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
         const SprayerGridRecord& sprayer =
             Element(field.Sprayers, field.Sprayers_Count, field.Sprayers_Selected, "sprayer grid");
         const map::Rectangle extent = hidden.LayerAt(s.FieldLayerIndex)->Extent();
-        const std::string gridSet = RunSetName(WorkingSet::Grid);
         if (!result.Take(modGrids::WriteModelGrid(s, gridSet, sprayer.CellWidth, sprayer.CellLength, sprayer.RowDir,
                                                   extent, cancel)) ||
             !result.Take(modGridIntersect::CalculateGridIntersect(s, gridSet, hidden.mapMain(), cancel)) ||
@@ -382,16 +388,16 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
         if (!grid.ok) return grid.message;
         FindLayers(s, hidden);
 
-        databasePath = RunDatabasePath();
+        target = RunDatabasePath();
         if (cancel.AbortRun) return std::nullopt;
         // The run's database would hold the template's bytes: a damaged template is named, as the
         // file to mend, before anything is copied.
         db::CheckDatabase(ScenarioTemplatePath(), kUserTables);
         // The copy is refused while this program holds the database open.
         s.ScenarioDbConnection.reset();
-        db::CopyDatabase(ScenarioTemplatePath(), databasePath);
+        db::CopyDatabase(ScenarioTemplatePath(), target);
         s.ScenarioDbConnection = std::make_shared<db::Connection>();
-        s.ScenarioDbConnection->Open(databasePath);
+        s.ScenarioDbConnection->Open(target);
 
         result.ok = result.Take(Erase_ScenarioTables(s));
         const std::vector<std::function<StepOutcome()>> writers = {
@@ -509,11 +515,11 @@ StepOutcome SaveScenario(modWorkspace::WorkspaceState& s, const ScenarioListPosi
     DiscardRun();
     StepOutcome result{false};
     result.Take(std::move(pending));
-    fs::path databasePath;
+    fs::path target;
     HeadlessMap hidden;
-    const std::optional<std::string> fault = WriteScenario(s, hidden, lists, cancel, result, databasePath);
+    const std::optional<std::string> fault = WriteScenario(s, hidden, lists, cancel, result, target);
     s.ScenarioDbConnection.reset();
-    if (fault) result.ok = result.Take(DatabaseError("Could not write scenario to " + databasePath.string(), *fault));
+    if (fault) result.ok = result.Take(DatabaseError("Could not write scenario to " + target.string(), *fault));
     result.cancelled = result.cancelled || cancel.AbortRun;
     return result;
 }

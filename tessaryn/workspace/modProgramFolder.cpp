@@ -31,4 +31,6 @@ std::filesystem::path ShapeFolder() {
     return folder;
 }
 
+forms::FolderLock LockProgramFolder() { return forms::FolderLock(ProgramFolder(), ".tessaryn.lock"); }
+
 }  // namespace modProgramFolder

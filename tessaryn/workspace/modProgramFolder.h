@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/forms/FolderLock.h"
+
 // Where Tessaryn keeps its files: Shape (the layer shapefiles and the workspace file), data and
 // the rich-text files lie in the program folder.
 namespace modProgramFolder {
@@ -20,5 +22,9 @@ std::filesystem::path ShapeFolderPath();
 
 // The same folder, created when missing; an empty path when it cannot be.
 std::filesystem::path ShapeFolder();
+
+// The lock of one running copy per program folder, taken on ".tessaryn.lock" there: beside Shape
+// and data, so no sweep of the start-up and no Delete Data meets it.
+forms::FolderLock LockProgramFolder();
 
 }  // namespace modProgramFolder

@@ -109,12 +109,8 @@ inline void WaitForSleepingThreads() {
     }
 }
 
-// RunInChild, with `prepare` run in the child before the step: when it fails, the outcome is
-// unavailable and the step does not run.
-inline ChildOutcome RunInPreparedChild(const ChildLimits& limits, const std::function<bool()>& prepare,
-                                       const std::function<StepOutcome()>& step) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
+// Forks the process once its other threads are idle; fork's result.
+inline pid_t ForkQuietly() {
     std::fflush(nullptr);
     // Only this thread lives on in the child: Qt's thread pools (the painter's among them) must
     // hold no thread at the fork, or the child waits for work that no thread will do.
@@ -122,7 +118,16 @@ inline ChildOutcome RunInPreparedChild(const ChildLimits& limits, const std::fun
     if (QCoreApplication* app = QCoreApplication::instance())
         for (QThreadPool* pool : app->findChildren<QThreadPool*>()) pool->waitForDone();
     WaitForSleepingThreads();
-    const pid_t pid = ::fork();
+    return ::fork();
+}
+
+// RunInChild, with `prepare` run in the child before the step: when it fails, the outcome is
+// unavailable and the step does not run.
+inline ChildOutcome RunInPreparedChild(const ChildLimits& limits, const std::function<bool()>& prepare,
+                                       const std::function<StepOutcome()>& step) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ForkQuietly();
     if (pid < 0) return {};
     if (pid == 0) {
         ::close(fds[0]);

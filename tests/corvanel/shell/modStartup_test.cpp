@@ -3,8 +3,10 @@
 #include <QLabel>
 #include <QMetaObject>
 
+#include "RunningCopy.h"
 #include "ShellTestSupport.h"
 #include "TestSupport.h"
+#include "corvanel/common/modCommon.h"
 #include "corvanel/shell/frmSplash.h"
 
 using namespace std::chrono_literals;
@@ -13,8 +15,43 @@ namespace {
 
 class Startup : public ::testing::Test {
 protected:
-    void TearDown() override { shelltest::CloseAllWindows(); }
+    void TearDown() override {
+        shelltest::CloseAllWindows();
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        QCoreApplication::setApplicationName(name_);
+        QCoreApplication::setApplicationVersion(version_);
+    }
+
+private:
+    QString name_ = QCoreApplication::applicationName(), version_ = QCoreApplication::applicationVersion();
 };
+
+QApplication& App() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+// Another copy of Corvanel that has started on the scratch folder CORVANEL_SCRATCH names.
+testsupport::RunningCopy FirstCopy() {
+    return testsupport::RunningCopy([] { return modCommon::LockScratchFolder(); });
+}
+
+// Closes the main window once it is shown (the splash's wait runs events before); seen tells
+// that it was.
+void CloseMainWindowWhenShown(bool& seen) {
+    QMetaObject::invokeMethod(qApp, [&seen] {
+        frmMain* main = modStartup::MainWindow();
+        if (!main || !main->isVisible()) return CloseMainWindowWhenShown(seen);
+        seen = true;
+        main->close();
+    }, Qt::QueuedConnection);
+}
+
+// Starts Corvanel as its main does, the splash's wait passed on a clock that moves on, and closes
+// the main window once it is shown; the exit code.
+int StartAndClose(bool& seen) {
+    shelltest::FakeClock clock;
+    clock.Install();
+    CloseMainWindowWhenShown(seen);
+    return modStartup::Main(App());
+}
 
 }  // namespace
 
@@ -70,4 +107,56 @@ TEST_F(Startup, SplashNamesTheProductAndLinux) {
     EXPECT_EQ(splash.lblVersion->text(), "Version: 1.1");
     EXPECT_EQ(splash.lblPlatform->text(), "Platform: Linux");
     EXPECT_TRUE(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(Startup, ASecondCopyOnTheScratchFolderEndsWithItsMessageBeforeItTouchesAnyFile) {
+    testsupport::TempDir scratch;
+    testsupport::ScopedEnv env{"CORVANEL_SCRATCH", scratch.path().string()};
+    // The first copy's working files of a cleaning run, one at the name it stages a phase under.
+    testsupport::WriteFile(scratch / "combYield.csv", "1,2,3\n");
+    testsupport::WriteFile(scratch / "combHeadDownDataNew.csv", "4,5,6\n");
+    testsupport::RunningCopy first = FirstCopy();
+    ASSERT_TRUE(first.Held());
+    const auto before = testsupport::Snapshot(scratch.path());
+    testsupport::MessageRecorder recorder;
+
+    bool opened = false;
+    EXPECT_EQ(StartAndClose(opened), 1);
+    EXPECT_FALSE(opened);
+    QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(recorder.calls()[0].text, "Corvanel is already running with the scratch folder " +
+                                            scratch.path().string() +
+                                            ". Close that copy first, or set CORVANEL_SCRATCH to start Corvanel "
+                                            "with another folder.");
+    EXPECT_EQ(recorder.calls()[0].title, "Corvanel");
+    EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
+    EXPECT_FALSE(forms::IsLoaded<frmSplash>()) << "no splash";
+    EXPECT_EQ(modStartup::MainWindow(), nullptr);
+    EXPECT_EQ(testsupport::Changed(before, testsupport::Snapshot(scratch.path())), std::vector<std::string>{});
+
+    // Killed, the first copy leaves its lock file, which does not stop the next start.
+    ASSERT_TRUE(first.Kill());
+    ASSERT_TRUE(std::filesystem::exists(scratch / ".corvanel.lock"));
+    recorder.clear();
+    bool seen = false;
+    EXPECT_EQ(StartAndClose(seen), 0);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+}
+
+TEST_F(Startup, CopiesOnTwoScratchFoldersRunSideBySide) {
+    testsupport::TempDir scratch, other;
+    testsupport::ScopedEnv env{"CORVANEL_SCRATCH", scratch.path().string()};
+    testsupport::RunningCopy first([&] {
+        testsupport::ScopedEnv otherEnv{"CORVANEL_SCRATCH", other.path().string()};
+        return modCommon::LockScratchFolder();
+    });
+    ASSERT_TRUE(first.Held());
+    ASSERT_TRUE(std::filesystem::exists(other / ".corvanel.lock"));
+    testsupport::MessageRecorder recorder;
+    bool seen = false;
+    EXPECT_EQ(StartAndClose(seen), 0);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "RunningCopy.h"
 #include "ScenarioWorkspace.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
@@ -25,6 +26,7 @@
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/common/modProgramEnd.h"
 #include "tessaryn/storage/modScenario.h"
+#include "tessaryn/workspace/modProgramFolder.h"
 
 namespace {
 
@@ -134,6 +136,87 @@ TEST_F(Startup, CompletesARunsPlacingThatWasCutShortBeforeLastResultsLooks) {
         EXPECT_TRUE(std::filesystem::exists(home.shape() / (std::string(set) + ".shp"))) << set;
         EXPECT_FALSE(std::filesystem::exists(home.shape() / ("Run" + std::string(set) + ".shp"))) << set;
     }
+}
+
+// Another copy of Tessaryn that has started on the program folder TESSARYN_HOME names.
+testsupport::RunningCopy FirstCopy() {
+    return testsupport::RunningCopy([] { return modProgramFolder::LockProgramFolder(); });
+}
+
+// Closes the scenario window once the start-up has shown it; seen tells that it did.
+void CloseScenarioWindowWhenShown(bool& seen) {
+    QMetaObject::invokeMethod(qApp, [&seen] {
+        frmMain* window = ShownScenarioWindow();
+        ASSERT_NE(window, nullptr);
+        seen = true;
+        window->close();
+    }, Qt::QueuedConnection);
+}
+
+TEST_F(Startup, ASecondCopyOnTheProgramFolderEndsWithItsMessageBeforeItTouchesAnyFile) {
+    scenariotest::BuildWorkspace(state);
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    // The first copy is putting a run in place (its journal written, its files staged) and saving
+    // a weed map's set.
+    ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
+    ASSERT_FALSE(ShowOutcome(modScenario::PutRunInPlace([](const std::filesystem::path& file) {
+        return file.filename() == "RunSprayer.shp" ? EIO : 0;
+    })));
+    ASSERT_TRUE(modScenario::PlacingPending());
+    const std::filesystem::path staged = home.shape() / "Weed_0_1~new.shp";
+    testsupport::WriteFile(staged, "a set being saved");
+    recorder.clear();
+    testsupport::RunningCopy first = FirstCopy();
+    ASSERT_TRUE(first.Held());
+    const auto before = testsupport::Snapshot(home.path());
+    const std::string workspace = "Shape/" + modINI::WorkspaceIniFile().filename().string();
+    ASSERT_TRUE(before.count(workspace) && before.count("data/TessarynScenarioRun.placing") &&
+                before.count("Shape/RunSprayer.shp") && before.count("Shape/Weed_0_1~new.shp"));
+
+    bool opened = false;
+    CloseScenarioWindowWhenShown(opened);
+    EXPECT_EQ(modTessarynMain::Main(App()), 1);
+    EXPECT_FALSE(opened);
+    QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(recorder.calls()[0].text, "Tessaryn is already running with the program folder " + home.path().string() +
+                                            ". Close that copy first, or set TESSARYN_HOME to start Tessaryn with "
+                                            "another folder.");
+    EXPECT_EQ(recorder.calls()[0].title, "Tessaryn");
+    EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
+    EXPECT_TRUE(shown.empty()) << "no intro, no model choice";
+    EXPECT_EQ(ShownScenarioWindow(), nullptr);
+    EXPECT_EQ(testsupport::Changed(before, testsupport::Snapshot(home.path())), std::vector<std::string>{});
+    EXPECT_TRUE(modScenario::PlacingPending());
+
+    // Killed, the first copy leaves its lock file; the next start completes its placing and
+    // clears what it was staging.
+    ASSERT_TRUE(first.Kill());
+    ASSERT_TRUE(std::filesystem::exists(home.path() / ".tessaryn.lock"));
+    recorder.clear();
+    bool seen = false;
+    CloseScenarioWindowWhenShown(seen);
+    EXPECT_EQ(modTessarynMain::Main(App()), 0);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(shown, (std::vector<std::string>{"frmIntro", "frmSelectDB"}));
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_FALSE(modScenario::PlacingPending());
+    EXPECT_FALSE(std::filesystem::exists(staged));
+}
+
+TEST_F(Startup, CopiesOnTwoProgramFoldersRunSideBySide) {
+    testsupport::TempDir other;
+    testsupport::RunningCopy first([&] {
+        testsupport::ScopedEnv env("TESSARYN_HOME", other.path().string());
+        return modProgramFolder::LockProgramFolder();
+    });
+    ASSERT_TRUE(first.Held());
+    ASSERT_TRUE(std::filesystem::exists(other / ".tessaryn.lock"));
+    bool seen = false;
+    CloseScenarioWindowWhenShown(seen);
+    EXPECT_EQ(modTessarynMain::Main(App()), 0);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }
 
 TEST_F(Startup, EvaluateWithoutATacticShowsTheModelsRefusalAndEditOpensTheMapWindow) {

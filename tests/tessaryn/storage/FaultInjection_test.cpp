@@ -47,6 +47,7 @@ public:
         EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
     }
 
+    fs::path Root() const { return home_.path(); }
     fs::path Shape() const { return home_.shape(); }
     fs::path Data() const { return home_.data(); }
     fs::path ScenarioDb() const { return Data() / "TessarynScenario.mdb"; }
@@ -115,8 +116,9 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         const char* name;
         std::function<ChildLimits(EvaluatedWorkspace&)> arrange;  // the fault, made ready
         std::string told;                                         // the start of the report
-        std::string naming;                                       // a file the report names
-        bool databaseCopied;                                      // the run has its copy of the template
+        const char* writing;  // in the program folder: what the scenario was being written to, told next
+        std::string naming;   // a file the report names
+        bool databaseCopied;  // the run has its copy of the template
     };
     const Case cases[] = {
         {"folder Shape not writable",
@@ -124,16 +126,18 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
              w.OpenToChild({w.Data()});
              return kUnprivileged;
          },
-         "Database Error: Could not write scenario to \nError = could not copy ", "Weed_0_1.shp", false},
+         "Database Error: Could not write scenario to ", "Shape/RunWeed", "Weed_0_1.shp", false},
         {"folder data not writable",
          [](EvaluatedWorkspace& w) {
              w.OpenToChild({w.Shape()});
              return kUnprivileged;
          },
-         "Database Error: Could not write scenario to ", "TessarynScenarioTemplate.mdb", false},
+         "Database Error: Could not write scenario to ", "data/TessarynScenarioRun.mdb", "TessarynScenarioTemplate.mdb",
+         false},
         {"disk full at the template's copy",
          [](EvaluatedWorkspace&) { return ChildLimits{32 * 1024, false}; },
-         "Database Error: Could not write scenario to ", "TessarynScenarioTemplate.mdb", false},
+         "Database Error: Could not write scenario to ", "data/TessarynScenarioRun.mdb", "TessarynScenarioTemplate.mdb",
+         false},
         // Cells of 2 ft, each its own sprayer cell, give the writers some 600 groups of cells:
         // the database outgrows the limit while the grid's sets stay below it.
         {"disk full while the user tables are written",
@@ -142,19 +146,20 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
              w.state.Fields[0].Sprayers[0].CellWidth = w.state.Fields[0].Sprayers[0].CellLength = 2;
              return ChildLimits{fs::file_size(w.Data() / "TessarynScenarioTemplate.mdb") + 8 * 1024, false};
          },
-         "Database Error: Could not write ", "Error = ", true},
+         "Database Error: Could not write ", "", "Error = ", true},
         {"a chosen set gone since it was drawn",
          [](EvaluatedWorkspace& w) {
              fs::remove(w.Shape() / "Sprayer_0_0.dbf");
              return ChildLimits{};
          },
-         "Database Error: Could not write scenario to \nError = could not copy ", "Sprayer_0_0.dbf", false},
+         "Database Error: Could not write scenario to ", "Shape/RunSprayer", "Sprayer_0_0.dbf", false},
         {"the scenario template gone",
          [](EvaluatedWorkspace& w) {
              fs::remove(w.Data() / "TessarynScenarioTemplate.mdb");
              return ChildLimits{};
          },
-         "Database Error: Could not write scenario to ", "TessarynScenarioTemplate.mdb", false},
+         "Database Error: Could not write scenario to ", "data/TessarynScenarioRun.mdb", "TessarynScenarioTemplate.mdb",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +173,8 @@ TEST(ShellFaults, ScenarioWritingThatFailsIsReportedAndKeepsTheWorkspaceAndTheSh
         const testsupport::ChildOutcome outcome = testsupport::RunRecordingBoxes(limits, [&] { return ShowOutcome(modScenario::SaveScenario(w.state, scenariotest::StoredLists(w.state), CancelToken{})); });
         ASSERT_TRUE(outcome.finished);
         EXPECT_FALSE(outcome.step.ok);
-        EXPECT_EQ(outcome.step.message.rfind(c.told, 0), 0u) << outcome.step.message;
+        const std::string told = *c.writing ? c.told + (w.Root() / c.writing).string() + "\nError = " : c.told;
+        EXPECT_EQ(outcome.step.message.rfind(told, 0), 0u) << outcome.step.message;
         EXPECT_NE(outcome.step.message.find(c.naming), std::string::npos) << outcome.step.message;
 
         EXPECT_EQ(testsupport::Changed(kept, w.Kept()), std::vector<std::string>{});

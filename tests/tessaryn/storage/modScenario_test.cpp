@@ -235,16 +235,19 @@ TEST_F(ScenarioWriting, FailuresOfTheRunItselfAreShownOnce) {
     const Case cases[] = {
         {"a chosen set whose files are gone",
          [this] { fs::remove(home_.shape() / "Sprayer_0_0.shp"); },
-         "Could not write scenario to \nError = could not copy ", "Sprayer_0_0.shp"},
+         "Could not write scenario to " + (home_.shape() / "RunSprayer").string() + "\nError = could not copy ",
+         "Sprayer_0_0.shp"},
         {"the unit set's files gone", [this] { fs::remove(home_.shape() / "Unit_0_0.dbf"); },
-         "Could not write scenario to \nError = could not copy ", "Unit_0_0.dbf"},
+         "Could not write scenario to " + (home_.shape() / "RunUnit").string() + "\nError = could not copy ",
+         "Unit_0_0.dbf"},
         // Record 1 of the weed map would have no shape, and the map no patch, without a word.
         {"a weed map whose index came from another set",
          [this] {
              fs::copy_file(home_.shape() / "Weed_0_0.shx", home_.shape() / "Weed_0_1.shx",
                            fs::copy_options::overwrite_existing);
          },
-         "Could not write scenario to ", (home_.shape() / "Weed_0_1.shx").string() + " is damaged"},
+         "Could not write scenario to " + (home_.shape() / "RunGrid").string() + "\nError = ",
+         (home_.shape() / "Weed_0_1.shx").string() + " is damaged"},
         {"the template missing",
          [this] { fs::remove(home_.data() / "TessarynScenarioTemplate.mdb"); },
          "Could not write scenario to " + database.string() + "\nError = Could not find file", "Template"},
