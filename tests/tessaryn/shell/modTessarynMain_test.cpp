@@ -190,7 +190,7 @@ TEST_F(Startup, ASecondCopyOnTheProgramFolderEndsWithItsMessageBeforeItTouchesAn
     EXPECT_TRUE(modScenario::PlacingPending());
 
     // Killed, the first copy leaves its lock file; the next start completes its placing and
-    // clears what it was staging.
+    // clears what it was staging, telling of the Save it stopped.
     ASSERT_TRUE(first.Kill());
     ASSERT_TRUE(std::filesystem::exists(home.path() / ".tessaryn.lock"));
     recorder.clear();
@@ -199,7 +199,9 @@ TEST_F(Startup, ASecondCopyOnTheProgramFolderEndsWithItsMessageBeforeItTouchesAn
     EXPECT_EQ(modTessarynMain::Main(App()), 0);
     EXPECT_TRUE(seen);
     EXPECT_EQ(shown, (std::vector<std::string>{"frmIntro", "frmSelectDB"}));
-    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_EQ(recorder.last().rfind("Tessaryn was stopped while it saved the weed map \"Weed 1\"", 0), 0u)
+        << recorder.last();
     EXPECT_FALSE(modScenario::PlacingPending());
     EXPECT_FALSE(std::filesystem::exists(staged));
 }
