@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <regex>
-#include <cerrno>
 #include <set>
 #include <vector>
 
@@ -284,8 +284,8 @@ StepOutcome CompleteCutShortWrites() {
         for (const fs::path& base : sets.held) held.insert(base.filename().string());
     }
 
-    // The sets whose Saves were told of at a start before: a journal of theirs was kept aside,
-    // and what it had staged stayed for that start.
+    // The entities' sets found staged with no journal, and those told of at an earlier start (a
+    // journal of theirs was kept aside, and what it had staged stayed for that start).
     std::set<std::string> savesCutShort, toldBefore;
     std::vector<std::string> notCleared;
     const std::string run = modScenario::RunDatabasePath().filename().string();
