@@ -391,7 +391,7 @@ bool frmCleanYieldData::TakeRawDataFile(const std::string& path) {
         return false;
     }
     if (txtInputFileCYD->text() != Q(path)) txtInputFileCYD->setText(Q(path));
-    const cyd::RawFileStamp stamp = cyd::StampOf(path);
+    const modFileStamp::FileStamp stamp = modFileStamp::StampOf(path);
     taken_.reset();
     SetStatusText("Opening raw data file");
     if (run_.IsJohnDeere) {
@@ -428,7 +428,7 @@ bool frmCleanYieldData::TakeRawDataFile(const std::string& path) {
 
 bool frmCleanYieldData::RawDataFileTaken() {
     const std::string path = txtInputFileCYD->text().toStdString();
-    return (taken_ && *taken_ == cyd::StampOf(path)) || TakeRawDataFile(path);
+    return (taken_ && *taken_ == modFileStamp::StampOf(path)) || TakeRawDataFile(path);
 }
 
 bool frmCleanYieldData::OutputNameRefused(const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include "corvanel/cleaning/DataAnalysisReport.h"
 #include "corvanel/cleaning/modCleanYieldData.h"
+#include "corvanel/common/modFileStamp.h"
 
 class QCheckBox;
 class QComboBox;
@@ -135,7 +136,7 @@ private:
     QLabel* statusPanel3_;
     std::vector<Step> steps_;
     modCleanYieldData::RunState run_;
-    std::optional<modCleanYieldData::RawFileStamp> taken_;  // the raw file the run's count is of
+    std::optional<modFileStamp::FileStamp> taken_;  // the raw file the run's count is of
     bool outputDialogUsed_ = false;
     bool closeAfterStep_ = false;  // the results are with the user: the window closes
     std::optional<modCleanYieldData::Crop> runCrop_;

@@ -153,18 +153,6 @@ CountOutcome CountRawDataRows(const std::filesystem::path& input, Layout layout,
     });
 }
 
-RawFileStamp StampOf(const std::string& path) {
-    RawFileStamp stamp{path};
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) return stamp;
-    const std::filesystem::file_time_type written = std::filesystem::last_write_time(path, ec);
-    if (ec) return stamp;
-    stamp.size = size;
-    stamp.written = written;
-    return stamp;
-}
-
 namespace {
 
 // Splits a tab-separated line into the first 16 fields; a double quote encloses a field's text.

@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -93,17 +92,6 @@ struct CountOutcome : Outcome {
 };
 // Counts the records of a raw file (Ag Leader: 17 items, John Deere converted: 16).
 CountOutcome CountRawDataRows(const std::filesystem::path& input, Layout layout, const Progress& progress = {});
-
-// A raw file as its count or conversion found it: the name it was taken by, its size and the time
-// it was last written. A raw file whose stamp differs from the one taken is taken again.
-struct RawFileStamp {
-    std::string path;
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type written{};
-    bool operator==(const RawFileStamp&) const = default;
-};
-// The stamp of the file by that name now; size and time stay 0 where it cannot be read.
-RawFileStamp StampOf(const std::string& path);
 
 // True when the file reads, holds a line and has no tab anywhere: a John Deere export is
 // tab-delimited, so such a file (a comma-delimited one chosen by mistake) is refused before

@@ -243,16 +243,50 @@ void frmChartInfo::imageBrowseRawDataFileCI_Click() {
     const std::optional<std::string> chosen =
         forms::GetOpenFileName("Browse input data file", "CSV Files (*.csv);;Text Files (*.txt)",
                                forms::FolderOf(*txtInputFileCI));
-    if (!chosen) return;
-    txtInputFileCI->setText(QString::fromStdString(*chosen));
+    if (chosen) TakeInputFile(*chosen);
+}
+
+bool frmChartInfo::TakeInputFile(const std::string& path, const Boxes& keep) {
+    if (txtInputFileCI->text() != QString::fromStdString(path)) txtInputFileCI->setText(QString::fromStdString(path));
     SetStatus("Ready");
-    const bool read = CountChartRows() && FindChartExtents() && MakeChartRanges();
-    if (read) {
-        imageBrowseRawDataFileCI->setEnabled(false);
-        SetStatus("Ready");
-    } else {
+    const modFileStamp::FileStamp stamp = modFileStamp::StampOf(path);
+    taken_.reset();
+    if (!(CountChartRows() && FindChartExtents(keep) && MakeChartRanges(keep))) {
         forms::MsgBox("Plese check input data file.", forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
+        return false;
     }
+    imageBrowseRawDataFileCI->setEnabled(false);
+    SetStatus("Ready");
+    taken_ = stamp;
+    return true;
+}
+
+bool frmChartInfo::InputFileTaken() {
+    const std::string path = txtInputFileCI->text().toStdString();
+    return (taken_ && *taken_ == modFileStamp::StampOf(path)) || TakeInputFile(path, TypedBoxes());
+}
+
+frmChartInfo::Boxes frmChartInfo::TypedBoxes() const {
+    Boxes typed;
+    const auto check = [&](const QLineEdit* box) {
+        const auto filled = filled_.find(box);
+        if (!box->text().isEmpty() && (filled == filled_.end() || filled->second != box->text())) typed.insert(box);
+    };
+    for (const QLineEdit* box :
+         {txtLowLongDataRangeCI, txtHighLongDataRangeCI, txtLowLatDataRangeCI, txtHighLatDataRangeCI})
+        check(box);
+    for (int k = 0; k < 5; ++k) {
+        check(txtLowDataRangeCI[k]);
+        check(txtHighDataRangeCI[k]);
+        check(txtDataRangeCI[k]);
+    }
+    return typed;
+}
+
+void frmChartInfo::Fill(QLineEdit& box, const std::string& text, const Boxes& keep) {
+    if (keep.contains(&box)) return;
+    box.setText(QString::fromStdString(text));
+    filled_[&box] = box.text();
 }
 
 bool frmChartInfo::CountChartRows() {
@@ -271,7 +305,7 @@ bool frmChartInfo::CountChartRows() {
     return true;
 }
 
-bool frmChartInfo::FindChartExtents() {
+bool frmChartInfo::FindChartExtents(const Boxes& keep) {
     ProgressBarCI->setRange(0, ProgressMaximum(ChartRowCount));
     ProgressBarCI->setValue(0);
     ProgressBarCI->show();
@@ -281,36 +315,43 @@ bool frmChartInfo::FindChartExtents() {
     ProgressBarCI->hide();
     if (!found.ok) return ReportFailure(found.message);
     const modChart::ChartExtents& e = found.extents;
-    txtLowZDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.zmin, 2)));
-    txtHighZDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.zmax, 2)));
-    txtLowLatDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.ymin, 6)));
-    txtHighLatDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.ymax, 6)));
-    txtLowLongDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.xmin, 6)));
-    txtHighLongDataRangeCI->setText(QString::fromStdString(modChart::ShownValue(e.xmax, 6)));
+    Fill(*txtLowZDataRangeCI, modChart::ShownValue(e.zmin, 2), keep);
+    Fill(*txtHighZDataRangeCI, modChart::ShownValue(e.zmax, 2), keep);
+    Fill(*txtLowLatDataRangeCI, modChart::ShownValue(e.ymin, 6), keep);
+    Fill(*txtHighLatDataRangeCI, modChart::ShownValue(e.ymax, 6), keep);
+    Fill(*txtLowLongDataRangeCI, modChart::ShownValue(e.xmin, 6), keep);
+    Fill(*txtHighLongDataRangeCI, modChart::ShownValue(e.xmax, 6), keep);
     SetStatus("Ready");
     return true;
 }
 
-bool frmChartInfo::MakeChartRanges() {
+bool frmChartInfo::MakeChartRanges(const Boxes& keep) {
     const std::optional<double> zmin = forms::ReadNumber(*txtLowZDataRangeCI);
     const std::optional<double> zmax = forms::ReadNumber(*txtHighZDataRangeCI);
     if (!zmin || !zmax) return ReportFailure("The Z extents are not numbers.");
     SetStatus("Calculating range and write labels");
     const std::array<modChart::ChartRangeText, 5> texts = modChart::MakeChartRanges(*zmin, *zmax);
+    // A legend text is made of the bounds its boxes show, kept ones as typed.
     for (int k = 0; k < 5; ++k) {
-        txtLowDataRangeCI[k]->setText(QString::fromStdString(texts[k].low));
-        txtHighDataRangeCI[k]->setText(QString::fromStdString(texts[k].high));
-        txtDataRangeCI[k]->setText(QString::fromStdString(texts[k].label));
+        Fill(*txtLowDataRangeCI[k], texts[k].low, keep);
+        Fill(*txtHighDataRangeCI[k], texts[k].high, keep);
+        Fill(*txtDataRangeCI[k],
+             modChart::RangeLabel(txtLowDataRangeCI[k]->text().toStdString(), txtHighDataRangeCI[k]->text().toStdString()),
+             keep);
     }
     SetStatus("Ready");
     return true;
 }
 
 void frmChartInfo::cmdCreateChartCI_Click() {
-    if (txtInputFileCI->text().isEmpty() || txtLowDataRangeCI[0]->text().isEmpty()) {
+    const auto browseFirst = [] {
         forms::MsgBox("Please browse source data file", forms::Buttons::OK, forms::Icon::None, "Error!");
-        return;
-    }
+    };
+    if (txtInputFileCI->text().isEmpty()) return browseFirst();
+    // A name typed or pasted into the input box, or a file changed since it was read, is read as a
+    // browsed one before the chart uses its extents and classes.
+    if (!InputFileTaken()) return;
+    if (txtLowDataRangeCI[0]->text().isEmpty()) return browseFirst();
     hide();
     frmChartOutput& chart = modCommon::ShowAndCenter<frmChartOutput>();
     chart.ClearPicture();

@@ -161,11 +161,13 @@ std::array<ChartRangeText, 5> MakeChartRanges(double zmin, double zmax) {
         const double high = k < 4 ? low + width : zmax;
         texts[k].low = ShownValue(low, 2);
         texts[k].high = ShownValue(high, 2);
-        texts[k].label = texts[k].low + " - " + texts[k].high;
+        texts[k].label = RangeLabel(texts[k].low, texts[k].high);
         low = high;
     }
     return texts;
 }
+
+std::string RangeLabel(const std::string& low, const std::string& high) { return low + " - " + high; }
 
 int ChartClass(double z, const std::array<ChartRange, 5>& ranges) {
     // Half of the shown last decimal, with room for the binary rounding of the subtraction.

@@ -87,6 +87,8 @@ struct ChartRangeText {
 // Five classes of equal width between the shown Z extents: the bounds as shown (2 decimals) and
 // the legend texts "low - high".
 std::array<ChartRangeText, 5> MakeChartRanges(double zmin, double zmax);
+// The legend text of a class of the bounds as shown: "low - high".
+std::string RangeLabel(const std::string& low, const std::string& high);
 
 // The first class k (1 to 5) with low(k) <= z < high(k); class 1 also takes a z down to 0.005
 // below its lower bound and class 5 one up to 0.005 above its upper bound, inclusive, so that

@@ -170,11 +170,13 @@ TEST_F(ChartInfoWindow, BadFileIsReportedTwiceAndLeavesBrowseOpen) {
 }
 
 TEST_F(ChartInfoWindow, CreateChartNeedsAFileAndClassBounds) {
-    const std::pair<const char*, const char*> filled[] = {{"", ""}, {"points.csv", ""}, {"", "0"}};
+    // The last: the browsed file, unchanged and so not read again, with its class 1 bound cleared.
+    const std::pair<std::string, const char*> filled[] = {{"", ""}, {"", "0"}, {kFivePoints.string(), ""}};
     for (const auto& [input, low] : filled) {
-        SCOPED_TRACE(std::string(input) + "|" + low);
+        SCOPED_TRACE(input + "|" + low);
+        if (!input.empty()) Browse(input);
         messages->clear();
-        Info().txtInputFileCI->setText(input);
+        Info().txtInputFileCI->setText(QString::fromStdString(input));
         Info().txtLowDataRangeCI[0]->setText(low);
         Info().cmdCreateChartCI->click();
         ASSERT_EQ(messages->calls().size(), 1u);

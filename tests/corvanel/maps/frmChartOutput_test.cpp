@@ -136,14 +136,21 @@ TEST_F(ChartWindow, ABoxWithoutANumberFailsTheDrawingOnly) {
     }
 }
 
-TEST_F(ChartWindow, InputGoneAtCreateChartIsReported) {
+// A file gone or changed since it was read is read again before the drawing; one damaged without
+// a change of its size or time is left to the drawing to report.
+TEST_F(ChartWindow, InputDamagedUnseenAtCreateChartIsReported) {
     TempDir dir;
     std::filesystem::copy_file(kFivePoints, dir / "points.csv");
     Browse(dir / "points.csv");
-    std::filesystem::remove(dir / "points.csv");
+    const auto written = std::filesystem::last_write_time(dir / "points.csv");
+    std::string records = testsupport::ReadFile(dir / "points.csv");
+    records.replace(records.rfind("75"), 2, "7x");
+    WriteFile(dir / "points.csv", records);
+    std::filesystem::last_write_time(dir / "points.csv", written);
     messages->clear();
     Info().cmdCreateChartCI->click();
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Plese check input data file."});
+    EXPECT_TRUE(Chart().isVisible());
     EXPECT_TRUE(Chart().ProgressBarCO->isHidden());
 }
 
