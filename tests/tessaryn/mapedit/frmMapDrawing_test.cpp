@@ -118,6 +118,20 @@ protected:
         return 0;
     }
 
+    // The map window opened by ShowEditor is shown at a fixed size and active while `inMap` plays
+    // the person's part; the dialogs over it are answered as above.
+    void WhileShown(const std::function<void()>& inMap) {
+        forms::SetModalHandler([this, inMap](QWidget& shown) {
+            if (&shown != &Window()) return Answer(shown);
+            shown.resize(900, 640);
+            shown.show();
+            QApplication::setActiveWindow(&shown);
+            QApplication::processEvents();
+            inMap();
+            return 0;
+        });
+    }
+
     static map::MapWidget& Map() { return *Window().mapMain; }
     static QPoint At(XY point) { return Map().ToPixel(point).toPoint(); }
     static XY MapPoint(QPoint pixel) { return Map().ToMap(pixel); }
@@ -639,37 +653,33 @@ TEST_F(DrawingTest, TheKeysEndTheOpeningEscapeAsCancelAndCtrlSAsSave) {
         const char* name;
         std::function<void(frmMap&)> keys;
         bool saved;
+        bool asked;  // whether to drop the patch drawn (answered Yes)
     };
     const Case cases[] = {
-        {"Escape on the map", [](frmMap&) { QTest::keyClick(&Map(), Qt::Key_Escape); }, false},
-        {"Enter on Cancel", enterOn("Cancel"), false},
-        {"Ctrl+S", [](frmMap& window) { QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier); }, true},
-        {"Enter on Save", enterOn("Save"), true},
+        {"Escape on the map", [](frmMap&) { QTest::keyClick(&Map(), Qt::Key_Escape); }, false, true},
+        {"Enter on Cancel", enterOn("Cancel"), false, false},
+        {"Ctrl+S", [](frmMap& window) { QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier); }, true, false},
+        {"Enter on Save", enterOn("Save"), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        messages_.clear();
         const std::string before = testsupport::ReadFile(Shape("Weed_0_0.shp"));
         Window().setEditType(state, 3, false, lists_);
         bool drawn = false;
-        forms::SetModalHandler([&](QWidget& shown) {
-            if (&shown != &Window()) return Answer(shown);
-            shown.resize(900, 640);
-            shown.show();
-            QApplication::setActiveWindow(&shown);
-            QApplication::processEvents();
+        WhileShown([&] {
             const int patches = Weeds().Shapes.Count();
             Tool("Rectangle");
             Drag({300, 300}, {400, 400});
             drawn = Weeds().Shapes.Count() == patches + 1;
             c.keys(Window());
-            return 0;
         });
         EXPECT_EQ(frmMap::ShowEditor(nullptr), c.saved);
         QApplication::processEvents();
         EXPECT_TRUE(drawn);
         EXPECT_FALSE(forms::IsLoaded<frmMap>()) << "the opening ended";
         EXPECT_EQ(testsupport::ReadFile(Shape("Weed_0_0.shp")) != before, c.saved);
-        EXPECT_TRUE(messages_.calls().empty()) << messages_.last();
+        EXPECT_EQ(messages_.calls().size(), c.asked ? 1u : 0u) << messages_.last();
     }
 }
 
@@ -698,6 +708,92 @@ TEST_F(DrawingTest, EscapeDropsAShapeHalfDrawnBeforeItCancels) {
     EXPECT_EQ(Weeds().Shapes.Count(), 0);
     EXPECT_TRUE(shown_.empty()) << "no species were asked for";
     EXPECT_TRUE(messages_.calls().empty()) << messages_.last();
+}
+
+TEST_F(DrawingTest, EscapeAsksBeforeItDropsWhatTheOpeningChanged) {
+    using modEntityEdit::EntityKind;
+    EXPECT_TRUE(modWorkspace::AddSprayerGrid(state));
+    SavedPatches({{200, 300}});
+    Units().Polys[0].TacticId = 1;
+    auto drawSquare = [](frmMap&) {
+        Tool("Rectangle");
+        Drag({500, 500}, {600, 600});
+    };
+    auto deleteAt = [](XY point) {
+        return [point](frmMap&) {
+            Tool("Select");
+            Click(point);
+            QTest::keyClick(&Map(), Qt::Key_Delete);
+        };
+    };
+    auto typeIn = [](const char* box, const char* text) {
+        return [box, text](frmMap& window) { window.findChild<QLineEdit*>(box)->setText(text); };
+    };
+    struct Case {
+        const char* name;
+        EntityKind kind;
+        std::function<void(frmMap&)> change;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"weed map unchanged", EntityKind::WeedMap, [](frmMap&) {}, false},
+        {"a patch drawn", EntityKind::WeedMap, drawSquare, true},
+        {"a patch drawn and deleted", EntityKind::WeedMap,
+         [&](frmMap& window) {
+             drawSquare(window);
+             deleteAt({550, 550})(window);
+         },
+         false},
+        {"a patch deleted", EntityKind::WeedMap, deleteAt({250, 350}), true},
+        {"a patch's species changed", EntityKind::WeedMap,
+         [](frmMap&) {
+             Tool("Select");
+             Click({250, 350});
+             QTest::mouseDClick(&Map(), Qt::LeftButton, {}, At({250, 350}));
+         },
+         true},
+        {"a unit drawn", EntityKind::UnitSet, drawSquare, true},
+        {"the tactic outside the units changed", EntityKind::UnitSet,
+         [](frmMap& window) { window.UniformUnitCommand->click(); }, true},
+        {"sprayer grid unchanged, made anew from its boxes", EntityKind::SprayerGrid,
+         [](frmMap& window) { QMetaObject::invokeMethod(window.UpdateTimer, "timeout"); }, false},
+        {"sprayer grid renamed", EntityKind::SprayerGrid, typeIn("SprayerText", "Wide boom"), true},
+        {"sprayer width typed", EntityKind::SprayerGrid, typeIn("WidthMask", "60"), true},
+        {"field unchanged", EntityKind::Field, [](frmMap&) {}, false},
+        {"field boundary deleted", EntityKind::Field, deleteAt({150, 250}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = testsupport::ReadFile(Shape("Weed_0_0.shp"));
+        const std::optional<modEntityEdit::SavedEntity> opened = modEntityEdit::SaveEntity(state, c.kind);
+        ASSERT_TRUE(opened);
+        testsupport::MessageRecorder boxes;
+        Window().setEditType(state, modEntityEdit::EditType(c.kind), false, lists_);
+        bool openAfterNo = false;
+        WhileShown([&] {
+            c.change(Window());
+            boxes.clear();
+            boxes.Queue(forms::Answer::No);
+            QTest::keyClick(&Map(), Qt::Key_Escape);
+            openAfterNo = forms::IsLoaded<frmMap>() && Window().isVisible();
+            boxes.Queue(forms::Answer::Yes);
+            if (openAfterNo) QTest::keyClick(&Map(), Qt::Key_Escape);
+        });
+        EXPECT_FALSE(frmMap::ShowEditor(nullptr));
+        QApplication::processEvents();
+        EXPECT_FALSE(forms::IsLoaded<frmMap>()) << "Yes, or nothing to ask, ends the opening";
+        EXPECT_EQ(openAfterNo, c.asks);
+        ASSERT_EQ(boxes.calls().size(), c.asks ? 2u : 0u) << boxes.last();
+        for (const forms::MessageBoxCall& asked : boxes.calls()) {
+            EXPECT_EQ(asked.text, "Are you sure you want to close the map without saving your changes?");
+            EXPECT_EQ(asked.title, "Discard changes");
+            EXPECT_EQ(asked.buttons, forms::Buttons::YesNo);
+            EXPECT_EQ(asked.defaultAnswer, forms::Answer::No);
+        }
+        EXPECT_EQ(testsupport::ReadFile(Shape("Weed_0_0.shp")), before) << "nothing saved";
+        // As the scenario window does after a Cancel.
+        modEntityEdit::RestoreEntity(state, *opened);
+    }
 }
 
 TEST_F(DrawingTest, TabReachesSaveAndCancelWhoseTipsNameTheirKeys) {
