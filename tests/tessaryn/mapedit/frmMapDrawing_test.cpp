@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -793,6 +795,108 @@ TEST_F(DrawingTest, EscapeAsksBeforeItDropsWhatTheOpeningChanged) {
         EXPECT_EQ(testsupport::ReadFile(Shape("Weed_0_0.shp")), before) << "nothing saved";
         // As the scenario window does after a Cancel.
         modEntityEdit::RestoreEntity(state, *opened);
+    }
+}
+
+// What the window system shows on top: the message box's text, the modal window's name (the map's
+// with " drawing" while a shape is half drawn), or nothing.
+std::string OnTop() {
+    QWidget* top = QApplication::activeModalWidget();
+    if (!top) return {};
+    if (auto* box = qobject_cast<QMessageBox*>(top)) return box->text().toStdString();
+    if (auto* map = dynamic_cast<frmMap*>(top); map && map->mapMain->IsTracking()) return "frmMap drawing";
+    return top->objectName().toStdString();
+}
+
+// Keys held as a person holds them, each event coming to the window on top as the window system
+// sends it, in the map window shown modal and in the dialogs and boxes over it: a press acts once,
+// and its repeats reach neither the question it asked nor the window under the one it closed.
+TEST_F(DrawingTest, AHeldEscapeOrEnterActsOnceInTheMapAndTheWindowsOverIt) {
+    using testsupport::HeldKeySteps;
+    using testsupport::KeySteps;
+    using Step = testsupport::QueuedSteps::Step;
+    EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Unit_0_0", Units().Shapes, 5)));
+    testsupport::RealMessageBoxes real;
+    forms::SetModalHandler(nullptr);
+    const std::string discard = "Are you sure you want to close the map without saving your changes?";
+    const std::string twoRows = "Giant foxtail is chosen in two rows.  Choose each weed species in one row only.";
+    std::vector<std::string> seen;
+    const Step look = [&] { seen.push_back(OnTop()); };
+    const Step drawSquare = [] {
+        Tool("Rectangle");
+        Drag({500, 500}, {600, 600});
+    };
+    const Step halfDrawn = [] {
+        Tool("Polygon");
+        for (XY corner : {XY{300, 300}, XY{600, 300}}) Click(corner);
+    };
+    // The species dialog on top gets species 1 in each row given.
+    auto species = [](std::vector<int> rows) -> Step {
+        return [rows] {
+            auto* dialog = dynamic_cast<frmSelectWeed*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            for (int row : rows) {
+                dialog->WeedCombo[row]->setCurrentIndex(1);
+                dialog->DensityText[row]->setText("40");
+            }
+        };
+    };
+    auto click = [](const QString& caption) -> Step {
+        return [caption] {
+            QWidget* top = QApplication::activeModalWidget();
+            ASSERT_NE(top, nullptr);
+            for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
+                if (button->text().remove('&') == caption) return button->click();
+            ADD_FAILURE() << "no button " << caption.toStdString();
+        };
+    };
+    struct Walk {
+        const char* name;
+        int16_t type;
+        std::vector<std::vector<Step>> steps;
+        std::vector<std::string> seen;  // what was on top at each look
+        int shapes;                 // the entity's shapes after the walk
+    };
+    const Walk walks[] = {
+        {"held Escape drops the shape half drawn, and only that", 3,
+         {{halfDrawn, look}, HeldKeySteps(Qt::Key_Escape), {look}},
+         {"frmMap drawing", "frmMap"}, 0},
+        {"held Escape asks once about the patch drawn; its repeats do not answer", 3,
+         {{drawSquare, species({0})}, KeySteps(Qt::Key_Return), {look}, HeldKeySteps(Qt::Key_Escape), {look},
+          KeySteps(Qt::Key_Escape), {look}, KeySteps(Qt::Key_Escape), {look, click("Yes"), look}},
+         {"frmMap", discard, "frmMap", discard, ""}, 1},
+        {"held Escape with nothing changed closes the map once", 3, {HeldKeySteps(Qt::Key_Escape), {look}}, {""}, 0},
+        {"held Enter on the species dialog asks once about two rows", 3,
+         {{drawSquare, species({0, 1})}, HeldKeySteps(Qt::Key_Return), {look}, KeySteps(Qt::Key_Return), {look},
+          {click("Cancel"), look}},
+         {twoRows, "frmSelectWeed", "frmMap"}, 0},
+        {"held Enter on the species dialog adds the patch once", 3,
+         {{drawSquare, species({0})}, HeldKeySteps(Qt::Key_Return), {look}},
+         {"frmMap"}, 1},
+        {"held Escape closes the grower tactic dialog, and only that", 5,
+         {{drawSquare, look}, HeldKeySteps(Qt::Key_Escape), {look}},
+         {"frmSelectUnit", "frmMap"}, 1},
+        {"held Enter continues the grower tactic dialog, and only that", 5,
+         {{drawSquare}, HeldKeySteps(Qt::Key_Return), {look}},
+         {"frmMap"}, 1},
+    };
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.name);
+        const auto kind = w.type == 3 ? modEntityEdit::EntityKind::WeedMap : modEntityEdit::EntityKind::UnitSet;
+        const std::optional<modEntityEdit::SavedEntity> opened = modEntityEdit::SaveEntity(state, kind);
+        ASSERT_TRUE(opened);
+        seen.clear();
+        Window().setEditType(state, w.type, false, lists_);
+        testsupport::QueuedSteps walk;
+        for (const std::vector<Step>& steps : w.steps) walk.Then(steps);
+        walk.Start();
+        EXPECT_FALSE(frmMap::ShowEditor(nullptr));
+        walk.Finish();
+        EXPECT_EQ(seen, w.seen);
+        EXPECT_EQ((w.type == 3 ? Weeds().Shapes : Units().Shapes).Count(), w.shapes);
+        modEntityEdit::RestoreEntity(state, *opened);
+        forms::UnloadAll();
+        QApplication::processEvents();
     }
 }
 
