@@ -1,12 +1,12 @@
 #include <QApplication>
 
-#include "platform/forms/EnterKey.h"
+#include "platform/forms/Keys.h"
 #include "platform/forms/MessageBoxWindow.h"
 #include "tessaryn/shell/modTessarynMain.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     forms::InstallMessageBoxes();
-    forms::InstallEnterKey();
+    forms::InstallKeys();
     return modTessarynMain::Main(app);
 }

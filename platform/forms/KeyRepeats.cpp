@@ -16,11 +16,7 @@ std::optional<KeyRepeats::Kind> KeyRepeats::Press(const QEvent& event, bool (*is
     // A key event made by a program rather than the window system has no time.
     const bool repeat =
         key.isAutoRepeat() || (key.timestamp() != 0 && key.key() == releasedKey_ && key.timestamp() == releasedAt_);
-    if (!repeat) {
-        clicked_ = false;
-        return Kind::Pressed;
-    }
-    return clicked_ ? Kind::Swallowed : Kind::Repeat;
+    return repeat ? Kind::Repeat : Kind::Pressed;
 }
 
 }  // namespace forms

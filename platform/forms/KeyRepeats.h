@@ -13,21 +13,16 @@ namespace forms {
 class KeyRepeats {
 public:
     enum class Kind {
-        Pressed,   // a new press
-        Repeat,    // a repeat of a held key
-        Swallowed  // a repeat of a press that clicked a button: it must reach no window, neither
-                   // the question that button asked nor the window under the one it closed
+        Pressed,  // a new press
+        Repeat    // a repeat of a held key
     };
     // For a press of a key that `isKey` accepts: what kind of press it is. Nothing for any other
     // event; a release of such a key is noted.
     std::optional<Kind> Press(const QEvent& event, bool (*isKey)(const QKeyEvent&));
-    // The filter clicked a button on the press just seen: its repeats are swallowed.
-    void Clicked() { clicked_ = true; }
 
 private:
     int releasedKey_ = 0;
     quint64 releasedAt_ = 0;
-    bool clicked_ = false;
 };
 
 }  // namespace forms

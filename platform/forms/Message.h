@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 // A message box as data: what an engine returns for its window to show, and what the message
@@ -15,6 +16,8 @@ struct MessageBoxCall {
     std::string title;  // empty: the application's name
     Buttons buttons = Buttons::OK;
     Icon icon = Icon::None;
+    // The answer of the button that Enter presses; the first button's where none is given.
+    std::optional<Answer> defaultAnswer = std::nullopt;
 };
 
 }  // namespace forms

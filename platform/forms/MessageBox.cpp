@@ -23,15 +23,18 @@ Answer PrintAndAnswer(const MessageBoxCall& call) {
 
 }  // namespace
 
-Answer MsgBox(const std::string& text, Buttons buttons, Icon icon, const std::string& title) {
-    MessageBoxCall call{text, title, buttons, icon};
+Answer MsgBox(const std::string& text, Buttons buttons, Icon icon, const std::string& title,
+              std::optional<Answer> defaultAnswer) {
+    return MsgBox(MessageBoxCall{text, title, buttons, icon, defaultAnswer});
+}
+
+Answer MsgBox(const MessageBoxCall& asked) {
+    MessageBoxCall call = asked;
     if (call.title.empty()) call.title = QCoreApplication::applicationName().toStdString();
     if (handler()) return handler()(call);
     if (presenter()) return presenter()(call);
     return PrintAndAnswer(call);
 }
-
-Answer MsgBox(const MessageBoxCall& call) { return MsgBox(call.text, call.buttons, call.icon, call.title); }
 
 void ShowMessages(const std::vector<MessageBoxCall>& calls) {
     for (const MessageBoxCall& call : calls) MsgBox(call);

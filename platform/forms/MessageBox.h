@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,10 @@ namespace forms {
 
 using MessageHandler = std::function<Answer(const MessageBoxCall&)>;
 
-// Shows every message box of both programs. An empty title carries the application's name.
+// Shows every message box of both programs. An empty title carries the application's name; a
+// default answer names the button that Enter presses, the first button where none is given.
 Answer MsgBox(const std::string& text, Buttons buttons = Buttons::OK, Icon icon = Icon::None,
-              const std::string& title = {});
+              const std::string& title = {}, std::optional<Answer> defaultAnswer = std::nullopt);
 
 // The box the call describes.
 Answer MsgBox(const MessageBoxCall& call);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <optional>
+#include <utility>
 
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/MessageBox.h"
@@ -33,17 +34,21 @@ QMessageBox::Icon toQt(Icon i) {
     return QMessageBox::NoIcon;
 }
 
+constexpr std::pair<QMessageBox::StandardButton, Answer> kAnswers[] = {
+    {QMessageBox::Ok, Answer::OK},       {QMessageBox::Cancel, Answer::Cancel}, {QMessageBox::Abort, Answer::Abort},
+    {QMessageBox::Retry, Answer::Retry}, {QMessageBox::Ignore, Answer::Ignore}, {QMessageBox::Yes, Answer::Yes},
+    {QMessageBox::No, Answer::No}};
+
 Answer fromQt(int button) {
-    switch (button) {
-    case QMessageBox::Ok: return Answer::OK;
-    case QMessageBox::Cancel: return Answer::Cancel;
-    case QMessageBox::Abort: return Answer::Abort;
-    case QMessageBox::Retry: return Answer::Retry;
-    case QMessageBox::Ignore: return Answer::Ignore;
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
-    }
+    for (const auto& [qt, answer] : kAnswers)
+        if (qt == button) return answer;
+    return Answer::Cancel;
+}
+
+QMessageBox::StandardButton toQt(Answer answer) {
+    for (const auto& [qt, given] : kAnswers)
+        if (given == answer) return qt;
+    return QMessageBox::NoButton;
 }
 
 Answer ShowBox(const MessageBoxCall& call) {
@@ -51,6 +56,7 @@ Answer ShowBox(const MessageBoxCall& call) {
     const QString text = QString::fromStdString(call.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(toQt(call.icon), QString::fromStdString(call.title), text, toQt(call.buttons),
                     QApplication::activeWindow());
+    if (call.defaultAnswer) box.setDefaultButton(toQt(*call.defaultAnswer));
     return fromQt(box.exec());
 }
 

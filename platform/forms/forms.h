@@ -4,8 +4,7 @@
 // describe their boxes with Message.h, returned in their outcome for the window to show.
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/MessageBoxWindow.h"
-#include "platform/forms/EnterKey.h"
-#include "platform/forms/EscapeKey.h"
+#include "platform/forms/Keys.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/FormRegistry.h"
 #include "platform/forms/Numbers.h"

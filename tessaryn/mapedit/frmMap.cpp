@@ -457,15 +457,40 @@ void frmMap::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        // A shape half drawn is dropped first; else Escape is Cancel, and does nothing while
-        // Cancel is disabled (a save or change being written).
+        // A shape half drawn is dropped first; else Escape is Cancel.
         if (mapMain->IsTracking())
             mapMain->CancelTracking();
         else
-            Button("Cancel")->trigger();
+            EscapeCancels();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+frmMap::EditedState frmMap::Edited() const {
+    if (EditType_ == HiddenMap::EditTypeSprayerGrid)
+        return {std::nullopt, {SprayerText->text(), WidthMask->text(), LengthMask->text(), RowDirMask->text()}};
+    for (const auto kind : {modEntityEdit::EntityKind::Field, modEntityEdit::EntityKind::WeedMap,
+                            modEntityEdit::EntityKind::UnitSet}) {
+        if (modEntityEdit::EditType(kind) != EditType_) continue;
+        EditedState edited{modEntityEdit::SaveEntity(*Workspace_, kind), {}};
+        // Which patch or unit was drawn last is no change of the entity.
+        if (edited.entity) edited.entity->CurrentPatch = edited.entity->CurrentPoly = 0;
+        return edited;
+    }
+    return {};
+}
+
+// Nothing happens while Cancel is disabled (a save or change being written). The changes a
+// Cancel would drop are asked about, No the default; an opening that changed nothing closes.
+void frmMap::EscapeCancels() {
+    QAction* cancel = Button("Cancel");
+    if (!cancel->isEnabled()) return;
+    if (Edited() != Opened_ &&
+        forms::MsgBox("Are you sure you want to close the map without saving your changes?", forms::Buttons::YesNo,
+                      forms::Icon::None, "Discard changes", forms::Answer::No) != forms::Answer::Yes)
+        return;
+    cancel->trigger();
 }
 
 void frmMap::RemoveAllLayers() {
@@ -591,7 +616,9 @@ MapOutcome frmMap::setEditType(modWorkspace::WorkspaceState& state, int16_t edit
     WeedFrame->setVisible(EditType_ == HiddenMap::EditTypeWeedMap);
     SprayerFrame->setVisible(EditType_ == HiddenMap::EditTypeSprayerGrid);
     UnitsFrame->setVisible(EditType_ == HiddenMap::EditTypeUnitSet);
-    return LoadLayers();
+    const MapOutcome loaded = LoadLayers();
+    Opened_ = Edited();
+    return loaded;
 }
 
 void frmMap::FillFrame() {

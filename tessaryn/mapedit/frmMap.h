@@ -15,6 +15,7 @@
 #include "tessaryn/gis/modShapeEdit.h"
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/common/MainWindowNeighbours.h"
+#include "tessaryn/storage/modEntityEdit.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 struct SetCompanion;
@@ -32,9 +33,9 @@ class QToolBar;
 
 // The map window: edits the boundary of the current field, a weed map, a sprayer grid or a
 // management-unit set (edit types 2 to 5) on the map. One instance through the window registry
-// (forms::Form<frmMap>()); Save (Ctrl+S), Cancel (Escape, once no shape is half drawn) and the
-// close box unload it, so the next reference loads a fresh one; a Save that could not write
-// leaves it open.
+// (forms::Form<frmMap>()); Save (Ctrl+S), Cancel (Escape, once no shape is half drawn, asking
+// first where the opening changed the entity) and the close box unload it, so the next
+// reference loads a fresh one; a Save that could not write leaves it open.
 //
 // An opening for editing: setEditType(type, notCreated), then ShowEditor(owner), whose result
 // is frmResultOk: true keeps the edits, false makes the caller roll them back.
@@ -178,6 +179,18 @@ private:
     void UpdateToolbar();
     int GetShapeCount() const;
 
+    // What an opening may change and its Save writes: the edited entity as the map window may
+    // change it, or the sprayer grid's boxes, from which its Save takes the grid's name and
+    // measures.
+    struct EditedState {
+        std::optional<modEntityEdit::SavedEntity> entity;
+        std::vector<QString> boxes;
+        bool operator==(const EditedState&) const = default;
+    };
+    EditedState Edited() const;
+    // Escape's Cancel, asked first where the opening changed what Save would write.
+    void EscapeCancels();
+
     SaveOutcome SaveEdited(const std::string& suffix, const SetCompanion* with);
     // The SavePending value of the entity being edited; null without an entity.
     SavePendingValue* SavePendingFlag() const;
@@ -224,4 +237,6 @@ private:
     // A save is writing: the update timer, firing while the writers yield, waits for it.
     bool saving_ = false;
     forms::JournalHook saveHook_;
+    // As setEditType left it, before any change.
+    EditedState Opened_;
 };

@@ -27,6 +27,8 @@ public:
     }
     // True when both handles name the same collection.
     bool SameAs(const ShapeCollection& other) const { return items_ == other.items_; }
+    // True when both hold the same shape objects in the same order, as a Duplicate() does.
+    bool operator==(const ShapeCollection& other) const { return *items_ == *other.items_; }
 
     std::vector<map::ShapePtr>::const_iterator begin() const { return items_->begin(); }
     std::vector<map::ShapePtr>::const_iterator end() const { return items_->end(); }

@@ -23,11 +23,13 @@ struct SpeciesEntry {
     double Value = 0;       // a density in density mode, the pressure class in pressure mode
     std::string Density;    // the density as typed
     int16_t Pressure = 0;   // position in the pressure class list
+    bool operator==(const SpeciesEntry&) const = default;
 };
 
 struct WeedPatchRecord {
     double Area = 0;  // acres: the patch shape's area times the field's SizeMult
     SpeciesEntry Weed1, Weed2, Weed3, Weed4, Weed5, Weed6;
+    bool operator==(const WeedPatchRecord&) const = default;
 };
 // A patch's six species slots in order, Weed1 first.
 inline constexpr std::array<SpeciesEntry WeedPatchRecord::*, 6> SpeciesSlots = {
@@ -59,11 +61,13 @@ struct SprayerGridRecord {
     double CellLength = 75;  // feet: the length of a row
     int16_t RowDir = 0;      // degrees
     SavePendingValue SavePending = std::nullopt;
+    bool operator==(const SprayerGridRecord&) const = default;
 };
 
 struct UnitPolyRecord {
     double Size = 0;       // acres; for element 0 the field's Size less the drawn units
     int16_t TacticId = 0;  // position of the grower tactic in the tactic table
+    bool operator==(const UnitPolyRecord&) const = default;
 };
 
 struct UnitSetRecord {

@@ -13,6 +13,8 @@
 #if __has_include(<QWidget>)
 #include <QApplication>
 #include <QKeyEvent>
+#include <deque>
+#include <memory>
 
 #include "platform/forms/forms.h"
 #endif
@@ -127,6 +129,98 @@ inline void HoldKey(QWidget* receiver, Qt::Key key, bool flagged) {
     for (int i = 0; i < 3; ++i) RepeatKey(receiver, key, flagged);
     ReleaseKey(receiver, key);
 }
+
+// Steps that come one at a time to whichever event loop then runs, as a person's keys and clicks
+// come to a program: a step that opens a modal window runs the next ones inside that window's
+// loop, and a step that closes one lets its loop end before the next comes. A step that yields to
+// the event loop while it works, as a busy window does, runs no other step there: the next waits
+// until it is done, as a person waits. A last step closes every modal window still shown, so that
+// no loop waits for a person.
+class QueuedSteps {
+public:
+    using Step = std::function<void()>;
+
+    QueuedSteps& Then(Step step) {
+        state_->steps.push_back(std::move(step));
+        return *this;
+    }
+    QueuedSteps& Then(const std::vector<Step>& steps) {
+        for (const Step& step : steps) Then(step);
+        return *this;
+    }
+    // Queues the first step; the program's next event loop, a modal window's, runs it.
+    void Start() {
+        Then([] {
+            for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
+                QWidget* modal = QApplication::activeModalWidget();
+                modal->close();
+                if (modal->isVisible()) modal->hide();
+            }
+        });
+        Post(state_);
+    }
+    // Runs from here the steps that no event loop ran, such as those after a loop that ended
+    // sooner than it should.
+    void Finish() {
+        while (!state_->steps.empty()) QApplication::processEvents();
+    }
+
+private:
+    struct State {
+        std::deque<Step> steps;
+        std::vector<QWidget*> running;  // the modal window on top as each running step began
+    };
+    // Each step queues the next before it runs, so that a modal window it opens runs the next.
+    static void Post(const std::shared_ptr<State>& state) {
+        if (state->steps.empty()) return;
+        QMetaObject::invokeMethod(qApp, [state] {
+            if (!state->running.empty() && state->running.back() == QApplication::activeModalWidget()) {
+                Post(state);
+                return;
+            }
+            Step step = std::move(state->steps.front());
+            state->steps.pop_front();
+            Post(state);
+            state->running.push_back(QApplication::activeModalWidget());
+            step();
+            state->running.pop_back();
+        }, Qt::QueuedConnection);
+    }
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// The control that the window system sends a key to now: the focused control of the window on
+// top, the modal one where one is shown, made active as the window manager makes it. Where the
+// active window has closed, the window manager gives the focus to the window it stood over.
+inline QWidget* KeyReceiver() {
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window) window = QApplication::activeWindow();
+    while (window && !window->isVisible()) window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!window) return nullptr;
+    QApplication::setActiveWindow(window);
+    QWidget* focused = QApplication::focusWidget();
+    return focused && focused->window() == window ? focused : window;
+}
+// A key held as steps, each event of it one step to the control then focused: the press,
+// `repeats` repeats as X11 sends them and the release.
+inline std::vector<QueuedSteps::Step> HeldKeySteps(Qt::Key key, int repeats = 3) {
+    auto send = [key](QEvent::Type type, quint64 time) {
+        return [key, type, time] {
+            if (QWidget* receiver = KeyReceiver()) SendKey(receiver, type, key, false, time);
+        };
+    };
+    std::vector<QueuedSteps::Step> steps{send(QEvent::KeyPress, NextKeyTime())};
+    for (int i = 0; i < repeats; ++i) {
+        const quint64 time = NextKeyTime();
+        steps.push_back(send(QEvent::KeyRelease, time));
+        steps.push_back(send(QEvent::KeyPress, time));
+    }
+    steps.push_back(send(QEvent::KeyRelease, NextKeyTime()));
+    return steps;
+}
+// A key pressed and let go, as steps.
+inline std::vector<QueuedSteps::Step> KeySteps(Qt::Key key) { return HeldKeySteps(key, 0); }
 #endif
 
 // Runs the application's event loop (as the program's main loop runs) with `step` inside it,

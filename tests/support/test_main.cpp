@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     forms::SetDefaultTestHandlers();
-    forms::InstallEnterKey();
+    forms::InstallKeys();
     standardHandler = qInstallMessageHandler(QuietMessages);
     return RUN_ALL_TESTS();
 }

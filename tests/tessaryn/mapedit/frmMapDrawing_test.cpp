@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -117,6 +119,20 @@ protected:
             unit->CommandOK->click();
         }
         return 0;
+    }
+
+    // The map window opened by ShowEditor is shown at a fixed size and active while `inMap` plays
+    // the person's part; the dialogs over it are answered as above.
+    void WhileShown(const std::function<void()>& inMap) {
+        forms::SetModalHandler([this, inMap](QWidget& shown) {
+            if (&shown != &Window()) return Answer(shown);
+            shown.resize(900, 640);
+            shown.show();
+            QApplication::setActiveWindow(&shown);
+            QApplication::processEvents();
+            inMap();
+            return 0;
+        });
     }
 
     static map::MapWidget& Map() { return *Window().mapMain; }
@@ -642,37 +658,33 @@ TEST_F(DrawingTest, TheKeysEndTheOpeningEscapeAsCancelAndCtrlSAsSave) {
         const char* name;
         std::function<void(frmMap&)> keys;
         bool saved;
+        bool asked;  // whether to drop the patch drawn (answered Yes)
     };
     const Case cases[] = {
-        {"Escape on the map", [](frmMap&) { QTest::keyClick(&Map(), Qt::Key_Escape); }, false},
-        {"Enter on Cancel", enterOn("Cancel"), false},
-        {"Ctrl+S", [](frmMap& window) { QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier); }, true},
-        {"Enter on Save", enterOn("Save"), true},
+        {"Escape on the map", [](frmMap&) { QTest::keyClick(&Map(), Qt::Key_Escape); }, false, true},
+        {"Enter on Cancel", enterOn("Cancel"), false, false},
+        {"Ctrl+S", [](frmMap& window) { QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier); }, true, false},
+        {"Enter on Save", enterOn("Save"), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        messages_.clear();
         const std::string before = testsupport::ReadFile(Shape("Weed_0_0.shp"));
         Window().setEditType(state, 3, false, lists_);
         bool drawn = false;
-        forms::SetModalHandler([&](QWidget& shown) {
-            if (&shown != &Window()) return Answer(shown);
-            shown.resize(900, 640);
-            shown.show();
-            QApplication::setActiveWindow(&shown);
-            QApplication::processEvents();
+        WhileShown([&] {
             const int patches = Weeds().Shapes.Count();
             Tool("Rectangle");
             Drag({300, 300}, {400, 400});
             drawn = Weeds().Shapes.Count() == patches + 1;
             c.keys(Window());
-            return 0;
         });
         EXPECT_EQ(frmMap::ShowEditor(nullptr), c.saved);
         QApplication::processEvents();
         EXPECT_TRUE(drawn);
         EXPECT_FALSE(forms::IsLoaded<frmMap>()) << "the opening ended";
         EXPECT_EQ(testsupport::ReadFile(Shape("Weed_0_0.shp")) != before, c.saved);
-        EXPECT_TRUE(messages_.calls().empty()) << messages_.last();
+        EXPECT_EQ(messages_.calls().size(), c.asked ? 1u : 0u) << messages_.last();
     }
 }
 
@@ -701,6 +713,194 @@ TEST_F(DrawingTest, EscapeDropsAShapeHalfDrawnBeforeItCancels) {
     EXPECT_EQ(Weeds().Shapes.Count(), 0);
     EXPECT_TRUE(shown_.empty()) << "no species were asked for";
     EXPECT_TRUE(messages_.calls().empty()) << messages_.last();
+}
+
+TEST_F(DrawingTest, EscapeAsksBeforeItDropsWhatTheOpeningChanged) {
+    using modEntityEdit::EntityKind;
+    EXPECT_TRUE(modWorkspace::AddSprayerGrid(state));
+    SavedPatches({{200, 300}});
+    Units().Polys[0].TacticId = 1;
+    auto drawSquare = [](frmMap&) {
+        Tool("Rectangle");
+        Drag({500, 500}, {600, 600});
+    };
+    auto deleteAt = [](XY point) {
+        return [point](frmMap&) {
+            Tool("Select");
+            Click(point);
+            QTest::keyClick(&Map(), Qt::Key_Delete);
+        };
+    };
+    auto typeIn = [](const char* box, const char* text) {
+        return [box, text](frmMap& window) { window.findChild<QLineEdit*>(box)->setText(text); };
+    };
+    struct Case {
+        const char* name;
+        EntityKind kind;
+        std::function<void(frmMap&)> change;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"weed map unchanged", EntityKind::WeedMap, [](frmMap&) {}, false},
+        {"a patch drawn", EntityKind::WeedMap, drawSquare, true},
+        {"a patch drawn and deleted", EntityKind::WeedMap,
+         [&](frmMap& window) {
+             drawSquare(window);
+             deleteAt({550, 550})(window);
+         },
+         false},
+        {"a patch deleted", EntityKind::WeedMap, deleteAt({250, 350}), true},
+        {"a patch's species changed", EntityKind::WeedMap,
+         [](frmMap&) {
+             Tool("Select");
+             Click({250, 350});
+             QTest::mouseDClick(&Map(), Qt::LeftButton, {}, At({250, 350}));
+         },
+         true},
+        {"a unit drawn", EntityKind::UnitSet, drawSquare, true},
+        {"the tactic outside the units changed", EntityKind::UnitSet,
+         [](frmMap& window) { window.UniformUnitCommand->click(); }, true},
+        {"sprayer grid unchanged, made anew from its boxes", EntityKind::SprayerGrid,
+         [](frmMap& window) { QMetaObject::invokeMethod(window.UpdateTimer, "timeout"); }, false},
+        {"sprayer grid renamed", EntityKind::SprayerGrid, typeIn("SprayerText", "Wide boom"), true},
+        {"sprayer width typed", EntityKind::SprayerGrid, typeIn("WidthMask", "60"), true},
+        {"field unchanged", EntityKind::Field, [](frmMap&) {}, false},
+        {"field boundary deleted", EntityKind::Field, deleteAt({150, 250}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = testsupport::ReadFile(Shape("Weed_0_0.shp"));
+        const std::optional<modEntityEdit::SavedEntity> opened = modEntityEdit::SaveEntity(state, c.kind);
+        ASSERT_TRUE(opened);
+        testsupport::MessageRecorder boxes;
+        Window().setEditType(state, modEntityEdit::EditType(c.kind), false, lists_);
+        bool openAfterNo = false;
+        WhileShown([&] {
+            c.change(Window());
+            boxes.clear();
+            boxes.Queue(forms::Answer::No);
+            QTest::keyClick(&Map(), Qt::Key_Escape);
+            openAfterNo = forms::IsLoaded<frmMap>() && Window().isVisible();
+            boxes.Queue(forms::Answer::Yes);
+            if (openAfterNo) QTest::keyClick(&Map(), Qt::Key_Escape);
+        });
+        EXPECT_FALSE(frmMap::ShowEditor(nullptr));
+        QApplication::processEvents();
+        EXPECT_FALSE(forms::IsLoaded<frmMap>()) << "Yes, or nothing to ask, ends the opening";
+        EXPECT_EQ(openAfterNo, c.asks);
+        ASSERT_EQ(boxes.calls().size(), c.asks ? 2u : 0u) << boxes.last();
+        for (const forms::MessageBoxCall& asked : boxes.calls()) {
+            EXPECT_EQ(asked.text, "Are you sure you want to close the map without saving your changes?");
+            EXPECT_EQ(asked.title, "Discard changes");
+            EXPECT_EQ(asked.buttons, forms::Buttons::YesNo);
+            EXPECT_EQ(asked.defaultAnswer, forms::Answer::No);
+        }
+        EXPECT_EQ(testsupport::ReadFile(Shape("Weed_0_0.shp")), before) << "nothing saved";
+        // As the scenario window does after a Cancel.
+        modEntityEdit::RestoreEntity(state, *opened);
+    }
+}
+
+// What the window system shows on top: the message box's text, the modal window's name (the map's
+// with " drawing" while a shape is half drawn), or nothing.
+std::string OnTop() {
+    QWidget* top = QApplication::activeModalWidget();
+    if (!top) return {};
+    if (auto* box = qobject_cast<QMessageBox*>(top)) return box->text().toStdString();
+    if (auto* map = dynamic_cast<frmMap*>(top); map && map->mapMain->IsTracking()) return "frmMap drawing";
+    return top->objectName().toStdString();
+}
+
+// Keys held as a person holds them, each event coming to the window on top as the window system
+// sends it, in the map window shown modal and in the dialogs and boxes over it: a press acts once,
+// and its repeats reach neither the question it asked nor the window under the one it closed.
+TEST_F(DrawingTest, AHeldEscapeOrEnterActsOnceInTheMapAndTheWindowsOverIt) {
+    using testsupport::HeldKeySteps;
+    using testsupport::KeySteps;
+    using Step = testsupport::QueuedSteps::Step;
+    EXPECT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Unit_0_0", Units().Shapes, 5)));
+    testsupport::RealMessageBoxes real;
+    forms::SetModalHandler(nullptr);
+    const std::string discard = "Are you sure you want to close the map without saving your changes?";
+    const std::string twoRows = "Giant foxtail is chosen in two rows.  Choose each weed species in one row only.";
+    std::vector<std::string> seen;
+    const Step look = [&] { seen.push_back(OnTop()); };
+    const Step drawSquare = [] {
+        Tool("Rectangle");
+        Drag({500, 500}, {600, 600});
+    };
+    const Step halfDrawn = [] {
+        Tool("Polygon");
+        for (XY corner : {XY{300, 300}, XY{600, 300}}) Click(corner);
+    };
+    // The species dialog on top gets species 1 in each row given.
+    auto species = [](std::vector<int> rows) -> Step {
+        return [rows] {
+            auto* dialog = dynamic_cast<frmSelectWeed*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            for (int row : rows) {
+                dialog->WeedCombo[row]->setCurrentIndex(1);
+                dialog->DensityText[row]->setText("40");
+            }
+        };
+    };
+    auto click = [](const QString& caption) -> Step {
+        return [caption] {
+            QWidget* top = QApplication::activeModalWidget();
+            ASSERT_NE(top, nullptr);
+            for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
+                if (button->text().remove('&') == caption) return button->click();
+            ADD_FAILURE() << "no button " << caption.toStdString();
+        };
+    };
+    struct Walk {
+        const char* name;
+        int16_t type;
+        std::vector<std::vector<Step>> steps;
+        std::vector<std::string> seen;  // what was on top at each look
+        int shapes;                 // the entity's shapes after the walk
+    };
+    const Walk walks[] = {
+        {"held Escape drops the shape half drawn, and only that", 3,
+         {{halfDrawn, look}, HeldKeySteps(Qt::Key_Escape), {look}},
+         {"frmMap drawing", "frmMap"}, 0},
+        {"held Escape asks once about the patch drawn; its repeats do not answer", 3,
+         {{drawSquare, species({0})}, KeySteps(Qt::Key_Return), {look}, HeldKeySteps(Qt::Key_Escape), {look},
+          KeySteps(Qt::Key_Escape), {look}, KeySteps(Qt::Key_Escape), {look, click("Yes"), look}},
+         {"frmMap", discard, "frmMap", discard, ""}, 1},
+        {"held Escape with nothing changed closes the map once", 3, {HeldKeySteps(Qt::Key_Escape), {look}}, {""}, 0},
+        {"held Enter on the species dialog asks once about two rows", 3,
+         {{drawSquare, species({0, 1})}, HeldKeySteps(Qt::Key_Return), {look}, KeySteps(Qt::Key_Return), {look},
+          {click("Cancel"), look}},
+         {twoRows, "frmSelectWeed", "frmMap"}, 0},
+        {"held Enter on the species dialog adds the patch once", 3,
+         {{drawSquare, species({0})}, HeldKeySteps(Qt::Key_Return), {look}},
+         {"frmMap"}, 1},
+        {"held Escape closes the grower tactic dialog, and only that", 5,
+         {{drawSquare, look}, HeldKeySteps(Qt::Key_Escape), {look}},
+         {"frmSelectUnit", "frmMap"}, 1},
+        {"held Enter continues the grower tactic dialog, and only that", 5,
+         {{drawSquare}, HeldKeySteps(Qt::Key_Return), {look}},
+         {"frmMap"}, 1},
+    };
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.name);
+        const auto kind = w.type == 3 ? modEntityEdit::EntityKind::WeedMap : modEntityEdit::EntityKind::UnitSet;
+        const std::optional<modEntityEdit::SavedEntity> opened = modEntityEdit::SaveEntity(state, kind);
+        ASSERT_TRUE(opened);
+        seen.clear();
+        Window().setEditType(state, w.type, false, lists_);
+        testsupport::QueuedSteps walk;
+        for (const std::vector<Step>& steps : w.steps) walk.Then(steps);
+        walk.Start();
+        EXPECT_FALSE(frmMap::ShowEditor(nullptr));
+        walk.Finish();
+        EXPECT_EQ(seen, w.seen);
+        EXPECT_EQ((w.type == 3 ? Weeds().Shapes : Units().Shapes).Count(), w.shapes);
+        modEntityEdit::RestoreEntity(state, *opened);
+        forms::UnloadAll();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(DrawingTest, TabReachesSaveAndCancelWhoseTipsNameTheirKeys) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <cerrno>
@@ -174,6 +175,44 @@ TEST_F(ScenarioWindow, EnterPressesTheFocusedCommand) {
         EXPECT_EQ(modals, c.opened);
         EXPECT_EQ(ends, c.ends);
     }
+}
+
+// Enter held on the introduction, and on the Delete Data of the options over the scenario
+// window, each event coming to the window on top as X11 sends it: the press acts once, and its
+// repeats neither press the next window's Continue nor answer the question.
+TEST_F(ScenarioWindow, AHeldEnterActsOnceOnTheIntroductionAndTheOptions) {
+    using testsupport::HeldKeySteps;
+    using testsupport::KeySteps;
+    testsupport::RealMessageBoxes real;
+    std::vector<std::string> seen;
+    auto look = [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(top);
+        seen.push_back(box ? box->text().toStdString() : top ? top->objectName().toStdString() : "");
+    };
+
+    forms::SetModalHandler(nullptr);
+    testsupport::QueuedSteps startUp;
+    startUp.Then(HeldKeySteps(Qt::Key_Return)).Then(look).Then(KeySteps(Qt::Key_Return)).Then(look);
+    startUp.Start();
+    frmMain& w = Start();
+    startUp.Finish();
+    EXPECT_EQ(seen, (std::vector<std::string>{"frmSelectDB", ""})) << "the databases window waited for its own Enter";
+    EXPECT_EQ(ends, 0);
+    EXPECT_GT(List("PopCombo")->count(), 0) << "the start-up went on";
+
+    seen.clear();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    testsupport::QueuedSteps options;
+    options.Then([] { QApplication::activeModalWidget()->findChild<QWidget*>("CommandDeleteData")->setFocus(); });
+    options.Then(HeldKeySteps(Qt::Key_Return)).Then(look).Then(KeySteps(Qt::Key_Escape)).Then(look);
+    options.Then(KeySteps(Qt::Key_Escape)).Then(look);
+    options.Start();
+    Command("CommandOptions")->click();
+    options.Finish();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Are you sure you want to delete all your data?", "frmOptions", ""}));
+    EXPECT_EQ(ends, 0);
 }
 
 TEST_F(ScenarioWindow, TheProgramEndsWhenAStartUpWindowIsLeftWithoutContinue) {
