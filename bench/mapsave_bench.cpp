@@ -1,6 +1,5 @@
-// The map window's Save, engine side, repeated: the workspace file written with the weed map
-// marked as being saved, the weed map's set of 30 patches written and put in place, the
-// workspace file written again without the mark.
+// The map window's Save, engine side, repeated: the weed map's set of 30 patches written and put
+// in place with the workspace file, through the set's one journal.
 //
 //   mapsave_bench [SAVES]
 //
@@ -30,14 +29,10 @@ int main(int argc, char** argv) {
     if (!benchworkspace::WriteWorkspace(state, 32767, 2, 5, "Field_0", "Weed_0_0", "Unit_0_0")) return 1;
     WeedMapRecord& weeds = state.Fields[0].Weeds[0];
     const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < saves; ++k) {
-        const modINI::MarkedFile marked = modINI::MarkSavePending(state, weeds.SavePending);
-        if (!ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_0", weeds.Shapes, modModel::EditTypeWeedMap))) {
-            modINI::PutBack(marked);
+    const SetCompanion workspace = modINI::WorkspaceCompanion(state);
+    for (int k = 0; k < saves; ++k)
+        if (!ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_0", weeds.Shapes, modModel::EditTypeWeedMap, &workspace)))
             return 1;
-        }
-        if (!ShowOutcome(modINI::SaveWorkspace(state))) return 1;
-    }
     std::printf("%d saves of %d patches: %.3f s\n", saves, static_cast<int>(weeds.Shapes.Count()),
                 benchworkspace::Seconds(start));
     return 0;
