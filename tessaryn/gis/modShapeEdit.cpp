@@ -47,6 +47,17 @@ void FitEntries(std::vector<Record>& list, int16_t& count, int shapes) {
     count = fitted;
 }
 
+// The record of a shape just appended goes at the shape's own place, as the Save pairs them:
+// records past it (of shapes never read) go, and shapes before it without records get blank ones.
+template <class Record>
+int16_t PlaceNewEntry(std::vector<Record>& list, int16_t& count, int shapes, Record record) {
+    const int16_t index = static_cast<int16_t>(shapes);
+    list.resize(static_cast<size_t>(index) + 1);
+    list[static_cast<size_t>(index)] = std::move(record);
+    count = static_cast<int16_t>(index + 1);
+    return index;
+}
+
 }  // namespace
 
 void FitEntriesToShapes(FieldRecord& field, int16_t EditType) {
@@ -111,25 +122,17 @@ std::optional<Refusal> CheckNewUnit(const FieldRecord& field, const UnitSetRecor
 }
 
 void AddPatch(const FieldRecord& field, WeedMapRecord& weeds, map::ShapePtr shape, WeedPatchRecord patch) {
-    const int16_t index = std::max<int16_t>(weeds.WeedPatchesCount, 1);
     patch.Area = modWorkspace::ShapeArea(*shape) * field.SizeMult;
     weeds.Shapes.Add(std::move(shape));
-    weeds.Patches.resize(static_cast<size_t>(index) + 1);
-    weeds.Patches[static_cast<size_t>(index)] = std::move(patch);
-    weeds.CurrentPatch = index;
-    weeds.WeedPatchesCount = static_cast<int16_t>(index + 1);
+    weeds.CurrentPatch = PlaceNewEntry(weeds.Patches, weeds.WeedPatchesCount, weeds.Shapes.Count(), std::move(patch));
 }
 
 int16_t AddUnit(const FieldRecord& field, UnitSetRecord& units, map::ShapePtr shape) {
-    const int16_t index = std::max<int16_t>(units.UnitsPolysCount, 1);
     UnitPolyRecord unit;
     unit.Size = modWorkspace::ShapeArea(*shape) * field.SizeMult;
     units.Shapes.Add(std::move(shape));
-    units.Polys.resize(static_cast<size_t>(index) + 1);
-    units.Polys[static_cast<size_t>(index)] = unit;
-    units.CurrentPoly = index;
-    units.UnitsPolysCount = static_cast<int16_t>(index + 1);
-    return index;
+    units.CurrentPoly = PlaceNewEntry(units.Polys, units.UnitsPolysCount, units.Shapes.Count(), unit);
+    return units.CurrentPoly;
 }
 
 bool DeleteShape(FieldRecord& field, int16_t EditType, int index) {

@@ -43,11 +43,13 @@ std::optional<Refusal> CheckNewPatch(const FieldRecord& field, const WeedMapReco
 // (or lies in, or holds) a unit of the set.
 std::optional<Refusal> CheckNewUnit(const FieldRecord& field, const UnitSetRecord& units, const map::Shape& shape);
 
-// Appends the accepted shape as drawn patch WeedPatchesCount with `patch`'s species, its
-// Area the shape's area times the field's SizeMult; it becomes CurrentPatch.
+// Appends the accepted shape with `patch`'s species as the record at the shape's own place (the
+// records then end with it), its Area the shape's area times the field's SizeMult; it becomes
+// CurrentPatch.
 void AddPatch(const FieldRecord& field, WeedMapRecord& weeds, map::ShapePtr shape, WeedPatchRecord patch);
-// Appends the accepted shape as unit UnitsPolysCount, without a tactic, its Size the shape's
-// area times the field's SizeMult; it becomes CurrentPoly. Returns its index in Polys.
+// Appends the accepted shape as the unit at the shape's own place (the records then end with
+// it), without a tactic, its Size the shape's area times the field's SizeMult; it becomes
+// CurrentPoly. Returns its index in Polys.
 int16_t AddUnit(const FieldRecord& field, UnitSetRecord& units, map::ShapePtr shape);
 
 // Removes drawn shape `index` (1-based) of the entity the edit type edits (2 the field's

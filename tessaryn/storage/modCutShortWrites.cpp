@@ -69,7 +69,7 @@ std::optional<SavedEntity> EntityOfSet(const std::string& set) {
     std::smatch parts;
     if (!std::regex_match(set, parts, EntitySetName())) return std::nullopt;
     static const std::map<std::string, std::string> kinds = {
-        {"Field", "field"}, {"Weed", "weed map"}, {"Sprayer", "sprayer grid"}, {"Unit", "management units"}};
+        {"Field", "field"}, {"Weed", "weed map"}, {"Sprayer", "sprayer grid"}, {"Unit", "management unit set"}};
     const bool field = parts[1].matched;
     SavedEntity entity;
     entity.kind = kinds.at(parts[field ? 1 : 3].str());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
@@ -262,6 +263,56 @@ TEST_F(ShapeEditTest, RecordsAreFittedToTheDrawnShapes) {
     Units().Shapes.Remove(1);
     modShapeEdit::FitEntriesToShapes(Field(), 5);
     EXPECT_EQ(Units().UnitsPolysCount, 1) << "no shapes: the part outside the units alone";
+}
+
+// A set that could not be read (its Save cut short, a staged file then removed) shows no shapes
+// beside the records of its previous Save, and a workspace file may hold fewer records than
+// shapes: a shape drawn then keeps the species or tactic entered for it through the Save, which
+// pairs records with shapes by their place.
+TEST_F(ShapeEditTest, ANewShapeKeepsItsOwnRecordThroughTheSave) {
+    const struct {
+        const char* name;
+        int shapes;
+        int16_t records;
+    } cases[] = {{"records of shapes that were not read", 0, 4},
+                 {"a record past the shapes", 2, 4},
+                 {"a shape without a record", 2, 1},
+                 {"whole", 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Weeds().Shapes.Clear();
+        Weeds().Patches.clear();
+        Weeds().WeedPatchesCount = 0;
+        DrawPatches(c.shapes);
+        Weeds().WeedPatchesCount = c.records;
+        Weeds().Patches.resize(static_cast<size_t>(c.records) + 1);
+        for (int k = c.shapes + 1; k <= c.records; ++k) Weeds().Patches[static_cast<size_t>(k)].Weed1.Value = 90 + k;
+        WeedPatchRecord sedge;
+        sedge.Weed1 = {4, 3, "3", 0};
+        modShapeEdit::AddPatch(Field(), Weeds(), std::make_shared<map::Rectangle>(3, 1.1, 3.05, 1.0), sedge);
+        modShapeEdit::FitEntriesToShapes(Field(), HiddenMap::EditTypeWeedMap);
+        const size_t drawn = static_cast<size_t>(c.shapes) + 1;
+        ASSERT_EQ(Weeds().WeedPatchesCount, static_cast<int16_t>(drawn + 1));
+        EXPECT_EQ(Weeds().Patches[drawn].Weed1.WeedIndex, 4) << "the species entered for the shape drawn";
+        EXPECT_EQ(Weeds().Patches[drawn].Weed1.Value, 3);
+        EXPECT_EQ(Weeds().CurrentPatch, static_cast<int16_t>(drawn));
+        if (c.shapes > 0) {
+            EXPECT_EQ(Weeds().Patches[1].Weed1.Value, 1) << "the shapes there keep their records";
+        }
+
+        Units().Shapes.Clear();
+        Units().Polys.assign(static_cast<size_t>(c.records) + 1, UnitPolyRecord());
+        Units().UnitsPolysCount = c.records;
+        for (int k = 0; k < c.shapes; ++k) Units().Shapes.Add(std::make_shared<map::Rectangle>(k, 2, k + 0.5, 0));
+        for (int16_t k = 1; k <= c.records; ++k) Units().Polys[static_cast<size_t>(k)].TacticId = k;
+        const int16_t unit = modShapeEdit::AddUnit(Field(), Units(), std::make_shared<map::Rectangle>(3, 2, 4, 0));
+        Units().Polys[static_cast<size_t>(unit)].TacticId = 5;
+        modShapeEdit::FitEntriesToShapes(Field(), HiddenMap::EditTypeUnitSet);
+        ASSERT_EQ(Units().UnitsPolysCount, static_cast<int16_t>(drawn + 1));
+        EXPECT_EQ(unit, static_cast<int16_t>(drawn));
+        EXPECT_EQ(Units().Polys[drawn].TacticId, 5) << "the tactic chosen for the unit drawn";
+        EXPECT_EQ(Units().CurrentPoly, static_cast<int16_t>(drawn));
+    }
 }
 
 TEST(SelectedIndex, MatchesTheRecordFoundByItsId) {

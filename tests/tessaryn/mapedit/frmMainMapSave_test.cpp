@@ -224,6 +224,7 @@ struct MapEdit {
     const char* name;
     const char* command;  // the scenario window's Edit button
     const char* set;      // the entity's set
+    const char* named;    // the entity as the next start's box names it
     std::function<void(frmMap&)> inWindow;
     // The run's rows that tie the entity's records to its shapes.
     const char* rows;
@@ -239,13 +240,14 @@ struct MapEdit {
 // order wrote the records first, and a stop before the set landed left them beside the old
 // shapes: Edit and Save then gave each patch the species of the next.
 TEST_F(MapSaveThenKilled, AMapSaveStoppedAnywhereLeavesTheEntityAsOneSaveWroteIt) {
+    const char* kWeedMap = "the weed map \"Weed 1\" of the field \"Field\"";
     const MapEdit edits[] = {
-        {"a patch that is not the last deleted", "EditWeedCommand", "Weed_0_1",
+        {"a patch that is not the last deleted", "EditWeedCommand", "Weed_0_1", kWeedMap,
          [this](frmMap& map) { SelectAndDelete(map, {10, 10}); }, kPatchRows,
          [](const std::string&, const std::string& after) {
              EXPECT_EQ(after, "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
          }},
-        {"a patch added", "EditWeedCommand", "Weed_0_1",
+        {"a patch added", "EditWeedCommand", "Weed_0_1", kWeedMap,
          [](frmMap& map) {
              map.Button("Rectangle")->trigger();
              QTest::mousePress(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({42, 32}).toPoint());
@@ -254,6 +256,7 @@ TEST_F(MapSaveThenKilled, AMapSaveStoppedAnywhereLeavesTheEntityAsOneSaveWroteIt
          },
          kPatchRows, [](const std::string& before, const std::string& after) { EXPECT_EQ(after, before + "5|RSB|7.0\n"); }},
         {"a unit that is not the last deleted", "EditUnitsCommand", "Unit_0_0",
+         "the management unit set \"Management Units\" of the field \"Field\"",
          [this](frmMap& map) { SelectAndDelete(map, {10, 30}); },
          "SELECT MUid, TacticId FROM UserGrowerMgt ORDER BY MUid;"
          "SELECT MUid, count(*) FROM UserWeedPolygons WHERE Strategyid = 'MU' GROUP BY MUid",
@@ -302,7 +305,8 @@ TEST_F(MapSaveThenKilled, AMapSaveStoppedAnywhereLeavesTheEntityAsOneSaveWroteIt
                 EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
             } else {
                 ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
-                EXPECT_EQ(recorder.last().rfind("Tessaryn was stopped while it saved the ", 0), 0u) << recorder.last();
+                EXPECT_EQ(recorder.last().rfind("Tessaryn was stopped while it saved " + std::string(edit.named), 0), 0u)
+                    << recorder.last();
                 EXPECT_NE(recorder.last().find(landed ? "The Save was completed at this start"
                                                       : "holds what its previous Save wrote: open it with Edit and draw "
                                                         "your last change again."),
