@@ -493,6 +493,30 @@ StepOutcome PutRunInPlace(const PlacingHook& hook) {
     return Place(journal, false, hook);
 }
 
+namespace {
+
+// The working sets a placing whose journal is damaged may have joined. Its renames run in the
+// order of the run's file names while the run's database waits at its run name: when the files
+// every run has are gone from their run names in just that order, up to a point, the renames had
+// begun and any working set may hold files of either run, so all of them go. Nothing when they
+// had not begun, or when what lies there is no placing's trace.
+std::vector<fs::path> SetsJoinedBeforeDamage(const fs::path& shape) {
+    std::error_code ec;
+    if (!fs::is_regular_file(RunDatabasePath(), ec)) return {};
+    std::vector<fs::path> every;
+    for (const char* name : {WorkingSet::Field, WorkingSet::Weed, WorkingSet::Sprayer, WorkingSet::Grid})
+        for (const char* extension : ShapeFileTools::RequiredSetExtensions) every.push_back(shape / (RunSetName(name) + extension));
+    std::sort(every.begin(), every.end());
+    const auto staged = [&](const fs::path& file) { return fs::is_regular_file(file, ec); };
+    const auto first = std::find_if(every.begin(), every.end(), staged);
+    if (first == every.begin() || !std::all_of(first, every.end(), staged)) return {};
+    std::vector<fs::path> joined;
+    for (const char* name : WorkingSetNames) joined.push_back(shape / (std::string(name) + ".shp"));
+    return joined;
+}
+
+}  // namespace
+
 StepOutcome CompletePlacing(const PlacingHook& hook) {
     if (!PlacingPending()) return {};
     const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath();
@@ -500,7 +524,7 @@ StepOutcome CompletePlacing(const PlacingHook& hook) {
     if (shape.empty()) return PlacingError(run, last, NoShapeFolder());
     const std::optional<forms::FileJournal> journal =
         forms::FileJournal::Read(modProgramFolder::ProgramFolder(), PlacingMarkPath());
-    if (!journal || !IsPlacingJournal(*journal)) return SetPlacingAside("is damaged");
+    if (!journal || !IsPlacingJournal(*journal)) return SetPlacingAside("is damaged", SetsJoinedBeforeDamage(shape));
     if (db::IsHeldOpen(last))
         return PlacingError(run, last, "The file is in use.");
     return Place(*journal, true, hook);

@@ -291,6 +291,35 @@ TEST_F(RunPlacing, ADamagedJournalIsKeptAsideAndLosesNothing) {
     }
 }
 
+// The placing killed at each of its renames, and then its journal damaged before the next start:
+// the journal no longer says which files moved, but a run set no longer whole beside the run's
+// database shows that some had. Last Results is then never offered on a mix of the two runs (the
+// older run's tactics paired with the newer run's units, say), and Evaluate works at once.
+TEST_F(RunPlacing, ADamagedJournalAfterTheRenamesHadBegunOffersNoMix) {
+    const fs::path mark = modScenario::PlacingMarkPath();
+    size_t offered = 0, withdrawn = 0;
+    for (auto killed = steps.begin() + 2; killed != steps.end(); ++killed) {
+        SCOPED_TRACE("killed before " + killed->string() + ", the journal then damaged");
+        Restore();
+        ASSERT_TRUE(PlacingKilledAt(*killed));
+        testsupport::WriteFile(mark, std::string("\x8f\x01\xfe\n\t\x00zz\x7f", 9));
+        EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+        ASSERT_EQ(boxes.calls().size(), 1u);
+        EXPECT_EQ(boxes.calls()[0].title, "Database Error");
+        EXPECT_FALSE(modScenario::PlacingPending());
+        if (modScenarioControls::ScenarioDatabaseExists()) {
+            ++offered;
+            EXPECT_TRUE(Working() == older) << "Last Results offered on a mix of two runs";
+        } else {
+            ++withdrawn;
+        }
+        boxes.clear();
+        ExpectNextEvaluateWorks();
+    }
+    EXPECT_GT(offered, 0u) << "killed before any rename, the last results stay offered";
+    EXPECT_GT(withdrawn, 0u);
+}
+
 // The placing killed once its journal was whole, before its first rename, and then one of the
 // run's files removed by someone else before the next start. A file the journal lists that has
 // gone counts as placed only where its working name holds that very file (a set both runs have
