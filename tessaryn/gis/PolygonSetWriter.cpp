@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "platform/forms/SaveFiles.h"
 #include "platform/forms/StagingNames.h"
@@ -49,11 +50,11 @@ bool IsSetJournal(const forms::FileJournal& journal, const fs::path& base,
                   const std::function<bool(const forms::JournalEntry&)>& companion, bool& withCompanion) {
     const std::string name = base.filename().string();
     const std::string temporary = PolygonSetWriter::TemporaryBase(name).string();
-    std::vector<forms::JournalEntry> entries = journal.Entries();
+    std::span<const forms::JournalEntry> entries = journal.Entries();
     withCompanion = !entries.empty() && entries.back().kind == forms::JournalEntry::Kind::Rename && companion &&
                     !entries.back().from.has_parent_path() && !entries.back().to.has_parent_path() &&
                     companion(entries.back());
-    if (withCompanion) entries.pop_back();
+    if (withCompanion) entries = entries.first(entries.size() - 1);
     size_t required = 0;
     for (const forms::JournalEntry& entry : entries) {
         const std::string from = entry.from.string(), to = entry.to.string();

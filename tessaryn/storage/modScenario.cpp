@@ -504,8 +504,7 @@ std::vector<fs::path> SetsJoinedBeforeDamage(const fs::path& shape) {
     std::error_code ec;
     if (!fs::is_regular_file(RunDatabasePath(), ec)) return {};
     std::vector<fs::path> every;
-    for (const char* name : {WorkingSet::Field, WorkingSet::Weed, WorkingSet::Sprayer, WorkingSet::Grid})
-        for (const char* extension : ShapeFileTools::RequiredSetExtensions) every.push_back(shape / (RunSetName(name) + extension));
+    for (const std::string& file : WholeRunSetFiles()) every.push_back(shape / RunSetName(file));
     std::sort(every.begin(), every.end());
     const auto staged = [&](const fs::path& file) { return fs::is_regular_file(file, ec); };
     const auto first = std::find_if(every.begin(), every.end(), staged);
