@@ -15,8 +15,8 @@
 #endif
 
 #include "platform/forms/Numbers.h"
-#include "platform/forms/SaveFiles.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 
 namespace ScratchRecordFile {
 namespace {
@@ -375,8 +375,8 @@ void AppendFormatted(std::string& out, const Record& record, Layout layout) {
 }
 
 OutputFile::OutputFile(const std::filesystem::path& finalPath, const std::filesystem::path& tempPath)
-    : final_(finalPath), temp_(tempPath.empty() ? forms::StagingName(forms::Staging::Part, finalPath) : tempPath) {
-    const int fd = forms::CreateNewFile(temp_, O_WRONLY);
+    : final_(finalPath), temp_(tempPath.empty() ? files::StagingName(files::Staging::Part, finalPath) : tempPath) {
+    const int fd = files::CreateNewFile(temp_, O_WRONLY);
     file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!file_) {
         const int error = errno;

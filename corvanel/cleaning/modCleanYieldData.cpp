@@ -8,7 +8,7 @@
 #include "corvanel/common/modGeodesy.h"
 
 #include "platform/forms/Numbers.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/StagingNames.h"
 
 namespace modCleanYieldData {
 
@@ -329,7 +329,7 @@ RecordReader WorkingFile(const PhaseInput& in) {
 
 // The records that pass a phase, given the working file's name once the phase is through.
 OutputFile NewWorkingFile(const PhaseInput& in) {
-    return OutputFile(in.scratch / kWorkingFile, forms::StagingName(forms::Staging::NewWorkingFile, in.scratch / kWorkingFile));
+    return OutputFile(in.scratch / kWorkingFile, files::StagingName(files::Staging::NewWorkingFile, in.scratch / kWorkingFile));
 }
 
 }  // namespace
@@ -638,7 +638,7 @@ CleanYieldOutcome MakeCleanYieldFile(const PhaseInput& in, std::string_view crop
         const CropConstants& constants = ConstantsOf(*crop);
         RecordReader reader = WorkingFile(in);
         OutputFile clean(in.scratch / kCleanYieldFile,
-                         forms::StagingName(forms::Staging::NewWorkingFile, in.scratch / kWorkingFile));
+                         files::StagingName(files::Staging::NewWorkingFile, in.scratch / kWorkingFile));
         clean.WriteLine(std::string("Longitude,Latitude,Flow,Distance,Swath,Moisture,Crop,Elevation,") +
                         constants.yieldHeader);
         ProgressCounter counter(in.progress);

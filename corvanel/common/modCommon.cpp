@@ -28,9 +28,9 @@ std::filesystem::path ScratchFolder() {
     return folder;
 }
 
-forms::FolderLock LockScratchFolder() {
+files::FolderLock LockScratchFolder() {
     ScratchFolder();
-    return forms::FolderLock(NamedScratchFolder(), ".corvanel.lock");
+    return files::FolderLock(NamedScratchFolder(), ".corvanel.lock");
 }
 
 void CenterActiveForm(QWidget& window) {

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/forms/FolderLock.h"
+#include "platform/files/FolderLock.h"
 #include "platform/forms/FormRegistry.h"
 
 class QLineEdit;
@@ -19,7 +19,7 @@ std::filesystem::path ScratchFolder();
 
 // The lock of one running copy per scratch folder, taken on ".corvanel.lock" there (the folder
 // made first when missing).
-forms::FolderLock LockScratchFolder();
+files::FolderLock LockScratchFolder();
 
 // Centres the given window (the one just shown) on its screen; no rounding, no clamping.
 void CenterActiveForm(QWidget& window);

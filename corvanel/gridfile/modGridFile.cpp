@@ -8,8 +8,8 @@
 
 #include "corvanel/common/modGeodesy.h"
 #include "platform/forms/Numbers.h"
-#include "platform/forms/SaveFiles.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 
 namespace modGridFile {
 
@@ -271,7 +271,7 @@ std::filesystem::path ExportName(const std::string& gridPath, const std::string&
 }
 
 Outcome WriteFileReplacing(const std::filesystem::path& path, const std::string& text) {
-    forms::StagedFile staged(forms::StagingName(forms::Staging::TextFile, path));
+    files::StagedFile staged(files::StagingName(files::Staging::TextFile, path));
     if (!staged.Write(text) || !staged.Close()) return {false, "The file " + Name(path) + " could not be written."};
     if (!staged.Rename(path)) return {false, "The file " + Name(path) + " could not be replaced."};
     return {};

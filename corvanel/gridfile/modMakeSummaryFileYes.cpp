@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/forms/StagingNames.h"
+#include "platform/files/StagingNames.h"
 
 namespace modMakeSummaryFileYes {
 
@@ -251,7 +251,7 @@ AppendOutcome AppendGridFileForInput(sheet::Application& app, const std::filesys
     }
 
     // The grid file is written to a copy beside it, which replaces it once the step is through.
-    const std::filesystem::path copy = forms::StagingName(forms::Staging::GridAppending, gridPath);
+    const std::filesystem::path copy = files::StagingName(files::Staging::GridAppending, gridPath);
     const sheet::Worksheet grid = book.Sheets(modGridWorkbook::SummarySheet);
     out.firstColumn = int(grid.Range("A1").CurrentRegion().Columns().Count()) + 1;
     sheet::Status s = WriteNewColumns(grid, out.counts.stats, headers.headers, out.firstColumn, feedback);

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/forms/Numbers.h"
-#include "platform/forms/SaveFiles.h"
+#include "platform/files/SaveFiles.h"
 #include "platform/sheet/sheet.h"
 
 namespace imageReader {
@@ -256,7 +256,7 @@ WriteOutcome WritePixelDataFile(const fs::path& destination, const QImage& pictu
         }
     }
     if (written) written = file.write(buffer.data(), qint64(buffer.size())) == qint64(buffer.size());
-    if (!written || !forms::CommitWhole(file)) {
+    if (!written || !files::CommitWhole(file)) {
         file.cancelWriting();
         outcome.lines = 0;
         outcome.message = "The destination " + destination.string() +

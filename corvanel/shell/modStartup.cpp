@@ -63,7 +63,7 @@ int Main(QApplication& app) {
     QCoreApplication::setApplicationName("Corvanel");
     QCoreApplication::setApplicationVersion("1.1.0");
     // A second copy on the same scratch folder ends before it reads or writes anything there.
-    const forms::FolderLock lock = modCommon::LockScratchFolder();
+    const files::FolderLock lock = modCommon::LockScratchFolder();
     if (!lock.Held()) {
         forms::MsgBox(lock.Refusal(modCommon::AppTitle, "scratch folder", "CORVANEL_SCRATCH"), forms::Buttons::OK,
                       forms::Icon::Exclamation, modCommon::AppTitle);

@@ -5,8 +5,8 @@
 #include <map>
 #include <system_error>
 
-#include "platform/forms/SaveFiles.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 
 namespace db {
 namespace fs = std::filesystem;
@@ -31,7 +31,7 @@ std::string Reason(sqlite3* handle) {
     const int code = sqlite3_errcode(handle);
     const int system = sqlite3_system_errno(handle);
     if ((code == SQLITE_CANTOPEN || code == SQLITE_IOERR || code == SQLITE_FULL) && system != 0)
-        return forms::DescribeWriteError(system);
+        return files::DescribeWriteError(system);
     return sqlite3_errmsg(handle);
 }
 
@@ -108,7 +108,7 @@ bool Harden(sqlite3* handle) {
 // for the next opener to roll back. The file's last connection in this program rolls it back
 // at once, by opening the file and reading it, so that no journal outlives the failure.
 void RollBackLeftJournal(const fs::path& path) {
-    const fs::path journal = forms::StagingName(forms::Staging::DatabaseJournal, path);
+    const fs::path journal = files::StagingName(files::Staging::DatabaseJournal, path);
     std::error_code ec;
     if (!fs::exists(journal, ec)) return;
     sqlite3* handle = nullptr;
@@ -244,7 +244,7 @@ void CopyDatabase(const fs::path& source, const fs::path& target) {
     if (IsHeldOpen(target)) throw Error(kFileInUse, "Could not use '" + target.string() + "'; file already in use.");
     if (std::string fault = NotAFile(source); !fault.empty()) throw Error(kOpenFailed, fault);
     {
-        forms::StagedFile copy(forms::StagingName(forms::Staging::DatabaseCopy, target));
+        files::StagedFile copy(files::StagingName(files::Staging::DatabaseCopy, target));
         if (!copy.CopyFrom(source) || !copy.Rename(target))
             throw Error(kOpenFailed,
                         "Could not copy '" + source.string() + "' to '" + target.string() + "': " + copy.Reason());
@@ -252,7 +252,7 @@ void CopyDatabase(const fs::path& source, const fs::path& target) {
     // A journal left by an unfinished transaction of the old target would be rolled back into
     // the new copy, so it goes; only now, so that a copy that failed left the old target with
     // what undoes that transaction.
-    const fs::path journal = forms::StagingName(forms::Staging::DatabaseJournal, target);
+    const fs::path journal = files::StagingName(files::Staging::DatabaseJournal, target);
     std::error_code ec;
     fs::remove(journal, ec);
     if (ec)

@@ -1,7 +1,7 @@
 #pragma once
 // What the programs' windows need of the old forms runtime, in one include. Engines include none
-// of it: they take headers of the core part alone (Numbers.h, EventQueue.h, SaveFiles.h, ...) and
-// describe their boxes with Message.h, returned in their outcome for the window to show.
+// of it: they take headers of the core part alone (Numbers.h, EventQueue.h, ...) and describe
+// their boxes with Message.h, returned in their outcome for the window to show.
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/MessageBoxWindow.h"
 #include "platform/forms/Keys.h"

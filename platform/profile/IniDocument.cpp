@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/forms/SaveFiles.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 
 namespace profile {
 namespace {
@@ -139,7 +139,7 @@ std::string IniDocument::Text() const {
 }
 
 Outcome IniDocument::Save(const fs::path& path) const {
-    forms::StagedFile staged(forms::StagingName(forms::Staging::Settings, path));
+    files::StagedFile staged(files::StagingName(files::Staging::Settings, path));
     staged.TakeModeOf(path);
     if (!staged.Write(Text()) || !staged.Rename(path))
         return {false, "Could not write " + path.string() + ": " + staged.Reason() + "."};

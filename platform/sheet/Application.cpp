@@ -3,7 +3,7 @@
 #include <cctype>
 #include <system_error>
 
-#include "platform/forms/SaveFiles.h"
+#include "platform/files/SaveFiles.h"
 #include "platform/sheet/Store.h"
 
 namespace sheet {
@@ -250,8 +250,8 @@ Status WriteAs(BookData& book, const std::filesystem::path& target, int format) 
         return Status::Fail("The file format " + std::to_string(format) + " is not provided.");
     const auto temp = detail::TempPathFor(target);
     // The writers open the temporary file by its name: they find a new, empty file there.
-    if (int error = 0; !forms::CreateEmptyFile(temp, error))
-        return Status::Fail("Could not write " + target.string() + ": " + forms::DescribeWriteError(error) + ".");
+    if (int error = 0; !files::CreateEmptyFile(temp, error))
+        return Status::Fail("Could not write " + target.string() + ": " + files::DescribeWriteError(error) + ".");
     SheetData& active = *book.sheets[std::min(book.activeSheet, book.sheets.size() - 1)];
     const Status written = format == xlWorkbookNormal ? detail::WriteXlsx(book, temp)
                            : format == xlCSV          ? detail::WriteText(active, temp)

@@ -13,8 +13,8 @@
 #include <system_error>
 
 #include "platform/forms/Numbers.h"
-#include "platform/forms/SaveFiles.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 #include "platform/sheet/Store.h"
 
 namespace sheet {
@@ -41,14 +41,14 @@ Result<FileKind> Sniff(const std::filesystem::path& path) {
 }
 
 std::filesystem::path TempPathFor(const std::filesystem::path& target) {
-    return forms::StagingName(forms::Staging::Workbook, target);
+    return files::StagingName(files::Staging::Workbook, target);
 }
 
 Status Commit(const std::filesystem::path& temp, const std::filesystem::path& target) {
     std::error_code ec;
     std::filesystem::rename(temp, target, ec);
     if (ec) {
-        const std::string reason = forms::DescribeWriteError(ec.value());
+        const std::string reason = files::DescribeWriteError(ec.value());
         std::filesystem::remove(temp, ec);
         return Status::Fail("Could not replace " + target.string() + ": " + reason + ".");
     }

@@ -16,7 +16,7 @@
 
 #include "platform/forms/EventQueue.h"
 #include "platform/forms/Numbers.h"
-#include "platform/forms/SaveFiles.h"
+#include "platform/files/SaveFiles.h"
 #include "platform/map/Layer.h"
 #include "tessaryn/gis/ShapeFileTools.h"
 
@@ -243,7 +243,7 @@ bool CDBaseRecordSet::WriteAt(int64_t offset, const std::string& bytes) {
         const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<int64_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
-            return Fail("Could not write " + dbfPath_ + ": " + forms::DescribeWriteError(n < 0 ? errno : ENOSPC) + ".");
+            return Fail("Could not write " + dbfPath_ + ": " + files::DescribeWriteError(n < 0 ? errno : ENOSPC) + ".");
         done += static_cast<size_t>(n);
     }
     return true;
@@ -324,7 +324,7 @@ bool CDBaseRecordSet::CloseFile() {
     const bool closed = fd_ < 0 || ::close(fd_) == 0 || !writable_;
     const int error = errno;
     fd_ = -1;
-    if (!closed && written) return Fail("Could not write " + dbfPath_ + ": " + forms::DescribeWriteError(error) + ".");
+    if (!closed && written) return Fail("Could not write " + dbfPath_ + ": " + files::DescribeWriteError(error) + ".");
     return written;
 }
 
@@ -588,8 +588,8 @@ bool CDBaseRecordSet::MakeNew(const std::string& fileName) {
         if (ec) return Fail("Could not delete " + fileName + extension + ".");
     }
     forms::DoEvents();
-    fd_ = forms::CreateNewFile(dbfPath_, O_RDWR);
-    if (fd_ < 0) return Fail("Could not create " + dbfPath_ + ": " + forms::DescribeWriteError(errno) + ".");
+    fd_ = files::CreateNewFile(dbfPath_, O_RDWR);
+    if (fd_ < 0) return Fail("Could not create " + dbfPath_ + ": " + files::DescribeWriteError(errno) + ".");
     SetToday();
     recordCount_ = 0;
     version_ = 3;
@@ -609,8 +609,8 @@ bool CDBaseRecordSet::MakeNew(const std::string& fileName) {
     bool written = WriteAt(0, bytes);
     int cpgError = 0;
     const std::string codePageFile = fileName + ShapeFileTools::CodePageExtension;
-    if (written && !forms::WriteNewFile(codePageFile, "1252", cpgError))
-        written = Fail("Could not write " + codePageFile + ": " + forms::DescribeWriteError(cpgError) + ".");
+    if (written && !files::WriteNewFile(codePageFile, "1252", cpgError))
+        written = Fail("Could not write " + codePageFile + ": " + files::DescribeWriteError(cpgError) + ".");
     if (!written) {
         // A table whose header could not be written whole is not left behind.
         ::close(fd_);
@@ -734,6 +734,6 @@ bool CDBaseRecordSet::SaveAsHTML(const std::string& fileName, bool skipDeletedRe
     }
     html += "</table></body></html>\r\n";
     ok = ok && file.write(html.data(), static_cast<qint64>(html.size())) == static_cast<qint64>(html.size());
-    if (!ok || !forms::CommitWhole(file)) return Fail("Could not write " + fileName + ".");
+    if (!ok || !files::CommitWhole(file)) return Fail("Could not write " + fileName + ".");
     return true;
 }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <span>
 
-#include "platform/forms/SaveFiles.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 
 namespace fs = std::filesystem;
 using ShapeFileTools::CodePageExtension;
@@ -29,9 +29,9 @@ bool Exists(const fs::path& file) {
 // The renames of a set's temporary files over its own, by their names in the set's folder: the
 // .shp, .shx and .dbf always (one that is missing fails the journal's writing, naming it), the
 // .cpg when there is one, else the target's goes. A companion's file comes last.
-forms::FileJournal SetJournal(const fs::path& temporary, const fs::path& base,
-                              const forms::StagedFile* companion = nullptr, const fs::path& companionTarget = {}) {
-    forms::FileJournal journal(base.parent_path(), SetJournalPath(base));
+files::FileJournal SetJournal(const fs::path& temporary, const fs::path& base,
+                              const files::StagedFile* companion = nullptr, const fs::path& companionTarget = {}) {
+    files::FileJournal journal(base.parent_path(), SetJournalPath(base));
     for (const char* extension : SetExtensions) {
         const fs::path from = WithExtension(temporary, extension), to = WithExtension(base, extension);
         if (std::string_view(extension) != CodePageExtension || Exists(from))
@@ -46,21 +46,21 @@ forms::FileJournal SetJournal(const fs::path& temporary, const fs::path& base,
 // A journal of the set base as SetJournal writes them: the set's own temporary files renamed over
 // its files (the .dbf, .shp and .shx among them), at most its .cpg removed, and last at most one
 // rename that the companion test accepts.
-bool IsSetJournal(const forms::FileJournal& journal, const fs::path& base,
-                  const std::function<bool(const forms::JournalEntry&)>& companion, bool& withCompanion) {
+bool IsSetJournal(const files::FileJournal& journal, const fs::path& base,
+                  const std::function<bool(const files::JournalEntry&)>& companion, bool& withCompanion) {
     const std::string name = base.filename().string();
     const std::string temporary = PolygonSetWriter::TemporaryBase(name).string();
-    std::span<const forms::JournalEntry> entries = journal.Entries();
-    withCompanion = !entries.empty() && entries.back().kind == forms::JournalEntry::Kind::Rename && companion &&
+    std::span<const files::JournalEntry> entries = journal.Entries();
+    withCompanion = !entries.empty() && entries.back().kind == files::JournalEntry::Kind::Rename && companion &&
                     !entries.back().from.has_parent_path() && !entries.back().to.has_parent_path() &&
                     companion(entries.back());
     if (withCompanion) entries = entries.first(entries.size() - 1);
     size_t required = 0;
-    for (const forms::JournalEntry& entry : entries) {
+    for (const files::JournalEntry& entry : entries) {
         const std::string from = entry.from.string(), to = entry.to.string();
         if (entry.from.has_parent_path() || entry.to.has_parent_path()) return false;
         const std::string extension = SetFileExtension(from);
-        if (entry.kind == forms::JournalEntry::Kind::Remove) {
+        if (entry.kind == files::JournalEntry::Kind::Remove) {
             if (from != name + CodePageExtension) return false;
             continue;
         }
@@ -72,7 +72,7 @@ bool IsSetJournal(const forms::FileJournal& journal, const fs::path& base,
 
 }  // namespace
 
-fs::path SetJournalPath(const fs::path& base) { return forms::StagingName(forms::Staging::Journal, base); }
+fs::path SetJournalPath(const fs::path& base) { return files::StagingName(files::Staging::Journal, base); }
 
 std::string SetOfJournal(const std::string& name) {
     static const std::string suffix = SetJournalPath("x").string().substr(1);
@@ -95,7 +95,7 @@ PolygonSetWriter::~PolygonSetWriter() {
 }
 
 fs::path PolygonSetWriter::TemporaryBase(const fs::path& target) {
-    return forms::StagingName(forms::Staging::NewSet, target);
+    return files::StagingName(files::Staging::NewSet, target);
 }
 
 std::string PolygonSetWriter::Named(std::string sentence) const {
@@ -123,19 +123,19 @@ bool PolygonSetWriter::Create() {
     return true;
 }
 
-bool PolygonSetWriter::Commit(const forms::JournalHook& hook, const SetCompanion* with) {
+bool PolygonSetWriter::Commit(const files::JournalHook& hook, const SetCompanion* with) {
     if (!table_.CloseFile()) return Fail(table_.LastError());
     const ShapeFileTools::Outcome written = ShapeFileTools::WritePolygonShapefile(temporary_.string(), polygons_);
     if (!written.ok) return Fail(written.message);
-    std::unique_ptr<forms::StagedFile> companion;
+    std::unique_ptr<files::StagedFile> companion;
     if (with) {
         if (const int error = hook ? hook(with->target) : 0)
-            return Fail("Could not write " + with->target.string() + ": " + forms::DescribeWriteError(error) + ".");
+            return Fail("Could not write " + with->target.string() + ": " + files::DescribeWriteError(error) + ".");
         std::string fault;
         if (!(companion = with->Stage(fault))) return Fail(fault);
     }
-    forms::FileJournal journal = SetJournal(temporary_, target_, companion.get(), with ? with->target : fs::path());
-    const forms::JournalStep step = journal.Land(hook);
+    files::FileJournal journal = SetJournal(temporary_, target_, companion.get(), with ? with->target : fs::path());
+    const files::JournalStep step = journal.Land(hook);
     // Once the journal vouches for the files, it completes what stops halfway at the next start.
     journaled_ = step.written;
     if (companion && step.written) companion->Keep();
@@ -147,7 +147,7 @@ bool PolygonSetWriter::Commit(const forms::JournalHook& hook, const SetCompanion
 }
 
 SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<bool(const std::string&)>& skip,
-                                    const std::function<bool(const forms::JournalEntry&)>& companion) {
+                                    const std::function<bool(const files::JournalEntry&)>& companion) {
     SetJournals found;
     std::vector<fs::path> journals;
     std::error_code ec;
@@ -164,10 +164,10 @@ SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<
     for (const fs::path& file : journals) {
         const fs::path base = folder / SetOfJournal(file.filename().string());
         found.held.push_back(base);
-        const std::optional<forms::FileJournal> journal = forms::FileJournal::Read(folder, file);
+        const std::optional<files::FileJournal> journal = files::FileJournal::Read(folder, file);
         bool withCompanion = false;
         const bool whole = journal && IsSetJournal(*journal, base, companion, withCompanion);
-        const forms::JournalStep step = whole ? journal->Carry(true) : forms::JournalStep{};
+        const files::JournalStep step = whole ? journal->Carry(true) : files::JournalStep{};
         if (whole && !step.stranger) {
             if (step.ok)
                 found.completed.push_back({base, withCompanion});
@@ -176,7 +176,7 @@ SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<
                                        step.reason + ".");
             continue;
         }
-        const fs::path aside = forms::FileJournal::AsidePath(file);
+        const fs::path aside = files::FileJournal::AsidePath(file);
         if (::rename(file.c_str(), aside.c_str()) != 0)
             found.faults.push_back("could not keep the damaged " + file.string() + " aside as " + aside.string() + ".");
         else
@@ -186,10 +186,10 @@ SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<
     return found;
 }
 
-std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase, const forms::JournalHook& hook) {
+std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase, const files::JournalHook& hook) {
     const fs::path staging = PolygonSetWriter::TemporaryBase(toBase);
     struct Copy {
-        std::unique_ptr<forms::StagedFile> staged;
+        std::unique_ptr<files::StagedFile> staged;
         fs::path from, to;
     };
     std::vector<Copy> copies;
@@ -199,13 +199,13 @@ std::string CopyPolygonSet(const fs::path& fromBase, const fs::path& toBase, con
     for (const char* extension : SetExtensions) {
         if (std::string_view(extension) == CodePageExtension && !withCodePage) continue;
         const fs::path from = WithExtension(fromBase, extension), to = WithExtension(toBase, extension);
-        auto copy = std::make_unique<forms::StagedFile>(WithExtension(staging, extension));
+        auto copy = std::make_unique<files::StagedFile>(WithExtension(staging, extension));
         if (!copy->CopyFrom(from) || !copy->Close())
             return "could not copy " + from.string() + " over " + to.string() + ": " + copy->Reason() + ".";
         copies.push_back({std::move(copy), from, to});
     }
-    forms::FileJournal journal = SetJournal(staging, toBase);
-    const forms::JournalStep step = journal.Land(hook);
+    files::FileJournal journal = SetJournal(staging, toBase);
+    const files::JournalStep step = journal.Land(hook);
     if (step.written)
         for (Copy& copy : copies) copy.staged->Keep();
     if (step.ok) return {};

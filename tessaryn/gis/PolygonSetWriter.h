@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/FileJournal.h"
-#include "platform/forms/SaveFiles.h"
+#include "platform/files/FileJournal.h"
+#include "platform/files/SaveFiles.h"
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/ShapeFileTools.h"
 
@@ -16,7 +16,7 @@
 // file closed), or gives the sentence naming the file and the fault.
 struct SetCompanion {
     std::filesystem::path target;
-    std::function<std::unique_ptr<forms::StagedFile>(std::string& fault)> Stage;
+    std::function<std::unique_ptr<files::StagedFile>(std::string& fault)> Stage;
 };
 
 // Writes one polygon shapefile set (.dbf with its .cpg, .shp, .shx) under temporary names beside
@@ -45,7 +45,7 @@ public:
     // the target's, with the companion's file when one is given (in the set's folder). The hook
     // is the journal's, called also with the companion's target before it is staged (a test
     // stops the write anywhere with it).
-    bool Commit(const forms::JournalHook& hook = {}, const SetCompanion* with = nullptr);
+    bool Commit(const files::JournalHook& hook = {}, const SetCompanion* with = nullptr);
     // One sentence naming the file and the fault of the last step that failed.
     const std::string& Error() const { return error_; }
     // The sentence with the temporary names replaced by the target's, for the table's faults.
@@ -108,7 +108,7 @@ struct SetJournals {
 // the rename of a companion's file that companion accepts (its staging name and its name).
 SetJournals CompleteCutShortCommits(const std::filesystem::path& folder,
                                     const std::function<bool(const std::string& set)>& skip = {},
-                                    const std::function<bool(const forms::JournalEntry& rename)>& companion = {});
+                                    const std::function<bool(const files::JournalEntry& rename)>& companion = {});
 
 // The extension of a set's file (".shp", ".shx", ".dbf", ".cpg") that ends the name; empty when
 // it has none of them.
@@ -121,4 +121,4 @@ std::string SetFileExtension(const std::string& name);
 // of the target that the source lacks goes. Returns the sentence naming the file and the fault;
 // empty when the set was copied.
 std::string CopyPolygonSet(const std::filesystem::path& fromBase, const std::filesystem::path& toBase,
-                           const forms::JournalHook& hook = {});
+                           const files::JournalHook& hook = {});

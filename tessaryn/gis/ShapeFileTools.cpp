@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/forms/SaveFiles.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 #include "tessaryn/gis/BitTools.h"
 
 namespace ShapeFileTools {
@@ -52,7 +52,7 @@ Outcome Fail(const std::string& message) { return {false, message}; }
 
 // One of the two files: its bytes gathered in blocks and written to a staging file beside it.
 struct Output {
-    explicit Output(const std::string& name) : name(name), staged(forms::StagingName(forms::Staging::Part, name)), created(staged.error() == 0) {}
+    explicit Output(const std::string& name) : name(name), staged(files::StagingName(files::Staging::Part, name)), created(staged.error() == 0) {}
     bool Add(const std::string& bytes) {
         held += bytes;
         return held.size() < (size_t(1) << 20) || Flush();
@@ -66,7 +66,7 @@ struct Output {
         return Fail((created ? "Could not write " : "Could not create ") + name + ": " + staged.Reason() + ".");
     }
     std::string name;
-    forms::StagedFile staged;
+    files::StagedFile staged;
     bool created;
     std::string held;
 };

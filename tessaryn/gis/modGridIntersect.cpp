@@ -9,7 +9,7 @@
 
 #include "platform/forms/EventQueue.h"
 #include "platform/forms/Numbers.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/StagingNames.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modMapLayers.h"
@@ -211,7 +211,7 @@ Step Intersect(const modWorkspace::WorkspaceState& state, const std::string& Gri
         if (Step s = MarkUnits(grid, mapMain.LayerAt(unitIndex), marks, cancel); s.kind != Step::Go) return s;
 
     const fs::path gridBase = modProgramFolder::ShapeFolder() / GridName;
-    const fs::path tmpBase = forms::StagingName(forms::Staging::IntersectionSet, gridBase);
+    const fs::path tmpBase = files::StagingName(files::Staging::IntersectionSet, gridBase);
     if (Step s = WriteCellsUnderField(grid, field, marks, cancel, tmpBase); s.kind != Step::Go) return s;
 
     RemoveLayer(GridName, mapMain);

@@ -225,7 +225,7 @@ std::string Prepare(const modWorkspace::WorkspaceState& s, const std::string& ba
 
 std::string SprayerGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width,
                         double length, int16_t rotation,
-                        const map::Rectangle& extent, const SetCompanion* with, const forms::JournalHook& hook) {
+                        const map::Rectangle& extent, const SetCompanion* with, const files::JournalHook& hook) {
     Frame frame;
     std::optional<PolygonSetWriter> writer;
     if (std::string fault = Prepare(s, baseName, width, length, rotation, extent, kSprayerGridTable, false, frame, writer);
@@ -346,7 +346,7 @@ std::optional<int64_t> HighestCellId(const FieldRecord& field, int16_t gridDivid
 StepOutcome WriteSprayerGrid(const modWorkspace::WorkspaceState& s, const std::string& baseName, double width,
                              double length, int16_t rotation,
                              const map::Rectangle& extent, const SetCompanion* with,
-                             const forms::JournalHook& hook) {
+                             const files::JournalHook& hook) {
     const std::string fault = SprayerGrid(s, baseName, width, length, rotation, extent, with, hook);
     if (fault.empty()) return {};
     return WriteFailure(fault);

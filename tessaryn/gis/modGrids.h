@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/FileJournal.h"
+#include "platform/files/FileJournal.h"
 #include "platform/map/Shape.h"
 #include "tessaryn/gis/CDBaseRecordSet.h"
 #include "tessaryn/gis/ShapeFileTools.h"
@@ -32,7 +32,7 @@ namespace modGrids {
 // companion's file lands with the set or not at all; the hook is the set's journal's.
 StepOutcome WriteSprayerGrid(const modWorkspace::WorkspaceState& state, const std::string& baseName, double width,
                              double length, int16_t rotation, const map::Rectangle& extent,
-                             const SetCompanion* with = nullptr, const forms::JournalHook& hook = {});
+                             const SetCompanion* with = nullptr, const files::JournalHook& hook = {});
 
 // Writes Shape/baseName: table Id (kept count), CellId (the sprayer position counted from 1,
 // plus 1), MuId 1, PatchId "1"; within a position the cells run column by column, each from

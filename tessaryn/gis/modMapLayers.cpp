@@ -1,6 +1,8 @@
 #include "tessaryn/gis/modMapLayers.h"
 
+#include <charconv>
 #include <initializer_list>
+#include <utility>
 
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/workspace/modWorkspace.h"
@@ -24,6 +26,40 @@ std::string FieldFileName(int f, std::string_view suffix) { return Numbered("Fie
 std::string WeedFileName(int f, int w, std::string_view suffix) { return Numbered("Weed_", {f, w}, suffix); }
 std::string SprayerFileName(int f, int s, std::string_view suffix) { return Numbered("Sprayer_", {f, s}, suffix); }
 std::string UnitFileName(int f, int u, std::string_view suffix) { return Numbered("Unit_", {f, u}, suffix); }
+
+std::optional<EntitySet> EntityOfSetName(std::string_view set) {
+    // The numbers after the kind's word, read and then written again by the builder: only a name
+    // the builder gives back unchanged is an entity's.
+    auto numbers = [set](std::string_view word, int count) -> std::optional<std::pair<int, int>> {
+        if (!set.starts_with(word) || set.size() <= word.size() || set[word.size()] != '_') return std::nullopt;
+        int read[2] = {0, -1};
+        const char* at = set.data() + word.size() + 1;
+        const char* end = set.data() + set.size();
+        for (int n = 0; n < count; ++n) {
+            if (n > 0 && (at == end || *at++ != '_')) return std::nullopt;
+            const auto [next, error] = std::from_chars(at, end, read[n]);
+            if (error != std::errc() || read[n] < 0) return std::nullopt;
+            at = next;
+        }
+        if (at != end) return std::nullopt;
+        return std::pair{read[0], read[1]};
+    };
+    const struct {
+        std::string_view word;
+        EntitySet::Kind kind;
+        std::string (*build)(int, int);
+    } kinds[] = {
+        {"Field", EntitySet::Kind::Field, [](int f, int) { return FieldFileName(f); }},
+        {"Weed", EntitySet::Kind::Weed, [](int f, int w) { return WeedFileName(f, w); }},
+        {"Sprayer", EntitySet::Kind::Sprayer, [](int f, int s) { return SprayerFileName(f, s); }},
+        {"Unit", EntitySet::Kind::Unit, [](int f, int u) { return UnitFileName(f, u); }},
+    };
+    for (const auto& kind : kinds) {
+        const auto read = numbers(kind.word, kind.kind == EntitySet::Kind::Field ? 1 : 2);
+        if (read && kind.build(read->first, read->second) == set) return EntitySet{kind.kind, read->first, read->second};
+    }
+    return std::nullopt;
+}
 
 std::vector<LayerToLoad> LayersToLoad(int16_t editType, const ScenarioListPositions& lists,
                                       const modWorkspace::WorkspaceState& s) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,18 @@ std::string FieldFileName(int f, std::string_view suffix = {});
 std::string WeedFileName(int f, int w, std::string_view suffix = {});
 std::string SprayerFileName(int f, int s, std::string_view suffix = {});
 std::string UnitFileName(int f, int u, std::string_view suffix = {});
+
+// The entity a set's name belongs to, read back from a name the four functions above build
+// without a suffix ("Field_0", "Weed_0_1", "Sprayer_0_1", "Unit_0_1"): its kind, its field and,
+// but for a field, its place in the field's list.
+struct EntitySet {
+    enum class Kind { Field, Weed, Sprayer, Unit };
+    Kind kind = Kind::Field;
+    int field = 0;
+    int entity = -1;
+};
+// Nothing for any other name: a working "_Temp" set, a run's set, a number written otherwise.
+std::optional<EntitySet> EntityOfSetName(std::string_view set);
 
 // One layer to load and the set it is read from.
 struct LayerToLoad {

@@ -44,7 +44,7 @@ bool WriteAttributes(CDBaseRecordSet& table, int k, const std::string& BaseName,
 // Writes the set; empty on success, else the description of the failure.
 std::string WriteSet(const modWorkspace::WorkspaceState& s, const std::string& BaseName,
                      const ShapeCollection& Shapes, int16_t EditType, const SetCompanion* with,
-                     const forms::JournalHook& hook) {
+                     const files::JournalHook& hook) {
     const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return "no field is current, so the areas have no scale.";
     const std::filesystem::path folder = modProgramFolder::ShapeFolder();
@@ -106,7 +106,7 @@ PolygonRecord PolygonFromShape(const map::Shape& shape) {
 
 StepOutcome WritePolygonShapes(const modWorkspace::WorkspaceState& s, const std::string& BaseName,
                                const ShapeCollection& Shapes, int16_t EditType, const SetCompanion* with,
-                               const forms::JournalHook& hook) {
+                               const files::JournalHook& hook) {
     const std::string fault = WriteSet(s, BaseName, Shapes, EditType, with, hook);
     if (fault.empty()) return {};
     return StepFailure("Could not write Polygon Shape \nError = " + fault, forms::Icon::Exclamation, "GIS Error");

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/forms/FileJournal.h"
+#include "platform/files/FileJournal.h"
 #include "platform/map/Map.h"
 #include "platform/map/Shape.h"
 #include "tessaryn/gis/ShapeFileTools.h"
@@ -35,7 +35,7 @@ ShapeFileTools::PolygonRecord PolygonFromShape(const map::Shape& shape);
 // journal's (PolygonSetWriter::Commit).
 StepOutcome WritePolygonShapes(const modWorkspace::WorkspaceState& state, const std::string& BaseName,
                                const ShapeCollection& Shapes, int16_t EditType, const SetCompanion* with = nullptr,
-                               const forms::JournalHook& hook = {});
+                               const files::JournalHook& hook = {});
 
 // Appends the shape of every record of the layer named lName of the map, in record order;
 // records without a shape are passed over, and a map without such a layer adds nothing.

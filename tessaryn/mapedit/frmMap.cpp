@@ -739,7 +739,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix, const SetCompa
     FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
     if (!field) return {false, "no field is current."};
     const SaveOutcome reported{false, {}};
-    const forms::JournalHook hook = with ? saveHook_ : forms::JournalHook();
+    const files::JournalHook hook = with ? saveHook_ : files::JournalHook();
     auto reload = [this](const LayerPosition& layer, const std::string& fname) -> SaveOutcome {
         RemoveLayer(layer.lName);
         const MapOutcome loaded = LoadLayer(layer, fname);

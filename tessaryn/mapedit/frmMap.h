@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/FileJournal.h"
+#include "platform/files/FileJournal.h"
 #include "platform/map/Map.h"
 #include "platform/map/MapWidget.h"
 #include "tessaryn/gis/modMapEdit.h"
@@ -96,7 +96,7 @@ public:
 
     // Called before each change the Save makes on disk once the set's files are staged (a test
     // stops a Save there).
-    void SetSaveHook(forms::JournalHook hook) { saveHook_ = std::move(hook); }
+    void SetSaveHook(files::JournalHook hook) { saveHook_ = std::move(hook); }
 
     int16_t EditType() const { return EditType_; }
     int16_t ToolState() const { return ToolState_; }
@@ -236,7 +236,7 @@ private:
     int32_t MinRowLength_ = 0;
     // A save is writing: the update timer, firing while the writers yield, waits for it.
     bool saving_ = false;
-    forms::JournalHook saveHook_;
+    files::JournalHook saveHook_;
     // As setEditType left it, before any change.
     EditedState Opened_;
 };

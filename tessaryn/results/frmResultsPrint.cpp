@@ -12,7 +12,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/forms/SaveFiles.h"
+#include "platform/files/SaveFiles.h"
 #include "platform/forms/forms.h"
 #include "platform/map/MapWidget.h"
 #include "tessaryn/results/frmResults.h"
@@ -59,7 +59,7 @@ void frmResults::Print(const std::function<bool(modResultPrint::PrintJob&)>& pag
         temporary = modResultPrint::TemporaryPdfName(*target);
         // The PDF writer opens the file by its name: it finds a new, empty file there.
         int error = 0;
-        if (!forms::CreateEmptyFile(*temporary, error)) {
+        if (!files::CreateEmptyFile(*temporary, error)) {
             forms::MsgBox(kPrintFailure, forms::Buttons::OK);
             return;
         }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/forms/Numbers.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/StagingNames.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 
 namespace modResultPrint {
@@ -82,7 +82,7 @@ QStringList CellTextLines(const QString& text, double width, const std::function
 }
 
 std::filesystem::path TemporaryPdfName(const std::filesystem::path& target) {
-    return forms::StagingName(forms::Staging::PrintFile, target);
+    return files::StagingName(files::Staging::PrintFile, target);
 }
 
 bool IsWholePdf(const std::filesystem::path& file) {

@@ -13,7 +13,7 @@ namespace modTessarynMain {
 int Main(QApplication& app) {
     app.setApplicationName("Tessaryn");
     // A second copy on the same program folder ends before it reads, sweeps or writes anything there.
-    const forms::FolderLock lock = modProgramFolder::LockProgramFolder();
+    const files::FolderLock lock = modProgramFolder::LockProgramFolder();
     if (!lock.Held()) {
         forms::MsgBox(lock.Refusal("Tessaryn", "program folder", "TESSARYN_HOME"), forms::Buttons::OK,
                       forms::Icon::Exclamation);

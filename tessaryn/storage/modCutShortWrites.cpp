@@ -7,14 +7,14 @@
 #include <cerrno>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <vector>
 
-#include "platform/forms/FileJournal.h"
-#include "platform/forms/SaveFiles.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/FileJournal.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
+#include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modProgramFolder.h"
@@ -23,7 +23,7 @@ namespace modCutShortWrites {
 namespace {
 
 namespace fs = std::filesystem;
-using forms::Staging;
+using files::Staging;
 
 bool Strip(std::string& name, const std::string& tail) {
     if (name.size() <= tail.size() || !name.ends_with(tail)) return false;
@@ -39,14 +39,14 @@ std::string WithoutSetExtension(std::string name) {
 // Whether the name is one a writing of the workspace file stages it under ("tessaryn.ini.~1234").
 bool IsWorkspaceStaging(const std::string& name) {
     const std::string ini = modINI::WorkspaceIniFile().filename().string();
-    const std::string prefix = forms::StagingName(Staging::Settings, ini).string();
+    const std::string prefix = files::StagingName(Staging::Settings, ini).string();
     const std::string stem = prefix.substr(0, prefix.find_last_of('~') + 1);
     return name.size() > stem.size() && name.starts_with(stem) &&
            name.find_first_not_of("0123456789", stem.size()) == std::string::npos;
 }
 
 // A set's journal may put the workspace file in place with the set: the map window's Save.
-bool IsWorkspaceRename(const forms::JournalEntry& rename) {
+bool IsWorkspaceRename(const files::JournalEntry& rename) {
     return rename.to == modINI::WorkspaceIniFile().filename() && IsWorkspaceStaging(rename.from.string());
 }
 
@@ -57,27 +57,23 @@ struct SavedEntity {
     bool stored = false;
 };
 
-// The names of the sets the map window's Save writes: "Field_0", "Weed_0_1", "Sprayer_0_1" or
-// "Unit_0_1", never a working "_Temp" set or a run's.
-const std::regex& EntitySetName() {
-    static const std::regex pattern("(Field)_([0-9]+)|(Weed|Sprayer|Unit)_([0-9]+)_[0-9]+");
-    return pattern;
-}
-
-// Nothing for a set that is no entity's.
+// Nothing for a set that is no entity's (a working "_Temp" set, a run's).
 std::optional<SavedEntity> EntityOfSet(const std::string& set) {
-    std::smatch parts;
-    if (!std::regex_match(set, parts, EntitySetName())) return std::nullopt;
-    static const std::map<std::string, std::string> kinds = {
-        {"Field", "field"}, {"Weed", "weed map"}, {"Sprayer", "sprayer grid"}, {"Unit", "management unit set"}};
-    const bool field = parts[1].matched;
+    const std::optional<modMapLayers::EntitySet> named = modMapLayers::EntityOfSetName(set);
+    if (!named) return std::nullopt;
+    using Kind = modMapLayers::EntitySet::Kind;
+    static const std::map<Kind, std::string> kinds = {{Kind::Field, "field"},
+                                                      {Kind::Weed, "weed map"},
+                                                      {Kind::Sprayer, "sprayer grid"},
+                                                      {Kind::Unit, "management unit set"}};
+    const bool field = named->kind == Kind::Field;
     SavedEntity entity;
-    entity.kind = kinds.at(parts[field ? 1 : 3].str());
+    entity.kind = kinds.at(named->kind);
     const std::optional<std::string> name = modINI::StoredEntityName(set);
     entity.stored = name.has_value();
     entity.words = name ? "the " + entity.kind + " \"" + *name + "\"" : "a new " + entity.kind;
     if (!field) {
-        const std::optional<std::string> owner = modINI::StoredEntityName("Field_" + parts[4].str());
+        const std::optional<std::string> owner = modINI::StoredEntityName(modMapLayers::FieldFileName(named->field));
         entity.words += owner ? " of the field \"" + *owner + "\"" : " of a new field";
     }
     return entity;
@@ -112,7 +108,7 @@ std::string SetOfKeptAsideJournal(const std::string& name) {
 }
 
 const std::string& NewSuffix() {
-    static const std::string suffix = forms::StagingName(Staging::NewSet, "x").string().substr(1);
+    static const std::string suffix = files::StagingName(Staging::NewSet, "x").string().substr(1);
     return suffix;
 }
 
@@ -129,7 +125,7 @@ bool InShape(Staging kind, const std::string& name, std::string& base) {
     switch (kind) {
         case Staging::Part: {
             std::string staged = name;
-            if (!Strip(staged, forms::StagingName(Staging::Part, "x").string().substr(1))) return false;
+            if (!Strip(staged, files::StagingName(Staging::Part, "x").string().substr(1))) return false;
             if (!NewSetBase(staged, base)) base = WithoutSetExtension(staged);
             return true;
         }
@@ -145,7 +141,7 @@ bool InShape(Staging kind, const std::string& name, std::string& base) {
             return false;
         case Staging::IntersectionSet:
             base = WithoutSetExtension(name);
-            return base != name && Strip(base, forms::StagingName(Staging::IntersectionSet, "").string());
+            return base != name && Strip(base, files::StagingName(Staging::IntersectionSet, "").string());
         case Staging::Journal:
             base = SetOfJournal(name);
             return !base.empty();
@@ -162,15 +158,15 @@ bool InData(Staging kind, const std::string& name, std::string& base) {
         case Staging::DatabaseJournal:
             // The last results' database is never written once in place: a journal beside it is
             // stale, and rolled back into it would damage it.
-            if (name == forms::StagingName(Staging::DatabaseJournal, modScenario::ScenarioDatabasePath()).filename())
+            if (name == files::StagingName(Staging::DatabaseJournal, modScenario::ScenarioDatabasePath()).filename())
                 return true;
-            return name == forms::StagingName(Staging::DatabaseJournal, run).filename();
+            return name == files::StagingName(Staging::DatabaseJournal, run).filename();
         case Staging::Journal: return name == mark.filename();
-        case Staging::NewSet: return name == forms::FileJournal::StagingPath(mark).filename();
+        case Staging::NewSet: return name == files::FileJournal::StagingPath(mark).filename();
         case Staging::DatabaseCopy: {
             std::string copied = name;
             base = "";
-            return Strip(copied, forms::StagingName(Staging::DatabaseCopy, "x").string().substr(1));
+            return Strip(copied, files::StagingName(Staging::DatabaseCopy, "x").string().substr(1));
         }
         default: return false;
     }
@@ -204,7 +200,7 @@ constexpr bool SweptIn(Staging kind, Folder folder) {
 bool IsRunSet(const std::string& base) {
     for (const char* working : modScenario::WorkingSetNames) {
         const std::string set = modScenario::RunSetName(working);
-        if (base == set || base == forms::StagingName(Staging::IntersectionSet, set).string()) return true;
+        if (base == set || base == files::StagingName(Staging::IntersectionSet, set).string()) return true;
     }
     return false;
 }
@@ -227,14 +223,14 @@ std::string Clear(const fs::path& file) {
         }
         if (::rename(file.c_str(), aside.c_str()) == 0) return file.string() + " was kept as " + aside.string() + ".";
     }
-    return file.string() + " could not be cleared: " + forms::DescribeWriteError(errno) + ".";
+    return file.string() + " could not be cleared: " + files::DescribeWriteError(errno) + ".";
 }
 
 }  // namespace
 
 bool IsStagingName(Folder folder, const std::string& name, std::string& base) {
-    for (const forms::StagingEntry& entry : forms::StagingNames()) {
-        if (entry.writer != forms::StagingWriter::Tessaryn) continue;
+    for (const files::StagingEntry& entry : files::StagingNames()) {
+        if (entry.writer != files::StagingWriter::Tessaryn) continue;
         if (!SweptIn(entry.name, folder)) continue;
         if (folder == Folder::Shape ? InShape(entry.name, name, base) : InData(entry.name, name, base)) return true;
     }
@@ -304,7 +300,7 @@ StepOutcome CompleteCutShortWrites() {
             const bool plain = it->is_regular_file(kind) && !it->is_symlink(kind);
             if (plain && (held.count(base) || (ofRun && runHeld))) continue;
             // An entity's set staged with no journal: its Save was stopped before it changed a file.
-            if (plain && which == Folder::Shape && std::regex_match(base, EntitySetName())) savesCutShort.insert(base);
+            if (plain && which == Folder::Shape && modMapLayers::EntityOfSetName(base)) savesCutShort.insert(base);
             strangers.push_back(it->path());
         }
         std::sort(strangers.begin(), strangers.end());

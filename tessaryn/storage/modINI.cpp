@@ -11,8 +11,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/forms/SaveFiles.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 #include "platform/map/Symbol.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modModel.h"
@@ -471,8 +471,8 @@ Outcome WriteDocument(const modWorkspace::WorkspaceState& state, bool keepOldCop
         std::error_code ec;
         if (keepOldCopy && std::filesystem::exists(file, ec)) {
             // The copy is made beside its name and renamed over an older copy once complete.
-            const std::filesystem::path copy = forms::StagingName(forms::Staging::KeptCopy, file);
-            forms::StagedFile staged(forms::StagingName(forms::Staging::KeptCopyStaging, file));
+            const std::filesystem::path copy = files::StagingName(files::Staging::KeptCopy, file);
+            files::StagedFile staged(files::StagingName(files::Staging::KeptCopyStaging, file));
             staged.TakeModeOf(file);
             if (!staged.CopyFrom(file) || !staged.Rename(copy))
                 return {false,
@@ -509,7 +509,7 @@ StepOutcome SaveFailure(const Outcome& written) {
 SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& s) {
     const std::filesystem::path target = WorkspaceIniFile();
     return {target, [&s, target](std::string& fault) {
-                auto staged = std::make_unique<forms::StagedFile>(forms::StagingName(forms::Staging::Settings, target));
+                auto staged = std::make_unique<files::StagedFile>(files::StagingName(files::Staging::Settings, target));
                 const Outcome written = WriteDocument(s, s.KeepIniCopy, [&](CSetting& ini) {
                     staged->TakeModeOf(target);
                     if (staged->Write(ini.DocumentText()) && staged->Close()) return Outcome{};
@@ -517,7 +517,7 @@ SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& s) {
                 });
                 if (!written.ok) {
                     fault = written.message;
-                    return std::unique_ptr<forms::StagedFile>();
+                    return std::unique_ptr<files::StagedFile>();
                 }
                 // The old file is kept as it was read: a later writing need not keep it again.
                 s.KeepIniCopy = false;

@@ -7,7 +7,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/forms/Numbers.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/StagingNames.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
@@ -67,7 +67,7 @@ DeleteOutcome DeleteData() {
         if (db::IsHeldOpen(database)) return {false, database.string() + " is in use."};
     std::vector<fs::path> runFiles = modScenario::RunFiles();
     runFiles.push_back(modScenario::ScenarioDatabasePath());
-    runFiles.push_back(forms::StagingName(forms::Staging::DatabaseJournal, modScenario::ScenarioDatabasePath()));
+    runFiles.push_back(files::StagingName(files::Staging::DatabaseJournal, modScenario::ScenarioDatabasePath()));
     for (const fs::path& file : runFiles)
         if (file.parent_path() == modProgramFolder::DataFolder() && !DeleteFile(file, outcome)) return outcome;
     // The run's journals kept aside as damaged are named by adding to the journal's name, as its

@@ -19,10 +19,10 @@
 
 #include "platform/db/db.h"
 #include "platform/forms/EventQueue.h"
-#include "platform/forms/FileJournal.h"
+#include "platform/files/FileJournal.h"
 #include "platform/forms/Numbers.h"
-#include "platform/forms/SaveFiles.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/ShapeFileTools.h"
 #include "tessaryn/gis/modGridIntersect.h"
@@ -160,7 +160,7 @@ constexpr std::initializer_list<const char*> kUserTables = {"UserWeedPolygons", 
                                                             "UserWeedsInPatches", "UserPtacticList", "UserGrowerMgt",
                                                             "UserScenario"};
 
-fs::path Journal(const fs::path& database) { return forms::StagingName(forms::Staging::DatabaseJournal, database); }
+fs::path Journal(const fs::path& database) { return files::StagingName(files::Staging::DatabaseJournal, database); }
 
 // The files of the set base in the folder: every file named base & "." & an extension, so
 // that a file a writer adds beside the three goes with them; the journal of a write of the set
@@ -182,7 +182,7 @@ std::vector<fs::path> SetFiles(const fs::path& folder, const std::string& base) 
 std::vector<std::string> RunSetNames() {
     std::vector<std::string> names;
     for (const char* name : WorkingSetNames) names.push_back(RunSetName(name));
-    names.push_back(forms::StagingName(forms::Staging::IntersectionSet, RunSetName(WorkingSet::Grid)).string());
+    names.push_back(files::StagingName(files::Staging::IntersectionSet, RunSetName(WorkingSet::Grid)).string());
     return names;
 }
 
@@ -212,8 +212,8 @@ fs::path InProgramFolder(const fs::path& file) { return file.parent_path().filen
 // The placing's journal: the run's set files renamed over the working sets' (the sets' files the
 // run lacks removed), the last results' database journal removed and the run's database renamed
 // over theirs, last.
-forms::FileJournal PlacingJournal(const fs::path& shape) {
-    forms::FileJournal journal(modProgramFolder::ProgramFolder(), PlacingMarkPath());
+files::FileJournal PlacingJournal(const fs::path& shape) {
+    files::FileJournal journal(modProgramFolder::ProgramFolder(), PlacingMarkPath());
     std::set<fs::path> placed;
     std::vector<fs::path> runFiles;
     for (const char* name : WorkingSetNames)
@@ -238,19 +238,19 @@ forms::FileJournal PlacingJournal(const fs::path& shape) {
 // files (those of the field, weed map, sprayer and grid sets among them), working set files or
 // the last results' database journal removed, and the run's database renamed over the last
 // results' once, at the end. A journal that lists anything else is none the placing wrote.
-bool IsPlacingJournal(const forms::FileJournal& journal) {
+bool IsPlacingJournal(const files::FileJournal& journal) {
     const fs::path runDatabase = InProgramFolder(RunDatabasePath()), database = InProgramFolder(ScenarioDatabasePath());
     const fs::path shape = modProgramFolder::ShapeFolderPath().filename();
-    const std::vector<forms::JournalEntry>& entries = journal.Entries();
-    if (entries.empty() || entries.back().kind != forms::JournalEntry::Kind::Rename || entries.back().from != runDatabase ||
+    const std::vector<files::JournalEntry>& entries = journal.Entries();
+    if (entries.empty() || entries.back().kind != files::JournalEntry::Kind::Rename || entries.back().from != runDatabase ||
         entries.back().to != database)
         return false;
     const std::vector<std::string> files = WholeRunSetFiles();
     std::set<std::string> required(files.begin(), files.end());
     for (size_t i = 0; i + 1 < entries.size(); ++i) {
-        const forms::JournalEntry& entry = entries[i];
+        const files::JournalEntry& entry = entries[i];
         const std::string from = entry.from.filename().string();
-        if (entry.kind == forms::JournalEntry::Kind::Remove) {
+        if (entry.kind == files::JournalEntry::Kind::Remove) {
             const bool working = entry.from.parent_path() == shape && WorkingFileName(RunSetName(from)).has_value();
             if (!working && entry.from != InProgramFolder(Journal(ScenarioDatabasePath()))) return false;
             continue;
@@ -267,20 +267,20 @@ bool IsPlacingJournal(const forms::FileJournal& journal) {
 // them a mix of two runs: the sets they joined go first, so that Last Results is not offered
 // until Evaluate has run.
 StepOutcome SetPlacingAside(const std::string& why, const std::vector<fs::path>& placed = {}) {
-    const fs::path mark = PlacingMarkPath(), aside = forms::FileJournal::AsidePath(mark);
+    const fs::path mark = PlacingMarkPath(), aside = files::FileJournal::AsidePath(mark);
     std::set<fs::path> sets;
     for (const fs::path& file : placed) sets.insert(file.parent_path() / file.stem());
     std::string notRemoved;
     for (const fs::path& set : sets) {
         for (const fs::path& file : SetFiles(set.parent_path(), set.filename().string()))
             if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-                notRemoved += "\n" + file.string() + " could not be removed: " + forms::DescribeWriteError(errno) + ".";
-        forms::SyncFolder(set.parent_path());
+                notRemoved += "\n" + file.string() + " could not be removed: " + files::DescribeWriteError(errno) + ".";
+        files::SyncFolder(set.parent_path());
     }
     if (::rename(mark.c_str(), aside.c_str()) != 0)
         return PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
                             "The list " + mark.string() + " " + why + ", and could not be kept aside: " +
-                                forms::DescribeWriteError(errno) + "." + notRemoved);
+                                files::DescribeWriteError(errno) + "." + notRemoved);
     StepOutcome told;
     told.Tell("The list " + mark.string() + " of the files an evaluation was putting in place " + why +
                   (placed.empty() ? ", so nothing was done from it. It was kept as " + aside.string() +
@@ -295,8 +295,8 @@ StepOutcome SetPlacingAside(const std::string& why, const std::vector<fs::path>&
 }
 
 // Carries out a placing whose journal is written; the run's "Tmp" grid set goes after.
-StepOutcome Place(const forms::FileJournal& journal, bool verify, const PlacingHook& hook) {
-    const forms::JournalStep step = journal.Carry(verify, hook);
+StepOutcome Place(const files::FileJournal& journal, bool verify, const PlacingHook& hook) {
+    const files::JournalStep step = journal.Carry(verify, hook);
     if (step.stranger) return SetPlacingAside(step.StrangerClause(), step.placed);
     if (!step.ok)
         return step.to.empty() ? PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
@@ -426,9 +426,9 @@ std::optional<std::string> WriteScenario(modWorkspace::WorkspaceState& s, Hidden
 
 fs::path ScenarioDatabasePath() { return modProgramFolder::DataFolder() / ScenarioDatabaseName; }
 fs::path ScenarioTemplatePath() { return modProgramFolder::DataFolder() / ScenarioTemplateName; }
-fs::path RunDatabasePath() { return forms::StagingName(forms::Staging::RunDatabase, ScenarioDatabasePath()); }
+fs::path RunDatabasePath() { return files::StagingName(files::Staging::RunDatabase, ScenarioDatabasePath()); }
 std::string RunSetName(const std::string& workingName) {
-    return forms::StagingName(forms::Staging::RunSet, workingName).string();
+    return files::StagingName(files::Staging::RunSet, workingName).string();
 }
 
 std::vector<std::string> WholeRunSetFiles() {
@@ -439,7 +439,7 @@ std::vector<std::string> WholeRunSetFiles() {
     return files;
 }
 
-fs::path PlacingMarkPath() { return forms::StagingName(forms::Staging::Journal, RunDatabasePath()); }
+fs::path PlacingMarkPath() { return files::StagingName(files::Staging::Journal, RunDatabasePath()); }
 
 bool PlacingPending() {
     // A placing renames its journal into place as a file of its own: a link or a folder under the
@@ -450,7 +450,7 @@ bool PlacingPending() {
 
 std::vector<fs::path> RunFiles() {
     std::vector<fs::path> files = {RunDatabasePath(), Journal(RunDatabasePath()), PlacingMarkPath(),
-                                   forms::FileJournal::StagingPath(PlacingMarkPath())};
+                                   files::FileJournal::StagingPath(PlacingMarkPath())};
     const fs::path shape = modProgramFolder::ShapeFolder();
     if (shape.empty()) return files;
     for (const std::string& set : RunSetNames())
@@ -478,17 +478,17 @@ StepOutcome PutRunInPlace(const PlacingHook& hook) {
     std::error_code ec;
     if (!fs::is_regular_file(run, ec))
         return PlacingError(run, last, "The file was not found.");
-    forms::FileJournal journal = PlacingJournal(shape);
+    files::FileJournal journal = PlacingJournal(shape);
     const fs::path root = journal.Root();
     // What would stop the renames halfway is refused before anything moves.
     if (::access(shape.c_str(), W_OK) != 0)
         return PlacingError(root / journal.Entries().front().from, root / journal.Entries().front().to,
-                            forms::DescribeWriteError(errno));
-    for (const forms::JournalEntry& entry : journal.Entries())
-        if (entry.kind == forms::JournalEntry::Kind::Rename && fs::is_directory(fs::symlink_status(root / entry.to, ec)))
-            return PlacingError(root / entry.from, root / entry.to, forms::DescribeWriteError(EISDIR));
+                            files::DescribeWriteError(errno));
+    for (const files::JournalEntry& entry : journal.Entries())
+        if (entry.kind == files::JournalEntry::Kind::Rename && fs::is_directory(fs::symlink_status(root / entry.to, ec)))
+            return PlacingError(root / entry.from, root / entry.to, files::DescribeWriteError(EISDIR));
 
-    if (const forms::JournalStep step = journal.Write(hook); !step.ok)
+    if (const files::JournalStep step = journal.Write(hook); !step.ok)
         return PlacingError(run, last, "Could not write " + PlacingMarkPath().string() + ": " + step.reason);
     return Place(journal, false, hook);
 }
@@ -521,8 +521,8 @@ StepOutcome CompletePlacing(const PlacingHook& hook) {
     const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath();
     const fs::path shape = modProgramFolder::ShapeFolder();
     if (shape.empty()) return PlacingError(run, last, NoShapeFolder());
-    const std::optional<forms::FileJournal> journal =
-        forms::FileJournal::Read(modProgramFolder::ProgramFolder(), PlacingMarkPath());
+    const std::optional<files::FileJournal> journal =
+        files::FileJournal::Read(modProgramFolder::ProgramFolder(), PlacingMarkPath());
     if (!journal || !IsPlacingJournal(*journal)) return SetPlacingAside("is damaged", SetsJoinedBeforeDamage(shape));
     if (db::IsHeldOpen(last))
         return PlacingError(run, last, "The file is in use.");

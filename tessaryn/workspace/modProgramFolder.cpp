@@ -31,6 +31,6 @@ std::filesystem::path ShapeFolder() {
     return folder;
 }
 
-forms::FolderLock LockProgramFolder() { return forms::FolderLock(ProgramFolder(), ".tessaryn.lock"); }
+files::FolderLock LockProgramFolder() { return files::FolderLock(ProgramFolder(), ".tessaryn.lock"); }
 
 }  // namespace modProgramFolder

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/forms/FolderLock.h"
+#include "platform/files/FolderLock.h"
 
 // Where Tessaryn keeps its files: Shape (the layer shapefiles and the workspace file), data and
 // the rich-text files lie in the program folder.
@@ -25,6 +25,6 @@ std::filesystem::path ShapeFolder();
 
 // The lock of one running copy per program folder, taken on ".tessaryn.lock" there: beside Shape
 // and data, so no sweep of the start-up and no Delete Data meets it.
-forms::FolderLock LockProgramFolder();
+files::FolderLock LockProgramFolder();
 
 }  // namespace modProgramFolder

@@ -186,17 +186,38 @@ std::vector<std::string> PlacesOnNoFloor(const Tree& tree, const Program& progra
     return found;
 }
 
-// What an engine may not include (a window file, the message box, a widget), met directly or
-// through the headers of platform, which hold the windows' helpers beside what engines use; empty
-// when the include reaches none.
+// Platform's build puts some of its files in the windows' libraries: those of the forms that its
+// list names, and the map's widget files (their names hold "Widget"). The test takes the list
+// from the build, so the two cannot differ.
+std::set<std::string> PlatformWindowFiles() {
+    const std::string cmake =
+        testsupport::ReadFile(fs::path(SOURCE_DIR) / "platform" / "forms" / "CMakeLists.txt");
+    std::smatch m;
+    if (!std::regex_search(cmake, m, std::regex(R"(set\(window_files\s+([^)]*)\))"))) return {};
+    std::istringstream names(m[1].str());
+    std::set<std::string> files;
+    for (std::string name; names >> name;) files.insert("platform/forms/" + name);
+    return files;
+}
+
+bool IsPlatformWindowFile(const std::string& path) {
+    static const std::set<std::string> windows = PlatformWindowFiles();
+    const fs::path file(path);
+    const std::string stem = (file.parent_path() / file.stem()).generic_string();
+    return windows.count(stem) || (file.parent_path() == "platform/map" && stem.find("Widget") != std::string::npos);
+}
+
+// What an engine may not include (a window file of its program or of platform, the message box, a
+// widget), met directly or through the headers of platform, which hold the windows' helpers
+// beside what engines use; empty when the include reaches none.
 std::string Forbidden(const Tree& tree, const Program& program, const Include& include) {
     std::vector<const Include*> next{&include};
     std::set<std::string> seen;
     while (!next.empty()) {
         const Include& inc = *next.back();
         next.pop_back();
-        if (IsWindowFile(program, inc.target) || inc.target == "platform/forms/MessageBox.h" ||
-            IsWidgetHeader(inc.spelled))
+        if (IsWindowFile(program, inc.target) || IsPlatformWindowFile(inc.target) ||
+            inc.target == "platform/forms/MessageBox.h" || IsWidgetHeader(inc.spelled))
             return inc.target.empty() ? inc.spelled : inc.target;
         if (FolderOf(inc.target) != "platform" || !seen.insert(inc.target).second) continue;
         const auto file = tree.files.find(inc.target);
@@ -341,8 +362,12 @@ std::string Directive(const std::string& target) {
 
 }  // namespace
 
-TEST(IncludeLayers, CorvanelsBuildNamesItsWindowModules) {
+TEST(IncludeLayers, TheBuildsNameTheirWindowFiles) {
     EXPECT_TRUE(CorvanelWindowModules().count("modCommon"));
+    const std::set<std::string> platform = PlatformWindowFiles();
+    for (const char* file : {"Dialogs", "Controls", "TextBoxes", "MessageBoxWindow", "Keys", "KeyRepeats"})
+        EXPECT_TRUE(platform.count(std::string("platform/forms/") + file)) << file;
+    EXPECT_FALSE(platform.count("platform/forms/Numbers"));
 }
 
 // The project's own headers are included in quotes; one the test cannot find is one whose
@@ -377,6 +402,10 @@ TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
         {"platform/forms/FormRegistry.h", {"<QWidget>"}},
         {"platform/forms/forms.h", {"platform/forms/MessageBox.h", "platform/forms/FormRegistry.h"}},
         {"platform/forms/Numbers.cpp", {}},
+        {"platform/forms/Dialogs.h", {}},
+        {"platform/forms/Controls.h", {}},
+        {"platform/forms/KeyRepeats.h", {}},
+        {"platform/map/MapWidget.h", {}},
         {"corvanel/main.cpp", {"corvanel/shell/modStartup.h"}},
         {"corvanel/common/modCommon.h", {"platform/forms/forms.h"}},
         {"corvanel/common/modGeodesy.h", {}},
@@ -428,6 +457,13 @@ TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
         {"an engine includes the message box through the windows' forms header", "tessaryn/gis/modGrids.cpp",
          "platform/forms/forms.h", {Engine}},
         {"an engine includes a widget", "corvanel/common/modGeodesy.h", "<QWidget>", {Engine}},
+        {"an engine includes a window file of platform's forms", "tessaryn/gis/modGrids.cpp",
+         "platform/forms/Dialogs.h", {Engine}},
+        {"an engine includes platform's key handling", "corvanel/cleaning/modCleanYieldData.cpp",
+         "platform/forms/KeyRepeats.h", {Engine}},
+        {"an engine reaches a window file of platform through a header of platform", "platform/forms/Numbers.h",
+         "platform/forms/Controls.h", {Engine}, "tessaryn/gis/modGrids.cpp"},
+        {"an engine includes the map widget", "tessaryn/gis/modGrids.cpp", "platform/map/MapWidget.h", {Engine}},
         {"a file in a folder of no floor", "corvanel/plots/modPlot.cpp", "corvanel/common/modGeodesy.h", {Outside}},
         {"a folder of no floor holding no source", "tessaryn/help/Index.rtf", "", {Outside}},
         {"a program includes the other", "corvanel/maps/frmViewer.cpp", "tessaryn/gis/modGrids.h", {Floors}},

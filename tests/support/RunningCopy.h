@@ -13,7 +13,7 @@ namespace testsupport {
 
 class RunningCopy {
 public:
-    // take() gives the lock (a forms::FolderLock); the child holds it while it lives.
+    // take() gives the lock (a files::FolderLock); the child holds it while it lives.
     template <class Take>
     explicit RunningCopy(Take take) {
         int told[2], alive[2];

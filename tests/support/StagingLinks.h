@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/StagingNames.h"
 
 namespace stagingtest {
 
@@ -74,9 +74,9 @@ private:
 
 // Fails the test when a staging name the list gives for the writer has no case in its table, so a
 // name added to the list cannot go untested.
-inline void ExpectEveryNameCovered(forms::StagingWriter writer, const std::vector<forms::Staging>& covered) {
-    const std::set<forms::Staging> cases(covered.begin(), covered.end());
-    for (const forms::StagingEntry& entry : forms::StagingNames()) {
+inline void ExpectEveryNameCovered(files::StagingWriter writer, const std::vector<files::Staging>& covered) {
+    const std::set<files::Staging> cases(covered.begin(), covered.end());
+    for (const files::StagingEntry& entry : files::StagingNames()) {
         if (entry.writer == writer) {
             EXPECT_TRUE(cases.count(entry.name)) << "no case plants a link at staging name " << int(entry.name);
         }

@@ -17,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using forms::Staging;
-using forms::StagingName;
+using files::Staging;
+using files::StagingName;
 
 const gridtest::GridBounds SmallBounds{"-96.001", "-96", "40", "40.001"};
 
@@ -130,7 +130,7 @@ TEST(StagingLinks, CorvanelWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
     std::vector<Staging> covered;
     for (const auto* table : {&cases, &cleaningCases})
         for (const Case& c : *table) covered.push_back(c.staging);
-    stagingtest::ExpectEveryNameCovered(forms::StagingWriter::Corvanel, covered);
+    stagingtest::ExpectEveryNameCovered(files::StagingWriter::Corvanel, covered);
 }
 
 }  // namespace

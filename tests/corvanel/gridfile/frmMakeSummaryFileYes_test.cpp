@@ -257,7 +257,7 @@ TEST_F(AppendWindow, NumbersKeepTheDecimalPointUnderADecimalCommaLocale) {
 // the file it named stays as it was, and the grid file itself is opened as the summary file.
 TEST_F(AppendWindow, ALinkAtTheGridFilesCopyIsNeitherWrittenThroughNorMadeTheGridFile) {
     stagingtest::Outside outside;
-    outside.Plant(stagingtest::Planted::LinkToFile, forms::StagingName(forms::Staging::GridAppending, grid));
+    outside.Plant(stagingtest::Planted::LinkToFile, files::StagingName(files::Staging::GridAppending, grid));
     Retrieved();
     ASSERT_TRUE(boxes.calls().empty()) << boxes.last();
     Click("cmdComputeGrid01MGFY");

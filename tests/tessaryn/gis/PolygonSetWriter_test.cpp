@@ -130,20 +130,20 @@ TEST(CopyPolygonSet, CarriesTheCodePageFileAlong) {
 // workspace file is beside an entity's set.
 SetCompanion Records(const fs::path& dir, const std::string& text) {
     return {dir / "Records.txt", [dir, text](std::string& fault) {
-                auto staged = std::make_unique<forms::StagedFile>(dir / "Records.txt~staged");
+                auto staged = std::make_unique<files::StagedFile>(dir / "Records.txt~staged");
                 if (staged->Write(text) && staged->Close()) return staged;
                 fault = "could not stage the records: " + staged->Reason();
-                return std::unique_ptr<forms::StagedFile>();
+                return std::unique_ptr<files::StagedFile>();
             }};
 }
 
-bool IsRecordsRename(const forms::JournalEntry& rename) {
+bool IsRecordsRename(const files::JournalEntry& rename) {
     return rename.from == "Records.txt~staged" && rename.to == "Records.txt";
 }
 
 // Two squares written as the set Weed_0_1 of the folder, with the companion when one is given;
 // the writer's fault, empty when written.
-std::string WriteTwoSquares(const fs::path& dir, const forms::JournalHook& hook, const SetCompanion* with = nullptr) {
+std::string WriteTwoSquares(const fs::path& dir, const files::JournalHook& hook, const SetCompanion* with = nullptr) {
     PolygonSetWriter writer(dir / "Weed_0_1");
     bool ok = writer.Table().AddField("Id", 'N', 8, 0) && writer.Create();
     for (int k = 0; ok && k < 2; ++k) {
@@ -164,14 +164,14 @@ std::string WriteTwoSquares(const fs::path& dir, const forms::JournalHook& hook,
 TEST(PolygonSetWriter, AProcessKilledAtAnyStepOfAWriteLeavesOneWholeSet) {
     struct Writing {
         const char* name;
-        std::function<bool(const fs::path& dir, const forms::JournalHook& hook)> write;
+        std::function<bool(const fs::path& dir, const files::JournalHook& hook)> write;
     };
     const Writing writings[] = {
-        {"a write", [](const fs::path& dir, const forms::JournalHook& hook) { return WriteTwoSquares(dir, hook).empty(); }},
-        {"a copy", [](const fs::path& dir, const forms::JournalHook& hook) {
+        {"a write", [](const fs::path& dir, const files::JournalHook& hook) { return WriteTwoSquares(dir, hook).empty(); }},
+        {"a copy", [](const fs::path& dir, const files::JournalHook& hook) {
              return CopyPolygonSet(dir / "Newer", dir / "Weed_0_1", hook).empty();
          }},
-        {"a write with a companion", [](const fs::path& dir, const forms::JournalHook& hook) {
+        {"a write with a companion", [](const fs::path& dir, const files::JournalHook& hook) {
              const SetCompanion records = Records(dir, "two squares");
              return WriteTwoSquares(dir, hook, &records).empty();
          }},

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "TestSupport.h"
 #include "tessaryn/gis/modMapEdit.h"
+#include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 namespace {
@@ -105,6 +107,32 @@ TEST(LayerFiles, NamesCarryTheEntityNumbersAndTheSuffix) {
     EXPECT_EQ(modMapEdit::WeedFileName(1, 0), "Weed_1_0");
     EXPECT_EQ(modMapEdit::SprayerFileName(0, 3, "_Temp"), "Sprayer_0_3_Temp");
     EXPECT_EQ(modMapEdit::UnitFileName(2, 10), "Unit_2_10");
+}
+
+// The start-up names an entity from its set's name: only a name the builders give is read back.
+TEST(LayerFiles, AnEntitysSetNameIsReadBackAndNoOtherName) {
+    using Kind = modMapLayers::EntitySet::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+        int field, place;
+    } entities[] = {
+        {"Field_0", Kind::Field, 0, -1},
+        {"Weed_1_0", Kind::Weed, 1, 0},
+        {"Sprayer_0_3", Kind::Sprayer, 0, 3},
+        {"Unit_2_10", Kind::Unit, 2, 10},
+    };
+    for (const auto& c : entities) {
+        SCOPED_TRACE(c.name);
+        const std::optional<modMapLayers::EntitySet> set = modMapLayers::EntityOfSetName(c.name);
+        ASSERT_TRUE(set.has_value());
+        EXPECT_EQ(set->kind, c.kind);
+        EXPECT_EQ(set->field, c.field);
+        EXPECT_EQ(set->entity, c.place);
+    }
+    for (const char* other : {"Field_0_Temp", "Weed_0_1_Temp", "Field_01", "Weed_0", "Field_0_1", "Unit_-1_0",
+                              "Unit_+1_0", "RunWeed", "Weed", "Field_", "Sprayer_0_99999999999", "field_0"})
+        EXPECT_FALSE(modMapLayers::EntityOfSetName(other).has_value()) << other;
 }
 
 TEST(LayerFiles, AGoneCanvasIsMadeInMemoryAndAnotherMissingSetIsNamed) {

@@ -164,7 +164,7 @@ TEST_F(ResultsPrintTest, CancellingPrintsNothingAndAFailureKeepsTheOlderFile) {
 // Whatever lies under the temporary name, the PDF file is written new there: a link is never
 // written through, so a file or folder outside the folder stays as it was.
 TEST_F(ResultsPrintTest, ThePdfFileIsWrittenNewWhateverLiesUnderItsTemporaryName) {
-    const fs::path staging = forms::StagingName(forms::Staging::PrintFile, pdf_);
+    const fs::path staging = files::StagingName(files::Staging::PrintFile, pdf_);
     stagingtest::Outside outside;
     {
         SCOPED_TRACE("an older file");
@@ -186,7 +186,7 @@ TEST_F(ResultsPrintTest, ThePdfFileIsWrittenNewWhateverLiesUnderItsTemporaryName
         EXPECT_EQ(pdftest::PageCount(pdf_), 3);
         EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
     }
-    stagingtest::ExpectEveryNameCovered(forms::StagingWriter::TessarynResultsWindow, {forms::Staging::PrintFile});
+    stagingtest::ExpectEveryNameCovered(files::StagingWriter::TessarynResultsWindow, {files::Staging::PrintFile});
 }
 
 }  // namespace

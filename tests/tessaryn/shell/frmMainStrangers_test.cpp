@@ -21,7 +21,7 @@
 #include "ScenarioWorkspace.h"
 #include "StagingLinks.h"
 #include "TestSupport.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/StagingNames.h"
 #include "platform/forms/forms.h"
 #include "platform/map/Layer.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
@@ -33,8 +33,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using forms::Staging;
-using forms::StagingName;
+using files::Staging;
+using files::StagingName;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -127,8 +127,8 @@ protected:
         const fs::path database = modScenario::ScenarioDatabasePath(), run = modScenario::RunDatabasePath();
         const fs::path ini = modINI::WorkspaceIniFile();
         std::vector<fs::path> names;
-        for (const forms::StagingEntry& entry : forms::StagingNames()) {
-            if (entry.writer == forms::StagingWriter::Corvanel) continue;
+        for (const files::StagingEntry& entry : files::StagingNames()) {
+            if (entry.writer == files::StagingWriter::Corvanel) continue;
             kinds.push_back(entry.name);
             switch (entry.name) {
                 case Staging::Part:
@@ -221,7 +221,7 @@ TEST_P(Strangers, AreClearedAtStartUpAndNeverTakeAUsersPlace) {
     const std::map<std::string, std::string> before = PlainFiles(home.path());
     std::vector<Staging> kinds;
     const std::vector<fs::path> names = Names(kinds);
-    stagingtest::ExpectEveryNameCovered(forms::StagingWriter::Tessaryn, kinds);
+    stagingtest::ExpectEveryNameCovered(files::StagingWriter::Tessaryn, kinds);
     // One name at a time: a lone file at a set's temporary name used to be renamed over the set.
     std::set<fs::path> entries;
     for (const fs::path& folder : {home.shape(), home.data()})

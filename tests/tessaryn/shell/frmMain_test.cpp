@@ -26,7 +26,7 @@
 #include "TestSupport.h"
 #include "WindowChecks.h"
 #include "platform/db/db.h"
-#include "platform/forms/SaveFiles.h"
+#include "platform/files/SaveFiles.h"
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/storage/modDatabase.h"
@@ -509,7 +509,7 @@ TEST_F(ScenarioWindow, AFileThatCannotBeWrittenIsReportedWithTheFileAndTheReason
     fs::create_directories(Ini());
     Command("QuitCommand")->click();
     ASSERT_EQ(recorder.calls().size(), 1u);
-    EXPECT_EQ(recorder.calls()[0].text, failed + forms::DescribeWriteError(EISDIR) + ".");
+    EXPECT_EQ(recorder.calls()[0].text, failed + files::DescribeWriteError(EISDIR) + ".");
     EXPECT_EQ(recorder.calls()[0].title, "Tessaryn");
     EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::None);
     EXPECT_EQ(ends, 1);

@@ -18,8 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using forms::Staging;
-using forms::StagingName;
+using files::Staging;
+using files::StagingName;
 
 struct Case {
     const char* name;
@@ -147,7 +147,7 @@ TEST(StagingLinks, TessarynWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
     std::vector<Staging> covered;
     for (const auto* cases : {&scenarioCases, &workspaceCases, &placingCases})
         for (const Case& c : *cases) covered.push_back(c.staging);
-    stagingtest::ExpectEveryNameCovered(forms::StagingWriter::Tessaryn, covered);
+    stagingtest::ExpectEveryNameCovered(files::StagingWriter::Tessaryn, covered);
 }
 
 }  // namespace

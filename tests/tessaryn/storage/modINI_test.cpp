@@ -353,7 +353,7 @@ TEST_F(WorkspaceFile, TheMapSavesWorkspaceFileIsStagedForItsSetsJournal) {
         std::string fault;
         fs::path staging;
         {
-            const std::unique_ptr<forms::StagedFile> staged = companion.Stage(fault);
+            const std::unique_ptr<files::StagedFile> staged = companion.Stage(fault);
             ASSERT_TRUE(staged) << fault;
             staging = staged->path();
             EXPECT_EQ(staging.parent_path(), File().parent_path());

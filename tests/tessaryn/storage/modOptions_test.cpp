@@ -7,7 +7,7 @@
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/db/db.h"
-#include "platform/forms/FileJournal.h"
+#include "platform/files/FileJournal.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -71,7 +71,7 @@ TEST(modOptions, DeleteDataLeavesOnlyTheCanvasInShapeAndNoScenarioDatabase) {
             fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", run);
             testsupport::WriteFile(home.data() / "TessarynScenarioRun.mdb-journal", "stale");
             for (int aside = 0; aside < 3; ++aside)
-                testsupport::WriteFile(forms::FileJournal::AsidePath(modScenario::PlacingMarkPath()), "damaged");
+                testsupport::WriteFile(files::FileJournal::AsidePath(modScenario::PlacingMarkPath()), "damaged");
             ASSERT_TRUE(fs::exists(modScenario::PlacingMarkPath().string() + ".damaged-3"));
         }
         for (const char* name : {"tessaryn.ini", "Field_0.shp", "Field_0.shx", "Field_0.dbf", "Weed_0_1_Temp.dbf",

@@ -1,4 +1,4 @@
-#include "platform/forms/FileJournal.h"
+#include "platform/files/FileJournal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <set>
 #include <vector>
 
-#include "platform/forms/SaveFiles.h"
-#include "platform/forms/StagingNames.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 
-namespace forms {
+namespace files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -338,4 +338,4 @@ std::optional<FileJournal> FileJournal::Read(const fs::path& root, const fs::pat
     return std::nullopt;
 }
 
-}  // namespace forms
+}  // namespace files

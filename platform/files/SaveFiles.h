@@ -6,7 +6,7 @@
 
 // Writing a file so that a failed write leaves the file it replaces as it was: the bytes go to a
 // staging file beside the target, which is renamed over the target once it is whole.
-namespace forms {
+namespace files {
 
 // Puts a finished QSaveFile in place only when every byte reached the disk. Qt's commit can drop
 // the failure of flushing its last buffer (a full disk) and then rename a cut file over the old.
@@ -67,4 +67,4 @@ private:
     bool renamed_ = false;
 };
 
-}  // namespace forms
+}  // namespace files

@@ -1,10 +1,10 @@
-#include "platform/forms/StagingNames.h"
+#include "platform/files/StagingNames.h"
 
 #include <unistd.h>
 
 #include <string>
 
-namespace forms {
+namespace files {
 
 std::span<const StagingEntry> StagingNames() {
     static constexpr StagingEntry kNames[] = {
@@ -47,4 +47,4 @@ std::filesystem::path StagingName(Staging name, const std::filesystem::path& tar
     return target;
 }
 
-}  // namespace forms
+}  // namespace files

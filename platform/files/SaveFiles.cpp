@@ -1,4 +1,4 @@
-#include "platform/forms/SaveFiles.h"
+#include "platform/files/SaveFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-namespace forms {
+namespace files {
 namespace {
 
 // Writes every byte; the error number when a write fails.
@@ -125,4 +125,4 @@ bool StagedFile::Rename(const std::filesystem::path& target) {
     return true;
 }
 
-}  // namespace forms
+}  // namespace files

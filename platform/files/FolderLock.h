@@ -7,7 +7,7 @@
 // file stays, but a copy that crashed or was killed never keeps the next one out. Nothing is read
 // from the file, so no process id of an ended copy, given since to another process, can make the
 // lock look held.
-namespace forms {
+namespace files {
 
 class FolderLock {
 public:
@@ -35,4 +35,4 @@ private:
     int error_ = 0;
 };
 
-}  // namespace forms
+}  // namespace files

@@ -14,7 +14,7 @@
 // disk renames only the very file that was written, never one left at its name by anyone else.
 // What its new name held when the journal was written is named too, so that a file found there
 // tells of a rename only where the rename changed it.
-namespace forms {
+namespace files {
 
 struct JournalEntry {
     enum class Kind { Rename, Remove };
@@ -112,4 +112,4 @@ private:
 // file); false when it is none or cannot be read.
 bool DigestFile(const std::filesystem::path& file, std::uint64_t& size, std::string& digest, int& error);
 
-}  // namespace forms
+}  // namespace files

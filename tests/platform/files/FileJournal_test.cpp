@@ -1,4 +1,4 @@
-#include "platform/forms/FileJournal.h"
+#include "platform/files/FileJournal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using forms::FileJournal;
+using files::FileJournal;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -181,7 +181,7 @@ TEST_F(Journal, CompletingRenamesOnlyTheFilesThatWereWritten) {
         FileJournal journal = Make();
         ASSERT_TRUE(journal.Write().ok);
         c.replace();
-        const forms::JournalStep step = FileJournal::Read(dir.path(), dir / "set.placing")->Carry(true);
+        const files::JournalStep step = FileJournal::Read(dir.path(), dir / "set.placing")->Carry(true);
         EXPECT_FALSE(step.ok);
         EXPECT_TRUE(step.stranger);
         EXPECT_EQ(step.file, dir / "b~new");
@@ -227,7 +227,7 @@ TEST_F(Journal, AFileGoneFromItsStagingNameCountsAsRenamedOnlyWhereItArrived) {
             ASSERT_TRUE(Make().Write().ok);
             c.change();
             const std::map<std::string, std::string> before = testsupport::Snapshot(dir.path());
-            const forms::JournalStep step = FileJournal::Read(dir.path(), dir / "set.placing")->Carry(verify);
+            const files::JournalStep step = FileJournal::Read(dir.path(), dir / "set.placing")->Carry(verify);
             if (c.completes) {
                 EXPECT_TRUE(step.ok) << step.reason;
                 ExpectNewer();
@@ -270,7 +270,7 @@ TEST_F(Journal, AFileAlikeAtItsNewNameTellsOfARenameOnlyWhereTheRenamesReachedIt
         fs::remove(dir / "cpg~new");
         fs::remove(dir / "b~new");
         const std::map<std::string, std::string> before = testsupport::Snapshot(dir.path());
-        const forms::JournalStep step = FileJournal::Read(dir.path(), dir / "set.placing")->Carry(true);
+        const files::JournalStep step = FileJournal::Read(dir.path(), dir / "set.placing")->Carry(true);
         EXPECT_TRUE(step.stranger);
         EXPECT_EQ(step.file, dir / "b~new");
         EXPECT_EQ(step.Begun(), c.firstRenamed) << "whether files already hold their new names";
@@ -307,8 +307,8 @@ TEST_F(Journal, AJournalOfTheOlderVersionIsStillCompleted) {
     fs::remove(dir / "b~new");
     const std::optional<FileJournal> older = FileJournal::Read(dir.path(), dir / "set.placing");
     ASSERT_TRUE(older.has_value());
-    EXPECT_EQ(older->Entries()[0].before, forms::JournalEntry::Before::Unknown);
-    const forms::JournalStep step = older->Carry(true);
+    EXPECT_EQ(older->Entries()[0].before, files::JournalEntry::Before::Unknown);
+    const files::JournalStep step = older->Carry(true);
     EXPECT_TRUE(step.stranger);
     EXPECT_EQ(step.placed, std::vector<fs::path>{dir / "a"}) << "a file at its new name is taken for a change";
 
@@ -322,7 +322,7 @@ TEST_F(Journal, AJournalOfTheOlderVersionIsStillCompleted) {
 // A writer whose staged file goes between its journal and the renames abandons the write whole.
 TEST_F(Journal, LandingAbandonsAWriteWhoseFileWentBeforeTheRenames) {
     FileJournal journal = Make();
-    const forms::JournalStep step = journal.Land([&](const fs::path& file) {
+    const files::JournalStep step = journal.Land([&](const fs::path& file) {
         if (file == dir / "set.placing") fs::remove(dir / "b~new");
         return 0;
     });
@@ -337,7 +337,7 @@ TEST_F(Journal, LandingAbandonsAWriteWhoseFileWentBeforeTheRenames) {
 TEST_F(Journal, AFailedChangeKeepsTheJournalForTheNextTry) {
     FileJournal journal = Make();
     ASSERT_TRUE(journal.Write().ok);
-    const forms::JournalStep step =
+    const files::JournalStep step =
         journal.Carry(false, [&](const fs::path& file) { return file.filename() == "b~new" ? EIO : 0; });
     EXPECT_FALSE(step.ok);
     EXPECT_FALSE(step.stranger);

@@ -1,4 +1,4 @@
-#include "platform/forms/FolderLock.h"
+#include "platform/files/FolderLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "platform/forms/SaveFiles.h"
+#include "platform/files/SaveFiles.h"
 
-namespace forms {
+namespace files {
 
 FolderLock::FolderLock(const std::filesystem::path& folder, const std::string& fileName)
     : folder_(folder), file_(folder / fileName) {
@@ -49,4 +49,4 @@ std::string FolderLock::Refusal(const std::string& program, const std::string& k
            folder_.string() + ".";
 }
 
-}  // namespace forms
+}  // namespace files

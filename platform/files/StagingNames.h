@@ -5,7 +5,7 @@
 // The names both programs write a file under before it takes its place, each made from the file
 // it is to become. Every writer takes its name from here, and each program's test of links
 // planted at these names walks this list, so a name added here without a case fails that test.
-namespace forms {
+namespace files {
 
 enum class Staging {
     Workbook,          // ".<name>.<pid>.tmp": a workbook, delimited text or dBASE file the sheet saves
@@ -39,4 +39,4 @@ std::span<const StagingEntry> StagingNames();
 
 std::filesystem::path StagingName(Staging name, const std::filesystem::path& target);
 
-}  // namespace forms
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "platform/forms/SaveFiles.h"
+#include "platform/files/SaveFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TEST(StagedFile, IsMadeNewWhateverLiesUnderItsNameAndNeverWritesThroughALink) {
             WriteFile(target, "the old target");
             leftover.leave(staging, outside);
             {
-                forms::StagedFile staged(staging);
+                files::StagedFile staged(staging);
                 ASSERT_EQ(staged.error(), 0) << staged.Reason();
                 EXPECT_TRUE(copying ? staged.CopyFrom(source) : staged.Write("written"));
                 EXPECT_TRUE(staged.Rename(target)) << staged.Reason();
@@ -67,20 +67,20 @@ TEST(StagedFile, AFailedOrAbandonedWriteLeavesTheTargetAndNoStagingFile) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        std::function<bool(forms::StagedFile&)> write;  // false: the write failed
+        std::function<bool(files::StagedFile&)> write;  // false: the write failed
         int error;                                       // error() after the failure; 0 for none
         bool stagingStays;                               // what lies under the staging name is not the writer's
     };
     const Case cases[] = {
-        {"abandoned before its rename", [] {}, [](forms::StagedFile& f) { return f.Write("half"); }, 0, false},
+        {"abandoned before its rename", [] {}, [](files::StagedFile& f) { return f.Write("half"); }, 0, false},
         {"a source that is not there", [] {},
-         [&](forms::StagedFile& f) { return f.CopyFrom(dir / "missing.bin"); }, ENOENT, false},
+         [&](files::StagedFile& f) { return f.CopyFrom(dir / "missing.bin"); }, ENOENT, false},
         {"a folder of files under the staging name",
          [&] {
              fs::create_directories(staging);
              WriteFile(staging / "inside.txt", "kept");
          },
-         [](forms::StagedFile& f) { return f.Write("never"); }, EISDIR, true},
+         [](files::StagedFile& f) { return f.Write("never"); }, EISDIR, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +88,7 @@ TEST(StagedFile, AFailedOrAbandonedWriteLeavesTheTargetAndNoStagingFile) {
         WriteFile(target, "the old target");
         c.arrange();
         {
-            forms::StagedFile staged(staging);
+            files::StagedFile staged(staging);
             const bool written = c.write(staged);
             EXPECT_EQ(written, c.error == 0);
             EXPECT_EQ(staged.error(), c.error);
@@ -101,6 +101,6 @@ TEST(StagedFile, AFailedOrAbandonedWriteLeavesTheTargetAndNoStagingFile) {
 }
 
 TEST(DescribeWriteError, SaysTheDiskIsFullAndGivesTheSystemsTextOtherwise) {
-    EXPECT_EQ(forms::DescribeWriteError(ENOSPC), "the disk is full");
-    for (const int error : {EACCES, EIO, EFBIG}) EXPECT_EQ(forms::DescribeWriteError(error), testsupport::SystemErrorText(error));
+    EXPECT_EQ(files::DescribeWriteError(ENOSPC), "the disk is full");
+    for (const int error : {EACCES, EIO, EFBIG}) EXPECT_EQ(files::DescribeWriteError(error), testsupport::SystemErrorText(error));
 }

@@ -1,4 +1,4 @@
-#include "platform/forms/FolderLock.h"
+#include "platform/files/FolderLock.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using testsupport::RunningCopy;
 
 constexpr const char* kFile = "prog.lock";
 
-std::string Refusal(const forms::FolderLock& lock) { return lock.Refusal("Prog", "work folder", "PROG_HOME"); }
+std::string Refusal(const files::FolderLock& lock) { return lock.Refusal("Prog", "work folder", "PROG_HOME"); }
 
 std::string NoLockText(const fs::path& folder, int error) {
     return "Could not write " + (folder / kFile).string() + ": " + testsupport::SystemErrorText(error) +
@@ -30,10 +30,10 @@ std::string NoLockText(const fs::path& folder, int error) {
 
 TEST(FolderLock, KeepsOtherProcessesOutUntilItsHolderEndsHoweverItEnds) {
     testsupport::TempDir folder;
-    RunningCopy first([&] { return forms::FolderLock(folder.path(), kFile); });
+    RunningCopy first([&] { return files::FolderLock(folder.path(), kFile); });
     ASSERT_TRUE(first.Held());
     {
-        const forms::FolderLock second(folder.path(), kFile);
+        const files::FolderLock second(folder.path(), kFile);
         EXPECT_FALSE(second.Held());
         EXPECT_TRUE(second.HeldElsewhere());
         EXPECT_EQ(Refusal(second), "Prog is already running with the work folder " + folder.path().string() +
@@ -43,20 +43,20 @@ TEST(FolderLock, KeepsOtherProcessesOutUntilItsHolderEndsHoweverItEnds) {
     EXPECT_TRUE(fs::exists(folder / kFile)) << "the killed holder's file stays";
 
     {
-        const forms::FolderLock next(folder.path(), kFile);
+        const files::FolderLock next(folder.path(), kFile);
         EXPECT_TRUE(next.Held()) << "a lock left by a killed holder keeps no one out";
-        RunningCopy other([&] { return forms::FolderLock(folder.path(), kFile); });
+        RunningCopy other([&] { return files::FolderLock(folder.path(), kFile); });
         EXPECT_FALSE(other.Held());
     }
-    RunningCopy afterwards([&] { return forms::FolderLock(folder.path(), kFile); });
+    RunningCopy afterwards([&] { return files::FolderLock(folder.path(), kFile); });
     EXPECT_TRUE(afterwards.Held()) << "a lock given up as its holder ends";
 }
 
 TEST(FolderLock, TwoFoldersAreHeldSideBySide) {
     testsupport::TempDir one, two;
-    RunningCopy first([&] { return forms::FolderLock(one.path(), kFile); });
+    RunningCopy first([&] { return files::FolderLock(one.path(), kFile); });
     ASSERT_TRUE(first.Held());
-    const forms::FolderLock second(two.path(), kFile);
+    const files::FolderLock second(two.path(), kFile);
     EXPECT_TRUE(second.Held());
 }
 
@@ -91,14 +91,14 @@ TEST(FolderLock, AFolderWhereTheFileCannotBeMadeIsToldWithTheReason) {
         if (c.unprivileged) {
             testsupport::OpenToOthers(dir.path());
             const testsupport::ChildOutcome outcome = testsupport::RunInChild({std::nullopt, true}, [&] {
-                const forms::FolderLock lock(folder, kFile);
+                const files::FolderLock lock(folder, kFile);
                 return testsupport::StepOutcome{lock.Held(), Refusal(lock)};
             });
             ASSERT_TRUE(outcome.finished);
             EXPECT_FALSE(outcome.step.ok);
             EXPECT_EQ(outcome.step.message, NoLockText(folder, c.error));
         } else {
-            const forms::FolderLock lock(folder, kFile);
+            const files::FolderLock lock(folder, kFile);
             EXPECT_FALSE(lock.Held());
             EXPECT_FALSE(lock.HeldElsewhere());
             EXPECT_EQ(Refusal(lock), NoLockText(folder, c.error));
@@ -111,19 +111,19 @@ TEST(FolderLock, AFileLeftInAFolderTheUserMayNoLongerWriteStillLocks) {
     testsupport::TempDir dir;
     const fs::path folder = dir / "shared";
     fs::create_directories(folder);
-    { const forms::FolderLock made(folder, kFile); }
+    { const files::FolderLock made(folder, kFile); }
     testsupport::OpenToOthers(dir.path());
-    RunningCopy first([&] { return forms::FolderLock(folder, kFile); });
+    RunningCopy first([&] { return files::FolderLock(folder, kFile); });
     ASSERT_TRUE(first.Held());
     const testsupport::ChildOutcome outcome = testsupport::RunInChild({std::nullopt, true}, [&] {
-        const forms::FolderLock lock(folder, kFile);
+        const files::FolderLock lock(folder, kFile);
         return testsupport::StepOutcome{lock.HeldElsewhere(), Refusal(lock)};
     });
     ASSERT_TRUE(outcome.finished);
     EXPECT_TRUE(outcome.step.ok) << outcome.step.message;
     first.Kill();
     const testsupport::ChildOutcome alone = testsupport::RunInChild({std::nullopt, true}, [&] {
-        const forms::FolderLock lock(folder, kFile);
+        const files::FolderLock lock(folder, kFile);
         return testsupport::StepOutcome{lock.Held(), Refusal(lock)};
     });
     ASSERT_TRUE(alone.finished);
