@@ -355,4 +355,21 @@ TEST_F(Journal, ADamagedJournalIsKeptAsideUnderANameOfItsOwn) {
     EXPECT_EQ(FileJournal::AsidePath(dir / "other.placing"), dir / "other.placing.damaged");
 }
 
+// Every name a journal is kept aside under leads back to the journal, and no other name does,
+// however alike it looks.
+TEST_F(Journal, AKeptAsideNameLeadsBackToItsJournalAndNoOtherNameDoes) {
+    for (int kept = 0; kept < 12; ++kept) {
+        const fs::path aside = FileJournal::AsidePath(dir / "set.placing");
+        EXPECT_EQ(FileJournal::KeptAsideJournal(aside.filename().string()), "set.placing") << aside;
+        WriteFile(aside, "damaged");
+    }
+    for (const char* name : {"set.placing", "set.placingNOTES.txt", "set.placing.damagedX", "set.placing.damaged-",
+                             "set.placing.damaged-2b", "set.placing.damaged-02", "set.placing.damaged-1",
+                             "set.placing.damaged-0", "set.placing.damaged-1000", "set.placing.damaged.txt",
+                             ".damaged"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FileJournal::KeptAsideJournal(name), "");
+    }
+}
+
 }  // namespace
