@@ -221,13 +221,13 @@ JournalStep FileJournal::Write(const JournalHook& hook) {
             return Failed(root_ / entry.from, EISDIR, root_ / entry.to);
         TakeBefore(root_ / entry.to, entry);
     }
+    // A fault at the staging name names it: what lies there (a folder, say) is the user's to remove.
     const fs::path staging = StagingPath(file_);
-    int error = StepHook(hook, staging);
-    if (error == 0) {
-        StagedFile staged(staging);
-        if (staged.Write(Text()) && staged.Close() && (error = StepHook(hook, file_)) == 0) staged.Rename(file_);
-        if (error == 0) error = staged.error();
-    }
+    if (const int error = StepHook(hook, staging)) return Failed(staging, error);
+    StagedFile staged(staging);
+    if (!staged.Write(Text()) || !staged.Close()) return Failed(staging, staged.error());
+    int error = StepHook(hook, file_);
+    if (error == 0 && !staged.Rename(file_)) error = staged.error();
     if (error == 0) error = SyncFolder(file_.parent_path());
     if (error != 0) return Failed(file_, error);
     return {};

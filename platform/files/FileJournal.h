@@ -77,7 +77,8 @@ public:
     // the journal under its staging name, syncs it and renames it into place, then syncs its
     // folder: from then on the changes are completed whatever stops the program. A file to rename
     // that is missing, or whose new name is a folder, fails it, naming the file, before anything
-    // is written.
+    // is written; a failure of the journal's own writing names the staging name or the journal's
+    // name, whichever it met.
     JournalStep Write(const JournalHook& hook = {});
     // Makes the changes in order (a removal is synced before the next change), syncs the folders
     // they touched and removes the journal. A file to rename that has gone counts as renamed

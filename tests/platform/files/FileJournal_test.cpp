@@ -372,4 +372,22 @@ TEST_F(Journal, AKeptAsideNameLeadsBackToItsJournalAndNoOtherNameDoes) {
     }
 }
 
+// A folder at the journal's staging name, or at its name, fails the writing with that name, so
+// that the user knows what to remove; nothing is moved and no journal is left.
+TEST_F(Journal, AFolderInTheJournalsWayIsNamed) {
+    for (const fs::path& blocked : {FileJournal::StagingPath(dir / "set.placing"), dir / "set.placing"}) {
+        SCOPED_TRACE(blocked);
+        fs::create_directory(blocked);
+        WriteFile(blocked / "inside", "the user's");
+        const files::JournalStep step = Make().Land();
+        EXPECT_FALSE(step.ok);
+        EXPECT_FALSE(step.written);
+        EXPECT_EQ(step.file, blocked);
+        EXPECT_EQ(step.reason, testsupport::SystemErrorText(EISDIR));
+        ExpectOlder();
+        EXPECT_EQ(ReadFile(blocked / "inside"), "the user's");
+        fs::remove_all(blocked);
+    }
+}
+
 }  // namespace
