@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <cerrno>
 #include <functional>
 
 #include "ChartWindowTest.h"
@@ -153,21 +154,25 @@ TEST_F(TypedChartPath, ATypedPastedOrChangedFileIsReadAsABrowsedOneBeforeItIsDra
 }
 
 // A typed name of no file, a damaged typed file or a browsed file gone since stops Create Chart
-// with the messages a browse of it gives, draws nothing and keeps what the window showed; the
-// browsed file named again is then read and drawn.
-TEST_F(TypedChartPath, AFileThatCannotBeReadGetsTheBrowsesMessagesAndNoChart) {
+// with the one message a browse of it gives, naming the fault, draws nothing and keeps what the
+// window showed; the browsed file named again is then read and drawn.
+TEST_F(TypedChartPath, AFileThatCannotBeReadGetsTheBrowsesMessageAndNoChart) {
     TempDir dir;
     const Drawn fivePoints = BrowsedAndDrawn(kFivePoints);
     WriteFile(dir / "damaged.csv", "X,Y,Z\n-94.1,42,10\n-94,42.1\n");
     const std::filesystem::path browsed = dir / "points.csv";
+    const auto cannotOpen = [](const std::filesystem::path& file) {
+        return "The file " + file.string() + " cannot be opened: " + testsupport::SystemErrorText(ENOENT) + ".";
+    };
     struct Case {
         const char* name;
         std::filesystem::path typed;  // empty: the browsed file is removed
+        std::string fault;
     };
     const Case cases[] = {
-        {"a typed name of no file", dir / "missing.csv"},
-        {"a typed damaged file", dir / "damaged.csv"},
-        {"the browsed file gone since", {}},
+        {"a typed name of no file", dir / "missing.csv", cannotOpen(dir / "missing.csv")},
+        {"a typed damaged file", dir / "damaged.csv", "The last record of damaged.csv (line 3) has 2 of its 3 fields."},
+        {"the browsed file gone since", {}, cannotOpen(browsed)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,12 +187,13 @@ TEST_F(TypedChartPath, AFileThatCannotBeReadGetsTheBrowsesMessagesAndNoChart) {
         messages->clear();
         Info().cmdCreateChartCI->click();
         const std::vector<std::string> said = MessageTexts();
-        EXPECT_EQ(said, std::vector<std::string>(2, "Plese check input data file."));
+        EXPECT_EQ(said, std::vector<std::string>{"Plese check input data file. " + c.fault});
         for (const auto& call : messages->calls()) {
             EXPECT_EQ(call.title, "Error Message");
             EXPECT_EQ(call.icon, forms::Icon::Exclamation);
         }
         const std::string status = Info().StatusBarCI->currentMessage().toStdString();
+        EXPECT_EQ(status, c.fault);
         EXPECT_FALSE(forms::IsLoaded<frmChartOutput>()) << "nothing is drawn";
         EXPECT_TRUE(Info().isVisible());
         EXPECT_EQ(Boxes(), fivePoints.boxes) << "the boxes keep what the browse showed";
