@@ -347,6 +347,10 @@ void frmChartInfo::cmdCreateChartCI_Click() {
     const auto browseFirst = [] {
         forms::MsgBox("Please browse source data file", forms::Buttons::OK, forms::Icon::None, "Error!");
     };
+    if (const std::string refusal = forms::ReadPathBoxes({txtInputFileCI}); !refusal.empty()) {
+        ReportFailure(refusal);
+        return;
+    }
     if (txtInputFileCI->text().isEmpty()) return browseFirst();
     // A name typed or pasted into the input box, or a file changed since it was read, is read as a
     // browsed one before the chart uses its extents and classes.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QUrl>
 #include <cerrno>
 #include <functional>
 
@@ -260,6 +261,51 @@ TEST_F(TypedChartPath, BoxesTypedSinceTheReadingStayWhenAnotherFileIsRead) {
 
     // The drawing is the other file's browsed, with the same boxes typed after its browse.
     EXPECT_EQ(BrowsedAndDrawn(dir / "other.csv", typed).picture, picture);
+}
+
+// A name pasted with blanks around it or as a file manager's address is the file it names: it is
+// read and drawn as that file browsed, and the box shows its path. An address of another computer
+// is refused with the reason, and the box keeps it as pasted.
+TEST_F(TypedChartPath, APastedNameWithBlanksOrAsAFileAddressIsTheFileItNames) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "my fields");
+    const std::filesystem::path other = dir / "my fields" / "other.csv";
+    WriteFile(other, kOtherField);
+    const Drawn expected = BrowsedAndDrawn(other);
+    const std::string address = QUrl::fromLocalFile(QString::fromStdString(other.string())).toEncoded().toStdString();
+    ASSERT_NE(address.find("my%20fields"), std::string::npos);
+    struct Case {
+        std::string pasted;
+        std::string refusal;  // empty when the file is read
+    };
+    const Case cases[] = {
+        {other.string() + "  ", ""},
+        {"\t" + other.string() + " ", ""},
+        {address, ""},
+        {" " + address + " ", ""},
+        {"https://example.com/other.csv",
+         "The name https://example.com/other.csv is an address on another computer, not a file of this one; copy the "
+         "file to this computer and browse it, or type its path."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        Paste(Info().txtInputFileCI, c.pasted);
+        messages->clear();
+        Info().cmdCreateChartCI->click();
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(messages->calls().empty()) << messages->last();
+            EXPECT_EQ(Info().txtInputFileCI->text().toStdString(), other.string());
+            ASSERT_TRUE(forms::IsLoaded<frmChartOutput>());
+            EXPECT_EQ(Boxes(), expected.boxes);
+            EXPECT_EQ(Picture(), expected.picture);
+        } else {
+            EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Plese check input data file. " + c.refusal});
+            EXPECT_EQ(Info().txtInputFileCI->text().toStdString(), c.pasted);
+            EXPECT_FALSE(forms::IsLoaded<frmChartOutput>());
+        }
+        forms::UnloadAll();
+        FlushDeletes();
+    }
 }
 
 }  // namespace
