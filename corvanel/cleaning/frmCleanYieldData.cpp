@@ -353,6 +353,10 @@ void frmCleanYieldData::SetTypedHeaderWidth(double feet) {
 
 void frmCleanYieldData::RunStep(size_t index) {
     const Step& step = steps_[index];
+    if (const std::string refusal = forms::ReadPathBoxes({txtInputFileCYD, txtOutputFileCYD}); !refusal.empty()) {
+        ErrorMessage(refusal);
+        return;
+    }
     bool allowed = !txtInputFileCYD->text().isEmpty() && (!step.needsOutput || !txtOutputFileCYD->text().isEmpty());
     for (int i = 0; i < step.needsDone; ++i) allowed = allowed && !steps_[i].button->isEnabled();
     if (!allowed) {
@@ -448,6 +452,10 @@ bool frmCleanYieldData::OutputNameRefused(const std::string& name) {
 }
 
 void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
+    if (const std::string refusal = forms::ReadPathBoxes({txtInputFileCYD}); !refusal.empty()) {
+        ErrorMessage(refusal);
+        return;
+    }
     if (txtInputFileCYD->text().isEmpty()) {
         ErrorMessage("Please browse raw data file.");
         return;

@@ -147,6 +147,10 @@ void frmMakeSummaryFileNo::LockSettings() {
 }
 
 void frmMakeSummaryFileNo::cmdCalMinMaxLatLongMSFN_Click() {
+    if (const std::string refusal = forms::ReadPathBoxes({txtOutputFileMGFN}); !refusal.empty()) {
+        ErrorMessage(refusal);
+        return;
+    }
     for (const QLineEdit* box : {txtInputFileMSFN[0], txtZColumnMSFN[0], txtOutputFileMGFN, txtLengthOfGridEWMSFN,
                                  txtLengthOfGridNSMSFN})
         if (box->text().isEmpty()) {

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "corvanel/common/modCommon.h"
 #include "corvanel/maps/ColourSwatch.h"
@@ -229,11 +231,12 @@ QHBoxLayout* frmChartInfo::BuildButtons() {
 
 void frmChartInfo::SetStatus(const QString& text) { StatusBarCI->showMessage(text); }
 
-// A failing step names the fault in the status bar and shows the window's one message for bad
-// input; it returns false, which the step returns in turn.
+// A failing step names the fault in the status bar and in the window's one message for bad input;
+// it returns false, which the step returns in turn.
 bool frmChartInfo::ReportFailure(const std::string& sentence) {
     SetStatus(QString::fromStdString(sentence));
-    forms::MsgBox("Plese check input data file.", forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
+    forms::MsgBox("Plese check input data file. " + sentence, forms::Buttons::OK, forms::Icon::Exclamation,
+                  "Error Message");
     return false;
 }
 
@@ -251,10 +254,7 @@ bool frmChartInfo::TakeInputFile(const std::string& path, const Boxes& keep) {
     SetStatus("Ready");
     const modFileStamp::FileStamp stamp = modFileStamp::StampOf(path);
     taken_.reset();
-    if (!(CountChartRows() && FindChartExtents(keep) && MakeChartRanges(keep))) {
-        forms::MsgBox("Plese check input data file.", forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
-        return false;
-    }
+    if (!(CountChartRows() && FindChartExtents(keep) && MakeChartRanges(keep))) return false;
     imageBrowseRawDataFileCI->setEnabled(false);
     SetStatus("Ready");
     taken_ = stamp;
@@ -347,6 +347,10 @@ void frmChartInfo::cmdCreateChartCI_Click() {
     const auto browseFirst = [] {
         forms::MsgBox("Please browse source data file", forms::Buttons::OK, forms::Icon::None, "Error!");
     };
+    if (const std::string refusal = forms::ReadPathBoxes({txtInputFileCI}); !refusal.empty()) {
+        ReportFailure(refusal);
+        return;
+    }
     if (txtInputFileCI->text().isEmpty()) return browseFirst();
     // A name typed or pasted into the input box, or a file changed since it was read, is read as a
     // browsed one before the chart uses its extents and classes.
@@ -366,19 +370,26 @@ void frmChartInfo::cmdCreateChartCI_Click() {
 bool frmChartInfo::DrawChart() {
     modChart::ChartDrawing drawing;
     drawing.input = PathOf(*txtInputFileCI);
-    const std::pair<QLineEdit*, double*> numbers[] = {
-        {txtLowLongDataRangeCI, &drawing.xmin}, {txtHighLongDataRangeCI, &drawing.xmax},
-        {txtLowLatDataRangeCI, &drawing.ymin},  {txtHighLatDataRangeCI, &drawing.ymax},
-        {txtLowDataRangeCI[0], &drawing.ranges[0].low},   {txtLowDataRangeCI[1], &drawing.ranges[1].low},
-        {txtLowDataRangeCI[2], &drawing.ranges[2].low},   {txtLowDataRangeCI[3], &drawing.ranges[3].low},
-        {txtLowDataRangeCI[4], &drawing.ranges[4].low},   {txtHighDataRangeCI[0], &drawing.ranges[0].high},
-        {txtHighDataRangeCI[1], &drawing.ranges[1].high}, {txtHighDataRangeCI[2], &drawing.ranges[2].high},
-        {txtHighDataRangeCI[3], &drawing.ranges[3].high}, {txtHighDataRangeCI[4], &drawing.ranges[4].high}};
-    for (const auto& [box, value] : numbers) {
-        const std::optional<double> read = forms::ReadNumber(*box);
+    struct Number {
+        QLineEdit* box;
+        double* value;
+        std::string name;
+    };
+    std::vector<Number> numbers = {{txtLowLongDataRangeCI, &drawing.xmin, "minimum longitude"},
+                                   {txtHighLongDataRangeCI, &drawing.xmax, "maximum longitude"},
+                                   {txtLowLatDataRangeCI, &drawing.ymin, "minimum latitude"},
+                                   {txtHighLatDataRangeCI, &drawing.ymax, "maximum latitude"}};
+    for (int k = 0; k < 5; ++k) {
+        const std::string range = " value of range " + std::to_string(k + 1);
+        numbers.push_back({txtLowDataRangeCI[k], &drawing.ranges[k].low, "low" + range});
+        numbers.push_back({txtHighDataRangeCI[k], &drawing.ranges[k].high, "high" + range});
+    }
+    for (const Number& number : numbers) {
+        const std::optional<double> read = forms::ReadNumber(*number.box);
         if (!read)
-            return ReportFailure("The box " + box->objectName().toStdString() + " does not hold a number.");
-        *value = *read;
+            return ReportFailure("The " + number.name + " \"" + number.box->text().toStdString() +
+                                 "\" is not a number.");
+        *number.value = *read;
     }
     const modChart::Outcome drawn = forms::Form<frmChartOutput>().DrawChart(drawing, ProgressMaximum(ChartRowCount));
     return drawn.ok || ReportFailure(drawn.message);

@@ -81,7 +81,7 @@ private:
 
     // Reads a file, browsed or named in the input box, into the window: its record count, column
     // names, extents, classes and legend texts, each box of `keep` left as it is. False, after the
-    // browse's messages, when the file cannot be read.
+    // message that says why, when the file cannot be read.
     bool TakeInputFile(const std::string& path, const Boxes& keep = {});
     // The file of the input box, read again unless it is the file read last and unchanged since;
     // the extents, class bounds and legend texts typed since that reading stay as typed.

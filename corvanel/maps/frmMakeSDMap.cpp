@@ -168,7 +168,11 @@ void frmMakeSDMap::Feedback(const std::string& status, long value, long maximum)
     }
 }
 
-std::optional<int> frmMakeSDMap::FilledBoxes(const std::string& emptyBoxMessage) const {
+std::optional<int> frmMakeSDMap::FilledBoxes(const std::string& emptyBoxMessage) {
+    if (const std::string refusal = forms::ReadPathBoxes({txtInputFileMSDM, txtOutputFileMSDM}); !refusal.empty()) {
+        ErrorMessage(refusal);
+        return std::nullopt;
+    }
     if (txtInputFileMSDM->text().isEmpty() || txtOutputFileMSDM->text().isEmpty() ||
         txtNoOfZColumnsMSDM->text().isEmpty()) {
         ErrorMessage(emptyBoxMessage);
@@ -188,6 +192,10 @@ void frmMakeSDMap::imageBrowseRawDataFileMSDM_Click() {
 }
 
 void frmMakeSDMap::imageBrowseOutputDataFileMSDM_Click() {
+    if (const std::string refusal = forms::ReadPathBoxes({txtInputFileMSDM}); !refusal.empty()) {
+        ErrorMessage(refusal);
+        return;
+    }
     if (txtInputFileMSDM->text().isEmpty()) {
         ErrorMessage("Please browse raw data file.");
         return;

@@ -51,7 +51,7 @@ private:
     void cmdCancelMSDM_Click();
     void Feedback(const std::string& status, long value, long maximum);
     double SDMultiple() const;
-    // The number of Z columns when all three boxes are filled and it is one the tool can use;
-    // otherwise nothing, after the message.
-    std::optional<int> FilledBoxes(const std::string& emptyBoxMessage) const;
+    // The number of Z columns when all three boxes are filled (the file names read as typed paths)
+    // and it is one the tool can use; otherwise nothing, after the message.
+    std::optional<int> FilledBoxes(const std::string& emptyBoxMessage);
 };

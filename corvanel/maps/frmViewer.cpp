@@ -320,6 +320,10 @@ void frmViewer::imgDestinationFile_Click() {
 }
 
 void frmViewer::cmdMakeDataFile_Click() {
+    if (const std::string refusal = forms::ReadPathBoxes({txtDestinationFile}); !refusal.empty()) {
+        forms::MsgBox(refusal, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
+        return;
+    }
     if (txtDestinationFile->text().isEmpty()) {
         forms::MsgBox("Select destination file before making the data file");
         return;

@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <system_error>
 
 #include "corvanel/common/modGeodesy.h"
 #include "platform/forms/Numbers.h"
@@ -49,7 +51,11 @@ std::string FileName(const std::filesystem::path& path) { return path.filename()
 Outcome ChartReader::Open(const std::filesystem::path& path) {
     path_ = path;
     in_.open(path, std::ios::binary);
-    if (!in_) return {false, FileName(path) + " cannot be opened for reading."};
+    if (!in_) {
+        const int error = errno;
+        return {false,
+                "The file " + path.string() + " cannot be opened: " + std::generic_category().message(error) + "."};
+    }
     for (int i = 0; i < 3; ++i) {
         if (!NextField(names_[i])) {
             if (i == 0) return {false, FileName(path) + " is empty."};

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cerrno>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/SaveFiles.h"
@@ -118,6 +119,13 @@ void TakeBefore(const fs::path& to, JournalEntry& entry) {
         entry.before = error == ENOENT ? JournalEntry::Before::Nothing : JournalEntry::Before::Unknown;
 }
 
+constexpr const char* kAside = ".damaged";
+constexpr int kLastAside = 999;
+
+// What AsidePath adds to a journal's name for the n-th kept aside under it: ".damaged", then
+// ".damaged-2" and on.
+std::string AsideEnding(int n) { return n == 1 ? kAside : kAside + ("-" + std::to_string(n)); }
+
 JournalStep Failed(const fs::path& file, int error, const fs::path& to = {}) {
     return {false, false, false, file, to, DescribeWriteError(error)};
 }
@@ -162,13 +170,28 @@ fs::path FileJournal::StagingPath(const fs::path& file) { return StagingName(Sta
 
 fs::path FileJournal::AsidePath(const fs::path& file) {
     fs::path aside = file;
-    aside += ".damaged";
+    aside += AsideEnding(1);
     struct stat there {};
-    for (int n = 2; ::lstat(aside.c_str(), &there) == 0 && n < 1000; ++n) {
+    for (int n = 2; ::lstat(aside.c_str(), &there) == 0 && n <= kLastAside; ++n) {
         aside = file;
-        aside += ".damaged-" + std::to_string(n);
+        aside += AsideEnding(n);
     }
     return aside;
+}
+
+std::string FileJournal::KeptAsideJournal(const std::string& name) {
+    const std::size_t at = name.rfind(kAside);
+    if (at == std::string::npos || at == 0) return {};
+    const std::string ending = name.substr(at), number = ending.substr(std::string_view(kAside).size());
+    int n = 1;
+    if (!number.empty()) {
+        if (number.size() < 2 || number.size() > 4 || number[0] != '-' ||
+            number.find_first_not_of("0123456789", 1) != std::string::npos)
+            return {};
+        n = std::stoi(number.substr(1));
+    }
+    // Only the very ending AsidePath gives: no "-1", no leading zero, nothing past the last.
+    return n >= 1 && n <= kLastAside && AsideEnding(n) == ending ? name.substr(0, at) : std::string();
 }
 
 std::string FileJournal::Text() const {
@@ -198,13 +221,13 @@ JournalStep FileJournal::Write(const JournalHook& hook) {
             return Failed(root_ / entry.from, EISDIR, root_ / entry.to);
         TakeBefore(root_ / entry.to, entry);
     }
+    // A fault at the staging name names it: what lies there (a folder, say) is the user's to remove.
     const fs::path staging = StagingPath(file_);
-    int error = StepHook(hook, staging);
-    if (error == 0) {
-        StagedFile staged(staging);
-        if (staged.Write(Text()) && staged.Close() && (error = StepHook(hook, file_)) == 0) staged.Rename(file_);
-        if (error == 0) error = staged.error();
-    }
+    if (const int error = StepHook(hook, staging)) return Failed(staging, error);
+    StagedFile staged(staging);
+    if (!staged.Write(Text()) || !staged.Close()) return Failed(staging, staged.error());
+    int error = StepHook(hook, file_);
+    if (error == 0 && !staged.Rename(file_)) error = staged.error();
     if (error == 0) error = SyncFolder(file_.parent_path());
     if (error != 0) return Failed(file_, error);
     return {};

@@ -77,7 +77,8 @@ public:
     // the journal under its staging name, syncs it and renames it into place, then syncs its
     // folder: from then on the changes are completed whatever stops the program. A file to rename
     // that is missing, or whose new name is a folder, fails it, naming the file, before anything
-    // is written.
+    // is written; a failure of the journal's own writing names the staging name or the journal's
+    // name, whichever it met.
     JournalStep Write(const JournalHook& hook = {});
     // Makes the changes in order (a removal is synced before the next change), syncs the folders
     // they touched and removes the journal. A file to rename that has gone counts as renamed
@@ -94,8 +95,12 @@ public:
 
     // The staging name Write uses for a journal.
     static std::filesystem::path StagingPath(const std::filesystem::path& file);
-    // Where a damaged journal is kept aside: "<file>.damaged", numbered when that is taken.
+    // Where a damaged journal is kept aside: "<file>.damaged", numbered when that is taken
+    // ("<file>.damaged-2" up to "<file>.damaged-999").
     static std::filesystem::path AsidePath(const std::filesystem::path& file);
+    // The name of the journal that a file of that name keeps aside, as AsidePath names them
+    // ("set.placing.damaged-2" gives "set.placing"); empty for any other name.
+    static std::string KeptAsideJournal(const std::string& name);
     // Write, then Carry without verifying: the writer's way of putting its files in place. A
     // failure before any change removes the journal again, so the write is abandoned whole; the
     // step then names the file at fault (with the name it was to take, for a rename).

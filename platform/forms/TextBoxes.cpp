@@ -28,8 +28,17 @@ bool LoadRichText(QTextEdit& box, const std::filesystem::path& file) {
     return true;
 }
 
+std::string ReadPathBoxes(std::initializer_list<QLineEdit*> boxes) {
+    for (QLineEdit* box : boxes) {
+        const TypedPath read = ReadTypedPath(box->text().toStdString());
+        if (!read.ok()) return read.refusal;
+        if (const QString taken = QString::fromStdString(read.path); box->text() != taken) box->setText(taken);
+    }
+    return {};
+}
+
 std::string FolderOf(const QLineEdit& box) {
-    const std::filesystem::path path(box.text().trimmed().toStdString());
+    const std::filesystem::path path(ReadTypedPath(box.text().toStdString()).path);
     return path.is_absolute() ? path.parent_path().string() : std::string();
 }
 

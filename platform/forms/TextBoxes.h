@@ -1,7 +1,10 @@
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
+
+#include "platform/forms/Paths.h"
 
 class QLineEdit;
 class QTextEdit;
@@ -17,8 +20,12 @@ double ReadLeadingNumber(const QLineEdit& box);
 // rich text leaves the box empty and gives false.
 bool LoadRichText(QTextEdit& box, const std::filesystem::path& file);
 
-// The folder of the file a box names, for a file dialog to open in; empty when the box holds no
-// absolute path.
+// Reads the file name each box holds by ReadTypedPath and shows it in the box as taken; stops at
+// the first refusal and returns its sentence, empty when every box was taken.
+std::string ReadPathBoxes(std::initializer_list<QLineEdit*> boxes);
+
+// The folder of the file a box names (read by ReadTypedPath), for a file dialog to open in; empty
+// when the box holds no absolute path.
 std::string FolderOf(const QLineEdit& box);
 
 }  // namespace forms

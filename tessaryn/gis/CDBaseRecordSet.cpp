@@ -585,7 +585,7 @@ bool CDBaseRecordSet::MakeNew(const std::string& fileName) {
     for (const char* extension : ShapeFileTools::SetExtensions) {
         std::error_code ec;
         std::filesystem::remove(fileName + extension, ec);
-        if (ec) return Fail("Could not delete " + fileName + extension + ".");
+        if (ec) return Fail("Could not delete " + fileName + extension + ": " + ec.message() + ".");
     }
     forms::DoEvents();
     fd_ = files::CreateNewFile(dbfPath_, O_RDWR);

@@ -105,8 +105,10 @@ std::string PolygonSetWriter::Named(std::string sentence) const {
     return sentence;
 }
 
+// A step on the disk names the file it failed at, a staging name too: what lies there (a folder,
+// say) is for the user to remove.
 bool PolygonSetWriter::Fail(std::string message) {
-    error_ = Named(std::move(message));
+    error_ = std::move(message);
     return false;
 }
 

@@ -46,9 +46,11 @@ public:
     // is the journal's, called also with the companion's target before it is staged (a test
     // stops the write anywhere with it).
     bool Commit(const files::JournalHook& hook = {}, const SetCompanion* with = nullptr);
-    // One sentence naming the file and the fault of the last step that failed.
+    // One sentence naming the file and the fault of the last step that failed: the temporary
+    // file's own name where a step failed at it.
     const std::string& Error() const { return error_; }
-    // The sentence with the temporary names replaced by the target's, for the table's faults.
+    // The sentence with the temporary names replaced by the target's, for the faults of the
+    // table's records.
     std::string Named(std::string sentence) const;
 
     // The temporary base path used for a target.

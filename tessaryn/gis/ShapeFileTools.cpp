@@ -63,7 +63,8 @@ struct Output {
         return written;
     }
     Outcome Failed() const {
-        return Fail((created ? "Could not write " : "Could not create ") + name + ": " + staged.Reason() + ".");
+        return Fail(created ? "Could not write " + name + ": " + staged.Reason() + "."
+                            : "Could not create " + staged.path().string() + ": " + staged.Reason() + ".");
     }
     std::string name;
     files::StagedFile staged;

@@ -98,13 +98,7 @@ std::string SaveCutShort(const std::string& set, bool completed) {
 // The set of a set's journal kept aside ("Weed_0_1.placing.damaged-2" gives "Weed_0_1"); empty
 // for any other name.
 std::string SetOfKeptAsideJournal(const std::string& name) {
-    const size_t aside = name.rfind(".damaged");
-    if (aside == std::string::npos) return {};
-    const std::string number = name.substr(aside + 8);
-    if (!number.empty() && (number[0] != '-' || number.size() == 1 ||
-                            number.find_first_not_of("0123456789", 1) != std::string::npos))
-        return {};
-    return SetOfJournal(name.substr(0, aside));
+    return SetOfJournal(files::FileJournal::KeptAsideJournal(name));
 }
 
 const std::string& NewSuffix() {

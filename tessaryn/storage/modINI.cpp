@@ -473,6 +473,10 @@ Outcome WriteDocument(const modWorkspace::WorkspaceState& state, bool keepOldCop
             // The copy is made beside its name and renamed over an older copy once complete.
             const std::filesystem::path copy = files::StagingName(files::Staging::KeptCopy, file);
             files::StagedFile staged(files::StagingName(files::Staging::KeptCopyStaging, file));
+            // What lies at the staging name and cannot be replaced (a folder) is named for the user.
+            if (staged.error() != 0)
+                return {false, "Could not keep " + file.string() + " as " + copy.string() + ", since " +
+                                   staged.path().string() + " could not be written: " + staged.Reason() + "."};
             staged.TakeModeOf(file);
             if (!staged.CopyFrom(file) || !staged.Rename(copy))
                 return {false,
@@ -513,7 +517,7 @@ SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& s) {
                 const Outcome written = WriteDocument(s, s.KeepIniCopy, [&](CSetting& ini) {
                     staged->TakeModeOf(target);
                     if (staged->Write(ini.DocumentText()) && staged->Close()) return Outcome{};
-                    return Outcome{false, "Could not write " + target.string() + ": " + staged->Reason() + "."};
+                    return Outcome{false, "Could not write " + staged->path().string() + ": " + staged->Reason() + "."};
                 });
                 if (!written.ok) {
                     fault = written.message;

@@ -7,6 +7,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/forms/Numbers.h"
+#include "platform/files/FileJournal.h"
 #include "platform/files/StagingNames.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modProgramFolder.h"
@@ -70,13 +71,13 @@ DeleteOutcome DeleteData() {
     runFiles.push_back(files::StagingName(files::Staging::DatabaseJournal, modScenario::ScenarioDatabasePath()));
     for (const fs::path& file : runFiles)
         if (file.parent_path() == modProgramFolder::DataFolder() && !DeleteFile(file, outcome)) return outcome;
-    // The run's journals kept aside as damaged are named by adding to the journal's name, as its
-    // staging name is.
+    // The run's journals kept aside as damaged; a user's file whose name merely begins alike stays.
     const fs::path journal = modScenario::PlacingMarkPath();
     const std::string journalName = journal.filename().string();
-    if (!DeleteFilesIn(journal.parent_path(), [&](const std::string& name) { return name.rfind(journalName, 0) == 0; },
-                       outcome))
-        return outcome;
+    const auto keptAside = [&](const std::string& name) {
+        return files::FileJournal::KeptAsideJournal(name) == journalName;
+    };
+    if (!DeleteFilesIn(journal.parent_path(), keptAside, outcome)) return outcome;
     DeleteFilesIn(modProgramFolder::ShapeFolderPath(), [](const std::string& name) { return !IsCanvasFile(name); },
                   outcome);
     return outcome;

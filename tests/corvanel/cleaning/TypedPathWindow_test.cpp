@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QTest>
+#include <QUrl>
 #include <cerrno>
 #include <functional>
 
@@ -230,5 +231,55 @@ TEST_F(CleaningWindow, ATypedOutputNameIsRefusedAsABrowsedOneWhenPhaseOneStarts)
         EXPECT_EQ(ReadFile(c.input), ReadFile(kData / "basswood_first300.txt"));
         w.close();
         FlushDeletes();
+    }
+}
+
+// Names pasted with blanks around them or as a file manager's addresses are the files they name:
+// phase I counts the export and the boxes show the paths. An address of another computer is
+// refused with the reason and nothing is written.
+TEST_F(CleaningWindow, FileNamesPastedWithBlanksOrAsFileAddressesAreTheFilesTheyName) {
+    std::filesystem::create_directory(scratch / "my exports");
+    const std::filesystem::path raw = scratch / "my exports" / "raw 1.txt";
+    const std::filesystem::path output = scratch / "my exports" / "field.csv";
+    std::filesystem::copy_file(kData / "basswood_first300.txt", raw);
+    const auto address = [](const std::filesystem::path& file) {
+        return QUrl::fromLocalFile(QString::fromStdString(file.string())).toEncoded().toStdString();
+    };
+    struct Case {
+        const char* name;
+        std::string input, output;
+        std::string refusal;  // empty when phase I runs
+    };
+    const Case cases[] = {
+        {"blanks around both names", "  " + raw.string() + " ", output.string() + "  ", ""},
+        {"both names as file addresses", address(raw), " " + address(output), ""},
+        {"the export as an address of another computer", "https://example.com/raw.txt", output.string(),
+         "The name https://example.com/raw.txt is an address on another computer, not a file of this one; copy the "
+         "file to this computer and browse it, or type its path."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmCleanYieldData& w = Open();
+        Type(w.txtInputFileCYD, c.input);
+        Type(w.txtOutputFileCYD, c.output);
+        SetCropAndWidth(w, false);
+        messages.clear();
+        w.cmdCalMinYieldPhase01->click();
+        EXPECT_TRUE(dialogs.empty());
+        if (c.refusal.empty()) {
+            EXPECT_EQ(Texts(), std::vector<std::string>{});
+            EXPECT_FALSE(w.cmdCalMinYieldPhase01->isEnabled());
+            EXPECT_EQ(Text(w.txtNoOfDataPoints), "300");
+            EXPECT_EQ(Text(w.txtInputFileCYD), raw.string());
+            EXPECT_EQ(Text(w.txtOutputFileCYD), output.string());
+        } else {
+            EXPECT_EQ(Texts(), std::vector<std::string>{c.refusal});
+            EXPECT_TRUE(w.cmdCalMinYieldPhase01->isEnabled());
+            EXPECT_EQ(Text(w.txtInputFileCYD), c.input);
+            EXPECT_FALSE(std::filesystem::exists(scratch / kYieldFile));
+        }
+        w.close();
+        FlushDeletes();
+        for (const char* file : {kYieldFile, kYieldRawFile}) std::filesystem::remove(scratch / file);
     }
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 #include <deque>
 
 #include "GridTestSupport.h"
@@ -227,6 +228,34 @@ TEST(frmMakeSummaryFileNo, ExtentStepRefusesAnOutputNameThatCannotBeTheGridFile)
         EXPECT_FALSE(std::filesystem::exists(dir / "scratch" / "SummaryFile.xlsx"));
     }
     EXPECT_EQ(testsupport::ReadFile(dir / "yield.xlsx"), yield);
+}
+
+// An output name pasted as a file manager's address is the grid file at its path, which the box
+// then shows; an address of another computer is refused with the reason before anything is read.
+TEST(frmMakeSummaryFileNo, AnOutputNamePastedAsAFileAddressIsTheGridFileAtItsPath) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv scratch("CORVANEL_SCRATCH", (dir / "scratch").string());
+    Person person;
+    std::filesystem::create_directory(dir / "my grids");
+    const std::string output = (dir / "my grids" / "grid.xlsx").string();
+    frmMakeSummaryFileNo& w = FilledWindow(person, dir, output);
+    Type(w, "txtOutputFileMGFN", "https://example.com/grid.xlsx");
+    Click(w, "cmdCalMinMaxLatLongMSFN");
+    EXPECT_EQ(person.last(), "The name https://example.com/grid.xlsx is an address on another computer, not a file "
+                             "of this one; copy the file to this computer and browse it, or type its path.");
+    EXPECT_TRUE(Find(w, "cmdCalMinMaxLatLongMSFN")->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(dir / "scratch" / "SummaryFile.xlsx"));
+
+    Type(w, "txtOutputFileMGFN", QUrl::fromLocalFile(QString::fromStdString(output)).toEncoded().constData());
+    Click(w, "cmdCalMinMaxLatLongMSFN");
+    ASSERT_EQ(person.calls.back().title, "Check field boundary") << person.last();
+    EXPECT_EQ(Find<QLineEdit>(w, "txtOutputFileMGFN")->text().toStdString(), output);
+    Click(w, "cmdComputeGrid01MSFN");
+    Click(w, "cmdComputeGrid02MSFN");
+    ASSERT_EQ(person.last(), "The second summary file is done");
+    Click(w, "cmdOpenSummaryFileMSFN");
+    EXPECT_EQ(person.shown, output);
+    EXPECT_TRUE(std::filesystem::is_regular_file(output));
 }
 
 TEST(frmMakeSummaryFileNo, AnExistingExportIsKeptWhenTheQuestionIsAnsweredNo) {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QUrl>
+#include <cerrno>
 #include <functional>
 
 #include "ChartWindowTest.h"
@@ -153,21 +155,25 @@ TEST_F(TypedChartPath, ATypedPastedOrChangedFileIsReadAsABrowsedOneBeforeItIsDra
 }
 
 // A typed name of no file, a damaged typed file or a browsed file gone since stops Create Chart
-// with the messages a browse of it gives, draws nothing and keeps what the window showed; the
-// browsed file named again is then read and drawn.
-TEST_F(TypedChartPath, AFileThatCannotBeReadGetsTheBrowsesMessagesAndNoChart) {
+// with the one message a browse of it gives, naming the fault, draws nothing and keeps what the
+// window showed; the browsed file named again is then read and drawn.
+TEST_F(TypedChartPath, AFileThatCannotBeReadGetsTheBrowsesMessageAndNoChart) {
     TempDir dir;
     const Drawn fivePoints = BrowsedAndDrawn(kFivePoints);
     WriteFile(dir / "damaged.csv", "X,Y,Z\n-94.1,42,10\n-94,42.1\n");
     const std::filesystem::path browsed = dir / "points.csv";
+    const auto cannotOpen = [](const std::filesystem::path& file) {
+        return "The file " + file.string() + " cannot be opened: " + testsupport::SystemErrorText(ENOENT) + ".";
+    };
     struct Case {
         const char* name;
         std::filesystem::path typed;  // empty: the browsed file is removed
+        std::string fault;
     };
     const Case cases[] = {
-        {"a typed name of no file", dir / "missing.csv"},
-        {"a typed damaged file", dir / "damaged.csv"},
-        {"the browsed file gone since", {}},
+        {"a typed name of no file", dir / "missing.csv", cannotOpen(dir / "missing.csv")},
+        {"a typed damaged file", dir / "damaged.csv", "The last record of damaged.csv (line 3) has 2 of its 3 fields."},
+        {"the browsed file gone since", {}, cannotOpen(browsed)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,12 +188,13 @@ TEST_F(TypedChartPath, AFileThatCannotBeReadGetsTheBrowsesMessagesAndNoChart) {
         messages->clear();
         Info().cmdCreateChartCI->click();
         const std::vector<std::string> said = MessageTexts();
-        EXPECT_EQ(said, std::vector<std::string>(2, "Plese check input data file."));
+        EXPECT_EQ(said, std::vector<std::string>{"Plese check input data file. " + c.fault});
         for (const auto& call : messages->calls()) {
             EXPECT_EQ(call.title, "Error Message");
             EXPECT_EQ(call.icon, forms::Icon::Exclamation);
         }
         const std::string status = Info().StatusBarCI->currentMessage().toStdString();
+        EXPECT_EQ(status, c.fault);
         EXPECT_FALSE(forms::IsLoaded<frmChartOutput>()) << "nothing is drawn";
         EXPECT_TRUE(Info().isVisible());
         EXPECT_EQ(Boxes(), fivePoints.boxes) << "the boxes keep what the browse showed";
@@ -254,6 +261,51 @@ TEST_F(TypedChartPath, BoxesTypedSinceTheReadingStayWhenAnotherFileIsRead) {
 
     // The drawing is the other file's browsed, with the same boxes typed after its browse.
     EXPECT_EQ(BrowsedAndDrawn(dir / "other.csv", typed).picture, picture);
+}
+
+// A name pasted with blanks around it or as a file manager's address is the file it names: it is
+// read and drawn as that file browsed, and the box shows its path. An address of another computer
+// is refused with the reason, and the box keeps it as pasted.
+TEST_F(TypedChartPath, APastedNameWithBlanksOrAsAFileAddressIsTheFileItNames) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "my fields");
+    const std::filesystem::path other = dir / "my fields" / "other.csv";
+    WriteFile(other, kOtherField);
+    const Drawn expected = BrowsedAndDrawn(other);
+    const std::string address = QUrl::fromLocalFile(QString::fromStdString(other.string())).toEncoded().toStdString();
+    ASSERT_NE(address.find("my%20fields"), std::string::npos);
+    struct Case {
+        std::string pasted;
+        std::string refusal;  // empty when the file is read
+    };
+    const Case cases[] = {
+        {other.string() + "  ", ""},
+        {"\t" + other.string() + " ", ""},
+        {address, ""},
+        {" " + address + " ", ""},
+        {"https://example.com/other.csv",
+         "The name https://example.com/other.csv is an address on another computer, not a file of this one; copy the "
+         "file to this computer and browse it, or type its path."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        Paste(Info().txtInputFileCI, c.pasted);
+        messages->clear();
+        Info().cmdCreateChartCI->click();
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(messages->calls().empty()) << messages->last();
+            EXPECT_EQ(Info().txtInputFileCI->text().toStdString(), other.string());
+            ASSERT_TRUE(forms::IsLoaded<frmChartOutput>());
+            EXPECT_EQ(Boxes(), expected.boxes);
+            EXPECT_EQ(Picture(), expected.picture);
+        } else {
+            EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Plese check input data file. " + c.refusal});
+            EXPECT_EQ(Info().txtInputFileCI->text().toStdString(), c.pasted);
+            EXPECT_FALSE(forms::IsLoaded<frmChartOutput>());
+        }
+        forms::UnloadAll();
+        FlushDeletes();
+    }
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST_F(ChartInfoWindow, CancelledBrowseChangesNothing) {
     EXPECT_TRUE(Info().imageBrowseRawDataFileCI->isEnabled());
 }
 
-TEST_F(ChartInfoWindow, BadFileIsReportedTwiceAndLeavesBrowseOpen) {
+TEST_F(ChartInfoWindow, BadFileIsReportedOnceWithItsFaultAndLeavesBrowseOpen) {
     struct Case {
         const char* name;
         std::string content;
@@ -151,12 +151,10 @@ TEST_F(ChartInfoWindow, BadFileIsReportedTwiceAndLeavesBrowseOpen) {
         WriteFile(dir / "bad.csv", c.content);
         messages->clear();
         Browse(dir / "bad.csv");
-        ASSERT_EQ(messages->calls().size(), 2u);
-        for (const auto& call : messages->calls()) {
-            EXPECT_EQ(call.text, "Plese check input data file.");
-            EXPECT_EQ(call.title, "Error Message");
-            EXPECT_EQ(call.icon, forms::Icon::Exclamation);
-        }
+        ASSERT_EQ(messages->calls().size(), 1u);
+        EXPECT_EQ(messages->last(), "Plese check input data file. " + std::string(c.status));
+        EXPECT_EQ(messages->calls()[0].title, "Error Message");
+        EXPECT_EQ(messages->calls()[0].icon, forms::Icon::Exclamation);
         EXPECT_EQ(Info().StatusBarCI->currentMessage().toStdString(), c.status);
         EXPECT_TRUE(Info().imageBrowseRawDataFileCI->isEnabled());
 

@@ -116,16 +116,20 @@ TEST_F(ChartWindow, EditedBoxesTakeEffectAtCreateChartButNotTheZExtents) {
 }
 
 TEST_F(ChartWindow, ABoxWithoutANumberFailsTheDrawingOnly) {
-    const std::pair<const char*, const char*> edits[] = {
-        {"txtLowLongDataRangeCI", "west"}, {"txtHighLatDataRangeCI", ""}, {"txtHigh3DataRangeCI", "1..2"}};
-    for (const auto& [name, text] : edits) {
+    struct Edit {
+        const char *name, *text, *fault;
+    };
+    const Edit edits[] = {{"txtLowLongDataRangeCI", "west", "The minimum longitude \"west\" is not a number."},
+                          {"txtHighLatDataRangeCI", "", "The maximum latitude \"\" is not a number."},
+                          {"txtHigh3DataRangeCI", "1..2", "The high value of range 3 \"1..2\" is not a number."}};
+    for (const auto& [name, text, fault] : edits) {
         SCOPED_TRACE(name);
         Browse(kFivePoints);
         Info().findChild<QLineEdit*>(name)->setText(text);
         Info().txtChartTitleCI->setText("Corn 2012");
         messages->clear();
         Info().cmdCreateChartCI->click();
-        ASSERT_EQ(MessageTexts(), std::vector<std::string>{"Plese check input data file."});
+        ASSERT_EQ(MessageTexts(), std::vector<std::string>{"Plese check input data file. " + std::string(fault)});
         EXPECT_EQ(messages->calls()[0].title, "Error Message");
         ASSERT_TRUE(forms::IsLoaded<frmChartOutput>());
         EXPECT_TRUE(Chart().isVisible());
@@ -149,7 +153,8 @@ TEST_F(ChartWindow, InputDamagedUnseenAtCreateChartIsReported) {
     std::filesystem::last_write_time(dir / "points.csv", written);
     messages->clear();
     Info().cmdCreateChartCI->click();
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Plese check input data file."});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Plese check input data file. Line 6 of points.csv holds "
+                                                       "\"7x\" where a number was expected."});
     EXPECT_TRUE(Chart().isVisible());
     EXPECT_TRUE(Chart().ProgressBarCO->isHidden());
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QUrl>
 #include <deque>
 
 #include "TestSupport.h"
@@ -342,6 +343,31 @@ TEST_F(SDMapWindow, OpenSDMappingNamesTheSavedMapWhenTheDesktopCannotOpenIt) {
     EXPECT_EQ(messages.calls()[0].icon, forms::Icon::Information);
     EXPECT_NE(messages.last().find((dir / "grid_SDMap.xlsx").string()), std::string::npos) << messages.last();
     EXPECT_EQ(shown, std::vector<fs::path>{dir / "grid_SDMap.xlsx"});
+}
+
+// File names pasted as a file manager's addresses or with blanks around them are the files they
+// name, which the boxes then show; an address of another computer is refused with the reason.
+TEST_F(SDMapWindow, FileNamesPastedAsFileAddressesOrWithBlanksAreTheFilesTheyName) {
+    fs::create_directory(dir / "my grids");
+    const fs::path input = dir / "my grids" / "grid.xlsx", output = dir / "my grids" / "grid_SDMap.xlsx";
+    sdmaptest::WriteGrid(input, kThreeYears);
+    Fill("https://example.com/grid.xlsx", output, "3");
+    window->cmdMakeStdDevMapMSDM->click();
+    EXPECT_EQ(messages.last(), "The name https://example.com/grid.xlsx is an address on another computer, not a file "
+                               "of this one; copy the file to this computer and browse it, or type its path.");
+    EXPECT_TRUE(window->cmdMakeStdDevMapMSDM->isEnabled());
+    EXPECT_FALSE(fs::exists(output));
+    messages.clear();
+
+    const QUrl address = QUrl::fromLocalFile(QString::fromStdString(input.string()));
+    window->txtInputFileMSDM->setText(QString::fromUtf8(address.toEncoded()));
+    window->txtOutputFileMSDM->setText(QString::fromStdString(" " + output.string() + "  "));
+    window->cmdMakeStdDevMapMSDM->click();
+    EXPECT_TRUE(messages.calls().empty()) << messages.last();
+    EXPECT_EQ(window->lblNoDataPointsMSDM->text(), "12");
+    EXPECT_TRUE(fs::is_regular_file(output));
+    EXPECT_EQ(window->txtInputFileMSDM->text().toStdString(), input.string());
+    EXPECT_EQ(window->txtOutputFileMSDM->text().toStdString(), output.string());
 }
 
 TEST_F(SDMapWindow, MakesTheMapUnderADecimalCommaLocaleAndACommaDelimitedName) {

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 
 #include "TestSupport.h"
 #include "corvanel/common/modExcel.h"
@@ -25,6 +26,14 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 
 namespace {
+
+// Four points of a 30 by 25 picture clicked near its corners, with the coordinates entered.
+struct PointClick {
+    int x, y;
+    const char *latitude, *longitude;
+};
+constexpr PointClick kFourClicks[] = {{2, 3, "40.0031", "-96.702"}, {27, 4, "40.0029", "-96.6511"},
+                                      {3, 22, "39.9702", "-96.7"}, {26, 21, "39.97", "-96.65"}};
 
 class frmViewerWindow : public ::testing::Test {
 protected:
@@ -65,6 +74,12 @@ protected:
         Find<QLineEdit>(w, "txtLatitude")->setText(latitude);
         Find<QLineEdit>(w, "txtLongitude")->setText(longitude);
         Find<QPushButton>(w, "cmdEnterLatLong")->click();
+    }
+    static void EnterFourPoints(QWidget& w) {
+        for (const PointClick& c : kFourClicks) {
+            Click(w, c.x, c.y);
+            Enter(w, c.latitude, c.longitude);
+        }
     }
     static void AnswerSaveDialog(std::optional<std::string> answer, std::vector<forms::FileDialogCall>* calls = nullptr) {
         forms::SetFileDialogHandler([answer, calls](const forms::FileDialogCall& call) {
@@ -279,15 +294,8 @@ TEST_F(frmViewerWindow, FourClickedPointsMakeThePixelFileAndItsWorkbook) {
         frmViewer w;
         OpenFolder(w, dir.path());
         ChooseFile(w, QString::fromStdString(name + ".bmp"));
-        const struct {
-            int x, y;
-            const char *latitude, *longitude;
-        } clicks[] = {{2, 3, "40.0031", "-96.702"}, {27, 4, "40.0029", "-96.6511"},
-                      {3, 22, "39.9702", "-96.7"}, {26, 21, "39.97", "-96.65"}};
-        for (const auto& c : clicks) {
-            Click(w, c.x, c.y);
-            Enter(w, c.latitude, c.longitude);
-        }
+        const auto& clicks = kFourClicks;
+        EnterFourPoints(w);
         AnswerSaveDialog((dir / (name + ".csv")).string());
         Find<QToolButton>(w, "imgDestinationFile")->click();
         Find<QPushButton>(w, "cmdMakeDataFile")->click();
@@ -322,6 +330,37 @@ TEST_F(frmViewerWindow, FourClickedPointsMakeThePixelFileAndItsWorkbook) {
                   "521 -96.702 40.0031\n");
         modExcel::QuitExcel();
     }
+}
+
+// A destination pasted as a file manager's address is the file at its path, which the box then
+// shows; an address of another computer is refused with the reason and nothing is written.
+TEST_F(frmViewerWindow, ADestinationPastedAsAFileAddressIsTheFileAtItsPath) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "my points");
+    const std::filesystem::path destination = dir / "my points" / "field.csv";
+    bitmaps::Write(dir / "field.bmp", 30, 25, 24, bitmaps::Gradient);
+    MessageRecorder messages;
+    sheet::SetDesktopHandler([](const std::filesystem::path&) { return true; });
+    frmViewer w;
+    OpenFolder(w, dir.path());
+    ChooseFile(w, "field.bmp");
+    EnterFourPoints(w);
+    auto* box = Find<QLineEdit>(w, "txtDestinationFile");
+    box->setText("https://example.com/field.csv");
+    Find<QPushButton>(w, "cmdMakeDataFile")->click();
+    ASSERT_EQ(messages.calls().size(), 1u);
+    EXPECT_EQ(messages.last(), "The name https://example.com/field.csv is an address on another computer, not a file "
+                               "of this one; copy the file to this computer and browse it, or type its path.");
+    EXPECT_EQ(messages.calls()[0].title, "Error Message");
+
+    messages.clear();
+    const QUrl address = QUrl::fromLocalFile(QString::fromStdString(destination.string()));
+    box->setText(QString::fromUtf8(address.toEncoded()) + " ");
+    Find<QPushButton>(w, "cmdMakeDataFile")->click();
+    ASSERT_FALSE(messages.calls().empty());
+    EXPECT_EQ(messages.calls()[0].text, "The output file is done");
+    EXPECT_EQ(box->text().toStdString(), destination.string());
+    EXPECT_TRUE(std::filesystem::is_regular_file(destination));
 }
 
 TEST_F(frmViewerWindow, BoxLargerThanASheetKeepsTheTextFileAndSaysSo) {

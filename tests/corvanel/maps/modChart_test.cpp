@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cerrno>
 #include <cmath>
 
 #include "TestSupport.h"
@@ -71,7 +72,9 @@ TEST(ChartReading, FailsOnCutShortOrNonNumericInput) {
         EXPECT_EQ(counted.message, c.message);
         EXPECT_FALSE(modChart::FindChartExtents(dir / "points.csv").ok);
     }
-    EXPECT_EQ(modChart::CountChartRows(dir / "missing.csv").message, "missing.csv cannot be opened for reading.");
+    EXPECT_EQ(modChart::CountChartRows(dir / "missing.csv").message,
+              "The file " + (dir / "missing.csv").string() + " cannot be opened: " +
+                  testsupport::SystemErrorText(ENOENT) + ".");
 }
 
 TEST(ChartExtents, StartFromTheFirstRecordOnEitherSideOfZero) {

@@ -355,4 +355,39 @@ TEST_F(Journal, ADamagedJournalIsKeptAsideUnderANameOfItsOwn) {
     EXPECT_EQ(FileJournal::AsidePath(dir / "other.placing"), dir / "other.placing.damaged");
 }
 
+// Every name a journal is kept aside under leads back to the journal, and no other name does,
+// however alike it looks.
+TEST_F(Journal, AKeptAsideNameLeadsBackToItsJournalAndNoOtherNameDoes) {
+    for (int kept = 0; kept < 12; ++kept) {
+        const fs::path aside = FileJournal::AsidePath(dir / "set.placing");
+        EXPECT_EQ(FileJournal::KeptAsideJournal(aside.filename().string()), "set.placing") << aside;
+        WriteFile(aside, "damaged");
+    }
+    for (const char* name : {"set.placing", "set.placingNOTES.txt", "set.placing.damagedX", "set.placing.damaged-",
+                             "set.placing.damaged-2b", "set.placing.damaged-02", "set.placing.damaged-1",
+                             "set.placing.damaged-0", "set.placing.damaged-1000", "set.placing.damaged.txt",
+                             ".damaged"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FileJournal::KeptAsideJournal(name), "");
+    }
+}
+
+// A folder at the journal's staging name, or at its name, fails the writing with that name, so
+// that the user knows what to remove; nothing is moved and no journal is left.
+TEST_F(Journal, AFolderInTheJournalsWayIsNamed) {
+    for (const fs::path& blocked : {FileJournal::StagingPath(dir / "set.placing"), dir / "set.placing"}) {
+        SCOPED_TRACE(blocked);
+        fs::create_directory(blocked);
+        WriteFile(blocked / "inside", "the user's");
+        const files::JournalStep step = Make().Land();
+        EXPECT_FALSE(step.ok);
+        EXPECT_FALSE(step.written);
+        EXPECT_EQ(step.file, blocked);
+        EXPECT_EQ(step.reason, testsupport::SystemErrorText(EISDIR));
+        ExpectOlder();
+        EXPECT_EQ(ReadFile(blocked / "inside"), "the user's");
+        fs::remove_all(blocked);
+    }
+}
+
 }  // namespace

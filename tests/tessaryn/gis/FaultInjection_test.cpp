@@ -140,8 +140,8 @@ TEST_F(GisFaults, AnIntersectionThatCannotBeWrittenOrCopiedKeepsTheGridsSet) {
              testsupport::OpenToOthers(home_.path());
              return kUnprivileged;
          },
-         "GridTmp.dbf", {}},
-        {"disk full writing the Tmp set", [] { return ChildLimits{2048, false}; }, "GridTmp.sh", {}},
+         "GridTmp~new.dbf", {}},
+        {"disk full writing the Tmp set", [] { return ChildLimits{2048, false}; }, "GridTmp~new.sh", {}},
         // A shared (sticky) folder: the Tmp set is the user's own, the grid's set another's, so
         // the copies over it are refused.
         {"copies over the grid refused",

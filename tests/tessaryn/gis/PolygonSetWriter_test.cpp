@@ -10,10 +10,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FaultInjection.h"
 #include "GisTestSupport.h"
 #include "TestSupport.h"
+#include "platform/files/StagingNames.h"
 
 namespace {
 
@@ -280,4 +282,40 @@ TEST(PolygonSetWriter, OnlyWhatAWholeJournalVouchesForIsCompleted) {
     EXPECT_EQ(found.held, std::vector<fs::path>{dir / "Weed_0_1"});
     for (const auto& [name, bytes] : set) EXPECT_TRUE(ReadFile(dir / name) == bytes) << name;
     EXPECT_TRUE(fs::is_symlink(With(staging, ".dbf"))) << "left for the start-up's sweep";
+}
+
+// A folder (holding a file, so that nothing may remove it) at a name the write stages a file
+// under fails the write with that very name and the reason, so that the user can remove it: the
+// set, the companion's file and the folder stay as they were.
+TEST(PolygonSetWriter, AFolderAtAStagingNameIsNamedInTheFault) {
+    testsupport::TempDir dir;
+    const fs::path set = dir / "Weed_0_1", staging = PolygonSetWriter::TemporaryBase(set);
+    const auto cannot = [](const std::string& what, const fs::path& file, int error) {
+        return "Could not " + what + " " + file.string() + ": " + testsupport::SystemErrorText(error) + ".";
+    };
+    struct Case {
+        fs::path blocked;
+        std::string fault;
+    };
+    std::vector<Case> cases;
+    for (const char* extension : {".dbf", ".cpg", ".shp", ".shx"})
+        cases.push_back({With(staging, extension), cannot("delete", With(staging, extension), ENOTEMPTY)});
+    for (const char* extension : {".shp", ".shx"}) {
+        const fs::path part = files::StagingName(files::Staging::Part, With(staging, extension));
+        cases.push_back({part, cannot("create", part, EISDIR)});
+    }
+    const fs::path journal = files::FileJournal::StagingPath(SetJournalPath(set));
+    cases.push_back({journal, cannot("write", journal, EISDIR)});
+    WriteSet(set, {"one", "two", "three"});
+    WriteFile(dir / "Records.txt", "three squares");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked.filename().string());
+        fs::create_directory(c.blocked);
+        WriteFile(c.blocked / "kept.txt", "the user's");
+        const std::map<std::string, std::string> before = testsupport::Snapshot(dir.path());
+        const SetCompanion records = Records(dir.path(), "two squares");
+        EXPECT_EQ(WriteTwoSquares(dir.path(), {}, &records), c.fault);
+        EXPECT_EQ(testsupport::Snapshot(dir.path()), before) << "nothing moved, nothing left";
+        fs::remove_all(c.blocked);
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -412,7 +413,7 @@ TEST_F(GridBuilders, FailuresAreShownAndKeepTheOldSet) {
         {"an extent without height", [] {}, 20, 30, map::Rectangle(0, 5, 10, 5), "the field's extent has no area."},
         {"a table that cannot be made",
          [&] { fs::create_directories(Base("Grid~new.dbf") / "blocked"); }, 20, 30, kExtent,
-         "Could not delete " + Base("Grid").string() + ".dbf."},
+         "Could not delete " + Base("Grid~new.dbf").string() + ": " + testsupport::SystemErrorText(ENOTEMPTY) + "."},
     };
     for (const auto& [builderName, build] : {std::pair{"sprayer", kSprayer}, std::pair{"model", kModel}}) {
         for (const Case& c : cases) {

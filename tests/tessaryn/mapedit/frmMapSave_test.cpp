@@ -10,6 +10,10 @@
 #include "../gis/GisTestSupport.h"
 #include "FaultInjection.h"
 #include "MapWindowFixture.h"
+#include "platform/files/FileJournal.h"
+#include "platform/files/StagingNames.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
+#include "tessaryn/storage/modINI.h"
 
 namespace {
 
@@ -324,6 +328,55 @@ TEST_F(MapSaveTest, AFinalWriteThatFailsKeepsTheOldSetAndReportsFalse) {
         << "the writer's box alone: " << outcome.step.message;
     EXPECT_NE(outcome.step.message.find("Unit_0_0"), std::string::npos) << outcome.step.message;
     EXPECT_EQ(SetBytes("Unit_0_0"), final);
+}
+
+// A folder at a name the Save stages a file under (one of the set's, the journal's, the workspace
+// file's or its kept copy's) fails the Save with one box that names that very name and why, so
+// that the user can remove it; the set and the workspace file stay as they were, the folder too.
+TEST_F(MapSaveTest, AFolderAtAStagedNameIsNamedInTheSavesBox) {
+    namespace fs = std::filesystem;
+    using files::Staging;
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    const fs::path ini = modINI::WorkspaceIniFile(), set = Shape("Weed_0_0");
+    const std::string staging = PolygonSetWriter::TemporaryBase(set).string();
+    const auto cannot = [](const std::string& what, const fs::path& file, int error) {
+        return "Could not " + what + " " + file.string() + ": " + testsupport::SystemErrorText(error) + ".";
+    };
+    const fs::path part = files::StagingName(Staging::Part, staging + ".shp"),
+                   journal = files::FileJournal::StagingPath(SetJournalPath(set)),
+                   settings = files::StagingName(Staging::Settings, ini),
+                   copying = files::StagingName(Staging::KeptCopyStaging, ini);
+    struct Case {
+        fs::path blocked;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {staging + ".dbf", cannot("delete", staging + ".dbf", ENOTEMPTY)},
+        {part, cannot("create", part, EISDIR)},
+        {journal, cannot("write", journal, EISDIR)},
+        {settings, cannot("write", settings, EISDIR)},
+        {copying, "Could not keep " + ini.string() + " as " + files::StagingName(Staging::KeptCopy, ini).string() +
+                      ", since " + copying.string() + " could not be written: " +
+                      testsupport::SystemErrorText(EISDIR) + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked.filename().string());
+        // The workspace file's copy is kept by the Save's first writing of the session.
+        state.KeepIniCopy = c.blocked == copying;
+        fs::create_directory(c.blocked);
+        testsupport::WriteFile(c.blocked / "kept.txt", "the user's");
+        const std::map<std::string, std::string> before = testsupport::Snapshot(home_.shape());
+        messages_.clear();
+        EXPECT_FALSE(OpenAndPress(modModel::EditTypeWeedMap, "Save"));
+        ASSERT_EQ(messages_.calls().size(), 1u);
+        EXPECT_EQ(messages_.calls()[0].title, "GIS Error");
+        EXPECT_EQ(messages_.last(), "Could not write Polygon Shape \nError = " + c.fault);
+        EXPECT_EQ(testsupport::Snapshot(home_.shape()), before);
+        EXPECT_TRUE(forms::IsLoaded<frmMap>()) << "the window stays open";
+        forms::UnloadAll();
+        QApplication::processEvents();
+        fs::remove_all(c.blocked);
+    }
 }
 
 }  // namespace

@@ -94,6 +94,32 @@ TEST(modOptions, DeleteDataLeavesOnlyTheCanvasInShapeAndNoScenarioDatabase) {
     }
 }
 
+// Of the names in data that begin with the run's journal, only those the start keeps a damaged
+// journal aside under go; a user's notes or a look-alike stay.
+TEST(modOptions, DeleteDataRemovesOnlyTheRunsJournalsKeptAsideFromData) {
+    shelltest::TessarynHome home;
+    const std::string journal = modScenario::PlacingMarkPath().filename().string();
+    struct Case {
+        std::string ending;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".damaged", true},          {".damaged-2", true},      {".damaged-17", true},
+        {".damaged-999", true},      {"NOTES.txt", false},      {".damagedX", false},
+        {".damaged-", false},        {".damaged-2b", false},    {".damaged-02", false},
+        {".damaged-1", false},       {".damaged-0", false},     {".damaged-1000", false},
+        {".damaged.txt", false},     {".old", false},           {".damaged-2.bak", false},
+    };
+    for (const Case& c : cases) testsupport::WriteFile(home.data() / (journal + c.ending), "x");
+    testsupport::WriteFile(home.data() / ("Other.placing.damaged"), "x");
+    ASSERT_TRUE(modOptions::DeleteData().ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(journal + c.ending);
+        EXPECT_EQ(fs::exists(home.data() / (journal + c.ending)), !c.removed);
+    }
+    EXPECT_TRUE(fs::exists(home.data() / "Other.placing.damaged")) << "another journal's";
+}
+
 TEST(modOptions, DeleteDataWithoutAHookOrAShapeFolderStillSucceeds) {
     shelltest::TessarynHome home;
     fs::remove_all(home.shape());
