@@ -1,11 +1,9 @@
 // The results window's printing: the "Print" tab's choices, "&Print" and "Print Map".
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMetaObject>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -37,27 +35,6 @@ void ProposeFileName(QPrintDialog& dialog, const std::string& scenarioName) {
         file->setText(QDir::current().filePath(name + QStringLiteral(".pdf")));
 }
 
-// "Print to File" reads its file name as every file box of the program does (forms::ReadPathBoxes):
-// at Print the box shows the path as taken before the dialog checks it, and an address of another
-// computer is refused with the reason, the dialog staying open. The dialog's own check follows
-// unchanged; where its Print is not wired as expected, it is left as it is.
-void ReadFileNameAtPrint(QPrintDialog& dialog) {
-    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
-    if (!file) return;
-    for (QDialogButtonBox* buttons : dialog.findChildren<QDialogButtonBox*>()) {
-        if (!QObject::disconnect(buttons, SIGNAL(accepted()), &dialog, SLOT(_q_checkFields()))) continue;
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, file] {
-            if (const std::string refusal = file->isEnabled() ? forms::ReadPathBoxes({file}) : std::string();
-                !refusal.empty()) {
-                forms::MsgBox(refusal, forms::Buttons::OK, forms::Icon::Exclamation);
-                return;
-            }
-            QMetaObject::invokeMethod(&dialog, "_q_checkFields");
-        });
-        return;
-    }
-}
-
 }  // namespace
 
 void frmResults::Print(const std::function<bool(modResultPrint::PrintJob&)>& pages) {
@@ -67,7 +44,6 @@ void frmResults::Print(const std::function<bool(modResultPrint::PrintJob&)>& pag
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName("PrintDialog");
     ProposeFileName(dialog, loaded.ScenarioName);
-    ReadFileNameAtPrint(dialog);
     connect(&dialog, &QDialog::finished, &dialog, [&dialog](int result) { forms::SetModalResult(dialog, result); });
     if (forms::ShowModal(dialog) != QDialog::Accepted) return;
 

@@ -5,16 +5,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
-#include <QMetaObject>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QUrl>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -191,72 +187,6 @@ TEST_F(ResultsPrintTest, ThePdfFileIsWrittenNewWhateverLiesUnderItsTemporaryName
         EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
     }
     stagingtest::ExpectEveryNameCovered(files::StagingWriter::TessarynResultsWindow, {files::Staging::PrintFile});
-}
-
-// Records the text of every box the print dialog shows of its own and closes it as No would.
-class DialogBoxes : public QObject {
-public:
-    DialogBoxes() { qApp->installEventFilter(this); }
-    ~DialogBoxes() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show) {
-            texts.push_back(box->text().toStdString());
-            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
-        }
-        return false;
-    }
-    std::vector<std::string> texts;
-};
-
-// A file name typed or pasted into the print dialog with blanks around it, or as a file manager's
-// address, is the file printed to, and the dialog's box shows its path; an address of another
-// computer is refused with the reason, the dialog staying open, and nothing is printed.
-TEST_F(ResultsPrintTest, AFileNamePastedWithBlanksOrAsAFileAddressIsTheFilePrintedTo) {
-    fs::create_directory(dir_ / "my results");
-    const fs::path pdf = dir_ / "my results" / "North field.pdf";
-    const std::string address = QUrl::fromLocalFile(QString::fromStdString(pdf.string())).toEncoded().toStdString();
-    struct Case {
-        std::string pasted;
-        std::string refusal;  // empty when printed
-    };
-    const Case cases[] = {
-        {"  " + pdf.string() + " ", ""},
-        {address + " ", ""},
-        {"https://example.com/North field.pdf",
-         "The name https://example.com/North field.pdf is an address on another computer, not a file of this one; "
-         "copy the file to this computer and browse it, or type its path."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pasted);
-        DialogBoxes dialogBoxes;
-        std::string shown;
-        forms::SetModalHandler([&](QWidget& window) {
-            auto* dialog = qobject_cast<QPrintDialog*>(&window);
-            dialog->show();
-            QApplication::processEvents();
-            auto* file = dialog->findChild<QLineEdit*>("filename");
-            file->setText(QString::fromStdString(c.pasted));
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-            shown = file->text().toStdString();
-            dialog->hide();
-            return dialog->result();
-        });
-        boxes_.clear();
-        window_->PrintCommand->click();
-        EXPECT_EQ(dialogBoxes.texts, std::vector<std::string>{}) << "the dialog's own check found nothing to say";
-        if (c.refusal.empty()) {
-            EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
-            EXPECT_EQ(shown, pdf.string());
-            ASSERT_TRUE(fs::exists(pdf));
-            EXPECT_EQ(pdftest::PageCount(pdf), 3);
-        } else {
-            ASSERT_EQ(boxes_.calls().size(), 1u);
-            EXPECT_EQ(boxes_.last(), c.refusal);
-            EXPECT_EQ(shown, c.pasted);
-        }
-        fs::remove(pdf);
-        EXPECT_TRUE(fs::is_empty(dir_ / "my results"));
-    }
 }
 
 }  // namespace
