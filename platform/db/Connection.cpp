@@ -149,10 +149,52 @@ void Connection::Open(const fs::path& path) {
     ++OpenFiles()[Key(path_)];
 }
 
+void Connection::OpenReadOnly(const fs::path& path) {
+    Close();
+    if (std::string fault = NotAFile(path); !fault.empty()) throw Error(kOpenFailed, fault);
+    // As an immutable file the engine takes no lock and looks for no journal, so it reads the
+    // bytes on disk and writes nothing beside them.
+    std::string uri = "file://";
+    for (const char c : fs::absolute(path).string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char digits[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(c);
+            uri += {'%', digits[byte >> 4], digits[byte & 15]};
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(uri.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK ||
+        !Harden(handle)) {
+        const std::string message = Reason(handle);
+        sqlite3_close_v2(handle);
+        throw Error(kOpenFailed, "Could not open '" + path.string() + "': " + message);
+    }
+    handle_ = handle;
+    path_ = path;
+    readOnly_ = true;
+    try {
+        Execute("PRAGMA cell_size_check=ON");
+        // Reading the schema proves that the file is a database.
+        Execute("PRAGMA schema_version");
+    } catch (const Error& e) {
+        Close();
+        throw Error(kOpenFailed, "Could not open '" + path.string() + "': " + e.description());
+    }
+}
+
 void Connection::Close() {
     if (!handle_) return;
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
+    // A connection that only read holds the file for nobody and leaves its journal alone.
+    if (readOnly_) {
+        readOnly_ = false;
+        path_.clear();
+        return;
+    }
     auto it = OpenFiles().find(Key(path_));
     if (it != OpenFiles().end() && --it->second <= 0) {
         OpenFiles().erase(it);

@@ -29,6 +29,10 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void Open(const std::filesystem::path& path);
+    // Opens the file to read it as it lies, changing nothing: a journal beside it is neither
+    // rolled back nor heeded, and no statement writes. For a file that is never written once in
+    // place, so that a journal there can only be stale.
+    void OpenReadOnly(const std::filesystem::path& path);
     // The file's last connection in this program also rolls back a journal that a failed
     // write left beside it.
     void Close();
@@ -45,6 +49,7 @@ public:
 private:
     sqlite3* handle_ = nullptr;
     std::filesystem::path path_;
+    bool readOnly_ = false;
 };
 
 // A statement text kept with its connection, run as often as needed.

@@ -536,6 +536,7 @@ void frmMain::CommandLast_Click() {
     if (!ShowOutcome(modScenario::LoadScenarioResults(Workspace_))) {
         forms::MsgBox("Error : Could not open last scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
         CommandLast->setEnabled(false);
+        CommandLast->setToolTip(QString::fromStdString(modScenarioControls::LastResultsNotWhole()));
         return;
     }
     // The results are whole: Last Results stays for when the model's database opens again.

@@ -239,7 +239,14 @@ StepOutcome CompleteCutShortWrites() {
     // The run's files stay beside a placing that could not be completed, or whose journal was
     // kept aside, for the user's eyes at this start.
     const bool runHeld = markThere && (!placing.ok || !placing.messages.empty());
+    const bool placingTold = !placing.messages.empty();
     outcome.ok = outcome.Take(std::move(placing));
+    // Last Results is offered only on the sets their run placed; a placing kept aside has said
+    // what its box found of them.
+    if (!placingTold && !modScenario::PlacingPending())
+        if (const std::string notAsPlaced = modScenario::WorkingSetsNotAsPlaced(); !notAsPlaced.empty())
+            outcome.Tell(notAsPlaced + ".\n\nLast Results is offered again once Evaluate has run.", forms::Icon::Exclamation,
+                         "Tessaryn");
 
     std::set<std::string> held;
     const fs::path shape = modProgramFolder::ShapeFolder();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -262,6 +263,65 @@ bool IsPlacingJournal(const files::FileJournal& journal) {
     return required.empty();
 }
 
+// Records in the run's database what the placing will leave in Shape: each run set file the
+// journal renames there, under its working name, with its size and digest. Written before the
+// journal, which then vouches for the database with its record. A failure's description.
+std::string WritePlacedRecord(const files::FileJournal& journal) {
+    const fs::path shape = modProgramFolder::ShapeFolderPath().filename();
+    std::vector<db::Params> rows;
+    for (const files::JournalEntry& entry : journal.Entries()) {
+        if (entry.kind != files::JournalEntry::Kind::Rename || entry.to.parent_path() != shape) continue;
+        std::uint64_t size = 0;
+        std::string digest;
+        int error = 0;
+        if (!files::DigestFile(journal.Root() / entry.from, size, digest, error))
+            return "Could not read " + (journal.Root() / entry.from).string() + ": " + files::DescribeWriteError(error) + ".";
+        rows.push_back({entry.to.filename().string(), static_cast<long long>(size), digest});
+    }
+    const std::string table = PlacedFilesTable;
+    try {
+        db::Connection connection;
+        connection.Open(RunDatabasePath());
+        db::Transaction transaction(connection);
+        connection.Execute("DROP TABLE IF EXISTS " + table);
+        connection.Execute("CREATE TABLE " + table + " (File TEXT NOT NULL, Size INTEGER NOT NULL, Digest TEXT NOT NULL)");
+        for (const db::Params& row : rows)
+            connection.Execute("INSERT INTO " + table + " (File, Size, Digest) VALUES (?,?,?)", row);
+        transaction.Commit();
+    } catch (const db::Error& e) {
+        return e.description();
+    }
+    return {};
+}
+
+struct PlacedFile {
+    std::uint64_t size = 0;
+    std::string digest;
+};
+
+// The record of the working set files in the database, by name; nothing when it holds none or
+// is no database that opens. A record that cannot be read throws its db::Error.
+std::optional<std::map<std::string, PlacedFile>> ReadPlacedRecord(const fs::path& database) {
+    db::Connection connection;
+    try {
+        connection.OpenReadOnly(database);
+        if (connection.OpenRecordset("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {PlacedFilesTable})
+                .IsEOF())
+            return std::nullopt;
+    } catch (const db::Error&) {
+        return std::nullopt;
+    }
+    std::map<std::string, PlacedFile> record;
+    db::Recordset rs = connection.OpenRecordset(std::string("SELECT File, Size, Digest FROM ") + PlacedFilesTable);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const db::Value& size = rs.Field("Size");
+        if (size.kind() != db::Value::Kind::Integer || size.integer() < 0)
+            throw db::Error(db::kTypeMismatch, "Type mismatch in field Size.");
+        record[rs.GetText("File")] = {static_cast<std::uint64_t>(size.integer()), rs.GetText("Digest")};
+    }
+    return record;
+}
+
 // Keeps a journal that cannot be completed aside under a name of its own, and says so: the last
 // results keep their files and Evaluate works at once. Files an earlier try placed (placed) make
 // them a mix of two runs: the sets they joined go first, so that Last Results is not offered
@@ -281,11 +341,17 @@ StepOutcome SetPlacingAside(const std::string& why, const std::vector<fs::path>&
         return PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
                             "The list " + mark.string() + " " + why + ", and could not be kept aside: " +
                                 files::DescribeWriteError(errno) + "." + notRemoved);
+    // Whatever the journal let be guessed, the sets are then checked against their run's record.
+    const std::string notAsPlaced = placed.empty() ? WorkingSetsNotAsPlaced() : std::string();
+    const std::string lastResults =
+        notAsPlaced.empty() ? "The last results were left as they were, and Evaluate works as before. If Last Results "
+                              "is not offered, run Evaluate again."
+                            : notAsPlaced + ", so Last Results is offered again once Evaluate has run. Evaluate works "
+                                            "as before.";
     StepOutcome told;
     told.Tell("The list " + mark.string() + " of the files an evaluation was putting in place " + why +
-                  (placed.empty() ? ", so nothing was done from it. It was kept as " + aside.string() +
-                                        ".\n\nThe last results were left as they were, and Evaluate works as before. "
-                                        "If Last Results is not offered, run Evaluate again."
+                  (placed.empty() ? ", so nothing was done from it. It was kept as " + aside.string() + ".\n\n" +
+                                        lastResults
                                   : ", so it was not completed. It was kept as " + aside.string() +
                                         ".\n\nSome of its files had already taken their places, so the last results "
                                         "were partly those of that evaluation: the sets they joined were removed, and "
@@ -439,6 +505,46 @@ std::vector<std::string> WholeRunSetFiles() {
     return files;
 }
 
+std::vector<fs::path> WorkingSetFiles() {
+    const fs::path shape = modProgramFolder::ShapeFolderPath();
+    std::vector<fs::path> files;
+    for (const char* name : WorkingSetNames)
+        for (fs::path& file : SetFiles(shape, name)) files.push_back(std::move(file));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string WorkingSetsNotAsPlaced() {
+    const fs::path database = ScenarioDatabasePath();
+    std::optional<std::map<std::string, PlacedFile>> record;
+    try {
+        record = ReadPlacedRecord(database);
+    } catch (const db::Error& e) {
+        return "The last results are not whole: the record of their files in " + database.string() +
+               " cannot be read (" + e.description() + ")";
+    }
+    if (!record) return {};
+    std::set<std::string> present, names;
+    for (const fs::path& file : WorkingSetFiles()) present.insert(file.filename().string());
+    for (const auto& [name, placed] : *record) names.insert(name);
+    names.insert(present.begin(), present.end());
+    const fs::path shape = modProgramFolder::ShapeFolderPath();
+    for (const std::string& name : names) {
+        const std::string file = (shape / name).string();
+        const auto placed = record->find(name);
+        if (placed == record->end())
+            return "The last results are not whole: " + file + " is not one of the files their evaluation put in place";
+        if (!present.count(name)) return "The last results are not whole: " + file + " is missing";
+        std::uint64_t size = 0;
+        std::string digest;
+        int error = 0;
+        if (!files::DigestFile(shape / name, size, digest, error) || size != placed->second.size ||
+            digest != placed->second.digest)
+            return "The last results are not whole: " + file + " is not the file their evaluation put in place";
+    }
+    return {};
+}
+
 fs::path PlacingMarkPath() { return files::StagingName(files::Staging::Journal, RunDatabasePath()); }
 
 bool PlacingPending() {
@@ -484,10 +590,14 @@ StepOutcome PutRunInPlace(const PlacingHook& hook) {
     if (::access(shape.c_str(), W_OK) != 0)
         return PlacingError(root / journal.Entries().front().from, root / journal.Entries().front().to,
                             files::DescribeWriteError(errno));
+    if (::access(modProgramFolder::DataFolder().c_str(), W_OK) != 0)
+        return PlacingError(run, last, files::DescribeWriteError(errno));
     for (const files::JournalEntry& entry : journal.Entries())
         if (entry.kind == files::JournalEntry::Kind::Rename && fs::is_directory(fs::symlink_status(root / entry.to, ec)))
             return PlacingError(root / entry.from, root / entry.to, files::DescribeWriteError(EISDIR));
 
+    if (const int error = hook ? hook(run) : 0) return PlacingError(run, last, files::DescribeWriteError(error));
+    if (const std::string fault = WritePlacedRecord(journal); !fault.empty()) return PlacingError(run, last, fault);
     if (const files::JournalStep step = journal.Write(hook); !step.ok)
         return PlacingError(run, last, "Could not write " + PlacingMarkPath().string() + ": " + step.reason);
     return Place(journal, false, hook);
@@ -705,6 +815,12 @@ StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s) {
     // The last results are whole only once a placing cut short is completed.
     StepOutcome result = CompletePlacing();
     if (!result.ok) return result;
+    // Never the results of one run over the sets of another.
+    if (const std::string notAsPlaced = WorkingSetsNotAsPlaced(); !notAsPlaced.empty()) {
+        result.Tell(notAsPlaced + ". Run Evaluate again.", forms::Icon::Exclamation, "Scenario Error");
+        result.ok = false;
+        return result;
+    }
     result.ok = result.Take(LoadScenarioResults(s, ScenarioDatabasePath()));
     return result;
 }

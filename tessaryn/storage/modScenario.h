@@ -40,6 +40,19 @@ inline constexpr const char* WorkingSetNames[] = {WorkingSet::Field, WorkingSet:
 // The files every run has of its working sets ("Field.shp", ...; a unit set only with units): the
 // last results are whole only with all of them.
 std::vector<std::string> WholeRunSetFiles();
+// The files of the working sets that lie in Shape, in name order.
+std::vector<std::filesystem::path> WorkingSetFiles();
+
+// The table of a run's database that records what its placing leaves in Shape: every file of the
+// working sets (File, "Grid.dbf"), with its Size and Digest (files::DigestFile). A database
+// without it is a run's from before the record was kept.
+constexpr const char* PlacedFilesTable = "PlacedSetFiles";
+// Why the working sets are not the files the last results' run placed, by the record in the
+// scenario database, for the first file in name order: "<file> is missing", "<file> is not the
+// file their evaluation put in place" or "<file> is not one of the files their evaluation put in
+// place". Empty when they are, and when there is no database or it holds no record. The database
+// is read as it lies, and nothing is changed.
+std::string WorkingSetsNotAsPlaced();
 
 // In the program folder's data.
 std::filesystem::path ScenarioDatabasePath();
@@ -70,7 +83,8 @@ using PlacingHook = std::function<int(const std::filesystem::path&)>;
 
 // Puts the run's database and sets in place of the last results; call it once the run's
 // results were read back. A check that fails before anything moved leaves the last results as
-// they were. Then the journal is written and each file is renamed over its working name, so
+// they were. The run's database then gets the record of its sets' files (PlacedFilesTable), the
+// journal is written and each file is renamed over its working name, so
 // that on disk there is always either the last results whole or the run's files with the
 // journal that completes them (CompletePlacing, at the next start or Evaluate). A failure comes
 // back with its "Database Error" box.
@@ -109,8 +123,8 @@ StepOutcome Write_UserWeedPolygons(const modWorkspace::WorkspaceState& state, Hi
 std::string PatchMaskToList(int32_t Mask);
 
 // Ok only when every reader read its table. Opens ScenarioDbConnection on the database
-// (the last results' when none is given, once a placing cut short is completed) for the readers
-// and closes it again.
+// (the last results' when none is given, once a placing cut short is completed and only while
+// the working sets are the files their run placed) for the readers and closes it again.
 StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& state);
 StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& state, const std::filesystem::path& database);
 

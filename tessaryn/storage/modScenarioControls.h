@@ -28,12 +28,14 @@ void SelectUnitTactics(modWorkspace::WorkspaceState& state, const FieldRecord& f
 bool PreCostsApply(const modWorkspace::WorkspaceState& state);
 
 // Last Results has something whole to read: the scenario database lies in the program folder's
-// data with the working sets of the field, weed map, sprayer grid and grid in Shape, and no
-// placing of a run over them is pending.
+// data with the working sets of the field, weed map, sprayer grid and grid in Shape, no placing
+// of a run over them is pending, and the sets are the files their run placed where the database
+// records them (modScenario::WorkingSetsNotAsPlaced).
 bool ScenarioDatabaseExists();
 // Why the last results cannot be offered though their database is there (a placing pending, a
-// working set's file missing), for the Last Results command's tip; empty when they can be, or
-// when there are none.
+// working set's file missing, or one that is not the file their run placed), for the Last Results
+// command's tip; empty when they can be, or when there are none. The sets' files are read again
+// only once they or the database changed.
 std::string LastResultsNotWhole();
 
 // Why Last Results cannot show results that were read whole: the chosen model's database, which

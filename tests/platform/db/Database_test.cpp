@@ -101,6 +101,32 @@ TEST(Connection, OpensEveryFileWithTheGuardsForFilesFromOutside) {
     EXPECT_EQ(c.OpenRecordset("SELECT a FROM t").GetInt32("a"), 1);
 }
 
+// A file read as it lies: whatever name it has, a journal beside it is neither rolled back nor
+// removed, nothing is written, and the file is held open for nobody.
+TEST(Connection, ReadOnlyLeavesTheFileAndItsJournalAsTheyLie) {
+    TempDir dir;
+    const fs::path path = NewDatabase(dir, "50% done?#1.mdb", "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7)");
+    const fs::path journal = path.string() + "-journal";
+    WriteFile(journal, std::string(1024, 'x'));
+    const std::string bytes = ReadFile(path);
+    {
+        db::Connection c;
+        c.OpenReadOnly(path);
+        EXPECT_FALSE(db::IsHeldOpen(path));
+        EXPECT_EQ(c.OpenRecordset("SELECT a FROM t").GetInt32("a"), 7);
+        EXPECT_EQ(ErrorNumber([&] { c.Execute("INSERT INTO t VALUES (8)"); }), db::kCommandFailed);
+    }
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(ReadFile(journal), std::string(1024, 'x'));
+
+    db::Connection c;
+    WriteFile(dir / "Text.mdb", "this is a text file, not a database, and it is long enough to have a header\n");
+    EXPECT_EQ(ErrorNumber([&] { c.OpenReadOnly(dir / "Text.mdb"); }), db::kOpenFailed);
+    EXPECT_EQ(ErrorNumber([&] { c.OpenReadOnly(dir / "Missing.mdb"); }), db::kOpenFailed);
+    EXPECT_FALSE(fs::exists(dir / "Missing.mdb"));
+    EXPECT_FALSE(c.IsOpen());
+}
+
 TEST(Connection, BindsParametersWithoutSplicingThemIntoTheText) {
     TempDir dir;
     db::Connection c;

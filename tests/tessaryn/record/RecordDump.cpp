@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tessaryn/storage/modScenario.h"
+
 namespace fs = std::filesystem;
 
 namespace record {
@@ -203,8 +205,17 @@ std::string DumpTables(const fs::path& database) {
         } else {
             order = "rowid";
         }
-        const auto rows = db.Rows("SELECT * FROM " + Enclosed(table, '"') + " ORDER BY " + order);
-        out += "## table " + table + " (" + std::to_string(rows.size()) + " rows)\n";
+        auto rows = db.Rows("SELECT * FROM " + Enclosed(table, '"') + " ORDER BY " + order);
+        // The digests of the placed set files follow the date in each .dbf's header.
+        std::string masked;
+        if (table == modScenario::PlacedFilesTable)
+            for (size_t c = 0; c < columns.size(); ++c)
+                if (columns[c].starts_with("Digest "))
+                    for (auto& row : rows) {
+                        row[c] = "'" + std::string(32, '0') + "'";
+                        masked = ", its digests shown as zeros";
+                    }
+        out += "## table " + table + " (" + std::to_string(rows.size()) + " rows" + masked + ")\n";
         out += "# " + Joined(columns) + "\n";
         for (const auto& row : rows) out += Joined(row) + "\n";
     }

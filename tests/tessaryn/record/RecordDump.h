@@ -26,7 +26,8 @@ private:
 // Every table of the SQLite database, in name order: its columns with their declared types, then
 // its rows in rowid order, one line each. Integers in decimal, reals in their shortest form that
 // reads back to the same double (always with a "." or an exponent), texts quoted with ' and
-// control characters escaped, blobs as x'..', Null as NULL.
+// control characters escaped, blobs as x'..', Null as NULL. The digests of the record of the
+// placed set files (modScenario::PlacedFilesTable) follow each .dbf's date: shown as zeros.
 std::string DumpTables(const std::filesystem::path& database);
 
 // The bytes as lines of 16: offset, hex bytes and the printable characters.

@@ -159,6 +159,42 @@ TEST_F(EvaluateCommand, RunsThroughTheScenarioTheModelAndTheResults) {
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }
 
+// A working set file changed by anyone after Evaluate placed it: Last Results, pressed, shows
+// nothing, says which file is not the one the run placed, and stays withdrawn with its tip
+// saying why until Evaluate has run again.
+TEST_F(EvaluateCommand, LastResultsPressedAfterAWorkingSetFileChangedSaysWhyAndIsWithdrawn) {
+    results->newScenario = true;
+    Evaluate();
+    ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+    ASSERT_TRUE(Enabled("CommandLast"));
+    const fs::path grid = home.shape() / "Grid.dbf";
+    std::string bytes = ReadFile(grid);
+    bytes[bytes.size() / 2] ^= 1;
+    WriteFile(grid, bytes);
+    results->calls.clear();
+
+    Command("CommandLast")->click();
+    const std::string notWhole =
+        "The last results are not whole: " + grid.string() + " is not the file their evaluation put in place. Run Evaluate again.";
+    ASSERT_EQ(recorder.calls().size(), 2u) << recorder.last();
+    EXPECT_EQ(recorder.calls()[0].text, notWhole);
+    EXPECT_EQ(recorder.calls()[0].title, "Scenario Error");
+    EXPECT_EQ(recorder.calls()[1].text, "Error : Could not open last scenario !");
+    EXPECT_TRUE(results->calls.empty()) << "nothing shown";
+    EXPECT_FALSE(Enabled("CommandLast"));
+    EXPECT_EQ(Command("CommandLast")->toolTip().toStdString(), notWhole);
+    const int field = List("FieldCombo")->currentIndex();
+    List("FieldCombo")->setCurrentIndex(0);
+    List("FieldCombo")->setCurrentIndex(field);
+    EXPECT_FALSE(Enabled("CommandLast")) << "at the next refresh";
+
+    recorder.clear();
+    Evaluate();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_TRUE(Enabled("CommandLast"));
+    EXPECT_EQ(Command("CommandLast")->toolTip(), "");
+}
+
 TEST_F(EvaluateCommand, EnterOnTheFocusedEvaluateRunsOnce) {
     window->show();
     QApplication::setActiveWindow(window.get());

@@ -133,7 +133,7 @@ TEST(StagingLinks, TessarynWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
             scenariotest::BuildWorkspace(state);
             ASSERT_TRUE(ShowOutcome(
                 modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
-            const std::string run = testsupport::ReadFile(modScenario::RunDatabasePath());
+            const std::string run = testsupport::Sqlite3(modScenario::RunDatabasePath(), "SELECT * FROM UserWeedPolygons");
             outside.Plant(planted, c.at(home));
             EXPECT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
             EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
@@ -141,7 +141,7 @@ TEST(StagingLinks, TessarynWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
             EXPECT_FALSE(modScenario::PlacingPending());
             const fs::path last = modScenario::ScenarioDatabasePath();
             EXPECT_FALSE(fs::is_symlink(last));
-            EXPECT_EQ(testsupport::ReadFile(last), run);
+            EXPECT_EQ(testsupport::Sqlite3(last, "SELECT * FROM UserWeedPolygons"), run) << "the run's database";
         }
 
     std::vector<Staging> covered;

@@ -15,6 +15,7 @@
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/db/db.h"
+#include "platform/files/FileJournal.h"
 #include "platform/forms/EventQueue.h"
 #include "tests/platform/map/MapFixtures.h"
 
@@ -400,12 +401,28 @@ TEST_F(ScenarioWriting, TheRunTakesThePlaceOfTheLastResults) {
     testsupport::WriteFile(shape / "Grid.shp", "older grid");
     // A file a writer put beside a set's three goes with them.
     testsupport::WriteFile(shape / "RunGrid.cpg", "1252");
-    const std::string database = testsupport::ReadFile(Database()), grid = testsupport::ReadFile(shape / "RunGrid.shp");
+    const std::string polygons = Rows("SELECT * FROM UserWeedPolygons"), grid = testsupport::ReadFile(shape / "RunGrid.shp");
     ASSERT_TRUE(fs::exists(shape / "RunGridTmp.shp"));
 
     EXPECT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
     EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
-    EXPECT_EQ(testsupport::ReadFile(last), database);
+    EXPECT_EQ(Sqlite3(last, "SELECT * FROM UserWeedPolygons"), polygons) << "the run's database";
+    // It records every file the working sets now hold, and what it holds.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shape))
+        for (const char* set : modScenario::WorkingSetNames)
+            if (entry.path().filename().string().starts_with(std::string(set) + "."))
+                names.insert(entry.path().filename().string());
+    std::string placed;
+    for (const std::string& name : names) {
+        std::uint64_t size = 0;
+        std::string digest;
+        int error = 0;
+        ASSERT_TRUE(files::DigestFile(shape / name, size, digest, error)) << name;
+        placed += name + "|" + std::to_string(size) + "|" + digest + "\n";
+    }
+    EXPECT_EQ(Sqlite3(last, "SELECT File, Size, Digest FROM PlacedSetFiles ORDER BY File"), placed);
+    EXPECT_EQ(Sqlite3(last, "SELECT count(*) FROM PlacedSetFiles"), "20\n") << "five sets of four files";
     EXPECT_FALSE(fs::exists(last.string() + "-journal")) << "it would be rolled back into the run's database";
     EXPECT_FALSE(fs::exists(Database()));
     EXPECT_EQ(testsupport::ReadFile(shape / "Grid.shp"), grid);
