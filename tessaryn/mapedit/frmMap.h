@@ -16,6 +16,7 @@
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/storage/modEntityEdit.h"
+#include "tessaryn/storage/modINI.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 struct SetCompanion;
@@ -194,6 +195,8 @@ private:
     SaveOutcome SaveEdited(const std::string& suffix, const SetCompanion* with);
     // The SavePending value of the entity being edited; null without an entity.
     SavePendingValue* SavePendingFlag() const;
+    // The SetStamp of the entity being edited, null without an entity, and its set's path.
+    modINI::StampedSet EditedSet() const;
     void Save_Click();
     void Cancel_Click();
 
