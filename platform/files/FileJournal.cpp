@@ -35,8 +35,6 @@ std::string Hex(const XXH128_hash_t& hash) {
     return text;
 }
 
-std::string DigestOf(const std::string& text) { return Hex(XXH3_128bits(text.data(), text.size())); }
-
 // A path a journal may name: relative, each part a plain name, nothing a line or a field could
 // be confused by.
 bool SafePath(const fs::path& path) {
@@ -132,6 +130,8 @@ JournalStep Failed(const fs::path& file, int error, const fs::path& to = {}) {
 
 }  // namespace
 
+std::string DigestText(std::string_view bytes) { return Hex(XXH3_128bits(bytes.data(), bytes.size())); }
+
 bool DigestFile(const fs::path& file, std::uint64_t& size, std::string& digest, int& error) {
     XXH3_state_t* hash = XXH3_createState();
     if (!hash || XXH3_128bits_reset(hash) != XXH_OK) {
@@ -204,7 +204,7 @@ std::string FileJournal::Text() const {
             lines += "remove\t" + entry.from.generic_string() + "\n";
     }
     const std::string body = std::string(kHeader) + "\n" + lines;
-    return body + "end\t" + std::to_string(entries_.size()) + "\t" + DigestOf(body) + "\n";
+    return body + "end\t" + std::to_string(entries_.size()) + "\t" + DigestText(body) + "\n";
 }
 
 JournalStep FileJournal::Write(const JournalHook& hook) {
@@ -335,7 +335,7 @@ std::optional<FileJournal> FileJournal::Read(const fs::path& root, const fs::pat
         if (fields[0] == "end") {
             const std::optional<std::uint64_t> count = fields.size() == 3 ? Number(fields[1]) : std::nullopt;
             if (end + 1 != text.size() || !count || *count != journal.entries_.size() ||
-                fields[2] != DigestOf(text.substr(0, at)))
+                fields[2] != DigestText(text.substr(0, at)))
                 return std::nullopt;
             return journal;
         }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A journal of the renames and removals that put several files in place together: a shapefile
@@ -116,5 +117,7 @@ private:
 // The size and digest of a plain file of its own (not a link, not a second name of another
 // file); false when it is none or cannot be read.
 bool DigestFile(const std::filesystem::path& file, std::uint64_t& size, std::string& digest, int& error);
+// The digest DigestFile gives a file of these bytes.
+std::string DigestText(std::string_view bytes);
 
 }  // namespace files

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <span>
 
@@ -70,7 +71,40 @@ bool IsSetJournal(const files::FileJournal& journal, const fs::path& base,
     return required == ShapeFileTools::RequiredSetExtensions.size();
 }
 
+// One line of a stamp's text: a file of the set, its size and digest.
+std::string StampLine(const std::string& extension, std::uint64_t size, const std::string& digest) {
+    return extension + "\t" + std::to_string(size) + "\t" + digest + "\n";
+}
+
 }  // namespace
+
+std::string SetStamp(const fs::path& base, std::string* fault) {
+    std::string text;
+    for (const char* extension : SetExtensions) {
+        const fs::path file = WithExtension(base, extension);
+        std::uint64_t size = 0;
+        std::string digest;
+        int error = 0;
+        if (files::DigestFile(file, size, digest, error)) {
+            text += StampLine(extension, size, digest);
+        } else if (error != ENOENT) {
+            if (fault) *fault = "Could not read " + file.string() + ": " + files::DescribeWriteError(error) + ".";
+            return {};
+        }
+    }
+    return files::DigestText(text);
+}
+
+std::string StampOfJournalSet(const std::vector<files::JournalEntry>& entries, const fs::path& base) {
+    std::string text;
+    for (const char* extension : SetExtensions) {
+        const fs::path file = WithExtension(base.filename(), extension);
+        for (const files::JournalEntry& entry : entries)
+            if (entry.kind == files::JournalEntry::Kind::Rename && entry.to == file)
+                text += StampLine(extension, entry.size, entry.digest);
+    }
+    return files::DigestText(text);
+}
 
 fs::path SetJournalPath(const fs::path& base) { return files::StagingName(files::Staging::Journal, base); }
 
@@ -182,8 +216,8 @@ SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<
         if (::rename(file.c_str(), aside.c_str()) != 0)
             found.faults.push_back("could not keep the damaged " + file.string() + " aside as " + aside.string() + ".");
         else
-            found.setAside.push_back(
-                {file, aside, whole ? step.StrangerClause() : "is damaged", step.Begun(), withCompanion});
+            found.setAside.push_back({file, aside, whole ? step.StrangerClause() : "is damaged", step.Begun(),
+                                      withCompanion, whole ? journal->Entries() : std::vector<files::JournalEntry>()});
     }
     return found;
 }

@@ -95,6 +95,8 @@ struct SetJournals {
         bool begun = false;
         // It would have put a companion's file in place with the set.
         bool companion = false;
+        // Its renames and removals, when it was a whole journal.
+        std::vector<files::JournalEntry> entries = {};
     };
     std::vector<Aside> setAside;
     // The bases of the sets whose journals were met, pending or kept aside: their temporary
@@ -115,6 +117,14 @@ SetJournals CompleteCutShortCommits(const std::filesystem::path& folder,
 // The extension of a set's file (".shp", ".shx", ".dbf", ".cpg") that ends the name; empty when
 // it has none of them.
 std::string SetFileExtension(const std::string& name);
+
+// The stamp of what a set holds: one digest over the extension, size and digest of each of its
+// files (.shp, .shx, .dbf, .cpg) that is there, so that a file changed, added or gone gives
+// another stamp. Empty when a file there cannot be read; fault then names it and the reason.
+std::string SetStamp(const std::filesystem::path& base, std::string* fault = nullptr);
+// The stamp the set base holds once every rename of the journal's entries is made: the files
+// they rename over its files (a .cpg they remove, or do not name, is not there).
+std::string StampOfJournalSet(const std::vector<files::JournalEntry>& entries, const std::filesystem::path& base);
 
 // Copies the set fromBase (.shp, .shx, .dbf and the .cpg when there is one) over the set toBase:
 // each file goes beside its target under the temporary name first, created new (a file or link

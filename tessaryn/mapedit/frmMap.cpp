@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "platform/forms/forms.h"
 #include "platform/map/MapWidgetDraw.h"
@@ -33,6 +34,7 @@
 #include "tessaryn/gis/modShapeEdit.h"
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modINI.h"
+#include "tessaryn/storage/modSetStamps.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -236,6 +238,30 @@ public:
     }
     bool ShowModal(QWidget& owner) override { return frmMap::ShowEditor(&owner); }
 };
+
+// The member that `member` picks of the record of the entity the edit type edits in the current
+// field; null without one.
+template <class Member>
+auto EditedMember(modWorkspace::WorkspaceState& s, int16_t editType, Member member) -> decltype(member(std::declval<FieldRecord&>())) {
+    FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
+    if (!field) return nullptr;
+    switch (editType) {
+        case HiddenMap::EditTypeField: return member(*field);
+        case HiddenMap::EditTypeWeedMap: {
+            WeedMapRecord* weeds = SelectedWeedMap(*field);
+            return weeds ? member(*weeds) : nullptr;
+        }
+        case HiddenMap::EditTypeSprayerGrid: {
+            SprayerGridRecord* grid = SelectedSprayerGrid(*field);
+            return grid ? member(*grid) : nullptr;
+        }
+        case HiddenMap::EditTypeUnitSet: {
+            UnitSetRecord* units = SelectedUnitSet(*field);
+            return units ? member(*units) : nullptr;
+        }
+        default: return nullptr;
+    }
+}
 
 }  // namespace
 
@@ -618,6 +644,8 @@ MapOutcome frmMap::setEditType(modWorkspace::WorkspaceState& state, int16_t edit
     UnitsFrame->setVisible(EditType_ == HiddenMap::EditTypeUnitSet);
     const MapOutcome loaded = LoadLayers();
     Opened_ = Edited();
+    // Told before any record is paired with a shape, whether by the user or by the Save.
+    if (loaded.ok) ShowOutcome(modSetStamps::TellOnOpening(state, EditType_));
     return loaded;
 }
 
@@ -807,11 +835,16 @@ void frmMap::Save_Click() {
         SavePendingValue* pending = SavePendingFlag();
         const SavePendingValue before = pending ? *pending : SavePendingValue();
         if (pending) pending->reset();
-        const SetCompanion workspace = modINI::WorkspaceCompanion(*Workspace_);
+        // The records go with the stamp of the set written beside them; a failed Save keeps the
+        // stamp of the set the records were saved with.
+        const modINI::StampedSet saved = EditedSet();
+        const SetStampValue stampBefore = saved.stamp ? *saved.stamp : SetStampValue();
+        const SetCompanion workspace = modINI::WorkspaceCompanion(*Workspace_, saved);
         frmResultOk = SaveChange("", &workspace);
         if (!frmResultOk) {
             // Told already; the window stays open with its shapes, for another Save or Cancel.
             if (pending) *pending = before;
+            if (saved.stamp) *saved.stamp = stampBefore;
             return;
         }
     }
@@ -821,24 +854,18 @@ void frmMap::Save_Click() {
 }
 
 SavePendingValue* frmMap::SavePendingFlag() const {
-    FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
-    if (!field) return nullptr;
-    switch (EditType_) {
-        case HiddenMap::EditTypeField: return &field->SavePending;
-        case HiddenMap::EditTypeWeedMap: {
-            WeedMapRecord* weeds = SelectedWeedMap(*field);
-            return weeds ? &weeds->SavePending : nullptr;
-        }
-        case HiddenMap::EditTypeSprayerGrid: {
-            SprayerGridRecord* grid = SelectedSprayerGrid(*field);
-            return grid ? &grid->SavePending : nullptr;
-        }
-        case HiddenMap::EditTypeUnitSet: {
-            UnitSetRecord* units = SelectedUnitSet(*field);
-            return units ? &units->SavePending : nullptr;
-        }
-        default: return nullptr;
-    }
+    return EditedMember(*Workspace_, EditType_, [](auto& record) { return &record.SavePending; });
+}
+
+modINI::StampedSet frmMap::EditedSet() const {
+    const int f = Workspace_->CurrentField;
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
+    if (!field) return {};
+    const std::string fname = EditType_ == HiddenMap::EditTypeField        ? FieldFileName(f)
+                              : EditType_ == HiddenMap::EditTypeWeedMap    ? WeedFileName(f, field->Weeds_Selected)
+                              : EditType_ == HiddenMap::EditTypeSprayerGrid ? SprayerFileName(f, field->Sprayers_Selected)
+                                                                            : UnitFileName(f, field->Units_Selected);
+    return {EditedMember(*Workspace_, EditType_, [](auto& record) { return &record.SetStamp; }), LayerFileBase(fname)};
 }
 
 void frmMap::Cancel_Click() {

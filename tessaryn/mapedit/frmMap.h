@@ -16,6 +16,7 @@
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/storage/modEntityEdit.h"
+#include "tessaryn/storage/modINI.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 struct SetCompanion;
@@ -83,8 +84,9 @@ public:
     MapOutcome LoadLayers();
     // Prepares an opening with the edit type (2 field, 3 weed map, 4 sprayer grid, 5 unit set):
     // the starting tool, the toolbar, the frame filled from the current field's chosen entity,
-    // the layers (LoadLayers' outcome) as the scenario window's lists choose them. notCreated
-    // is true for an entity being created.
+    // the layers (LoadLayers' outcome) as the scenario window's lists choose them, and a box
+    // telling what to check when the entity's records and set are of two writings
+    // (modSetStamps). notCreated is true for an entity being created.
     MapOutcome setEditType(modWorkspace::WorkspaceState& state, int16_t editTypeIn, bool notCreated,
                            const ScenarioListPositions& lists);
     // Writes the edited entity's set under its file name and suffix ("_Temp" after every change,
@@ -194,6 +196,8 @@ private:
     SaveOutcome SaveEdited(const std::string& suffix, const SetCompanion* with);
     // The SavePending value of the entity being edited; null without an entity.
     SavePendingValue* SavePendingFlag() const;
+    // The SetStamp of the entity being edited, null without an entity, and its set's path.
+    modINI::StampedSet EditedSet() const;
     void Save_Click();
     void Cancel_Click();
 

@@ -36,6 +36,7 @@
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/storage/modScenarioControls.h"
+#include "tessaryn/storage/modSetStamps.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 using forms::Named;
@@ -336,6 +337,9 @@ void frmMain::Form_Load() {
     workspaceRead_ = true;
     ClearData();
     ReadINI();
+    // After the boxes of the writes cut short: which entities they, or a change outside
+    // Tessaryn, left with records and shapes of two writings.
+    ShowOutcome(modSetStamps::TellAtStart(Workspace_));
     RefreshControls();
 }
 

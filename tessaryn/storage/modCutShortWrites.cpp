@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/storage/modScenario.h"
+#include "tessaryn/storage/modSetStamps.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 
 namespace modCutShortWrites {
@@ -54,6 +54,7 @@ bool IsWorkspaceRename(const files::JournalEntry& rename) {
 struct SavedEntity {
     std::string words;  // 'the weed map "Weed 1" of the field "North"', 'a new weed map of ...'
     std::string kind;   // "weed map"
+    std::string check;  // what of it to check against its shapes
     bool stored = false;
 };
 
@@ -61,21 +62,14 @@ struct SavedEntity {
 std::optional<SavedEntity> EntityOfSet(const std::string& set) {
     const std::optional<modMapLayers::EntitySet> named = modMapLayers::EntityOfSetName(set);
     if (!named) return std::nullopt;
-    using Kind = modMapLayers::EntitySet::Kind;
-    static const std::map<Kind, std::string> kinds = {{Kind::Field, "field"},
-                                                      {Kind::Weed, "weed map"},
-                                                      {Kind::Sprayer, "sprayer grid"},
-                                                      {Kind::Unit, "management unit set"}};
-    const bool field = named->kind == Kind::Field;
+    const bool field = named->kind == modSetStamps::Kind::Field;
     SavedEntity entity;
-    entity.kind = kinds.at(named->kind);
+    entity.kind = modSetStamps::KindWords(named->kind);
+    entity.check = modSetStamps::WhatToCheck(named->kind);
     const std::optional<std::string> name = modINI::StoredEntityName(set);
     entity.stored = name.has_value();
-    entity.words = name ? "the " + entity.kind + " \"" + *name + "\"" : "a new " + entity.kind;
-    if (!field) {
-        const std::optional<std::string> owner = modINI::StoredEntityName(modMapLayers::FieldFileName(named->field));
-        entity.words += owner ? " of the field \"" + *owner + "\"" : " of a new field";
-    }
+    entity.words = modSetStamps::EntityWords(
+        named->kind, name, field ? std::nullopt : modINI::StoredEntityName(modMapLayers::FieldFileName(named->field)));
     return entity;
 }
 
@@ -93,6 +87,46 @@ std::string SaveCutShort(const std::string& set, bool completed) {
     return "Tessaryn was stopped while it saved " + what + ", before the Save had changed a file. " +
            (entity ? "The " + entity->kind : std::string("The set")) +
            " holds what its previous Save wrote: open it with Edit and draw your last change again.";
+}
+
+// Which of a journal's files its new name holds: the one the journal renames there, the one it
+// held before, or another.
+enum class Holds { Written, Before, Other };
+Holds WhatNameHolds(const fs::path& root, const files::JournalEntry& entry) {
+    std::uint64_t size = 0;
+    std::string digest;
+    int error = 0;
+    if (!files::DigestFile(root / entry.to, size, digest, error)) return Holds::Other;
+    if (size == entry.size && digest == entry.digest) return Holds::Written;
+    const bool before = entry.before == files::JournalEntry::Before::File && size == entry.beforeSize &&
+                        digest == entry.beforeDigest;
+    return before ? Holds::Before : Holds::Other;
+}
+
+// What a Save whose journal was kept aside after its renames had begun left, told from its
+// journal: the set holding all it wrote or files of two Saves, and whose records the workspace
+// file holds beside it; and what to do.
+std::string WhatTheSaveLeft(const SetJournals::Aside& kept, const std::string& set,
+                            const std::optional<SavedEntity>& entity) {
+    const fs::path folder = kept.journal.parent_path();
+    const bool whole = SetStamp(folder / set) == StampOfJournalSet(kept.entries, folder / set);
+    std::string text = whole ? "All of its set's files had taken their places, so the set " + set +
+                                   " holds what that Save wrote"
+                             : "Some of its files had already taken their places, so the set " + set +
+                                   " holds files of two Saves and may not open";
+    Holds records = Holds::Written;
+    if (kept.companion && !kept.entries.empty()) {
+        records = WhatNameHolds(folder, kept.entries.back());
+        text += records == Holds::Written  ? ", and the workspace file the records that Save wrote."
+                : records == Holds::Before ? ", but the workspace file still holds the records of the Save before."
+                                           : ", but the workspace file holds other records than that Save wrote.";
+    } else {
+        text += ".";
+    }
+    const bool paired = records == Holds::Written || !entity;
+    if (whole && paired) return text;
+    return text + " Open it with Edit" + (whole ? "" : ", draw again what it does not show") +
+           (paired ? "" : ", check " + entity->check) + " and save it.";
 }
 
 // The set of a set's journal kept aside ("Weed_0_1.placing.damaged-2" gives "Weed_0_1"); empty
@@ -260,22 +294,21 @@ StepOutcome CompleteCutShortWrites() {
                          forms::Icon::Exclamation, "GIS Error");
         for (const auto& [base, companion] : sets.completed)
             if (companion) outcome.Tell(SaveCutShort(base.filename().string(), true), forms::Icon::Information, "Tessaryn");
-        for (const auto& [journal, aside, why, begun, companion] : sets.setAside) {
-            const std::string set = journal.stem().string();
+        for (const SetJournals::Aside& kept : sets.setAside) {
+            const std::string set = kept.journal.stem().string();
             const std::optional<SavedEntity> entity = EntityOfSet(set);
             const std::string whose = entity ? "It was the Save of " + entity->words + ". " : "";
-            // Its records are those of the Save before: Evaluate refuses the entity until it is
-            // saved again, so that no record is taken with a shape of the other writing.
-            if (begun && companion) modINI::MarkSaveCutShort(set);
-            if (companion) held.insert(modINI::WorkspaceIniFile().filename().string());
-            outcome.Tell("The list " + journal.string() + " of the files a Save was putting in place " + why + ", so " +
-                             "nothing was done from it. It was kept as " + aside.string() + ".\n\n" + whose +
-                             (begun ? "Some of its files had already taken their places, so the set " + set +
-                                          " holds files of two Saves and may not open. Open it with Edit, draw again "
-                                          "what it does not show and save it."
-                                    : "The set " + set +
-                                          " was left as it is. If it does not show your last changes, or Evaluate "
-                                          "refuses it, open it with Edit and save it again."),
+            // Read before the mark changes the workspace file.
+            const std::string left = kept.begun ? WhatTheSaveLeft(kept, set, entity)
+                                                : "The set " + set +
+                                                      " was left as it is. If it does not show your last changes, or "
+                                                      "Evaluate refuses it, open it with Edit and save it again.";
+            // Its records are not those of its set: Evaluate refuses the entity until it is saved
+            // again, so that no record is taken with a shape of the other writing.
+            if (kept.begun && kept.companion) modINI::MarkSaveCutShort(set);
+            if (kept.companion) held.insert(modINI::WorkspaceIniFile().filename().string());
+            outcome.Tell("The list " + kept.journal.string() + " of the files a Save was putting in place " + kept.why +
+                             ", so nothing was done from it. It was kept as " + kept.aside.string() + ".\n\n" + whose + left,
                          forms::Icon::Exclamation, "GIS Error");
         }
         for (const fs::path& base : sets.held) held.insert(base.filename().string());

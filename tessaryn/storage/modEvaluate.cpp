@@ -14,6 +14,7 @@
 #include "tessaryn/gis/modMapEdit.h"
 #include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/gis/modShapeEdit.h"
+#include "tessaryn/storage/modSetStamps.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -223,6 +224,21 @@ CheckOutcome SaveNotEnded(const std::string& pending, const char* kind, const st
             title};
 }
 
+// The chosen entity of the kind, when its set no longer holds the stamp it was saved with: its
+// shapes may not be the ones its records were paired with.
+CheckOutcome SetChangedSinceSaved(const modWorkspace::WorkspaceState& s, modSetStamps::Kind kind, const char* entity,
+                                  const std::string& nameLine, const char* title) {
+    const std::optional<modSetStamps::Entity> chosen = modSetStamps::ChosenEntity(s, kind);
+    if (!chosen || !modSetStamps::DiffersFromStamp(*chosen)) return {};
+    return {false,
+            std::string("The shape file of ") + entity +
+                " was changed after the Save that wrote its records, outside Tessaryn or by a Save cut short, so its "
+                "records may not belong to its shapes.  Open it with Edit, check " + modSetStamps::WhatToCheck(kind) +
+                ", and save it." + nameLine + "\n\nShape file = " + modMapEdit::LayerFileBase(chosen->set).string() +
+                "\n\n",
+            title};
+}
+
 CheckOutcome CheckFieldSet(const FieldRecord& field, int f) {
     const StoredSet set = ReadSet(modMapLayers::FieldFileName(f));
     if (!set.layer) return {};
@@ -373,6 +389,10 @@ CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
             if (field->SavePending)
                 return SaveNotEnded(*field->SavePending, "this field", "\n\nField = " + field->Name,
                                     modMapLayers::FieldFileName(f), kFieldTitle);
+            if (CheckOutcome changed = SetChangedSinceSaved(s, modSetStamps::Kind::Field, "this field",
+                                                            "\n\nField = " + field->Name, kFieldTitle);
+                !changed.ok)
+                return changed;
             return CheckFieldSet(*field, f);
         },
         [&] {
@@ -380,6 +400,9 @@ CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
             const std::string fname = modMapLayers::WeedFileName(f, field->Weeds_Selected);
             const std::string nameLine = "\n\nWeed map = " + weeds->Name;
             if (weeds->SavePending) return SaveNotEnded(*weeds->SavePending, "this weed map", nameLine, fname, kWeedMapTitle);
+            if (CheckOutcome changed = SetChangedSinceSaved(s, modSetStamps::Kind::Weed, "this weed map", nameLine, kWeedMapTitle);
+                !changed.ok)
+                return changed;
             return CheckDrawnShapes(ReadSet(fname), weeds->WeedPatchesCount, nameLine, kPatches);
         },
         [&] {
@@ -387,6 +410,10 @@ CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
             if (grid->SavePending)
                 return SaveNotEnded(*grid->SavePending, "this sprayer grid", "\n\nSprayer grid = " + grid->Name,
                                     modMapLayers::SprayerFileName(f, field->Sprayers_Selected), kSprayerGridTitle);
+            if (CheckOutcome changed = SetChangedSinceSaved(s, modSetStamps::Kind::Sprayer, "this sprayer grid",
+                                                            "\n\nSprayer grid = " + grid->Name, kSprayerGridTitle);
+                !changed.ok)
+                return changed;
             return CheckSprayerSet(*grid, f, field->Sprayers_Selected);
         },
         [&] {
@@ -395,6 +422,9 @@ CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
             const std::string nameLine = "\n\nManagement units = " + units->Name;
             if (units->SavePending)
                 return SaveNotEnded(*units->SavePending, "these management units", nameLine, fname, kUnitsTitle);
+            if (CheckOutcome changed = SetChangedSinceSaved(s, modSetStamps::Kind::Unit, "these management units", nameLine, kUnitsTitle);
+                !changed.ok)
+                return changed;
             return CheckDrawnShapes(ReadSet(fname), units->UnitsPolysCount, nameLine, kUnits);
         },
     };

@@ -77,12 +77,18 @@ void WriteSavePending(CSetting& ini, const std::string& section, const SavePendi
     if (pending) ini.SaveSettingStr(section, "SavePending", *pending);
 }
 
+// Only an entity its map window saved since stamps were written has one, written as it was read.
+void WriteSetStamp(CSetting& ini, const std::string& section, const SetStampValue& stamp) {
+    if (!stamp.empty()) ini.SaveSettingStr(section, "SetStamp", stamp);
+}
+
 void WriteWeedMap(CSetting& ini, const WeedMapRecord& weeds, int i, int j) {
     const std::string section = Indexed("Weed", i, j);
     ini.SaveSettingBoolean(section, "Density", weeds.Density);
     ini.SaveSettingStr(section, "Name", weeds.Name);
     ini.SaveSettingInt(section, "WeedPatchesCount", weeds.WeedPatchesCount);
     WriteSavePending(ini, section, weeds.SavePending);
+    WriteSetStamp(ini, section, weeds.SetStamp);
     const size_t patches = Covered(weeds.Patches, weeds.WeedPatchesCount, section);
     for (size_t k = 0; k < patches; ++k) {
         // A slot writes only its keys that hold something; a patch of empty slots has no section.
@@ -103,6 +109,7 @@ void WriteUnitSet(CSetting& ini, const UnitSetRecord& units, int i, int j) {
     ini.SaveSettingStr(section, "Name", units.Name);
     ini.SaveSettingInt(section, "UnitsPolysCount", units.UnitsPolysCount);
     WriteSavePending(ini, section, units.SavePending);
+    WriteSetStamp(ini, section, units.SetStamp);
     const size_t polys = Covered(units.Polys, units.UnitsPolysCount, section);
     for (size_t k = 0; k < polys; ++k) {
         const std::string poly = Indexed("UnitPoly", i, j, static_cast<int>(k));
@@ -125,6 +132,7 @@ void WriteField(CSetting& ini, const FieldRecord& field, int i) {
     ini.SaveSettingDouble(section, "PctOM", field.PctOM);
     ini.SaveSettingInt(section, "SoilTexture_Selected", field.SoilTexture_Selected);
     WriteSavePending(ini, section, field.SavePending);
+    WriteSetStamp(ini, section, field.SetStamp);
 
     const size_t weeds = Covered(field.Weeds, field.Weeds_Count, section + " weed maps");
     for (size_t j = 0; j < weeds; ++j) WriteWeedMap(ini, field.Weeds[j], i, static_cast<int>(j));
@@ -137,6 +145,7 @@ void WriteField(CSetting& ini, const FieldRecord& field, int i) {
         ini.SaveSettingDouble(sprayer, "CellLength", grid.CellLength);
         ini.SaveSettingInt(sprayer, "RowDir", grid.RowDir);
         WriteSavePending(ini, sprayer, grid.SavePending);
+        WriteSetStamp(ini, sprayer, grid.SetStamp);
     }
     const size_t units = Covered(field.Units, field.Units_Count, section + " unit sets");
     for (size_t j = 0; j < units; ++j) WriteUnitSet(ini, field.Units[j], i, static_cast<int>(j));
@@ -339,6 +348,7 @@ void ReadWeedMap(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field
     weeds.Name = in.Text(section, "Name", "Weed " + std::to_string(j));
     weeds.WeedPatchesCount = EntryCount(in, section, "WeedPatchesCount");
     weeds.SavePending = in.Present(section, "SavePending");
+    weeds.SetStamp = in.Text(section, "SetStamp", "");
     // One slot more than patches, the last left blank, as the map window appends there.
     weeds.Patches.assign(static_cast<size_t>(weeds.WeedPatchesCount) + 1, WeedPatchRecord{});
     for (int k = 0; k < weeds.WeedPatchesCount; ++k) {
@@ -362,6 +372,7 @@ void ReadSprayerGrid(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& f
     grid.CellLength = in.Double(section, "CellLength", 0);
     grid.RowDir = in.Int16(section, "RowDir", 0);
     grid.SavePending = in.Present(section, "SavePending");
+    grid.SetStamp = in.Text(section, "SetStamp", "");
 }
 
 void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
@@ -374,6 +385,7 @@ void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field
     units.Name = in.Text(section, "Name", "Unit " + std::to_string(j));
     units.UnitsPolysCount = EntryCount(in, section, "UnitsPolysCount");
     units.SavePending = in.Present(section, "SavePending");
+    units.SetStamp = in.Text(section, "SetStamp", "");
     units.Polys.assign(static_cast<size_t>(units.UnitsPolysCount) + 1, UnitPolyRecord{});
     for (int k = 0; k < units.UnitsPolysCount; ++k) {
         const std::string poly = Indexed("UnitPoly", i, j, k);
@@ -398,6 +410,7 @@ void ReadField(modWorkspace::WorkspaceState& s, Reader& in, int i) {
     field.PctOM = in.Double(section, "PctOM", 0);
     field.SoilTexture_Selected = in.Int16(section, "SoilTexture_Selected", 0);
     field.SavePending = in.Present(section, "SavePending");
+    field.SetStamp = in.Text(section, "SetStamp", "");
 
     for (int j = 0; j < weedCount; ++j) ReadWeedMap(s, in, field, i, j);
     for (int j = 0; j < sprayerCount; ++j) ReadSprayerGrid(s, in, field, i, j);
@@ -510,9 +523,16 @@ StepOutcome SaveFailure(const Outcome& written) {
     return StepFailure(" Could not save this information as Last Results." + reason, forms::Icon::None, "Tessaryn");
 }
 
-SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& s) {
+SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& s, const StampedSet& saved) {
     const std::filesystem::path target = WorkspaceIniFile();
-    return {target, [&s, target](std::string& fault) {
+    return {target, [&s, target, saved](std::string& fault) {
+                // The set's staged files are whole and become the set as they are: their stamp is
+                // the one the set will hold beside these records.
+                if (saved.stamp) {
+                    const std::string stamp = SetStamp(PolygonSetWriter::TemporaryBase(saved.set), &fault);
+                    if (stamp.empty()) return std::unique_ptr<files::StagedFile>();
+                    *saved.stamp = stamp;
+                }
                 auto staged = std::make_unique<files::StagedFile>(files::StagingName(files::Staging::Settings, target));
                 const Outcome written = WriteDocument(s, s.KeepIniCopy, [&](CSetting& ini) {
                     staged->TakeModeOf(target);

@@ -47,11 +47,19 @@ Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& state);
 // writer's, which names the file and the reason, so that the user can make room or mend it.
 StepOutcome SaveFailure(const Outcome& written);
 
+// The entity whose set a map window Save writes: its SetStamp in the state and its set's path
+// without extension.
+struct StampedSet {
+    SetStampValue* stamp = nullptr;
+    std::filesystem::path set;
+};
+
 // The map window's Save's companion of the set it writes: the whole workspace of the state
 // (read at the moment the set's files are whole) staged beside the workspace file, for the set's
-// journal to put in place with the set. Keeps the old file first while state.KeepIniCopy asks
-// it. The state must outlive the Save.
-SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& state);
+// journal to put in place with the set. With a stamped set, its stamp in the state is first
+// taken from the set's staged files; a staged file that cannot be read fails the staging. Keeps
+// the old file first while state.KeepIniCopy asks it. The state must outlive the Save.
+SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& state, const StampedSet& saved = {});
 
 // The Name the workspace file gives the entity whose section is named as its set ("Weed_0_1");
 // nothing when the file holds no such section or cannot be read.

@@ -45,6 +45,12 @@ inline constexpr std::array<SpeciesEntry WeedPatchRecord::*, 6> SpeciesSlots = {
 using SavePendingValue = std::optional<std::string>;
 inline const std::string SavePendingMark = "1";
 
+// An entity's SetStamp in the workspace file: the stamp of its set (gis SetStamp) as the map
+// window's Save wrote the set and the records together, carried as read by every other writing.
+// A set that no longer holds it was changed since, so its shapes may not be the ones the records
+// were paired with. Empty for an entity saved by a build that wrote no stamp: nothing to compare.
+using SetStampValue = std::string;
+
 struct WeedMapRecord {
     std::string Name;
     bool Density = false;  // true: amounts are densities ("D"); false: pressure classes ("P")
@@ -53,6 +59,7 @@ struct WeedMapRecord {
     int16_t CurrentPatch = 0;
     int16_t WeedPatchesCount = 1;
     SavePendingValue SavePending = std::nullopt;
+    SetStampValue SetStamp = {};
 };
 
 struct SprayerGridRecord {
@@ -61,6 +68,7 @@ struct SprayerGridRecord {
     double CellLength = 75;  // feet: the length of a row
     int16_t RowDir = 0;      // degrees
     SavePendingValue SavePending = std::nullopt;
+    SetStampValue SetStamp = {};
     bool operator==(const SprayerGridRecord&) const = default;
 };
 
@@ -78,6 +86,7 @@ struct UnitSetRecord {
     int16_t CurrentPoly = 0;
     int16_t UnitsPolysCount = 1;
     SavePendingValue SavePending = std::nullopt;
+    SetStampValue SetStamp = {};
 };
 
 // Each array holds the elements 0 to its count - 1, and possibly one blank element when the
@@ -100,6 +109,7 @@ struct FieldRecord {
     int16_t Units_Count = 0;
     int16_t Units_Selected = -2;
     SavePendingValue SavePending = std::nullopt;
+    SetStampValue SetStamp = {};
 };
 
 struct TacticRecord {

@@ -319,3 +319,90 @@ TEST(PolygonSetWriter, AFolderAtAStagingNameIsNamedInTheFault) {
         fs::remove_all(c.blocked);
     }
 }
+
+// A set's stamp tells any change of its files: a byte of any of them, the bytes of two swapped, a
+// code page file gone, another set's files; the same bytes, at whatever name, give the same stamp.
+// A file that cannot be read (a link) gives none and is named.
+TEST(SetStamp, ChangesWithAnyChangeOfTheSetsFiles) {
+    auto flipLastByte = [](const fs::path& file) {
+        std::string bytes = ReadFile(file);
+        bytes.back() = static_cast<char>(bytes.back() ^ 1);
+        WriteFile(file, bytes);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dir, const fs::path& base)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same bytes written again",
+         [](const fs::path&, const fs::path& base) { WriteFile(With(base, ".shp"), ReadFile(With(base, ".shp"))); }, true},
+        {"a byte of the .shp changed", [&](const fs::path&, const fs::path& base) { flipLastByte(With(base, ".shp")); },
+         false},
+        {"a byte of the .dbf changed", [&](const fs::path&, const fs::path& base) { flipLastByte(With(base, ".dbf")); },
+         false},
+        {"the bytes of the .shp and .shx swapped",
+         [](const fs::path&, const fs::path& base) {
+             const std::string shp = ReadFile(With(base, ".shp"));
+             WriteFile(With(base, ".shp"), ReadFile(With(base, ".shx")));
+             WriteFile(With(base, ".shx"), shp);
+         },
+         false},
+        {"the .cpg gone", [](const fs::path&, const fs::path& base) { fs::remove(With(base, ".cpg")); }, false},
+        {"another set's files",
+         [](const fs::path& dir, const fs::path& base) {
+             for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+                 fs::copy_file(With(dir / "Other", extension), With(base, extension), fs::copy_options::overwrite_existing);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const fs::path base = dir / "Weed_0_1";
+        WriteSet(base, {"one", "two"});
+        WriteSet(dir / "Other", {"three", "four"});
+        const std::string stamp = SetStamp(base);
+        ASSERT_EQ(stamp.size(), 32u);
+        c.change(dir.path(), base);
+        EXPECT_EQ(SetStamp(base) == stamp, c.same);
+        EXPECT_FALSE(SetStamp(base).empty());
+    }
+
+    testsupport::TempDir dir;
+    const fs::path base = dir / "Weed_0_1";
+    WriteSet(base, {"one"});
+    WriteSet(dir / "Other", {"three"});
+    fs::remove(With(base, ".dbf"));
+    fs::create_symlink(With(dir / "Other", ".dbf"), With(base, ".dbf"));
+    std::string fault;
+    EXPECT_EQ(SetStamp(base, &fault), "");
+    EXPECT_EQ(fault, "Could not read " + With(base, ".dbf").string() + ": " + testsupport::SystemErrorText(ELOOP) + ".");
+}
+
+// The stamp a set's journal promises is the stamp the set holds once the journal's renames are
+// made, with the code page file renamed over the set's or removed; before, it is not.
+TEST(SetStamp, OfAJournalIsTheSetsOnceItsRenamesAreMade) {
+    for (const bool codePage : {true, false}) {
+        SCOPED_TRACE(codePage ? "a code page file renamed" : "the code page file removed");
+        testsupport::TempDir dir;
+        const fs::path base = dir / "Weed_0_1", staging = PolygonSetWriter::TemporaryBase(base);
+        WriteSet(base, {"one", "two"});
+        WriteSet(dir / "Other", {"three"});
+        files::FileJournal journal(dir.path(), SetJournalPath(base));
+        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) {
+            if (std::string(extension) == ".cpg" && !codePage) {
+                journal.Remove(With(base, extension).filename());
+                continue;
+            }
+            fs::copy_file(With(dir / "Other", extension), With(staging, extension));
+            journal.Rename(With(staging, extension).filename(), With(base, extension).filename());
+        }
+        ASSERT_TRUE(journal.Write().ok);
+        const std::string promised = StampOfJournalSet(journal.Entries(), base);
+        EXPECT_NE(SetStamp(base), promised);
+        ASSERT_TRUE(journal.Carry(false).ok);
+        EXPECT_EQ(SetStamp(base), promised);
+        EXPECT_EQ(SetStamp(dir / "Other") == promised, codePage) << "the same files under another name";
+    }
+}

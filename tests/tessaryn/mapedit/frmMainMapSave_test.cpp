@@ -18,6 +18,7 @@
 #include "platform/forms/forms.h"
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/mapedit/frmSelectWeed.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/storage/modCutShortWrites.h"
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
@@ -27,6 +28,32 @@ namespace {
 using testsupport::ReadFile;
 using testsupport::Sqlite3;
 using testsupport::WriteFile;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+constexpr const char* kPatchRows = "SELECT Patchid, WeedID, WeedUnits FROM UserWeedsInPatches ORDER BY Patchid, WeedID";
+
+// The beginning of the map window's box on opening the weed map whose set was changed.
+constexpr const char* kWeedMapChanged =
+    "The shape file of the weed map \"Weed 1\" of the field \"Field\" was changed after the Save that wrote its records";
+
+// An edit of the map window that its Save writes, with what Evaluate then makes of the entity.
+struct MapEdit {
+    const char* name;
+    const char* command;  // the scenario window's Edit button
+    const char* set;      // the entity's set
+    const char* named;    // the entity as the next start's box names it
+    std::function<void(frmMap&)> inWindow;
+    // The run's rows that tie the entity's records to its shapes.
+    const char* rows;
+    // The rows once the Save is whole.
+    std::function<void(const std::string& before, const std::string& after)> expectSaved;
+};
 
 // The program over the small workspace of the scenario tests (its second weed map chosen: the
 // whole field and drawn patch 2 hold species, drawn patches 1 and 3 none), with the real model
@@ -56,16 +83,28 @@ protected:
         return map;
     }
 
-    // Weed Map Edit: the map window shown as the program shows it, then what the test does in it.
-    void EditWeedMap(const std::function<void(frmMap&)>& inWindow) {
+    // The scenario window's Edit button: the map window shown as the program shows it, then what
+    // the test does in it.
+    void EditInMap(const char* command, const std::function<void(frmMap&)>& inWindow) {
         forms::SetModalHandler([this, inWindow](QWidget& shown) {
             frmMap* map = ShownMap(shown);
             if (!map) return Answer(shown);
             inWindow(*map);
             return 0;
         });
-        Command("EditWeedCommand")->click();
+        Command(command)->click();
         QApplication::processEvents();
+    }
+    void EditWeedMap(const std::function<void(frmMap&)>& inWindow) { EditInMap("EditWeedCommand", inWindow); }
+    // What the map window told as the Edit button opened it, before its Cancel; empty for nothing.
+    std::string OpenedThenCancelled(const char* command) {
+        recorder.clear();
+        EditInMap(command, [](frmMap& map) { map.Button("Cancel")->trigger(); });
+        std::string told;
+        for (const forms::MessageBoxCall& call : recorder.calls())
+            if (call.title == "Map") told += call.text + "\n";
+        recorder.clear();
+        return told;
     }
 
     // The program killed and started again, the workspace file as given.
@@ -109,13 +148,17 @@ protected:
         window.reset();
         forms::UnloadAll();
         modals.clear();
-        const Files now = testsupport::Snapshot(home.path());
-        for (const auto& [name, bytes] : now)
-            if (!start.count(name)) std::filesystem::remove(home.path() / name);
-        for (const auto& [name, bytes] : start)
-            if (!now.count(name) || now.at(name) != bytes) WriteFile(home.path() / name, bytes);
+        PutBack(start);
         StartProgram();
         recorder.clear();
+    }
+    // The program folder's files as `files` holds them, under the program left running.
+    void PutBack(const Files& files) {
+        const Files now = testsupport::Snapshot(home.path());
+        for (const auto& [name, bytes] : now)
+            if (!files.count(name)) std::filesystem::remove(home.path() / name);
+        for (const auto& [name, bytes] : files)
+            if (!now.count(name) || now.at(name) != bytes) WriteFile(home.path() / name, bytes);
     }
 
     static constexpr size_t kNotKilled = std::numeric_limits<size_t>::max();
@@ -176,6 +219,91 @@ protected:
         return Sqlite3(home.data() / "TessarynScenario.mdb", rows);
     }
 
+    // What a whole Save of the edit leaves of its entity, Evaluate's rows on the entity before and
+    // after it, and the Save's steps once its set's files are staged.
+    struct WholeSave {
+        Files before, saved;
+        std::string rowsBefore, rowsSaved;
+        std::vector<std::string> steps;
+    };
+    WholeSave SaveWhole(const MapEdit& edit, const Files& start) {
+        WholeSave whole;
+        Restore(start);
+        whole.before = Entity(edit.set);
+        whole.rowsBefore = Evaluate(edit.rows);
+
+        Restore(start);
+        const testsupport::ChildOutcome saved = SaveInChild(edit.command, edit.inWindow, kNotKilled);
+        EXPECT_TRUE(saved.finished);
+        whole.saved = Entity(edit.set);
+        EXPECT_NE(whole.saved.at(".shp"), whole.before.at(".shp"));
+        EXPECT_NE(whole.saved.at("workspace"), whole.before.at("workspace"));
+        NewStart();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        whole.rowsSaved = Evaluate(edit.rows);
+        edit.expectSaved(whole.rowsBefore, whole.rowsSaved);
+        whole.steps = Lines(saved.step.message);
+        EXPECT_GE(whole.steps.size(), 8u) << saved.step.message;
+        if (!whole.steps.empty()) EXPECT_EQ(whole.steps[0], Ini().filename()) << "the workspace file staged once the set's files are";
+        return whole;
+    }
+    // The files a Save killed left staged for its set (its four files and the workspace file), by
+    // their names in the program folder.
+    std::vector<std::string> StagedFiles(const Files& left, const std::string& set) const {
+        const std::string ini = "Shape/" + Ini().filename().string() + ".~";
+        const std::string staged = "Shape/" + PolygonSetWriter::TemporaryBase(set).string();
+        std::vector<std::string> files;
+        for (const auto& [name, bytes] : left)
+            if (name.starts_with(ini) || (name.starts_with(staged) && !SetFileExtension(name).empty() &&
+                                          name.size() == staged.size() + SetFileExtension(name).size()))
+                files.push_back(name);
+        return files;
+    }
+
+    // A new start on what a Save killed left: the entity as one Save left it, set and records
+    // alike, on which Evaluate runs as SaveWhole saw; or its records and shapes of two writings,
+    // the start's box on the journal telling what the set really holds, the entity named among
+    // those of two writings, Evaluate refusing it and the map window telling what to check.
+    void ExpectOneSaveOrTold(const MapEdit& edit, const WholeSave& whole) {
+        const Files now = Entity(edit.set);
+        const bool oneSave = now == whole.before || now == whole.saved;
+        std::string journalBox, twoWritings;
+        for (const forms::MessageBoxCall& call : recorder.calls()) {
+            if (call.title == "GIS Error") journalBox += call.text;
+            if (call.text.starts_with("The shape files of these entities were changed")) twoWritings += call.text;
+        }
+        EXPECT_EQ(twoWritings.find(std::string(edit.named) + "\n") != std::string::npos, !oneSave) << twoWritings;
+        if (oneSave) return;
+        bool setWritten = true;
+        for (const char* extension : {".shp", ".shx", ".dbf"})
+            setWritten = setWritten && now.at(extension) == whole.saved.at(extension);
+        EXPECT_NE(journalBox.find(std::string(setWritten ? "holds what that Save wrote" : "holds files of two Saves and may not open") +
+                                  ", but the workspace file still holds the records of the Save before."),
+                  std::string::npos)
+            << journalBox;
+        recorder.clear();
+        Command("RunCommand")->click();
+        EXPECT_EQ(recorder.calls().size(), 1u) << "refused: " << recorder.last();
+        EXPECT_NE(OpenedThenCancelled(edit.command).find("The shape file of " + std::string(edit.named) + " was changed"),
+                  std::string::npos)
+            << "told before anything is paired";
+    }
+
+    // The chosen weed map's set written again with its patches in the opposite order, as a GIS
+    // may save it; the workspace file is left as it is.
+    void ReorderWeedMapOutside() {
+        const ShapeCollection& shapes = S().Fields[0].Weeds[1].Shapes;
+        ShapeCollection reordered;
+        for (int k = shapes.Count(); k >= 1; --k) reordered.Add(shapes.Item(k));
+        ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(S(), "Weed_0_1", reordered, modModel::EditTypeWeedMap)));
+    }
+
+    static std::string KilledWhere(size_t killed, const std::vector<std::string>& steps) {
+        return killed == 0              ? "while the set was written"
+               : killed <= steps.size() ? "before step " + std::to_string(killed) + ", " + steps[killed - 1]
+                                        : "once the Save was done";
+    }
+
     // Select the shape at the point and delete it.
     void SelectAndDelete(frmMap& map, map::XY at) {
         map.Button("Select")->trigger();
@@ -183,9 +311,41 @@ protected:
         recorder.Queue(forms::Answer::Yes);
         QTest::keyClick(&map, Qt::Key_Delete);
     }
-};
 
-constexpr const char* kPatchRows = "SELECT Patchid, WeedID, WeedUnits FROM UserWeedsInPatches ORDER BY Patchid, WeedID";
+    // The edits of the Saves stopped: a patch that is not the last deleted, a patch added, a unit
+    // that is not the last deleted.
+    std::vector<MapEdit> Edits() {
+        const char* kWeedMap = "the weed map \"Weed 1\" of the field \"Field\"";
+        return {
+            {"a patch that is not the last deleted", "EditWeedCommand", "Weed_0_1", kWeedMap,
+             [this](frmMap& map) { SelectAndDelete(map, {10, 10}); }, kPatchRows,
+             [](const std::string&, const std::string& after) {
+                 EXPECT_EQ(after, "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
+             }},
+            {"a patch added", "EditWeedCommand", "Weed_0_1", kWeedMap,
+             [](frmMap& map) {
+                 map.Button("Rectangle")->trigger();
+                 QTest::mousePress(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({42, 32}).toPoint());
+                 QTest::mouseMove(map.mapMain, map.mapMain->ToPixel({56, 37}).toPoint());
+                 QTest::mouseRelease(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({56, 37}).toPoint());
+             },
+             kPatchRows, [](const std::string& before, const std::string& after) { EXPECT_EQ(after, before + "5|RSB|7.0\n"); }},
+            {"a unit that is not the last deleted", "EditUnitsCommand", "Unit_0_0",
+             "the management unit set \"Management Units\" of the field \"Field\"",
+             [this](frmMap& map) { SelectAndDelete(map, {10, 30}); },
+             "SELECT MUid, TacticId FROM UserGrowerMgt ORDER BY MUid;"
+             "SELECT MUid, count(*) FROM UserWeedPolygons WHERE Strategyid = 'MU' GROUP BY MUid",
+             [](const std::string& before, const std::string& after) {
+                 const std::vector<std::string> was = Lines(before), is = Lines(after);
+                 ASSERT_GE(was.size(), 3u);
+                 ASSERT_GE(is.size(), 2u);
+                 EXPECT_EQ(is[0], was[0]) << "the field outside the units";
+                 EXPECT_EQ(is[1], "2" + was[2].substr(1)) << "the unit left keeps its own tactic";
+                 for (const std::string& line : is) EXPECT_FALSE(line.starts_with("3|")) << after;
+             }},
+        };
+    }
+};
 
 // Weed Map Edit, select drawn patch 1, Delete, Yes, Save; the program is then killed (the
 // workspace file stays as it was at that moment) and started again without Quit. Evaluate puts
@@ -212,26 +372,6 @@ TEST_F(MapSaveThenKilled, EvaluateAfterANewStartPutsTheSpeciesOnTheirPatches) {
     EvaluateWithTheSpeciesOnTheirPatches();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    return lines;
-}
-
-// An edit of the map window that its Save writes, with what Evaluate then makes of the entity.
-struct MapEdit {
-    const char* name;
-    const char* command;  // the scenario window's Edit button
-    const char* set;      // the entity's set
-    const char* named;    // the entity as the next start's box names it
-    std::function<void(frmMap&)> inWindow;
-    // The run's rows that tie the entity's records to its shapes.
-    const char* rows;
-    // The rows once the Save is whole.
-    std::function<void(const std::string& before, const std::string& after)> expectSaved;
-};
-
 // The map window's Save stopped before each of its steps once the set's files are staged (the
 // workspace file staged, the journal written and put in place, each rename, the journal's
 // removal), while its set was written, and after it: every next start finds the entity as one
@@ -240,61 +380,19 @@ struct MapEdit {
 // order wrote the records first, and a stop before the set landed left them beside the old
 // shapes: Edit and Save then gave each patch the species of the next.
 TEST_F(MapSaveThenKilled, AMapSaveStoppedAnywhereLeavesTheEntityAsOneSaveWroteIt) {
-    const char* kWeedMap = "the weed map \"Weed 1\" of the field \"Field\"";
-    const MapEdit edits[] = {
-        {"a patch that is not the last deleted", "EditWeedCommand", "Weed_0_1", kWeedMap,
-         [this](frmMap& map) { SelectAndDelete(map, {10, 10}); }, kPatchRows,
-         [](const std::string&, const std::string& after) {
-             EXPECT_EQ(after, "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
-         }},
-        {"a patch added", "EditWeedCommand", "Weed_0_1", kWeedMap,
-         [](frmMap& map) {
-             map.Button("Rectangle")->trigger();
-             QTest::mousePress(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({42, 32}).toPoint());
-             QTest::mouseMove(map.mapMain, map.mapMain->ToPixel({56, 37}).toPoint());
-             QTest::mouseRelease(map.mapMain, Qt::LeftButton, {}, map.mapMain->ToPixel({56, 37}).toPoint());
-         },
-         kPatchRows, [](const std::string& before, const std::string& after) { EXPECT_EQ(after, before + "5|RSB|7.0\n"); }},
-        {"a unit that is not the last deleted", "EditUnitsCommand", "Unit_0_0",
-         "the management unit set \"Management Units\" of the field \"Field\"",
-         [this](frmMap& map) { SelectAndDelete(map, {10, 30}); },
-         "SELECT MUid, TacticId FROM UserGrowerMgt ORDER BY MUid;"
-         "SELECT MUid, count(*) FROM UserWeedPolygons WHERE Strategyid = 'MU' GROUP BY MUid",
-         [](const std::string& before, const std::string& after) {
-             const std::vector<std::string> was = Lines(before), is = Lines(after);
-             ASSERT_GE(was.size(), 3u);
-             ASSERT_GE(is.size(), 2u);
-             EXPECT_EQ(is[0], was[0]) << "the field outside the units";
-             EXPECT_EQ(is[1], "2" + was[2].substr(1)) << "the unit left keeps its own tactic";
-             for (const std::string& line : is) EXPECT_FALSE(line.starts_with("3|")) << after;
-         }},
-    };
+    const std::vector<MapEdit> edits = Edits();
     const Files start = testsupport::Snapshot(home.path());
     for (const MapEdit& edit : edits) {
         SCOPED_TRACE(edit.name);
-        Restore(start);
-        const Files before = Entity(edit.set);
-        const std::string rowsBefore = Evaluate(edit.rows);
-
-        Restore(start);
-        const testsupport::ChildOutcome whole = SaveInChild(edit.command, edit.inWindow, kNotKilled);
-        ASSERT_TRUE(whole.finished);
-        const Files saved = Entity(edit.set);
-        ASSERT_NE(saved.at(".shp"), before.at(".shp"));
-        ASSERT_NE(saved.at("workspace"), before.at("workspace"));
-        NewStart();
-        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
-        const std::string rowsSaved = Evaluate(edit.rows);
-        edit.expectSaved(rowsBefore, rowsSaved);
-        const std::vector<std::string> steps = Lines(whole.step.message);
-        ASSERT_GE(steps.size(), 8u) << whole.step.message;
-        EXPECT_EQ(steps[0], Ini().filename()) << "the workspace file staged once the set's files are";
+        const WholeSave whole = SaveWhole(edit, start);
+        const Files &before = whole.before, &saved = whole.saved;
+        const std::string &rowsBefore = whole.rowsBefore, &rowsSaved = whole.rowsSaved;
+        const std::vector<std::string>& steps = whole.steps;
+        ASSERT_GE(steps.size(), 8u);
 
         // The journal takes its place at the third step: from then on the Save is completed.
         for (size_t killed = 0; killed <= steps.size() + 1; ++killed) {
-            const std::string where = killed == 0                ? "while the set was written"
-                                      : killed <= steps.size() ? "before step " + std::to_string(killed) + ", " + steps[killed - 1]
-                                                               : "once the Save was done";
+            const std::string where = KilledWhere(killed, steps);
             SCOPED_TRACE("killed " + where);
             Restore(start);
             EXPECT_FALSE(SaveInChild(edit.command, edit.inWindow, killed).finished);
@@ -326,8 +424,9 @@ TEST_F(MapSaveThenKilled, AMapSaveStoppedAnywhereLeavesTheEntityAsOneSaveWroteIt
 // A Save killed once its journal was whole, and then a file it had staged removed by someone
 // else before the next start: nothing moves, and the box names the weed map. Where renames had
 // begun, its set holds files of two Saves beside the records of the older one: the weed map is
-// then marked in the workspace file, so that Evaluate refuses it until it is drawn and saved
-// again, and no record goes with a shape of the other writing.
+// then marked in the workspace file, so that the start names it among the entities of two
+// writings, Evaluate refuses it until it is drawn and saved again and the map window tells what to
+// check when it opens it, and no record goes with a shape of the other writing unseen.
 TEST_F(MapSaveThenKilled, AStagedFileGoneAfterTheJournalIsToldAndNeverPairsRecordsWithOtherShapes) {
     struct Case {
         const char* name;
@@ -348,11 +447,19 @@ TEST_F(MapSaveThenKilled, AStagedFileGoneAfterTheJournalIsToldAndNeverPairsRecor
                          .finished);
         ASSERT_TRUE(std::filesystem::remove(home.shape() / c.removed));
         NewStart();
-        ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
-        EXPECT_NE(recorder.last().find("It was the Save of the weed map \"Weed 1\" of the field \"Field\"."),
-                  std::string::npos)
-            << recorder.last();
-        EXPECT_EQ(recorder.last().find("holds files of two Saves") != std::string::npos, c.begun) << recorder.last();
+        ASSERT_EQ(recorder.calls().size(), c.begun ? 2u : 1u) << recorder.last();
+        const std::string journalBox = recorder.calls()[0].text;
+        EXPECT_NE(journalBox.find("It was the Save of the weed map \"Weed 1\" of the field \"Field\"."), std::string::npos)
+            << journalBox;
+        EXPECT_EQ(journalBox.find("holds files of two Saves and may not open, but the workspace file still holds the "
+                                  "records of the Save before.") != std::string::npos,
+                  c.begun)
+            << journalBox;
+        if (c.begun)
+            EXPECT_NE(recorder.last().find("so their records may not belong to their shapes:\n\nthe weed map \"Weed 1\" of "
+                                           "the field \"Field\"\n"),
+                      std::string::npos)
+                << recorder.last();
         EXPECT_EQ(Entity("Weed_0_1").at("workspace"),
                   c.begun ? before.at("workspace").substr(0, before.at("workspace").find("[Weed_0_1]\n")) +
                                 "[Weed_0_1]\nDensity=1\nName=Weed 1\nWeedPatchesCount=4\nSavePending=1\n" +
@@ -363,6 +470,8 @@ TEST_F(MapSaveThenKilled, AStagedFileGoneAfterTheJournalIsToldAndNeverPairsRecor
         if (c.begun) {
             ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
             EXPECT_EQ(recorder.last().rfind("The map window's Save of this weed map was cut short", 0), 0u) << recorder.last();
+            EXPECT_NE(OpenedThenCancelled("EditWeedCommand").find(kWeedMapChanged), std::string::npos)
+                << "told before anything is paired";
         } else {
             EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
             EXPECT_EQ(Entity("Weed_0_1").at(".shp"), before.at(".shp")) << "the set as it was";
@@ -410,6 +519,106 @@ TEST_F(MapSaveThenKilled, ASavePendingValueTypedByHandIsRefusedAtEveryEvaluateUn
         EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
         EXPECT_TRUE(std::filesystem::exists(home.data() / "TessarynScenario.mdb"));
     }
+}
+
+// The map window's Save killed at each of its steps, and then one of the files it had staged (the
+// workspace file, the set's .shp, .shx, .dbf or .cpg) removed by someone else before the next
+// start, the workspace file holding the entities' set stamps. The entity is then as one Save left
+// it, set and records alike; or the start says what its set really holds and names it among the
+// entities of two writings, Evaluate refuses it and the map window tells what to check as it
+// opens it. Killed at the workspace file's rename with the set wholly in place, the start said
+// the set held files of two Saves, and the map window's Save then paired the older records with
+// the newer shapes by position without a word.
+TEST_F(MapSaveThenKilled, AStagedFileRemovedAfterASaveWasKilledNeverPairsRecordsWithShapesOfAnotherSave) {
+    for (const char* command : {"EditWeedCommand", "EditUnitsCommand"})
+        EditInMap(command, [](frmMap& map) { map.Button("Save")->trigger(); });
+    ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+    for (const char* stamped : {"WeedPatchesCount=4\nSetStamp=", "UnitsPolysCount=3\nSetStamp="})
+        ASSERT_NE(ReadFile(Ini()).find(stamped), std::string::npos) << ReadFile(Ini());
+    const Files start = testsupport::Snapshot(home.path());
+    for (const MapEdit& edit : Edits()) {
+        SCOPED_TRACE(edit.name);
+        const WholeSave whole = SaveWhole(edit, start);
+        ASSERT_GE(whole.steps.size(), 8u);
+        for (size_t killed = 0; killed <= whole.steps.size(); ++killed) {
+            Restore(start);
+            EXPECT_FALSE(SaveInChild(edit.command, edit.inWindow, killed).finished);
+            const Files left = testsupport::Snapshot(home.path());
+            for (const std::string& removed : StagedFiles(left, edit.set)) {
+                SCOPED_TRACE("killed " + KilledWhere(killed, whole.steps) + ", then " + removed + " removed");
+                PutBack(left);
+                ASSERT_TRUE(std::filesystem::remove(home.path() / removed));
+                NewStart();
+                ExpectOneSaveOrTold(edit, whole);
+            }
+        }
+    }
+}
+
+// A weed map's set written again outside Tessaryn, its patches in another order, as a GIS may
+// save it: the start names the weed map, Evaluate refuses it and the map window tells what to
+// check as it opens it; its Save then records the set anew, and Evaluate runs. The records went
+// with the patches at their places without a word.
+TEST_F(MapSaveThenKilled, ASetChangedOutsideTheProgramIsToldUntilTheMapWindowSavesIt) {
+    EditWeedMap([](frmMap& map) { map.Button("Save")->trigger(); });
+    ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+    ReorderWeedMapOutside();
+    std::filesystem::remove(home.data() / "TessarynScenario.mdb");
+    RestartWith(ReadFile(Ini()));
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_NE(recorder.last().find(":\n\nthe weed map \"Weed 1\" of the field \"Field\"\n\nOpen each with Edit"),
+              std::string::npos)
+        << recorder.last();
+
+    recorder.clear();
+    Command("RunCommand")->click();
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_EQ(recorder.calls()[0].title, "Weed Map Error");
+    EXPECT_EQ(recorder.last().rfind("The shape file of this weed map was changed after the Save that wrote its records", 0), 0u)
+        << recorder.last();
+    EXPECT_FALSE(std::filesystem::exists(home.data() / "TessarynScenario.mdb")) << "nothing was run";
+
+    recorder.clear();
+    EditWeedMap([](frmMap& map) { map.Button("Save")->trigger(); });
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_EQ(recorder.calls()[0].title, "Map");
+    EXPECT_EQ(recorder.last().rfind(kWeedMapChanged, 0), 0u) << recorder.last();
+    EXPECT_NE(ReadFile(Ini()).find("WeedPatchesCount=4\nSetStamp=" + SetStamp(home.shape() / "Weed_0_1") + "\n"),
+              std::string::npos)
+        << ReadFile(Ini());
+
+    recorder.clear();
+    Command("RunCommand")->click();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_TRUE(std::filesystem::exists(home.data() / "TessarynScenario.mdb"));
+    RestartWith(ReadFile(Ini()));
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+}
+
+// A workspace file of a build that wrote no stamps is read as before: a set changed outside is
+// compared with nothing, so nothing is told. The first Save of the weed map records its stamp
+// alone, and a change of its set is told from then on.
+TEST_F(MapSaveThenKilled, AWorkspaceFileWithoutStampsIsReadAsBeforeAndTheFirstSaveAddsTheStamp) {
+    ASSERT_EQ(ReadFile(Ini()).find("SetStamp"), std::string::npos);
+    ReorderWeedMapOutside();
+    recorder.clear();
+    RestartWith(ReadFile(Ini()));
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    Command("RunCommand")->click();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_EQ(OpenedThenCancelled("EditWeedCommand"), "");
+
+    EditWeedMap([](frmMap& map) { map.Button("Save")->trigger(); });
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    const std::string saved = ReadFile(Ini());
+    EXPECT_NE(saved.find("WeedPatchesCount=4\nSetStamp=" + SetStamp(home.shape() / "Weed_0_1") + "\n"), std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find("SetStamp="), saved.rfind("SetStamp=")) << "the weed map's alone";
+
+    ReorderWeedMapOutside();
+    RestartWith(ReadFile(Ini()));
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_NE(recorder.last().find("the weed map \"Weed 1\" of the field \"Field\"\n"), std::string::npos) << recorder.last();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QSpinBox>
 #include <QTimer>
+#include <cerrno>
 #include <cmath>
 
 #include "../gis/GisTestSupport.h"
@@ -376,6 +377,51 @@ TEST_F(MapSaveTest, AFolderAtAStagedNameIsNamedInTheSavesBox) {
         forms::UnloadAll();
         QApplication::processEvents();
         fs::remove_all(c.blocked);
+    }
+}
+
+// The Save records with the entity's records the stamp of the set it wrote, whatever stamp the
+// entity held; a Save that cannot put its files in place leaves the stamp, and the workspace file,
+// as they were. Opening an entity whose stamp its set does not hold tells so first.
+TEST_F(MapSaveTest, TheSaveRecordsTheStampOfTheSetItWroteAndAFailedSaveKeepsTheOldOne) {
+    const struct {
+        int16_t type;
+        const char* set;
+        SetStampValue& stamp;
+    } cases[] = {
+        {2, "Field_0", Field().SetStamp},
+        {3, "Weed_0_0", Field().Weeds[0].SetStamp},
+        {4, "Sprayer_0_0", Field().Sprayers[0].SetStamp},
+        {5, "Unit_0_0", Field().Units[0].SetStamp},
+    };
+    const std::filesystem::path ini = modINI::WorkspaceIniFile();
+    auto workspaceFile = [&ini] { return std::filesystem::exists(ini) ? testsupport::ReadFile(ini) : "<none>"; };
+    forms::SetModalHandler([](QWidget& shown) {
+        shown.findChild<QAction*>("Save")->trigger();
+        return 0;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        c.stamp = "the stamp before";
+        const std::string before = workspaceFile();
+        messages_.clear();
+        Window().setEditType(state, c.type, false, lists_);
+        ASSERT_EQ(messages_.calls().size(), 1u) << messages_.last();
+        EXPECT_EQ(messages_.calls()[0].title, "Map");
+        Window().SetSaveHook([](const std::filesystem::path& file) { return file.extension() == ".placing" ? EIO : 0; });
+        EXPECT_FALSE(frmMap::ShowEditor(nullptr));
+        QApplication::processEvents();
+        ASSERT_EQ(messages_.calls().size(), 2u) << messages_.last();
+        EXPECT_EQ(messages_.calls()[1].title, "GIS Error");
+        EXPECT_EQ(c.stamp, "the stamp before");
+        EXPECT_EQ(workspaceFile(), before);
+        forms::UnloadAll();
+
+        Window().setEditType(state, c.type, false, lists_);
+        EXPECT_TRUE(frmMap::ShowEditor(nullptr));
+        QApplication::processEvents();
+        EXPECT_EQ(c.stamp, SetStamp(Shape(c.set)));
+        EXPECT_NE(workspaceFile().find("SetStamp=" + c.stamp + "\n"), std::string::npos) << workspaceFile();
     }
 }
 

@@ -181,6 +181,23 @@ std::optional<size_t> FirstDifferentByte(const std::string& recorded, const std:
     return std::nullopt;
 }
 
+// The digest of every set stamp in the workspace file ("SetStamp=" and 32 hex digits at a line's
+// start) as zeros: it covers each set's .dbf, whose header holds the day's date. True when one was.
+bool MaskSetStamps(std::string& text) {
+    static const std::string key = "SetStamp=";
+    constexpr size_t kDigits = 32;
+    bool masked = false;
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const size_t digits = at + key.size();
+        if ((at > 0 && text[at - 1] != '\n') || digits + kDigits > text.size() ||
+            text.find_first_not_of("0123456789abcdef", digits) != digits + kDigits)
+            continue;
+        text.replace(digits, kDigits, kDigits, '0');
+        masked = true;
+    }
+    return masked;
+}
+
 bool Updating() {
     const char* update = std::getenv("TESSARYN_RECORD_UPDATE");
     return update && std::string(update) == "1";
@@ -258,6 +275,7 @@ std::string DumpFile(const fs::path& file, const std::string& shownAs) {
         }
     }
     if (IsText(bytes)) {
+        if (MaskSetStamps(bytes)) heading += ", its set stamps' digests shown as zeros";
         std::string text = bytes;
         if (!text.empty() && text.back() != '\n') text += "\n";
         return heading + ", text)\n" + text;

@@ -35,7 +35,8 @@ std::string HexDump(const std::string& bytes);
 
 // The file under a heading with its name (or `shownAs`) and size, as text when it is printable
 // text (the workspace file), else as a hex dump. The date of last update in an attribute table's
-// header (bytes 1 to 3 of a .dbf) differs from day to day: a valid date there is shown as zeros.
+// header (bytes 1 to 3 of a .dbf) differs from day to day: a valid date there is shown as zeros,
+// and so are the digests of the workspace file's set stamps, which cover that date.
 std::string DumpFile(const std::filesystem::path& file, const std::string& shownAs = {});
 
 // The files of the folder with the names given, in name order.

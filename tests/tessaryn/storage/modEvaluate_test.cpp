@@ -16,6 +16,7 @@
 #include "tessaryn/gis/modGrids.h"
 #include "tessaryn/gis/modMapEdit.h"
 #include "tessaryn/gis/modModel.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -405,6 +406,14 @@ public:
         for (map::ShapePtr& shape : shapes) collection.Add(std::move(shape));
         ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(s, set, collection, type)));
     }
+    // Each entity's stamp that of its set as it stands, as the map window's Save records it.
+    void StampEverySet() {
+        for (size_t j = 0; j < Field().Weeds.size(); ++j)
+            Field().Weeds[j].SetStamp = SetStamp(home.shape() / ("Weed_0_" + std::to_string(j)));
+        Field().SetStamp = SetStamp(home.shape() / "Field_0");
+        Field().Sprayers[0].SetStamp = SetStamp(home.shape() / "Sprayer_0_0");
+        Units().SetStamp = SetStamp(home.shape() / "Unit_0_0");
+    }
     static map::ShapePtr BowTie(double left, double bottom, double side) {
         return std::make_shared<map::Polygon>(std::vector<std::vector<map::XY>>{
             {{left, bottom}, {left + side, bottom + side}, {left + side, bottom}, {left, bottom + side}}});
@@ -638,6 +647,70 @@ TEST_F(EnteredAndStored, ASavePendingValueTypedByHandIsRefusedNamingTheEntityAnd
               "shape file and the workspace file may not agree.  Open it with Edit and save it again.\n\nWeed map = "
               "Weed 1\n\nSavePending = garbage\n\nShape file = " + SetPath("Weed_0_1") + "\n\n");
     EXPECT_EQ(check.title, "Weed Map Error");
+}
+
+// Every entity saved with its set's stamp, as the map window's Save records it. The chosen entity
+// whose set no longer holds its stamp, though its counts and cells agree, is refused before its
+// set is read, naming it and what to check; one saved without a stamp, or not chosen, is read as
+// before, and a Save cut short is told first.
+TEST_F(EnteredAndStored, AChosenEntityWhoseSetNoLongerHoldsItsStampIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(EnteredAndStored&)> change;
+        std::string title;  // empty: accepted
+        std::vector<std::string> lines;
+    };
+    auto reordered = [](EnteredAndStored& t) {
+        t.WriteSet("Weed_0_1", {t.Weeds().Shapes.Item(2), t.Weeds().Shapes.Item(1), t.Weeds().Shapes.Item(3)}, 3);
+    };
+    const Case cases[] = {
+        {"the sets as saved", [](EnteredAndStored&) {}, "", {}},
+        {"the weed map's patches written in another order", reordered, "Weed Map Error",
+         {"The shape file of this weed map was changed after the Save that wrote its records, outside Tessaryn or by a "
+          "Save cut short, so its records may not belong to its shapes.  Open it with Edit, check each patch's species "
+          "against its shape, and save it.\n\nWeed map = Weed 1\n\nShape file = ",
+          "/Shape/Weed_0_1\n\n"}},
+        {"the unit set's code page file gone",
+         [](EnteredAndStored& t) { std::filesystem::remove(t.home.shape() / "Unit_0_0.cpg"); }, "Management Units Error",
+         {"The shape file of these management units was changed", "check each unit's tactic against its shape",
+          "Management units = Management Units", "/Shape/Unit_0_0"}},
+        {"the field's boundary written a little larger",
+         [](EnteredAndStored& t) { t.WriteSet("Field_0", {scenariotest::Box(0.5, 0.5, 59.5, 39.6)}, 2); }, "Field Error",
+         {"The shape file of this field was changed", "check the field boundary", "Field = Field", "/Shape/Field_0"}},
+        {"the sprayer grid's set of other cells",
+         [](EnteredAndStored& t) {
+             ASSERT_TRUE(ShowOutcome(
+                 modGrids::WriteSprayerGrid(t.s, "Sprayer_0_0", 30, 30, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5))));
+         },
+         "Sprayer Grid Error",
+         {"The shape file of this sprayer grid was changed", "check the sprayer grid's width, row length and rotation",
+          "Sprayer grid = Sprayer Grid", "/Shape/Sprayer_0_0"}},
+        {"a weed map that is not chosen, its set changed",
+         [](EnteredAndStored& t) { t.WriteSet("Weed_0_0", {scenariotest::Box(1, 1, 5, 5)}, 3); }, "", {}},
+        {"the weed map saved without a stamp, its patches written in another order",
+         [&](EnteredAndStored& t) {
+             t.Weeds().SetStamp.clear();
+             reordered(t);
+         },
+         "", {}},
+        {"the weed map's Save cut short, its patches written in another order",
+         [&](EnteredAndStored& t) {
+             t.Weeds().SavePending = SavePendingMark;
+             reordered(t);
+         },
+         "Weed Map Error", {"The map window's Save of this weed map was cut short"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s = {};
+        scenariotest::BuildWorkspace(s);
+        StampEverySet();
+        c.change(*this);
+        const modEvaluate::CheckOutcome check = modEvaluate::CheckSets(s);
+        EXPECT_EQ(check.ok, c.title.empty()) << check.text;
+        EXPECT_EQ(check.title, c.title);
+        for (const std::string& line : c.lines) EXPECT_NE(check.text.find(line), std::string::npos) << line << "\n" << check.text;
+    }
 }
 
 }  // namespace

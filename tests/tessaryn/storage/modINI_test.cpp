@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/storage/modDatabase.h"
@@ -370,6 +373,80 @@ TEST_F(WorkspaceFile, TheMapSavesWorkspaceFileIsStagedForItsSetsJournal) {
     std::string fault;
     EXPECT_FALSE(modINI::WorkspaceCompanion(state).Stage(fault));
     EXPECT_EQ(fault, "Field_0 weed maps counts 3 entries but holds 2.");
+}
+
+// An entity's set stamp is written only where it has one, read back on the entity it was written
+// for and written again as read, whatever it holds: a writing other than the map window's Save
+// never takes it anew from the sets.
+TEST_F(WorkspaceFile, ASetStampIsWrittenOnlyWhereThereIsOneAndCarriedAsRead) {
+    BuildRichWorkspace(state);
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    EXPECT_EQ(ReadFile(File()).find("SetStamp"), std::string::npos);
+
+    FieldRecord& north = state.Fields[0];
+    north.SetStamp = "0123456789abcdef0123456789abcdef";
+    north.Weeds[1].SetStamp = "not a stamp Tessaryn writes";
+    north.Sprayers[0].SetStamp = "fedcba9876543210fedcba9876543210";
+    state.Fields[1].Units[0].SetStamp = "00000000000000000000000000000001";
+    const char* const stamped[] = {
+        "SoilTexture_Selected=2\nSetStamp=0123456789abcdef0123456789abcdef\n[Weed_0_0]",
+        "[Weed_0_1]\nDensity=0\nName=Pressure map\nWeedPatchesCount=1\nSetStamp=not a stamp Tessaryn writes\n",
+        "RowDir=15\nSetStamp=fedcba9876543210fedcba9876543210\n[Sprayer_0_1]",
+        "[Unit_1_0]\nUseTactics=0\nName=Plain\nUnitsPolysCount=2\nSetStamp=00000000000000000000000000000001\n"};
+    auto expectStamped = [&stamped](const std::string& written) {
+        size_t keys = 0;
+        for (size_t at = written.find("SetStamp="); at != std::string::npos; at = written.find("SetStamp=", at + 1)) ++keys;
+        EXPECT_EQ(keys, std::size(stamped)) << written;
+        for (const char* line : stamped) EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
+    };
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    expectStamped(ReadFile(File()));
+
+    const modINI::Outcome outcome = ClearAndRead();
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    const FieldRecord& read = state.Fields[0];
+    EXPECT_EQ(read.SetStamp, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(read.Weeds[0].SetStamp, "");
+    EXPECT_EQ(read.Weeds[1].SetStamp, "not a stamp Tessaryn writes");
+    EXPECT_EQ(read.Sprayers[0].SetStamp, "fedcba9876543210fedcba9876543210");
+    EXPECT_EQ(read.Sprayers[1].SetStamp, "");
+    EXPECT_EQ(read.Units[0].SetStamp, "");
+    EXPECT_EQ(state.Fields[1].SetStamp, "");
+    EXPECT_EQ(state.Fields[1].Units[0].SetStamp, "00000000000000000000000000000001");
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    expectStamped(ReadFile(File()));
+}
+
+// The map window's Save records with the records the stamp of the set it staged: the stamp of the
+// staged files, which become the set. A staged file that cannot be read fails the staging, naming
+// it, and the entity keeps its stamp.
+TEST_F(WorkspaceFile, TheMapSavesCompanionRecordsTheStampOfTheStagedSet) {
+    BuildRichWorkspace(state);
+    WeedMapRecord& weeds = state.Fields[0].Weeds[0];
+    weeds.SetStamp = "the stamp of the set before";
+    const fs::path set = home.shape() / "Weed_0_0", staged = PolygonSetWriter::TemporaryBase(set);
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+        fs::copy_file(home.shape() / (std::string("blank") + extension), staged.string() + extension);
+    {
+        std::string fault;
+        const std::unique_ptr<files::StagedFile> written =
+            modINI::WorkspaceCompanion(state, {&weeds.SetStamp, set}).Stage(fault);
+        ASSERT_TRUE(written) << fault;
+        EXPECT_EQ(weeds.SetStamp, SetStamp(staged));
+        EXPECT_EQ(weeds.SetStamp, SetStamp(home.shape() / "blank")) << "the staged files' stamp";
+        EXPECT_NE(ReadFile(written->path()).find("[Weed_0_0]\nDensity=1\nName=Foxtail\nWeedPatchesCount=3\nSetStamp=" +
+                                                 weeds.SetStamp + "\n"),
+                  std::string::npos)
+            << ReadFile(written->path());
+    }
+
+    weeds.SetStamp = "the stamp of the set before";
+    fs::remove(staged.string() + ".shx");
+    fs::create_symlink(home.shape() / "blank.shx", staged.string() + ".shx");
+    std::string fault;
+    EXPECT_FALSE(modINI::WorkspaceCompanion(state, {&weeds.SetStamp, set}).Stage(fault));
+    EXPECT_EQ(fault, "Could not read " + staged.string() + ".shx: " + testsupport::SystemErrorText(ELOOP) + ".");
+    EXPECT_EQ(weeds.SetStamp, "the stamp of the set before");
 }
 
 TEST_F(WorkspaceFile, NoFileGivesAnEmptyWorkspaceWithTheFirstModelsDefaults) {
