@@ -114,6 +114,10 @@ SetJournals CompleteCutShortCommits(const std::filesystem::path& folder,
 // it has none of them.
 std::string SetFileExtension(const std::string& name);
 
+// The files of the set base in the folder: every file named base & "." & an extension, so that a
+// file a writer adds beside the four goes with them; the set's journal is none of them.
+std::vector<std::filesystem::path> SetFiles(const std::filesystem::path& folder, const std::string& base);
+
 // Copies the set fromBase (.shp, .shx, .dbf and the .cpg when there is one) over the set toBase:
 // each file goes beside its target under the temporary name first, created new (a file or link
 // left there is removed, never written through), and once all are copied the set's journal puts

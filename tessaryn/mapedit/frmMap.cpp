@@ -33,6 +33,7 @@
 #include "tessaryn/gis/modShapeEdit.h"
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modINI.h"
+#include "tessaryn/storage/modKeptAside.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -565,6 +566,7 @@ MapOutcome frmMap::LoadLayers() {
     RemoveAllLayers();
 
     const bool editing = EditType_ >= HiddenMap::EditTypeField && EditType_ <= HiddenMap::EditTypeUnitSet;
+    unreadSets_.clear();
     MapOutcome outcome;
     std::string missing;
     // False when the loading stops here.
@@ -577,6 +579,7 @@ MapOutcome frmMap::LoadLayers() {
         }
         AddLayer(map::Layer::Make(layer.lName), layer.Position, layer.lName,
                  LayerSymbol(layer.SymbolType, layer.Style, layer.Size, layer.Color), layer.Visible);
+        unreadSets_[fname] = loaded.message;
         missing += (missing.empty() ? "" : "\n") + loaded.message;
         return true;
     };
@@ -617,8 +620,27 @@ MapOutcome frmMap::setEditType(modWorkspace::WorkspaceState& state, int16_t edit
     SprayerFrame->setVisible(EditType_ == HiddenMap::EditTypeSprayerGrid);
     UnitsFrame->setVisible(EditType_ == HiddenMap::EditTypeUnitSet);
     const MapOutcome loaded = LoadLayers();
+    NoteUnreadSet(notCreated);
     Opened_ = Edited();
     return loaded;
+}
+
+void frmMap::NoteUnreadSet(bool creating) {
+    Unread_.reset();
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
+    // A new entity has no set yet; its layer is not loaded.
+    if (creating || !field) return;
+    const int f = Workspace_->CurrentField;
+    std::string set;
+    switch (EditType_) {
+        case HiddenMap::EditTypeField: set = FieldFileName(f); break;
+        case HiddenMap::EditTypeWeedMap: set = WeedFileName(f, field->Weeds_Selected); break;
+        case HiddenMap::EditTypeSprayerGrid: set = SprayerFileName(f, field->Sprayers_Selected); break;
+        case HiddenMap::EditTypeUnitSet: set = UnitFileName(f, field->Units_Selected); break;
+        default: return;
+    }
+    if (const auto unread = unreadSets_.find(set); unread != unreadSets_.end())
+        Unread_ = modKeptAside::NoteUnreadSet(*Workspace_, set, unread->second);
 }
 
 void frmMap::FillFrame() {
@@ -794,9 +816,19 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix, const SetCompa
     }
 }
 
+// Asked before the Save changes anything, No the default; Yes keeps the set's files and the
+// workspace file aside first, and a failure to keep them stops the Save.
+bool frmMap::KeepUnreadSet() {
+    if (!Unread_) return true;
+    const std::filesystem::path folder = modKeptAside::NextFolder(Unread_->set);
+    if (forms::MsgBox(modKeptAside::ReplaceQuestion(*Workspace_, *Unread_, folder)) != forms::Answer::Yes) return false;
+    return ShowOutcome(modKeptAside::KeepSetAside(*Unread_, folder));
+}
+
 void frmMap::Save_Click() {
     SelectedShapes.reset();
     if (GetShapeCount() > 0 || EditType_ != HiddenMap::EditTypeField) {
+        if (!KeepUnreadSet()) return;
         // The set and the workspace file holding its records land through one journal, so that a
         // stop anywhere leaves the two as one Save wrote them. A records-only mismatch can still
         // come from a workspace file of an older Save cut short: the records follow the shapes.

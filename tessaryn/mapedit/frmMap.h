@@ -16,6 +16,7 @@
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/storage/modEntityEdit.h"
+#include "tessaryn/storage/modKeptAside.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 struct SetCompanion;
@@ -192,6 +193,11 @@ private:
     void EscapeCancels();
 
     SaveOutcome SaveEdited(const std::string& suffix, const SetCompanion* with);
+    // The edited entity's set, when the opening could not read it (an entity being created has none).
+    void NoteUnreadSet(bool creating);
+    // False where the Save must not write over a set it could not read: the user said No, or
+    // what it replaces could not be kept aside (told).
+    bool KeepUnreadSet();
     // The SavePending value of the entity being edited; null without an entity.
     SavePendingValue* SavePendingFlag() const;
     void Save_Click();
@@ -239,4 +245,7 @@ private:
     files::JournalHook saveHook_;
     // As setEditType left it, before any change.
     EditedState Opened_;
+    // The sets LoadLayers could not read, with the reader's sentence; the edited entity's among them.
+    std::map<std::string, std::string> unreadSets_;
+    std::optional<modKeptAside::UnreadSet> Unread_;
 };

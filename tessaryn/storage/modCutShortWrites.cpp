@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -61,22 +60,10 @@ struct SavedEntity {
 std::optional<SavedEntity> EntityOfSet(const std::string& set) {
     const std::optional<modMapLayers::EntitySet> named = modMapLayers::EntityOfSetName(set);
     if (!named) return std::nullopt;
-    using Kind = modMapLayers::EntitySet::Kind;
-    static const std::map<Kind, std::string> kinds = {{Kind::Field, "field"},
-                                                      {Kind::Weed, "weed map"},
-                                                      {Kind::Sprayer, "sprayer grid"},
-                                                      {Kind::Unit, "management unit set"}};
-    const bool field = named->kind == Kind::Field;
-    SavedEntity entity;
-    entity.kind = kinds.at(named->kind);
     const std::optional<std::string> name = modINI::StoredEntityName(set);
-    entity.stored = name.has_value();
-    entity.words = name ? "the " + entity.kind + " \"" + *name + "\"" : "a new " + entity.kind;
-    if (!field) {
-        const std::optional<std::string> owner = modINI::StoredEntityName(modMapLayers::FieldFileName(named->field));
-        entity.words += owner ? " of the field \"" + *owner + "\"" : " of a new field";
-    }
-    return entity;
+    const std::optional<std::string> owner = modINI::StoredEntityName(modMapLayers::FieldFileName(named->field));
+    return SavedEntity{modMapLayers::EntityWords(named->kind, name, owner), modMapLayers::KindWords(named->kind),
+                       name.has_value()};
 }
 
 // The start's words on a Save of the set that a stop cut short: completed at this start, or
@@ -271,7 +258,8 @@ StepOutcome CompleteCutShortWrites() {
                              "nothing was done from it. It was kept as " + aside.string() + ".\n\n" + whose +
                              (begun ? "Some of its files had already taken their places, so the set " + set +
                                           " holds files of two Saves and may not open. Open it with Edit, draw again "
-                                          "what it does not show and save it."
+                                          "what it does not show and save it. Where the set does not open, the Save "
+                                          "asks first and keeps its files and the workspace file aside."
                                     : "The set " + set +
                                           " was left as it is. If it does not show your last changes, or Evaluate "
                                           "refuses it, open it with Edit and save it again."),

@@ -56,8 +56,9 @@ CheckOutcome CheckEnteredValues(const modWorkspace::WorkspaceState& s);
 // map window's Save writes set and workspace file one after the other, so a crash or a failed
 // workspace write between them leaves them apart; an entity whose Save is marked pending in the
 // workspace file (SavePending) is refused before its set is read, and so is one whose SavePending
-// holds a value the program does not write (typed by hand), naming the value. A set that cannot
-// be read is left to the scenario writer, which names it.
+// holds a value the program does not write (typed by hand), naming the value. Before all these, a
+// chosen set that cannot be read (its files missing, cut short or damaged) is refused, naming its
+// entity as the start names it, the file and why.
 CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s);
 
 }  // namespace modEvaluate

@@ -8,6 +8,7 @@
 #include "platform/db/Connection.h"
 #include "platform/forms/Numbers.h"
 #include "platform/files/StagingNames.h"
+#include "tessaryn/storage/modKeptAside.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
@@ -77,8 +78,10 @@ DeleteOutcome DeleteData() {
     if (!DeleteFilesIn(journal.parent_path(), [&](const std::string& name) { return name.rfind(journalName, 0) == 0; },
                        outcome))
         return outcome;
-    DeleteFilesIn(modProgramFolder::ShapeFolderPath(), [](const std::string& name) { return !IsCanvasFile(name); },
-                  outcome);
+    if (!DeleteFilesIn(modProgramFolder::ShapeFolderPath(), [](const std::string& name) { return !IsCanvasFile(name); },
+                       outcome))
+        return outcome;
+    if (std::string fault = modKeptAside::RemoveKeptFolders(); !fault.empty()) outcome = {false, fault};
     return outcome;
 }
 

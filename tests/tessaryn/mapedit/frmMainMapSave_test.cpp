@@ -361,8 +361,11 @@ TEST_F(MapSaveThenKilled, AStagedFileGoneAfterTheJournalIsToldAndNeverPairsRecor
         recorder.clear();
         Command("RunCommand")->click();
         if (c.begun) {
+            // Its set holds files of two Saves that do not open together.
             ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
-            EXPECT_EQ(recorder.last().rfind("The map window's Save of this weed map was cut short", 0), 0u) << recorder.last();
+            EXPECT_EQ(recorder.last().rfind("Tessaryn cannot read the set of the weed map \"Weed 1\" of the field \"Field\"", 0),
+                      0u)
+                << recorder.last();
         } else {
             EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
             EXPECT_EQ(Entity("Weed_0_1").at(".shp"), before.at(".shp")) << "the set as it was";
