@@ -548,8 +548,9 @@ std::map<std::string, std::optional<std::string>> StoredEntities() {
         if (!ini.LoadDocument().ok) return {};
         for (const std::string& section : ini.GetSectionNames().value_or(std::vector<std::string>{})) {
             if (!modMapLayers::EntityOfSetName(section)) continue;
+            // A name holding a line break is none the reading takes either.
             const std::string name = ini.GetSettingStr(section, "Name", "\n");
-            entities[section] = name == "\n" ? std::nullopt : std::optional<std::string>(name);
+            entities[section] = name.find_first_of("\r\n") != std::string::npos ? std::nullopt : std::optional<std::string>(name);
         }
     } catch (const Fault&) {
     } catch (const CSettingError&) {

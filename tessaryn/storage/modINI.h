@@ -59,7 +59,8 @@ SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& state);
 // nothing when the file holds no such section or cannot be read.
 std::optional<std::string> StoredEntityName(const std::string& set);
 // The sections of the workspace file named as an entity's set ("Field_0", "Weed_0_1"), each with
-// the Name it gives (nothing when it gives none); none when the file cannot be read.
+// the Name it gives (nothing when it gives none, or one holding a line break); none when the file
+// cannot be read.
 std::map<std::string, std::optional<std::string>> StoredEntities();
 // Marks that entity in the workspace file with SavePendingMark, so that Evaluate refuses it until
 // it is saved again; false when the file holds no such section or could not be written.

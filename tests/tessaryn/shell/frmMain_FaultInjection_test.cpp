@@ -19,7 +19,7 @@
 
 #include "FaultInjection.h"
 #include "ScenarioWindowFixture.h"
-#include "DamagedSets.h"
+#include "DamagedFiles.h"
 #include "ScenarioWorkspace.h"
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+#include "DamagedFiles.h"
 #include "FaultInjection.h"
 #include "ScenarioWindowFixture.h"
 #include "SmallRunResults.h"
@@ -578,14 +579,7 @@ TEST_F(ScenarioWindow, AReadingThatStopsIsToldAtTheStartAndKeepsTheOldFileBeside
 // original.
 TEST_F(ScenarioWindow, AFileNotReadWholeIsKeptAsBakAndTheGridSettingsItDidNotGiveAreTheSetupValues) {
     const std::string rich = ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini");
-    std::string utf16 = "\xFF\xFE";
-    for (char c : rich) {
-        if (c == '\n') utf16 += std::string("\r\0", 2);
-        utf16 += c;
-        utf16 += '\0';
-    }
-    std::string junk;
-    for (int i = 0; i < 2048; ++i) junk += static_cast<char>((i * 73 + 41) % 256);
+    const std::string utf16 = scenariotest::AsUtf16(rich), junk = scenariotest::OtherBytes();
     std::string stopped = rich;
     stopped.replace(stopped.find("PlantingDate=2026-04-20"), 23, "PlantingDate=20.04.2026");
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "tests/tessaryn/shell/DamagedSets.h"
+#include "tests/tessaryn/shell/DamagedFiles.h"
 #include "tests/tessaryn/shell/ScenarioWorkspace.h"
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"

@@ -6,9 +6,28 @@
 
 #include "TestSupport.h"
 
-// A set's files as a disk, a copy or an editor can leave them: the shapes cut short, the index's
-// header with one byte changed (the shapes still whole), the attribute table cut short.
+// Files as a disk, a copy or an editor can leave them: a set's shapes cut short, its index's header
+// with one byte changed (the shapes still whole), its attribute table cut short; a workspace file
+// saved as UTF-16, or bytes of another kind in its place.
 namespace scenariotest {
+
+// The text as an editor saves it in UTF-16: a byte order mark, CR LF line ends.
+inline std::string AsUtf16(const std::string& text) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c : text) {
+        if (c == '\n') utf16 += std::string("\r\0", 2);
+        utf16 += c;
+        utf16 += '\0';
+    }
+    return utf16;
+}
+
+// 2048 bytes of every value, no text.
+inline std::string OtherBytes() {
+    std::string bytes;
+    for (int i = 0; i < 2048; ++i) bytes += static_cast<char>((i * 73 + 41) % 256);
+    return bytes;
+}
 
 enum class Damage { ShapesCut, IndexHeaderByte, TableCut };
 

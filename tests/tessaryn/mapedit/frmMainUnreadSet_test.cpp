@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "../shell/DamagedFiles.h"
+#include "../shell/ScenarioWindowFixture.h"
+#include "FaultInjection.h"
+#include "TestSupport.h"
+#include "platform/forms/forms.h"
+#include "tessaryn/mapedit/frmMap.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+using testsupport::ReadFile;
+using testsupport::Snapshot;
+
+// The program over the small workspace of the scenario tests with the program's own map window,
+// started again for each case on the program folder as the workspace was written.
+class UnreadSetSave : public shelltest::ScenarioWindow {
+protected:
+    void SetUp() override {
+        ScenarioWindow::SetUp();
+        WriteSmallWorkspace();
+        start_ = Snapshot(home.path());
+    }
+    void TearDown() override {
+        ScenarioWindow::TearDown();
+        forms::UnloadAll();
+    }
+
+    // The program folder as the workspace was written, the set damaged, and the program started.
+    void StartDamaged(const std::string& set, scenariotest::Damage damage) {
+        window.reset();
+        forms::UnloadAll();
+        fs::remove_all(home.shape() / "Kept");
+        for (const auto& [name, bytes] : Snapshot(home.path()))
+            if (!start_.count(name)) fs::remove(home.path() / name);
+        for (const auto& [name, bytes] : start_) testsupport::WriteFile(home.path() / name, bytes);
+        scenariotest::DamageSet(home.shape() / set, damage);
+        Start();
+        recorder.clear();
+    }
+
+    // The Edit button, and what the test does in the map window shown as the program shows it.
+    void Edit(const char* command, const std::function<void(frmMap&)>& inWindow) {
+        forms::SetModalHandler([this, inWindow](QWidget& shown) {
+            auto* map = dynamic_cast<frmMap*>(&shown);
+            if (!map) return Answer(shown);
+            map->show();
+            QApplication::processEvents();
+            inWindow(*map);
+            return 0;
+        });
+        Command(command)->click();
+        QApplication::processEvents();
+    }
+
+    Files start_;
+};
+
+// A damaged set opened in the map window showed one box and an empty map; Save then wrote an
+// empty set over it and dropped every patch's species or unit's tactic from the workspace file,
+// keeping nothing, though a set whose index alone was damaged still held its shapes whole. The
+// Save now asks first, No the default: No changes no byte and leaves the window open; Yes keeps
+// the set's files and the workspace file as they lay in Shape/Kept/<set>, from which they are put
+// back byte for byte.
+TEST_F(UnreadSetSave, ASaveOverASetThatCouldNotBeReadAsksAndKeepsWhatItReplaces) {
+    const struct {
+        const char* command;
+        std::string set;
+        std::string entity;
+        std::string records;
+    } entities[] = {
+        {"EditWeedCommand", "Weed_0_1", "The weed map \"Weed 1\" of the field \"Field\"",
+         "the records of its 3 drawn weed patches, their weed species included"},
+        {"EditUnitsCommand", "Unit_0_0", "The management unit set \"Management Units\" of the field \"Field\"",
+         "the records of its 2 drawn management units, their tactics included"},
+    };
+    const std::string ini = Ini().filename().string();
+    for (const auto& e : entities) {
+        for (const scenariotest::DamageCase& damage : scenariotest::kDamages) {
+            SCOPED_TRACE(e.set + ", " + damage.name);
+            StartDamaged(e.set, damage.damage);
+            const Files before = Snapshot(home.shape());
+            const fs::path kept = home.shape() / "Kept" / e.set;
+
+            Edit(e.command, [&](frmMap& map) {
+                ASSERT_EQ(recorder.calls().size(), 1u) << "the opening names the set";
+                EXPECT_NE(recorder.last().find((home.shape() / e.set).string() + damage.file), std::string::npos)
+                    << recorder.last();
+                recorder.Queue(forms::Answer::No);
+                map.Button("Save")->trigger();
+                ASSERT_EQ(recorder.calls().size(), 2u);
+                const forms::MessageBoxCall& asked = recorder.calls()[1];
+                EXPECT_TRUE(asked.text.starts_with(e.entity + " opened without its shapes, as its set could not be "
+                                                              "read:\n" + recorder.calls()[0].text + "\n\n"))
+                    << asked.text;
+                EXPECT_NE(asked.text.find("writes its set " + e.set + " over the files that lie there, and in the "
+                                          "workspace file it puts what the map shows in place of " + e.records + "."),
+                          std::string::npos)
+                    << asked.text;
+                EXPECT_NE(asked.text.find("\n" + kept.string() + "\n"), std::string::npos) << asked.text;
+                EXPECT_EQ(asked.buttons, forms::Buttons::YesNo);
+                EXPECT_EQ(asked.defaultAnswer, forms::Answer::No);
+                EXPECT_TRUE(map.isVisible()) << "the window stays open";
+                EXPECT_FALSE(map.frmResultOk);
+                EXPECT_EQ(Snapshot(home.shape()), before) << "no byte changed";
+                map.Button("Cancel")->trigger();
+            });
+            EXPECT_EQ(Snapshot(home.shape()), before);
+
+            recorder.clear();
+            Edit(e.command, [&](frmMap& map) {
+                recorder.Queue(forms::Answer::Yes);
+                map.Button("Save")->trigger();
+                EXPECT_TRUE(map.frmResultOk);
+            });
+            ASSERT_EQ(recorder.calls().size(), 2u) << recorder.last();
+            Files keptFiles = Snapshot(kept);
+            Files replaced;
+            for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+                replaced[e.set + extension] = before.at(e.set + extension);
+            replaced[ini] = before.at(ini);
+            EXPECT_EQ(keptFiles, replaced) << "the set's files and the workspace file as they lay";
+            EXPECT_NE(ReadFile(home.shape() / ini), before.at(ini)) << "the Save wrote the workspace file";
+
+            // Put back as the box says: Tessaryn closed, the set's files deleted, the kept ones copied.
+            window.reset();
+            for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) fs::remove(home.shape() / (e.set + extension));
+            for (const auto& [name, bytes] : keptFiles) testsupport::WriteFile(home.shape() / name, bytes);
+            const Files restored = Snapshot(home.shape());
+            for (const auto& [name, bytes] : replaced) EXPECT_EQ(restored.at(name), bytes) << name;
+        }
+    }
+}
+
+}  // namespace
