@@ -234,7 +234,10 @@ StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const
     const fs::path folder = NextFolder("Workspace");
     if (const std::string fault = KeepFiles(folder, kept); !fault.empty()) {
         text += "\n\nTessaryn could not keep the workspace file and the shape files aside, so it left them all in " +
-                shape.string() + ". " + fault;
+                shape.string() + ". " + fault +
+                "\n\nClose Tessaryn, make room for a copy of them and start it again before you save anything: a "
+                "field, weed map, sprayer grid or management unit set saved now may take the place of one it did not "
+                "read.";
         StepOutcome told;
         told.Tell(text, forms::Icon::Exclamation, "Tessaryn");
         return told;

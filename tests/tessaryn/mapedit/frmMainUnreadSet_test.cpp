@@ -12,7 +12,9 @@
 #include "FaultInjection.h"
 #include "TestSupport.h"
 #include "platform/forms/forms.h"
+#include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/mapedit/frmMap.h"
+#include "tessaryn/storage/modCutShortWrites.h"
 
 namespace {
 
@@ -139,6 +141,51 @@ TEST_F(UnreadSetSave, ASaveOverASetThatCouldNotBeReadAsksAndKeepsWhatItReplaces)
             for (const auto& [name, bytes] : replaced) EXPECT_EQ(restored.at(name), bytes) << name;
         }
     }
+}
+
+// What cannot be kept aside is not written over: the Save stops before it changes anything, says
+// why, and the window stays open for another Save or Cancel.
+TEST_F(UnreadSetSave, ASaveWhoseFilesCannotBeKeptAsideWritesNothing) {
+    StartDamaged("Weed_0_1", scenariotest::Damage::TableCut);
+    testsupport::WriteFile(home.shape() / "Kept", "not a folder");
+    const Files before = Snapshot(home.shape());
+    Edit("EditWeedCommand", [&](frmMap& map) {
+        recorder.clear();
+        recorder.Queue(forms::Answer::Yes);
+        map.Button("Save")->trigger();
+        ASSERT_EQ(recorder.calls().size(), 2u);
+        EXPECT_EQ(recorder.last(), "Tessaryn could not keep the files of the set Weed_0_1 and the workspace file aside, "
+                                   "so nothing was saved.\n\nCould not keep files in " +
+                                       (home.shape() / "Kept").string() + ": it is not a folder.");
+        EXPECT_FALSE(map.frmResultOk);
+        EXPECT_TRUE(map.isVisible());
+        EXPECT_EQ(Snapshot(home.shape()), before);
+        map.Button("Cancel")->trigger();
+    });
+    EXPECT_EQ(Snapshot(home.shape()), before);
+}
+
+// A kept folder lies in Shape beside the sets: the start's sweep of names Tessaryn stages its files
+// under, the run's copies of the chosen sets and its placing leave it as it is.
+TEST_F(UnreadSetSave, AKeptFolderIsNoStrangerToTheStartOrTheRun) {
+    StartDamaged("Weed_0_1", scenariotest::Damage::IndexHeaderByte);
+    Edit("EditWeedCommand", [&](frmMap& map) {
+        recorder.Queue(forms::Answer::Yes);
+        map.Button("Save")->trigger();
+    });
+    const Files kept = Snapshot(home.shape() / "Kept");
+    ASSERT_EQ(kept.size(), 5u);
+
+    window.reset();
+    forms::UnloadAll();
+    recorder.clear();
+    ShowOutcome(modCutShortWrites::CompleteCutShortWrites());
+    Start();
+    InstallResults();
+    Command("RunCommand")->click();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    EXPECT_TRUE(fs::exists(home.shape() / "Grid.shp")) << "the run was placed";
+    EXPECT_EQ(Snapshot(home.shape() / "Kept"), kept);
 }
 
 }  // namespace
