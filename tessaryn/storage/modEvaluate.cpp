@@ -290,8 +290,8 @@ CheckOutcome CheckReadable(const modWorkspace::WorkspaceState& s, const FieldRec
         return {false,
                 "Tessaryn cannot read the set of " + modMapLayers::EntityWords(kind, names.name, names.fieldName) +
                     ", so it cannot evaluate it.\n\n" + read.message +
-                    "\n\nPut its shape files back as they were saved, or open it with Edit, draw it again and save "
-                    "it: the Save first keeps the files it replaces aside.",
+                    "\n\nPut back a copy of its shape files, or open it with Edit, draw it again and save it: that "
+                    "Save first keeps the files it replaces aside.",
                 title};
     }
     return {};

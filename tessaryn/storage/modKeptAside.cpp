@@ -165,7 +165,6 @@ UnreadSet NoteUnreadSet(const modWorkspace::WorkspaceState& state, const std::st
 
 forms::MessageBoxCall ReplaceQuestion(const modWorkspace::WorkspaceState& state, const UnreadSet& unread,
                                       const fs::path& folder) {
-    const fs::path shape = modProgramFolder::ShapeFolderPath();
     const std::optional<EntitySet> entity = modMapLayers::EntityOfSetName(unread.set);
     std::string words = "the set " + unread.set, records;
     if (entity) {
@@ -174,17 +173,17 @@ forms::MessageBoxCall ReplaceQuestion(const modWorkspace::WorkspaceState& state,
         const char* drawn = entity->kind == EntitySet::Kind::Weed ? "drawn weed patches, their weed species included"
                                                                    : "drawn management units, their tactics included";
         if (unread.drawnRecords > 0)
-            records = ", and in the workspace file it puts what the map shows in place of the records of its " +
+            records = ", and puts what the map shows in the workspace file in place of the records of its " +
                       std::to_string(unread.drawnRecords) + " " + drawn;
     }
     words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
-    const bool files = !SetFiles(shape, unread.set).empty();
+    const bool files = !SetFiles(modProgramFolder::ShapeFolderPath(), unread.set).empty();
     const std::string text =
         words + " opened without its shapes, as its set could not be read:\n" + unread.why + "\n\nSaving it writes " +
         (files ? "its set " + unread.set + " over the files that lie there" : "its set " + unread.set + " anew") +
-        records + ".\n\nTessaryn first keeps the set's files and the workspace file as they are now in\n" +
-        folder.string() + "\nTo go back to them, close Tessaryn, delete the files of " + unread.set + " from " +
-        shape.string() + " and copy the kept files there.\n\nSave anyway?";
+        records + ".\n\nFirst Tessaryn keeps the set's files and the workspace file as they are now in\n" +
+        folder.string() + "\n\nTo go back to them, close Tessaryn, delete the files of " + unread.set +
+        " from the folder Shape and copy the kept files there.\n\nSave anyway?";
     return {text, "Save", forms::Buttons::YesNo, forms::Icon::Exclamation, forms::Answer::No};
 }
 
@@ -233,11 +232,11 @@ StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const
         for (const fs::path& file : SetFiles(shape, set)) kept.push_back(file);
     const fs::path folder = NextFolder("Workspace");
     if (const std::string fault = KeepFiles(folder, kept); !fault.empty()) {
-        text += "\n\nTessaryn could not keep the workspace file and the shape files aside, so it left them all in " +
-                shape.string() + ". " + fault +
-                "\n\nClose Tessaryn, make room for a copy of them and start it again before you save anything: a "
-                "field, weed map, sprayer grid or management unit set saved now may take the place of one it did not "
-                "read.";
+        text += "\n\nTessaryn could not keep the workspace file and the shape files aside, so it left them all in "
+                "Shape:\n" + fault +
+                "\n\nClose Tessaryn, mend what kept them from being copied and start it again before you save "
+                "anything: a field, weed map, sprayer grid or management unit set saved now may take the place of one "
+                "it did not read.";
         StepOutcome told;
         told.Tell(text, forms::Icon::Exclamation, "Tessaryn");
         return told;
@@ -247,12 +246,12 @@ StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const
     for (const std::string& set : unread) left += RemoveSet(set);
     files::SyncFolder(shape);
     text += "\n\nTessaryn kept the workspace file and the shape files of every field, weed map, sprayer grid and "
-            "management unit set in\n" + folder.string();
+            "management unit set in\n" + folder.string() + "\n\n";
     if (!unread.empty())
-        text += "\nThe shape files of what it did not read were removed from Shape, so that nothing saved now writes "
-                "over them.";
-    text += left + "\n\nTo go back to that workspace, close Tessaryn and copy the files of that folder into " +
-            shape.string() + ".";
+        text += "The shape files of what it did not read were removed from Shape, so that nothing saved now writes "
+                "over them. ";
+    text += "To go back to that workspace, close Tessaryn and copy the files of that folder into " + shape.string() +
+            "." + left;
     StepOutcome told;
     told.Tell(text, forms::Icon::Exclamation, "Tessaryn");
     return told;

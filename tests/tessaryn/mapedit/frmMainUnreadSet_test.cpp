@@ -104,8 +104,8 @@ TEST_F(UnreadSetSave, ASaveOverASetThatCouldNotBeReadAsksAndKeepsWhatItReplaces)
                 EXPECT_TRUE(asked.text.starts_with(e.entity + " opened without its shapes, as its set could not be "
                                                               "read:\n" + recorder.calls()[0].text + "\n\n"))
                     << asked.text;
-                EXPECT_NE(asked.text.find("writes its set " + e.set + " over the files that lie there, and in the "
-                                          "workspace file it puts what the map shows in place of " + e.records + "."),
+                EXPECT_NE(asked.text.find("writes its set " + e.set + " over the files that lie there, and puts what "
+                                          "the map shows in the workspace file in place of " + e.records + "."),
                           std::string::npos)
                     << asked.text;
                 EXPECT_NE(asked.text.find("\n" + kept.string() + "\n"), std::string::npos) << asked.text;

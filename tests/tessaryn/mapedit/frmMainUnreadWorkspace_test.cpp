@@ -163,7 +163,7 @@ TEST_F(UnreadWorkspace, AFileNotReadWholeIsToldAndKeptAndNothingItNamedIsWritten
 }
 
 // Where the old workspace cannot be kept aside, none of its sets leaves Shape, and the box says
-// to start again once there is room before saving anything.
+// to mend what stopped the copy and start again before saving anything.
 TEST_F(UnreadWorkspace, AWorkspaceThatCannotBeKeptAsideLeavesEverySetInShape) {
     testsupport::WriteFile(Ini(), scenariotest::OtherBytes());
     testsupport::WriteFile(home.shape() / "Kept", "not a folder");
@@ -171,9 +171,9 @@ TEST_F(UnreadWorkspace, AWorkspaceThatCannotBeKeptAsideLeavesEverySetInShape) {
     Start();
     ASSERT_EQ(recorder.calls().size(), 1u);
     EXPECT_NE(recorder.last().find("\n\nTessaryn could not keep the workspace file and the shape files aside, so it left "
-                                   "them all in " + home.shape().string() + ". Could not keep files in " +
-                                   (home.shape() / "Kept").string() + ": it is not a folder.\n\nClose Tessaryn, make "
-                                   "room for a copy of them and start it again before you save anything"),
+                                   "them all in Shape:\nCould not keep files in " + (home.shape() / "Kept").string() +
+                                   ": it is not a folder.\n\nClose Tessaryn, mend what kept them from being copied "
+                                   "and start it again before you save anything"),
               std::string::npos)
         << recorder.last();
     EXPECT_EQ(Snapshot(home.shape()), before);
