@@ -62,13 +62,14 @@ std::string StoredWords(const EntitySet& entity, const std::string& set,
     return modMapLayers::EntityWords(entity.kind, name, Named(stored, modMapLayers::FieldFileName(entity.field)));
 }
 
-// The names of every entity's set in Shape.
+// The names of every entity's set in Shape: of a shapefile, index, table or code page file of its
+// own (a journal kept aside is none).
 std::set<std::string> EntitySetsInShape() {
     std::set<std::string> sets;
     std::error_code ec;
     for (fs::directory_iterator it(modProgramFolder::ShapeFolderPath(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const std::string base = name.substr(0, name.find('.'));
+        const std::string base = name.substr(0, name.size() - SetFileExtension(name).size());
         if (base != name && modMapLayers::EntityOfSetName(base)) sets.insert(base);
     }
     return sets;
