@@ -572,7 +572,10 @@ MapOutcome frmMap::LoadLayers() {
     // False when the loading stops here.
     auto load = [&](const LayerPosition& layer, const std::string& fname) {
         const MapOutcome loaded = LoadLayer(layer, fname);
-        if (loaded.ok) return true;
+        if (loaded.ok) {
+            NoteShapesGone(fname, editing, missing);
+            return true;
+        }
         if (!editing) {
             outcome = loaded;
             return false;
@@ -623,6 +626,15 @@ MapOutcome frmMap::setEditType(modWorkspace::WorkspaceState& state, int16_t edit
     NoteUnreadSet(notCreated);
     Opened_ = Edited();
     return loaded;
+}
+
+// A set read without the shapefile every Save writes shows as the empty layer it loaded as, and
+// counts as one that could not be read.
+void frmMap::NoteShapesGone(const std::string& fname, bool editing, std::string& told) {
+    const std::string gone = editing ? ShapesGone(fname) : std::string();
+    if (gone.empty()) return;
+    unreadSets_[fname] = gone;
+    told += (told.empty() ? "" : "\n") + gone;
 }
 
 void frmMap::NoteUnreadSet(bool creating) {

@@ -195,6 +195,7 @@ private:
     SaveOutcome SaveEdited(const std::string& suffix, const SetCompanion* with);
     // The edited entity's set, when the opening could not read it (an entity being created has none).
     void NoteUnreadSet(bool creating);
+    void NoteShapesGone(const std::string& fname, bool editing, std::string& told);
     // False where the Save must not write over a set it could not read: the user said No, or
     // what it replaces could not be kept aside (told).
     bool KeepUnreadSet();

@@ -285,11 +285,12 @@ CheckOutcome CheckReadable(const modWorkspace::WorkspaceState& s, const FieldRec
     for (const auto& [kind, set, title] : chosen) {
         if (set.empty()) continue;
         const map::LayerOutcome read = modMapEdit::LoadLayerFile(set);
-        if (read.layer) continue;
+        const std::string why = read.layer ? modMapEdit::ShapesGone(set) : read.message;
+        if (why.empty()) continue;
         const modMapLayers::EntityNames names = modMapLayers::NamesInWorkspace(s, *modMapLayers::EntityOfSetName(set));
         return {false,
                 "Tessaryn cannot read the set of " + modMapLayers::EntityWords(kind, names.name, names.fieldName) +
-                    ", so it cannot evaluate it.\n\n" + read.message +
+                    ", so it cannot evaluate it.\n\n" + why +
                     "\n\nPut back a copy of its shape files, or open it with Edit, draw it again and save it: that "
                     "Save first keeps the files it replaces aside.",
                 title};

@@ -67,9 +67,10 @@ protected:
     Files start_;
 };
 
-// A damaged set opened in the map window showed one box and an empty map; Save then wrote an
-// empty set over it and dropped every patch's species or unit's tactic from the workspace file,
-// keeping nothing, though a set whose index alone was damaged still held its shapes whole. The
+// A damaged set opened in the map window showed one box and an empty map (one whose shapefile was
+// gone, none); Save then wrote an empty set over it and dropped every patch's species or unit's
+// tactic from the workspace file, keeping nothing, though a set whose index alone was damaged
+// still held its shapes whole. The
 // Save now asks first, No the default: No changes no byte and leaves the window open; Yes keeps
 // the set's files and the workspace file as they lay in Shape/Kept/<set>, from which they are put
 // back byte for byte.
@@ -128,7 +129,7 @@ TEST_F(UnreadSetSave, ASaveOverASetThatCouldNotBeReadAsksAndKeepsWhatItReplaces)
             Files keptFiles = Snapshot(kept);
             Files replaced;
             for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
-                replaced[e.set + extension] = before.at(e.set + extension);
+                if (before.count(e.set + extension)) replaced[e.set + extension] = before.at(e.set + extension);
             replaced[ini] = before.at(ini);
             EXPECT_EQ(keptFiles, replaced) << "the set's files and the workspace file as they lay";
             EXPECT_NE(ReadFile(home.shape() / ini), before.at(ini)) << "the Save wrote the workspace file";
@@ -137,8 +138,9 @@ TEST_F(UnreadSetSave, ASaveOverASetThatCouldNotBeReadAsksAndKeepsWhatItReplaces)
             window.reset();
             for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) fs::remove(home.shape() / (e.set + extension));
             for (const auto& [name, bytes] : keptFiles) testsupport::WriteFile(home.shape() / name, bytes);
-            const Files restored = Snapshot(home.shape());
-            for (const auto& [name, bytes] : replaced) EXPECT_EQ(restored.at(name), bytes) << name;
+            Files restored = Snapshot(home.shape());
+            std::erase_if(restored, [](const auto& file) { return file.first.starts_with("Kept/"); });
+            EXPECT_EQ(restored, before) << "Shape as it was before the Save";
         }
     }
 }

@@ -6,9 +6,9 @@
 
 #include "TestSupport.h"
 
-// Files as a disk, a copy or an editor can leave them: a set's shapes cut short, its index's header
-// with one byte changed (the shapes still whole), its attribute table cut short; a workspace file
-// saved as UTF-16, or bytes of another kind in its place.
+// Files as a disk, a copy or an editor can leave them: a set's shapes cut short or gone beside its
+// table, its index's header with one byte changed (the shapes still whole), its attribute table
+// cut short; a workspace file saved as UTF-16, or bytes of another kind in its place.
 namespace scenariotest {
 
 // The text as an editor saves it in UTF-16: a byte order mark, CR LF line ends.
@@ -29,7 +29,7 @@ inline std::string OtherBytes() {
     return bytes;
 }
 
-enum class Damage { ShapesCut, IndexHeaderByte, TableCut };
+enum class Damage { ShapesCut, ShapesGone, IndexHeaderByte, TableCut };
 
 struct DamageCase {
     const char* name;
@@ -39,15 +39,20 @@ struct DamageCase {
 
 inline constexpr DamageCase kDamages[] = {
     {".shp cut short", Damage::ShapesCut, ".shp"},
+    {".shp gone", Damage::ShapesGone, ".shp"},
     {"a byte of the .shx header changed", Damage::IndexHeaderByte, ".shx"},
     {".dbf cut short", Damage::TableCut, ".dbf"},
 };
 
 // Damages the set at base (its path without extension).
 inline void DamageSet(const std::filesystem::path& base, Damage damage) {
-    const std::filesystem::path file = base.string() + (damage == Damage::ShapesCut         ? ".shp"
-                                                        : damage == Damage::IndexHeaderByte ? ".shx"
-                                                                                            : ".dbf");
+    const std::filesystem::path file = base.string() + (damage == Damage::IndexHeaderByte ? ".shx"
+                                                        : damage == Damage::TableCut      ? ".dbf"
+                                                                                          : ".shp");
+    if (damage == Damage::ShapesGone) {
+        ASSERT_TRUE(std::filesystem::remove(file)) << file;
+        return;
+    }
     std::string bytes = testsupport::ReadFile(file);
     ASSERT_GT(bytes.size(), 100u) << file;
     if (damage == Damage::IndexHeaderByte)
