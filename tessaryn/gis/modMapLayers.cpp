@@ -20,13 +20,17 @@ std::string Numbered(std::string_view stem, std::initializer_list<int> numbers, 
     return name += suffix;
 }
 
+// The name of the set's entity in its field; null where the field does not count it.
 const std::string* NameOf(const FieldRecord& field, const EntitySet& set) {
-    auto named = [](const auto* record) { return record ? &record->Name : nullptr; };
+    auto named = [&set](const auto& list, int16_t count) {
+        const auto* record = modWorkspace::CountedEntry(list, count, set.entity);
+        return record ? &record->Name : nullptr;
+    };
     switch (set.kind) {
         case EntitySet::Kind::Field: return &field.Name;
-        case EntitySet::Kind::Weed: return named(modWorkspace::CountedEntry(field.Weeds, field.Weeds_Count, set.entity));
-        case EntitySet::Kind::Sprayer: return named(modWorkspace::CountedEntry(field.Sprayers, field.Sprayers_Count, set.entity));
-        case EntitySet::Kind::Unit: return named(modWorkspace::CountedEntry(field.Units, field.Units_Count, set.entity));
+        case EntitySet::Kind::Weed: return named(field.Weeds, field.Weeds_Count);
+        case EntitySet::Kind::Sprayer: return named(field.Sprayers, field.Sprayers_Count);
+        case EntitySet::Kind::Unit: return named(field.Units, field.Units_Count);
     }
     return nullptr;
 }

@@ -550,7 +550,10 @@ std::map<std::string, std::optional<std::string>> StoredEntities() {
             if (!modMapLayers::EntityOfSetName(section)) continue;
             // A name holding a line break is none the reading takes either.
             const std::string name = ini.GetSettingStr(section, "Name", "\n");
-            entities[section] = name.find_first_of("\r\n") != std::string::npos ? std::nullopt : std::optional<std::string>(name);
+            if (name.find_first_of("\r\n") == std::string::npos)
+                entities[section] = name;
+            else
+                entities[section] = std::nullopt;
         }
     } catch (const Fault&) {
     } catch (const CSettingError&) {

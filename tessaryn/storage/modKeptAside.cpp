@@ -49,14 +49,15 @@ std::string KeepFile(const fs::path& folder, const fs::path& file) {
     return "Could not keep " + file.string() + " in " + folder.string() + ": " + staged.Reason() + ".";
 }
 
-std::optional<std::string> Named(const std::map<std::string, std::optional<std::string>>& names, const std::string& set) {
+using StoredNames = std::map<std::string, std::optional<std::string>>;
+
+std::optional<std::string> Named(const StoredNames& names, const std::string& set) {
     const auto found = names.find(set);
     return found == names.end() ? std::nullopt : found->second;
 }
 
 // The entity's words as the workspace file names it where it gives its name, else by its set.
-std::string StoredWords(const EntitySet& entity, const std::string& set,
-                        const std::map<std::string, std::optional<std::string>>& stored) {
+std::string StoredWords(const EntitySet& entity, const std::string& set, const StoredNames& stored) {
     const std::optional<std::string> name = Named(stored, set);
     if (!name) return "the " + modMapLayers::KindWords(entity.kind) + " of the set " + set;
     return modMapLayers::EntityWords(entity.kind, name, Named(stored, modMapLayers::FieldFileName(entity.field)));
@@ -109,6 +110,37 @@ std::string RemoveSet(const std::string& set) {
     return left;
 }
 
+// The entities a reading did not take in whole: those the workspace file names or whose sets lie
+// in Shape that the state does not hold, and those the state holds from the file's counts alone;
+// with the lines that list them, named as the file names them where it can.
+struct NotRead {
+    std::vector<std::string> unread, countedOnly;
+    std::string lines;
+};
+
+NotRead NotReadOf(const modWorkspace::WorkspaceState& state, const std::set<std::string>& sets) {
+    const StoredNames stored = modINI::StoredEntities();
+    std::set<std::string> named(sets);
+    for (const auto& [set, name] : stored) named.insert(set);
+    for (const std::string& set : EntitySetsOf(state)) named.insert(set);
+    NotRead notRead;
+    for (const std::string& set : named) {
+        if (!modMapLayers::HoldsEntity(state, *modMapLayers::EntityOfSetName(set)))
+            notRead.unread.push_back(set);
+        else if (!stored.count(set))
+            notRead.countedOnly.push_back(set);
+    }
+    auto list = [&](const char* heading, std::vector<std::string>& entities) {
+        std::sort(entities.begin(), entities.end(), InFileOrder);
+        if (!entities.empty()) notRead.lines += std::string("\n\n") + heading;
+        for (const std::string& set : entities)
+            notRead.lines += "\n" + StoredWords(*modMapLayers::EntityOfSetName(set), set, stored);
+    };
+    list("Tessaryn did not read:", notRead.unread);
+    list("The file counts these but holds no values for them:", notRead.countedOnly);
+    return notRead;
+}
+
 }  // namespace
 
 fs::path KeptFolder() { return modProgramFolder::ShapeFolderPath() / "Kept"; }
@@ -151,7 +183,8 @@ std::string RemoveKeptFolders() {
 UnreadSet NoteUnreadSet(const modWorkspace::WorkspaceState& state, const std::string& set, const std::string& why) {
     UnreadSet unread{set, why};
     const std::optional<EntitySet> entity = modMapLayers::EntityOfSetName(set);
-    const FieldRecord* field = entity ? modWorkspace::CountedEntry(state.Fields, state.Fields_Count, entity->field) : nullptr;
+    const FieldRecord* field =
+        entity ? modWorkspace::CountedEntry(state.Fields, state.Fields_Count, entity->field) : nullptr;
     if (!field) return unread;
     // Entry 0 is the whole field, which a Save keeps whatever the map shows.
     auto drawn = [](int16_t count) { return std::max(count - 1, 0); };
@@ -182,7 +215,8 @@ forms::MessageBoxCall ReplaceQuestion(const modWorkspace::WorkspaceState& state,
     const std::string text =
         words + " opened without its shapes, as its set could not be read:\n" + unread.why + "\n\nSaving it writes " +
         (files ? "its set " + unread.set + " over the files that lie there" : "its set " + unread.set + " anew") +
-        records + ".\n\nFirst Tessaryn keeps the set's files and the workspace file as they are now in\n" +
+        records + ".\n\nFirst Tessaryn keeps " +
+        (files ? "the set's files and the workspace file as they are" : "the workspace file as it is") + " now in\n" +
         folder.string() + "\n\nTo go back to them, close Tessaryn, delete the files of " + unread.set +
         " from the folder Shape and copy the kept files there.\n\nSave anyway?";
     return {text, "Save", forms::Buttons::YesNo, forms::Icon::Exclamation, forms::Answer::No};
@@ -200,33 +234,9 @@ StepOutcome KeepSetAside(const UnreadSet& unread, const fs::path& folder) {
 
 StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const std::string& why) {
     const fs::path shape = modProgramFolder::ShapeFolderPath(), ini = modINI::WorkspaceIniFile();
-    const std::map<std::string, std::optional<std::string>> stored = modINI::StoredEntities();
     const std::set<std::string> sets = EntitySetsInShape();
-
-    // What the file names or Shape holds of an entity the reading did not take in, and the
-    // entities the reading made from the file's counts alone.
-    std::set<std::string> named(sets);
-    for (const auto& [set, name] : stored) named.insert(set);
-    for (const std::string& set : EntitySetsOf(state)) named.insert(set);
-    std::vector<std::string> unread, countedOnly;
-    for (const std::string& set : named) {
-        if (!modMapLayers::HoldsEntity(state, *modMapLayers::EntityOfSetName(set)))
-            unread.push_back(set);
-        else if (!stored.count(set))
-            countedOnly.push_back(set);
-    }
-    std::sort(unread.begin(), unread.end(), InFileOrder);
-    std::sort(countedOnly.begin(), countedOnly.end(), InFileOrder);
-
-    std::string text = "The workspace file " + ini.string() + " could not be read whole. " + why;
-    auto list = [&](const char* heading, const std::vector<std::string>& entities) {
-        if (entities.empty()) return;
-        text += std::string("\n\n") + heading;
-        for (const std::string& set : entities)
-            text += "\n" + StoredWords(*modMapLayers::EntityOfSetName(set), set, stored);
-    };
-    list("Tessaryn did not read:", unread);
-    list("The file counts these but holds no values for them:", countedOnly);
+    const NotRead notRead = NotReadOf(state, sets);
+    std::string text = "The workspace file " + ini.string() + " could not be read whole. " + why + notRead.lines;
 
     std::vector<fs::path> kept = {ini};
     for (const std::string& set : sets)
@@ -238,21 +248,18 @@ StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const
                 "\n\nClose Tessaryn, mend what kept them from being copied and start it again before you save "
                 "anything: a field, weed map, sprayer grid or management unit set saved now may take the place of one "
                 "it did not read.";
-        StepOutcome told;
-        told.Tell(text, forms::Icon::Exclamation, "Tessaryn");
-        return told;
+    } else {
+        std::string left;
+        for (const std::string& set : notRead.unread) left += RemoveSet(set);
+        files::SyncFolder(shape);
+        text += "\n\nTessaryn kept the workspace file and the shape files of every field, weed map, sprayer grid and "
+                "management unit set in\n" + folder.string() + "\n\n";
+        if (!notRead.unread.empty())
+            text += "The shape files of what it did not read were removed from Shape, so that nothing saved now "
+                    "writes over them. ";
+        text += "To go back to that workspace, close Tessaryn and copy the files of that folder into " +
+                shape.string() + "." + left;
     }
-
-    std::string left;
-    for (const std::string& set : unread) left += RemoveSet(set);
-    files::SyncFolder(shape);
-    text += "\n\nTessaryn kept the workspace file and the shape files of every field, weed map, sprayer grid and "
-            "management unit set in\n" + folder.string() + "\n\n";
-    if (!unread.empty())
-        text += "The shape files of what it did not read were removed from Shape, so that nothing saved now writes "
-                "over them. ";
-    text += "To go back to that workspace, close Tessaryn and copy the files of that folder into " + shape.string() +
-            "." + left;
     StepOutcome told;
     told.Tell(text, forms::Icon::Exclamation, "Tessaryn");
     return told;
