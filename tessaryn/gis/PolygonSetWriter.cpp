@@ -120,6 +120,19 @@ std::string SetFileExtension(const std::string& name) {
     return {};
 }
 
+std::vector<fs::path> SetFiles(const fs::path& folder, const std::string& base) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    const fs::path journal = SetJournalPath(folder / base);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 && name[base.size()] == '.' &&
+            name.find('.', base.size() + 1) == std::string::npos && it->path() != journal)
+            files.push_back(it->path());
+    }
+    return files;
+}
+
 PolygonSetWriter::PolygonSetWriter(fs::path target)
     : target_(std::move(target)), temporary_(TemporaryBase(target_)) {}
 

@@ -125,6 +125,9 @@ std::string SetStamp(const std::filesystem::path& base, std::string* fault = nul
 // The stamp the set base holds once every rename of the journal's entries is made: the files
 // they rename over its files (a .cpg they remove, or do not name, is not there).
 std::string StampOfJournalSet(const std::vector<files::JournalEntry>& entries, const std::filesystem::path& base);
+// The files of the set base in the folder: every file named base & "." & an extension, so that a
+// file a writer adds beside the four goes with them; the set's journal is none of them.
+std::vector<std::filesystem::path> SetFiles(const std::filesystem::path& folder, const std::string& base);
 
 // Copies the set fromBase (.shp, .shx, .dbf and the .cpg when there is one) over the set toBase:
 // each file goes beside its target under the temporary name first, created new (a file or link

@@ -42,6 +42,16 @@ map::LayerOutcome LoadLayerFile(const std::string& fname) {
     return outcome;
 }
 
+std::string ShapesGone(const std::string& fname) {
+    const std::string base = LayerFileBase(fname).string();
+    std::error_code error;
+    auto there = [&](const char* lower, const char* upper) {
+        return std::filesystem::exists(base + lower, error) || std::filesystem::exists(base + upper, error);
+    };
+    if (!modMapLayers::EntityOfSetName(fname) || there(".shp", ".SHP") || !there(".dbf", ".DBF")) return {};
+    return "The shapefile set " + base + " has no shapefile " + base + ".shp.";
+}
+
 const WeedMapRecord* SelectedWeedMap(const FieldRecord& field) {
     return modWorkspace::CountedEntry(field.Weeds, field.Weeds_Count, field.Weeds_Selected);
 }

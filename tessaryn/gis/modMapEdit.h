@@ -52,6 +52,11 @@ std::filesystem::path LayerFileBase(const std::string& fname);
 // files are gone, so that it always loads.
 map::LayerOutcome LoadLayerFile(const std::string& fname);
 
+// The sentence of an entity's set whose shapefile is gone beside its table, which LoadLayerFile
+// reads as a set without shapes: every Save writes the shapefile, so its shapes were lost, not
+// none. Empty for any other set.
+std::string ShapesGone(const std::string& fname);
+
 // The entities of the current field chosen in the workspace; null when there is none.
 WeedMapRecord* SelectedWeedMap(FieldRecord& field);
 const WeedMapRecord* SelectedWeedMap(const FieldRecord& field);

@@ -20,6 +20,21 @@ std::string Numbered(std::string_view stem, std::initializer_list<int> numbers, 
     return name += suffix;
 }
 
+// The name of the set's entity in its field; null where the field does not count it.
+const std::string* NameOf(const FieldRecord& field, const EntitySet& set) {
+    auto named = [&set](const auto& list, int16_t count) {
+        const auto* record = modWorkspace::CountedEntry(list, count, set.entity);
+        return record ? &record->Name : nullptr;
+    };
+    switch (set.kind) {
+        case EntitySet::Kind::Field: return &field.Name;
+        case EntitySet::Kind::Weed: return named(field.Weeds, field.Weeds_Count);
+        case EntitySet::Kind::Sprayer: return named(field.Sprayers, field.Sprayers_Count);
+        case EntitySet::Kind::Unit: return named(field.Units, field.Units_Count);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::string FieldFileName(int f, std::string_view suffix) { return Numbered("Field_", {f}, suffix); }
@@ -59,6 +74,35 @@ std::optional<EntitySet> EntityOfSetName(std::string_view set) {
         if (read && kind.build(read->first, read->second) == set) return EntitySet{kind.kind, read->first, read->second};
     }
     return std::nullopt;
+}
+
+std::string KindWords(EntitySet::Kind kind) {
+    switch (kind) {
+        case EntitySet::Kind::Field: return "field";
+        case EntitySet::Kind::Weed: return "weed map";
+        case EntitySet::Kind::Sprayer: return "sprayer grid";
+        case EntitySet::Kind::Unit: return "management unit set";
+    }
+    return "set";
+}
+
+std::string EntityWords(EntitySet::Kind kind, const std::optional<std::string>& name,
+                        const std::optional<std::string>& fieldName) {
+    std::string words = name ? "the " + KindWords(kind) + " \"" + *name + "\"" : "a new " + KindWords(kind);
+    if (kind != EntitySet::Kind::Field) words += fieldName ? " of the field \"" + *fieldName + "\"" : " of a new field";
+    return words;
+}
+
+EntityNames NamesInWorkspace(const modWorkspace::WorkspaceState& s, const EntitySet& set) {
+    const FieldRecord* field = modWorkspace::CountedEntry(s.Fields, s.Fields_Count, set.field);
+    if (!field) return {};
+    const std::string* name = NameOf(*field, set);
+    return {name ? std::optional<std::string>(*name) : std::nullopt, field->Name};
+}
+
+bool HoldsEntity(const modWorkspace::WorkspaceState& s, const EntitySet& set) {
+    const FieldRecord* field = modWorkspace::CountedEntry(s.Fields, s.Fields_Count, set.field);
+    return field && NameOf(*field, set);
 }
 
 std::vector<LayerToLoad> LayersToLoad(int16_t editType, const ScenarioListPositions& lists,

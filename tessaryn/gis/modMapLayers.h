@@ -69,6 +69,21 @@ struct EntitySet {
 // Nothing for any other name: a working "_Temp" set, a run's set, a number written otherwise.
 std::optional<EntitySet> EntityOfSetName(std::string_view set);
 
+// The kind in the messages' words: "field", "weed map", "sprayer grid", "management unit set".
+std::string KindWords(EntitySet::Kind kind);
+// An entity as the messages name it: 'the weed map "Weed 1" of the field "North"'. Without its
+// name it is 'a new weed map', without its field's name 'of a new field'.
+std::string EntityWords(EntitySet::Kind kind, const std::optional<std::string>& name,
+                        const std::optional<std::string>& fieldName);
+// The names the workspace gives the set's entity and its field; none for what it does not hold.
+struct EntityNames {
+    std::optional<std::string> name, fieldName;
+};
+EntityNames NamesInWorkspace(const modWorkspace::WorkspaceState& s, const EntitySet& set);
+// Whether the workspace holds the set's entity: its field counted and, but for a field, the
+// entity counted in the field's list.
+bool HoldsEntity(const modWorkspace::WorkspaceState& s, const EntitySet& set);
+
 // One layer to load and the set it is read from.
 struct LayerToLoad {
     LayerPosition layer;

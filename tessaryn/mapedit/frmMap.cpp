@@ -34,6 +34,7 @@
 #include "tessaryn/gis/modShapeEdit.h"
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modINI.h"
+#include "tessaryn/storage/modKeptAside.h"
 #include "tessaryn/storage/modSetStamps.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modWorkspace.h"
@@ -591,18 +592,23 @@ MapOutcome frmMap::LoadLayers() {
     RemoveAllLayers();
 
     const bool editing = EditType_ >= HiddenMap::EditTypeField && EditType_ <= HiddenMap::EditTypeUnitSet;
+    unreadSets_.clear();
     MapOutcome outcome;
     std::string missing;
     // False when the loading stops here.
     auto load = [&](const LayerPosition& layer, const std::string& fname) {
         const MapOutcome loaded = LoadLayer(layer, fname);
-        if (loaded.ok) return true;
+        if (loaded.ok) {
+            NoteShapesGone(fname, editing, missing);
+            return true;
+        }
         if (!editing) {
             outcome = loaded;
             return false;
         }
         AddLayer(map::Layer::Make(layer.lName), layer.Position, layer.lName,
                  LayerSymbol(layer.SymbolType, layer.Style, layer.Size, layer.Color), layer.Visible);
+        unreadSets_[fname] = loaded.message;
         missing += (missing.empty() ? "" : "\n") + loaded.message;
         return true;
     };
@@ -643,10 +649,39 @@ MapOutcome frmMap::setEditType(modWorkspace::WorkspaceState& state, int16_t edit
     SprayerFrame->setVisible(EditType_ == HiddenMap::EditTypeSprayerGrid);
     UnitsFrame->setVisible(EditType_ == HiddenMap::EditTypeUnitSet);
     const MapOutcome loaded = LoadLayers();
+    NoteUnreadSet(notCreated);
     Opened_ = Edited();
-    // Told before any record is paired with a shape, whether by the user or by the Save.
-    if (loaded.ok) ShowOutcome(modSetStamps::TellOnOpening(state, EditType_));
+    // Told before any record is paired with a shape, whether by the user or by the Save; a set that
+    // could not be read was told of as it loaded, and its Save asks.
+    if (loaded.ok && !Unread_) ShowOutcome(modSetStamps::TellOnOpening(state, EditType_));
     return loaded;
+}
+
+// A set read without the shapefile every Save writes shows as the empty layer it loaded as, and
+// counts as one that could not be read.
+void frmMap::NoteShapesGone(const std::string& fname, bool editing, std::string& told) {
+    const std::string gone = editing ? ShapesGone(fname) : std::string();
+    if (gone.empty()) return;
+    unreadSets_[fname] = gone;
+    told += (told.empty() ? "" : "\n") + gone;
+}
+
+void frmMap::NoteUnreadSet(bool creating) {
+    Unread_.reset();
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
+    // A new entity has no set yet; its layer is not loaded.
+    if (creating || !field) return;
+    const int f = Workspace_->CurrentField;
+    std::string set;
+    switch (EditType_) {
+        case HiddenMap::EditTypeField: set = FieldFileName(f); break;
+        case HiddenMap::EditTypeWeedMap: set = WeedFileName(f, field->Weeds_Selected); break;
+        case HiddenMap::EditTypeSprayerGrid: set = SprayerFileName(f, field->Sprayers_Selected); break;
+        case HiddenMap::EditTypeUnitSet: set = UnitFileName(f, field->Units_Selected); break;
+        default: return;
+    }
+    if (const auto unread = unreadSets_.find(set); unread != unreadSets_.end())
+        Unread_ = modKeptAside::NoteUnreadSet(*Workspace_, set, unread->second);
 }
 
 void frmMap::FillFrame() {
@@ -822,9 +857,19 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix, const SetCompa
     }
 }
 
+// Asked before the Save changes anything, No the default; Yes keeps the set's files and the
+// workspace file aside first, and a failure to keep them stops the Save.
+bool frmMap::KeepUnreadSet() {
+    if (!Unread_) return true;
+    const std::filesystem::path folder = modKeptAside::NextFolder(Unread_->set);
+    if (forms::MsgBox(modKeptAside::ReplaceQuestion(*Workspace_, *Unread_, folder)) != forms::Answer::Yes) return false;
+    return ShowOutcome(modKeptAside::KeepSetAside(*Unread_, folder));
+}
+
 void frmMap::Save_Click() {
     SelectedShapes.reset();
     if (GetShapeCount() > 0 || EditType_ != HiddenMap::EditTypeField) {
+        if (!KeepUnreadSet()) return;
         // The set and the workspace file holding its records land through one journal, so that a
         // stop anywhere leaves the two as one Save wrote them. A records-only mismatch can still
         // come from a workspace file of an older Save cut short: the records follow the shapes.

@@ -17,6 +17,7 @@
 #include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/storage/modEntityEdit.h"
 #include "tessaryn/storage/modINI.h"
+#include "tessaryn/storage/modKeptAside.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 struct SetCompanion;
@@ -194,6 +195,12 @@ private:
     void EscapeCancels();
 
     SaveOutcome SaveEdited(const std::string& suffix, const SetCompanion* with);
+    // The edited entity's set, when the opening could not read it (an entity being created has none).
+    void NoteUnreadSet(bool creating);
+    void NoteShapesGone(const std::string& fname, bool editing, std::string& told);
+    // False where the Save must not write over a set it could not read: the user said No, or
+    // what it replaces could not be kept aside (told).
+    bool KeepUnreadSet();
     // The SavePending value of the entity being edited; null without an entity.
     SavePendingValue* SavePendingFlag() const;
     // The SetStamp of the entity being edited, null without an entity, and its set's path.
@@ -243,4 +250,7 @@ private:
     files::JournalHook saveHook_;
     // As setEditType left it, before any change.
     EditedState Opened_;
+    // The sets LoadLayers could not read, with the reader's sentence; the edited entity's among them.
+    std::map<std::string, std::string> unreadSets_;
+    std::optional<modKeptAside::UnreadSet> Unread_;
 };

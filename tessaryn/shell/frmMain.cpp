@@ -31,6 +31,7 @@
 #include "tessaryn/common/modDatabaseFillers.h"
 #include "tessaryn/storage/modEvaluate.h"
 #include "tessaryn/storage/modINI.h"
+#include "tessaryn/storage/modKeptAside.h"
 #include "tessaryn/common/modProgramEnd.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modProgramFolder.h"
@@ -310,8 +311,6 @@ void frmMain::Form_Load() {
     bool continuePressed = false;
     {
         frmIntro intro(this);
-        // The workspace file's first failure at start-up is not reported.
-        QuietIniError = true;
         forms::ShowModal(intro);
         continuePressed = intro.ContinuePressed;
     }
@@ -397,16 +396,11 @@ void frmMain::ReadINI() {
         [this](int position) { Choose(*HybridCombo, position); },
         [this] { DisplayModelDefaults(); },
     });
-    ShowFields();
-    // What the reading did not take in lives only in the old file: the next writing keeps it.
+    // What the reading did not take in lives only in the old files: they are kept aside before
+    // anything writes, and the next writing keeps the old workspace file beside it too.
+    if (!outcome.whole) ShowOutcome(modKeptAside::KeepUnreadWorkspace(Workspace_, outcome.message));
     Workspace_.KeepIniCopy = !outcome.whole;
-    if (outcome.ok) return;
-    if (QuietIniError) {
-        QuietIniError = false;
-        return;
-    }
-    forms::MsgBox("File Error: Could not read information for Last Results.", forms::Buttons::OK, forms::Icon::None,
-                  "Tessaryn");
+    ShowFields();
 }
 
 void frmMain::ShowFields() {

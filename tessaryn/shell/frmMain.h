@@ -54,9 +54,10 @@ public:
     void WriteINI();
     // Empties the workspace and the four entity lists.
     void ClearData();
-    // Rebuilds the workspace, the parameters and the lists from the file; a failure is shown
-    // unless QuietIniError was set (it is cleared then). A file not read whole (modINI::ReadINI)
-    // is kept by the next WriteINI.
+    // Rebuilds the workspace, the parameters and the lists from the file. A file not read whole
+    // (modINI::ReadINI) is kept aside with the sets in Shape before anything writes, the sets of
+    // what was not read leaving Shape, in one box (modKeptAside::KeepUnreadWorkspace); the next
+    // WriteINI keeps it beside itself as well.
     void ReadINI();
 
     // The neighbours' windows and the model run: the results window, the tactics dialog, the
@@ -81,9 +82,6 @@ public:
 
     // The window is filling its controls: the lists' handlers leave the workspace alone.
     bool UpdatingControls = false;
-    // The next failure of reading the workspace file goes unreported (set while the intro shows
-    // at start-up, cleared by the failure it silenced).
-    bool QuietIniError = false;
 
     QGroupBox* Frame1;
     QLabel* Label1;

@@ -62,15 +62,12 @@ struct SavedEntity {
 std::optional<SavedEntity> EntityOfSet(const std::string& set) {
     const std::optional<modMapLayers::EntitySet> named = modMapLayers::EntityOfSetName(set);
     if (!named) return std::nullopt;
-    const bool field = named->kind == modSetStamps::Kind::Field;
-    SavedEntity entity;
-    entity.kind = modSetStamps::KindWords(named->kind);
-    entity.check = modSetStamps::WhatToCheck(named->kind);
+    const bool field = named->kind == modMapLayers::EntitySet::Kind::Field;
     const std::optional<std::string> name = modINI::StoredEntityName(set);
-    entity.stored = name.has_value();
-    entity.words = modSetStamps::EntityWords(
-        named->kind, name, field ? std::nullopt : modINI::StoredEntityName(modMapLayers::FieldFileName(named->field)));
-    return entity;
+    const std::optional<std::string> owner =
+        field ? std::nullopt : modINI::StoredEntityName(modMapLayers::FieldFileName(named->field));
+    return SavedEntity{modMapLayers::EntityWords(named->kind, name, owner), modMapLayers::KindWords(named->kind),
+                       modSetStamps::WhatToCheck(named->kind), name.has_value()};
 }
 
 // The start's words on a Save of the set that a stop cut short: completed at this start, or
@@ -126,7 +123,9 @@ std::string WhatTheSaveLeft(const SetJournals::Aside& kept, const std::string& s
     const bool paired = records == Holds::Written || !entity;
     if (whole && paired) return text;
     return text + " Open it with Edit" + (whole ? "" : ", draw again what it does not show") +
-           (paired ? "" : ", check " + entity->check) + " and save it.";
+           (paired ? "" : ", check " + entity->check) + " and save it." +
+           (whole ? "" : " Where the set does not open, the Save asks first and keeps its files and the workspace file "
+                         "aside.");
 }
 
 // The set of a set's journal kept aside ("Weed_0_1.placing.damaged-2" gives "Weed_0_1"); empty

@@ -57,9 +57,9 @@ CheckOutcome CheckEnteredValues(const modWorkspace::WorkspaceState& s);
 // workspace write between them leaves them apart; an entity whose Save is marked pending in the
 // workspace file (SavePending) is refused before its set is read, and so is one whose SavePending
 // holds a value the program does not write (typed by hand), naming the value; then one whose set
-// no longer holds the stamp its Save recorded (modSetStamps; a file that cannot be read counting
-// as a change), its shapes perhaps not those its records were paired with. Without a stamp, a set
-// that cannot be read is left to the scenario writer, which names it.
+// no longer holds the stamp its Save recorded (modSetStamps), its shapes perhaps not those its
+// records were paired with. Before all these, a chosen set that cannot be read (its files missing,
+// cut short or damaged) is refused, naming its entity as the start names it, the file and why.
 CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s);
 
 }  // namespace modEvaluate

@@ -308,10 +308,15 @@ std::optional<bool> LastLineEnded(const std::filesystem::path& file) {
 // what every file WriteINI writes holds. A cut on a line end that leaves Params and every
 // promised section begun goes unseen: it lost the last keys of the last section it left, and
 // sections nothing promises (tactic choices, patches), which then read as their defaults.
-bool ReadWhole(Reader& in, const std::filesystem::path& file, const std::string& missingSection) {
+// Empty when whole, else the sentence that says what it lacks.
+std::string NotWhole(Reader& in, const std::filesystem::path& file, const std::string& missingSection) {
     const std::optional<bool> ended = LastLineEnded(file);
-    if (!ended) return true;
-    return *ended && missingSection.empty() && in.HasKeys("Main") && in.HasKeys("Params");
+    if (!ended) return {};
+    for (const char* section : {"Main", "Params"})
+        if (!in.HasKeys(section)) return std::string("It holds no section ") + section + ".";
+    if (!missingSection.empty()) return "It lacks the section " + missingSection + " that its counts promise.";
+    if (!*ended) return "It ends inside a line.";
+    return {};
 }
 
 // The stored layers' symbols: a light stipple for fields (dark green) and weed maps (green),
@@ -560,6 +565,26 @@ std::optional<std::string> StoredEntityName(const std::string& set) {
     return std::nullopt;
 }
 
+std::map<std::string, std::optional<std::string>> StoredEntities() {
+    std::map<std::string, std::optional<std::string>> entities;
+    try {
+        CSetting ini = WorkspaceSettings();
+        if (!ini.LoadDocument().ok) return {};
+        for (const std::string& section : ini.GetSectionNames().value_or(std::vector<std::string>{})) {
+            if (!modMapLayers::EntityOfSetName(section)) continue;
+            // A name holding a line break is none the reading takes either.
+            const std::string name = ini.GetSettingStr(section, "Name", "\n");
+            if (name.find_first_of("\r\n") == std::string::npos)
+                entities[section] = name;
+            else
+                entities[section] = std::nullopt;
+        }
+    } catch (const Fault&) {
+    } catch (const CSettingError&) {
+    }
+    return entities;
+}
+
 bool MarkSaveCutShort(const std::string& set) {
     try {
         CSetting ini = WorkspaceSettings();
@@ -593,7 +618,7 @@ ReadOutcome ReadINI(modWorkspace::WorkspaceState& s, const ReadINIWindow& window
         HeadlessMap layers;
         Reader in(ini, layers);
         const std::string missingSection = SurveyCounts(in);
-        const bool whole = ReadWhole(in, ini.FilePath(), missingSection);
+        const std::string notWhole = NotWhole(in, ini.FilePath(), missingSection);
 
         const int16_t fieldCount = in.Int16("Main", "Fields_Count", 0);
         const int16_t model = in.Choice("Main", "Selected_Model", 0, 0,
@@ -605,7 +630,7 @@ ReadOutcome ReadINI(modWorkspace::WorkspaceState& s, const ReadINIWindow& window
 
         for (int i = 0; i < fieldCount; ++i) ReadField(s, in, i);
         s.CurrentField = in.Choice("Main", "Fields_Selected", -1, -1, s.Fields_Count);
-        return {{}, whole};
+        return {{true, notWhole}, notWhole.empty()};
     } catch (const Fault& e) {
         return {{false, e.what()}, false};
     } catch (const CSettingError& e) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include "tessaryn/gis/PolygonSetWriter.h"
@@ -24,7 +25,8 @@ struct Outcome {
 
 // A reading's outcome. `whole` is false when the reading stopped on a fault, and when the file
 // holds less than every written file holds (see ReadINI): the workspace then lacks some of what
-// the file held, and the file should be kept before it is written over.
+// the file held, and the file should be kept before it is written over. The message then says
+// why, also where the reading went on (ok).
 struct ReadOutcome : Outcome {
     bool whole = true;
 };
@@ -64,6 +66,10 @@ SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& state, const Stamp
 // The Name the workspace file gives the entity whose section is named as its set ("Weed_0_1");
 // nothing when the file holds no such section or cannot be read.
 std::optional<std::string> StoredEntityName(const std::string& set);
+// The sections of the workspace file named as an entity's set ("Field_0", "Weed_0_1"), each with
+// the Name it gives (nothing when it gives none, or one holding a line break); none when the file
+// cannot be read.
+std::map<std::string, std::optional<std::string>> StoredEntities();
 // Marks that entity in the workspace file with SavePendingMark, so that Evaluate refuses it until
 // it is saved again; false when the file holds no such section or could not be written.
 bool MarkSaveCutShort(const std::string& set);

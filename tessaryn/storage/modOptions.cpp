@@ -9,6 +9,7 @@
 #include "platform/forms/Numbers.h"
 #include "platform/files/FileJournal.h"
 #include "platform/files/StagingNames.h"
+#include "tessaryn/storage/modKeptAside.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
@@ -78,8 +79,10 @@ DeleteOutcome DeleteData() {
         return files::FileJournal::KeptAsideJournal(name) == journalName;
     };
     if (!DeleteFilesIn(journal.parent_path(), keptAside, outcome)) return outcome;
-    DeleteFilesIn(modProgramFolder::ShapeFolderPath(), [](const std::string& name) { return !IsCanvasFile(name); },
-                  outcome);
+    if (!DeleteFilesIn(modProgramFolder::ShapeFolderPath(), [](const std::string& name) { return !IsCanvasFile(name); },
+                       outcome))
+        return outcome;
+    if (std::string fault = modKeptAside::RemoveKeptFolders(); !fault.empty()) outcome = {false, fault};
     return outcome;
 }
 

@@ -27,8 +27,9 @@ struct DeleteOutcome {
 };
 
 // Deletes the scenario database and the files of an unfinished run in data (its database, the
-// placing's journal and those kept aside as damaged), with the databases' journals, and every file
-// in Shape but those of the canvas; folders are left alone.
+// placing's journal and those kept aside as damaged), with the databases' journals, every file
+// in Shape but those of the canvas, and the folders of files kept aside (modKeptAside); other
+// folders are left alone.
 // A file that is not there is passed over; any other failure stops at that file.
 DeleteOutcome DeleteData();
 

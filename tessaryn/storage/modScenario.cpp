@@ -163,22 +163,6 @@ constexpr std::initializer_list<const char*> kUserTables = {"UserWeedPolygons", 
 
 fs::path Journal(const fs::path& database) { return files::StagingName(files::Staging::DatabaseJournal, database); }
 
-// The files of the set base in the folder: every file named base & "." & an extension, so
-// that a file a writer adds beside the three goes with them; the journal of a write of the set
-// is none of them.
-std::vector<fs::path> SetFiles(const fs::path& folder, const std::string& base) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    const fs::path journal = SetJournalPath(folder / base);
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 && name[base.size()] == '.' &&
-            name.find('.', base.size() + 1) == std::string::npos && it->path() != journal)
-            files.push_back(it->path());
-    }
-    return files;
-}
-
 // The sets a run writes: its working sets and the grid intersection's "Tmp" set of its grid.
 std::vector<std::string> RunSetNames() {
     std::vector<std::string> names;

@@ -13,20 +13,19 @@ namespace {
 
 // How the messages speak of a kind of entity.
 struct KindTexts {
-    std::string words;
     std::string check;        // what to check against the shapes
     std::string consequence;  // what a set of another writing may do to the records
     std::string how;          // how the map window shows it, after "check ..."
 };
 
 const KindTexts& Texts(Kind kind) {
-    static const KindTexts field{"field", "the field boundary", "its boundary may not be the one its size was given for",
+    static const KindTexts field{"the field boundary", "its boundary may not be the one its size was given for",
                                  ""};
-    static const KindTexts weeds{"weed map", "each patch's species against its shape",
+    static const KindTexts weeds{"each patch's species against its shape",
                                  "a patch may show with the species of another", " (double-click a patch)"};
-    static const KindTexts sprayer{"sprayer grid", "the sprayer grid's width, row length and rotation",
+    static const KindTexts sprayer{"the sprayer grid's width, row length and rotation",
                                    "its cells may not be of its width, row length and rotation", ""};
-    static const KindTexts units{"management unit set", "each unit's tactic against its shape",
+    static const KindTexts units{"each unit's tactic against its shape",
                                  "a unit may show with the tactic of another", " (double-click a unit)"};
     switch (kind) {
         case Kind::Field: return field;
@@ -42,7 +41,7 @@ Entity Of(Kind kind, const Record& record, const FieldRecord& field, std::string
     return {kind, record.Name, field.Name, std::move(set), record.SetStamp, record.SavePending};
 }
 
-std::string Words(const Entity& entity) { return EntityWords(entity.kind, entity.name, entity.field); }
+std::string Words(const Entity& entity) { return modMapLayers::EntityWords(entity.kind, entity.name, entity.field); }
 
 // "a, b and c".
 std::string Listed(const std::vector<std::string>& items) {
@@ -53,14 +52,6 @@ std::string Listed(const std::vector<std::string>& items) {
 }
 
 }  // namespace
-
-const std::string& KindWords(Kind kind) { return Texts(kind).words; }
-
-std::string EntityWords(Kind kind, const std::optional<std::string>& name, const std::optional<std::string>& field) {
-    std::string words = name ? "the " + KindWords(kind) + " \"" + *name + "\"" : "a new " + KindWords(kind);
-    if (kind != Kind::Field) words += field ? " of the field \"" + *field + "\"" : " of a new field";
-    return words;
-}
 
 const std::string& WhatToCheck(Kind kind) { return Texts(kind).check; }
 

@@ -19,11 +19,6 @@ namespace modSetStamps {
 
 using Kind = modMapLayers::EntitySet::Kind;
 
-// "field", "weed map", "sprayer grid", "management unit set".
-const std::string& KindWords(Kind kind);
-// An entity as the messages name it: 'the weed map "Weed 1" of the field "North"', a missing name
-// as new ('a new weed map of a new field').
-std::string EntityWords(Kind kind, const std::optional<std::string>& name, const std::optional<std::string>& field);
 // What of the entity to check against its shapes: "each patch's species against its shape".
 const std::string& WhatToCheck(Kind kind);
 

@@ -468,15 +468,48 @@ TEST_F(MapSaveThenKilled, AStagedFileGoneAfterTheJournalIsToldAndNeverPairsRecor
         recorder.clear();
         Command("RunCommand")->click();
         if (c.begun) {
+            // Its set holds files of two Saves that do not open together.
             ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
-            EXPECT_EQ(recorder.last().rfind("The map window's Save of this weed map was cut short", 0), 0u) << recorder.last();
-            EXPECT_NE(OpenedThenCancelled("EditWeedCommand").find(kWeedMapChanged), std::string::npos)
-                << "told before anything is paired";
+            EXPECT_EQ(recorder.last().rfind("Tessaryn cannot read the set of the weed map \"Weed 1\" of the field \"Field\"", 0),
+                      0u)
+                << recorder.last();
         } else {
             EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
             EXPECT_EQ(Entity("Weed_0_1").at(".shp"), before.at(".shp")) << "the set as it was";
         }
     }
+}
+
+// The start's box on a Save killed among its renames, a file it had staged then removed, advises
+// Edit and Save; the set holds files of two Saves and does not open, and that Save dropped every
+// patch's species without a word. The Save now asks first, and keeps the set's files and the
+// workspace file as they lay before it writes.
+TEST_F(MapSaveThenKilled, TheAdviceOnASetOfTwoSavesLeadsToASaveThatAsksAndKeepsFirst) {
+    EXPECT_FALSE(SaveInChild("EditWeedCommand", [this](frmMap& map) { SelectAndDelete(map, {10, 10}); }, 5).finished);
+    ASSERT_TRUE(std::filesystem::remove(home.shape() / "Weed_0_1~new.dbf"));
+    NewStart();
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_NE(recorder.last().find("Open it with Edit, draw again what it does not show and save it. Where the set does "
+                                   "not open, the Save asks first and keeps its files and the workspace file aside."),
+              std::string::npos)
+        << recorder.last();
+    const Files cutShort = Entity("Weed_0_1");
+
+    recorder.clear();
+    EditWeedMap([this](frmMap& map) {
+        recorder.Queue(forms::Answer::Yes);
+        map.Button("Save")->trigger();
+        EXPECT_TRUE(map.frmResultOk);
+    });
+    ASSERT_EQ(recorder.calls().size(), 2u) << recorder.last();
+    EXPECT_TRUE(recorder.last().starts_with("The weed map \"Weed 1\" of the field \"Field\" opened without its shapes"))
+        << recorder.last();
+    EXPECT_NE(recorder.last().find("the records of its 3 drawn weed patches"), std::string::npos) << recorder.last();
+    const std::filesystem::path kept = home.shape() / "Kept" / "Weed_0_1";
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+        EXPECT_EQ(ReadFile(kept / (std::string("Weed_0_1") + extension)), cutShort.at(extension)) << extension;
+    EXPECT_EQ(ReadFile(kept / Ini().filename()), cutShort.at("workspace"));
+    Evaluate(kPatchRows);
 }
 
 // SavePending=garbage or SavePending=true typed into the workspace file was read as no Save under

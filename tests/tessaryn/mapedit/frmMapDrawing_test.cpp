@@ -404,6 +404,8 @@ TEST_F(DrawingTest, SaveWritesTheWorkspaceFileSoThatAStartWithoutQuitMatchesTheS
     EXPECT_EQ(weeds.WeedPatchesCount, 3) << "the whole field and the two patches left";
     EXPECT_EQ(weeds.Patches[1].Weed1.Value, 2) << "the second patch is the first now";
     EXPECT_EQ(weeds.Patches[2].Weed1.Value, 3);
+    // The fixture's unit set was never saved: it has no set for Evaluate to read.
+    started.Fields[0].Units_Selected = -1;
     const modEvaluate::CheckOutcome check = modEvaluate::CheckSets(started);
     EXPECT_TRUE(check.ok) << check.text;
 }

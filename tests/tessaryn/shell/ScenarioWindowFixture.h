@@ -32,7 +32,7 @@ inline QStringList Items(const QComboBox* list) {
 // Two fields: North (two weed maps, two sprayer grids, one unit set) and South (one weed map,
 // nothing else); North is current, with its second weed map, first sprayer grid and "<None>".
 inline const char* const kTwoFields =
-    "[Main]\nFields_Count=2\nFields_Selected=0\nSelected_Model=0\n"
+    "[Main]\nFields_Count=2\nFields_Selected=0\nSelected_Model=0\n[Params]\nScenarioName=My Scenario\n"
     "[Field_0]\nName=North\nWeeds_Count=2\nWeeds_Selected=1\nSprayers_Count=2\nSprayers_Selected=0\n"
     "Units_Count=1\nUnits_Selected=-1\n"
     "[Weed_0_0]\nName=Foxtail\n[Weed_0_1]\nName=Pigweed\n[Sprayer_0_0]\nName=Boom 60\n[Sprayer_0_1]\nName=Boom 30\n"

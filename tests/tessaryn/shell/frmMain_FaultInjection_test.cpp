@@ -19,6 +19,7 @@
 
 #include "FaultInjection.h"
 #include "ScenarioWindowFixture.h"
+#include "DamagedFiles.h"
 #include "ScenarioWorkspace.h"
 #include "tessaryn/model/Decision_Algorithms.h"
 #include "tessaryn/model/SetUp_ScenarioAndTactics.h"
@@ -225,48 +226,74 @@ TEST_F(EvaluateFaults, ADiskThatFillsOnceTheTemplateIsCopiedKeepsTheLastResults)
     testsupport::ExpectSoundDatabase(ScenarioDb());
 }
 
+// A chosen set that cannot be read is refused by Evaluate's checks with one box naming its entity,
+// before anything is written; it reached the scenario writer, which told "Could not write
+// scenario to" the run's set and "Could not write scenario!". An input of the run itself gone or
+// damaged is the scenario writer's to tell.
 TEST_F(EvaluateFaults, AnInputGoneOrDamagedBeforeEvaluateIsReportedAndTheWindowStaysUsable) {
     struct Case {
         const char* name;
-        std::vector<fs::path> removed;
+        std::vector<fs::path> touched;  // kept, then put back
+        std::function<void()> damage;
         std::string naming;
-        bool cut = false;  // the files cut to half their size instead of removed
+        const char* refusal;  // the check's title; null for the scenario writer's two boxes
     };
     const fs::path scenarioTemplate = home.data() / "TessarynScenarioTemplate.mdb";
+    const fs::path weeds = home.shape() / "Weed_0_1";
+    auto set = [&](const fs::path& base) {
+        std::vector<fs::path> files;
+        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) files.push_back(base.string() + extension);
+        return files;
+    };
+    auto damaged = [&](scenariotest::Damage damage) { return [=] { scenariotest::DamageSet(weeds, damage); }; };
+    const std::string weedMap = "Tessaryn cannot read the set of the weed map \"Weed 1\" of the field \"Field\", so it "
+                                "cannot evaluate it.\n\n";
     const Case cases[] = {
-        {"the chosen sprayer grid's set gone since Edit", {home.shape() / "Sprayer_0_0.dbf"}, "Sprayer_0_0.dbf"},
-        {"the chosen weed map's set gone since Edit",
-         {home.shape() / "Weed_0_1.shp", home.shape() / "Weed_0_1.shx", home.shape() / "Weed_0_1.dbf"},
-         "Weed_0_1.shp"},
-        {"the scenario template gone", {scenarioTemplate}, "TessarynScenarioTemplate.mdb"},
+        {"the chosen sprayer grid's set gone since Edit", {home.shape() / "Sprayer_0_0.dbf"},
+         [&] { fs::remove(home.shape() / "Sprayer_0_0.dbf"); },
+         "Tessaryn cannot read the set of the sprayer grid \"Sprayer Grid\" of the field \"Field\", so it cannot "
+         "evaluate it.\n\nThe shapefile set " + (home.shape() / "Sprayer_0_0").string() +
+             " has no attribute table " + (home.shape() / "Sprayer_0_0.dbf").string() + ".",
+         "Sprayer Grid Error"},
+        {"the chosen weed map's set gone since Edit", set(weeds),
+         [&] {
+             for (const fs::path& file : set(weeds)) fs::remove(file);
+         },
+         weedMap + "The shapefile set " + weeds.string() + " was not found.", "Weed Map Error"},
+        {"the chosen weed map's .shp cut short", set(weeds), damaged(scenariotest::Damage::ShapesCut),
+         weedMap + "Record 3 of the shapefile " + weeds.string() + ".shp could not be read.", "Weed Map Error"},
+        {"a byte of the chosen weed map's .shx header changed", set(weeds), damaged(scenariotest::Damage::IndexHeaderByte),
+         weedMap + "The shapefile index " + weeds.string() + ".shx is damaged", "Weed Map Error"},
+        {"the chosen weed map's .dbf cut short", set(weeds), damaged(scenariotest::Damage::TableCut),
+         weedMap + "The attribute table " + weeds.string() + ".dbf is damaged", "Weed Map Error"},
+        {"the scenario template gone", {scenarioTemplate}, [&] { fs::remove(scenarioTemplate); },
+         "TessarynScenarioTemplate.mdb", nullptr},
         {"the scenario template cut short", {scenarioTemplate},
-         "Could not open '" + scenarioTemplate.string() + "': database disk image is malformed", true},
+         [&] { testsupport::WriteFile(scenarioTemplate, ReadFile(scenarioTemplate).substr(0, fs::file_size(scenarioTemplate) / 2)); },
+         "Could not open '" + scenarioTemplate.string() + "': database disk image is malformed", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::map<fs::path, std::string> saved;
-        for (const fs::path& file : c.removed) {
-            saved[file] = ReadFile(file);
-            if (c.cut)
-                testsupport::WriteFile(file, saved[file].substr(0, saved[file].size() / 2));
-            else
-                fs::remove(file);
-        }
+        for (const fs::path& file : c.touched) saved[file] = ReadFile(file);
+        c.damage();
         const std::string earlier = ReadFile(ScenarioDb());
         const auto kept = Kept();
         const auto names = Names();
+        const auto sets = WorkingSets();
         recorder.clear();
 
         Evaluate();
-        ASSERT_EQ(recorder.calls().size(), 2u) << recorder.last();
-        EXPECT_EQ(recorder.calls()[0].title, "Database Error");
+        ASSERT_EQ(recorder.calls().size(), c.refusal ? 1u : 2u) << recorder.last();
+        EXPECT_EQ(recorder.calls()[0].title, c.refusal ? c.refusal : "Database Error");
         EXPECT_NE(recorder.calls()[0].text.find(c.naming), std::string::npos) << recorder.calls()[0].text;
-        EXPECT_EQ(recorder.calls()[1].text, "Could not write scenario!");
+        if (!c.refusal) EXPECT_EQ(recorder.calls()[1].text, "Could not write scenario!");
         EXPECT_EQ(ends, 0);
         EXPECT_TRUE(results->calls.empty());
         EXPECT_EQ(Usable(), "usable");
         EXPECT_EQ(ReadFile(ScenarioDb()), earlier) << "the earlier evaluation's database";
         EXPECT_EQ(testsupport::Changed(kept, Kept()), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::Changed(sets, WorkingSets()), std::vector<std::string>{}) << "the last results' sets";
         for (const std::string& name : Names())
             EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end()) << name << " left behind";
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+#include "DamagedFiles.h"
 #include "FaultInjection.h"
 #include "ScenarioWindowFixture.h"
 #include "SmallRunResults.h"
@@ -534,14 +535,20 @@ TEST_F(ScenarioWindow, AFileThatCannotBeWrittenIsReportedWithTheFileAndTheReason
     }
 }
 
-TEST_F(ScenarioWindow, AReadingThatStopsIsReportedOnceQuietAndKeepsTheOldFileBeside) {
-    // Field 1 chooses a weed map it does not have: the start-up reading stops there, unreported.
+TEST_F(ScenarioWindow, AReadingThatStopsIsToldAtTheStartAndKeepsTheOldFileBeside) {
+    // Field 1 chooses a weed map it does not have: the start-up reading stops there, and says so.
     std::string broken = kTwoFields;
     broken.replace(broken.find("Weeds_Selected=0"), 16, "Weeds_Selected=4");
     WriteFile(Ini(), broken);
     Start();
-    EXPECT_TRUE(recorder.calls().empty());
-    EXPECT_FALSE(window->QuietIniError);
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    const std::string told = recorder.calls()[0].text;
+    EXPECT_TRUE(told.starts_with("The workspace file " + Ini().string() +
+                                 " could not be read whole. Field_1 Weeds_Selected = 4 names no entry of its list."))
+        << told;
+    EXPECT_NE(told.find((home.shape() / "Kept" / "Workspace").string()), std::string::npos) << told;
+    EXPECT_EQ(told.find("did not read"), std::string::npos) << "every field and entity was read: " << told;
+    EXPECT_EQ(ReadFile(home.shape() / "Kept" / "Workspace" / Ini().filename()), broken);
     EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>", "North", "South"})) << "what was read stays";
     EXPECT_EQ(List("FieldCombo")->currentIndex(), 2);
 
@@ -554,29 +561,25 @@ TEST_F(ScenarioWindow, AReadingThatStopsIsReportedOnceQuietAndKeepsTheOldFileBes
     window->WriteINI();
     EXPECT_EQ(ReadFile(copy), "older");
 
-    // Once the flag is cleared a stopped reading is shown.
+    // Every reading that stops is told, and kept aside anew.
+    recorder.clear();
     WriteFile(Ini(), broken);
     window->ClearData();
     window->ReadINI();
     ASSERT_EQ(recorder.calls().size(), 1u);
-    EXPECT_EQ(recorder.calls()[0].text, "File Error: Could not read information for Last Results.");
+    EXPECT_NE(recorder.calls()[0].text.find((home.shape() / "Kept" / "Workspace-2").string()), std::string::npos)
+        << recorder.calls()[0].text;
     EXPECT_EQ(recorder.calls()[0].title, "Tessaryn");
 }
 
 // Workspace files as they can reach the program: the rich workspace saved as UTF-16 by an editor,
 // bytes of another kind, the file cut in half, cut just after "PatchGridMax=", and one whose
-// reading stops on a fault before the grid settings. None is read whole: the start-up shows
-// nothing, the grid settings it did not read are the set-up values, and Quit keeps the original.
+// reading stops on a fault before the grid settings. None is read whole: the start-up says so
+// in one box, the grid settings it did not read are the set-up values, and Quit keeps the
+// original.
 TEST_F(ScenarioWindow, AFileNotReadWholeIsKeptAsBakAndTheGridSettingsItDidNotGiveAreTheSetupValues) {
     const std::string rich = ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini");
-    std::string utf16 = "\xFF\xFE";
-    for (char c : rich) {
-        if (c == '\n') utf16 += std::string("\r\0", 2);
-        utf16 += c;
-        utf16 += '\0';
-    }
-    std::string junk;
-    for (int i = 0; i < 2048; ++i) junk += static_cast<char>((i * 73 + 41) % 256);
+    const std::string utf16 = scenariotest::AsUtf16(rich), junk = scenariotest::OtherBytes();
     std::string stopped = rich;
     stopped.replace(stopped.find("PlantingDate=2026-04-20"), 23, "PlantingDate=20.04.2026");
 
@@ -602,7 +605,13 @@ TEST_F(ScenarioWindow, AFileNotReadWholeIsKeptAsBakAndTheGridSettingsItDidNotGiv
         WriteFile(Ini(), c.bytes);
         recorder.clear();
         Restart();
-        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        if (c.kept) {
+            ASSERT_EQ(recorder.calls().size(), 1u);
+            EXPECT_TRUE(recorder.last().starts_with("The workspace file " + Ini().string() + " could not be read whole."))
+                << recorder.last();
+        } else {
+            EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        }
         const int32_t patchGridMax = c.gridSettingsRead ? 2500000 : S().SetupRows[0].PatchGridMax;
         const int16_t gridDivide = c.gridSettingsRead ? 5 : S().SetupRows[0].GridDivide;
         EXPECT_EQ(S().CurrentScenario.PatchGridMax, patchGridMax);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "tests/tessaryn/shell/DamagedFiles.h"
 #include "tests/tessaryn/shell/ScenarioWorkspace.h"
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
@@ -607,10 +608,43 @@ TEST_F(EnteredAndStored, SetsThatDoNotHoldWhatTheWorkspaceCountsAreRefused) {
          [](EnteredAndStored& t) { t.Field().Weeds[0].SavePending = "yes"; }, "", {}},
         {"a weed map that is not chosen, its Save cut short",
          [](EnteredAndStored& t) { t.Field().Weeds[0].SavePending = SavePendingMark; }, "", {}},
-        {"a set that is gone, left to the scenario writer",
+        {"a weed map's set that is gone",
          [](EnteredAndStored& t) {
              for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
                  std::filesystem::remove(t.home.shape() / (std::string("Weed_0_1") + extension));
+         },
+         "Weed Map Error",
+         {"Tessaryn cannot read the set of the weed map \"Weed 1\" of the field \"Field\", so it cannot evaluate it.",
+          "/Shape/Weed_0_1 was not found.", "open it with Edit"}},
+        {"a weed map's set whose shapefile is gone beside its table",
+         [](EnteredAndStored& t) { scenariotest::DamageSet(t.home.shape() / "Weed_0_1", scenariotest::Damage::ShapesGone); },
+         "Weed Map Error",
+         {"Tessaryn cannot read the set of the weed map \"Weed 1\"", "/Shape/Weed_0_1 has no shapefile "}},
+        {"a field's set whose shapes are cut short",
+         [](EnteredAndStored& t) { scenariotest::DamageSet(t.home.shape() / "Field_0", scenariotest::Damage::ShapesCut); },
+         "Field Error", {"Tessaryn cannot read the set of the field \"Field\"", "/Shape/Field_0.shp"}},
+        {"a sprayer grid's set whose index header is damaged",
+         [](EnteredAndStored& t) {
+             scenariotest::DamageSet(t.home.shape() / "Sprayer_0_0", scenariotest::Damage::IndexHeaderByte);
+         },
+         "Sprayer Grid Error",
+         {"Tessaryn cannot read the set of the sprayer grid \"Sprayer Grid\" of the field \"Field\"",
+          "/Shape/Sprayer_0_0.shx"}},
+        {"a unit set whose table is cut short",
+         [](EnteredAndStored& t) { scenariotest::DamageSet(t.home.shape() / "Unit_0_0", scenariotest::Damage::TableCut); },
+         "Management Units Error",
+         {"Tessaryn cannot read the set of the management unit set \"Management Units\" of the field \"Field\"",
+          "/Shape/Unit_0_0.dbf"}},
+        {"a weed map whose Save was cut short, its set unreadable",
+         [](EnteredAndStored& t) {
+             t.Weeds().SavePending = SavePendingMark;
+             scenariotest::DamageSet(t.home.shape() / "Weed_0_1", scenariotest::Damage::TableCut);
+         },
+         "Weed Map Error", {"Tessaryn cannot read the set of the weed map \"Weed 1\"", "/Shape/Weed_0_1.dbf"}},
+        {"an unchosen unit set whose set is gone",
+         [](EnteredAndStored& t) {
+             std::filesystem::remove(t.home.shape() / "Unit_0_0.dbf");
+             t.Field().Units_Selected = -1;
          },
          "", {}},
     };

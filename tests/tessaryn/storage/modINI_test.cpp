@@ -592,7 +592,7 @@ TEST_F(WorkspaceFile, AFaultStopsReadingAndKeepsWhatWasRead) {
     }
 }
 
-// Whether a reading took in the whole file: what the next writing must keep beside it when not.
+// Whether a reading took in the whole file, and why not: what the start keeps aside and tells.
 TEST_F(WorkspaceFile, AFileIsReadWholeOnlyWithEverySectionItPromisesAndItsLastLineEnded) {
     const std::string rich = ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini");
     auto without = [&](const std::string& from, const std::string& to) {
@@ -606,21 +606,25 @@ TEST_F(WorkspaceFile, AFileIsReadWholeOnlyWithEverySectionItPromisesAndItsLastLi
     struct Case {
         const char* name;
         std::optional<std::string> text;  // nothing: no file
-        bool whole;
+        std::string why;                  // empty: whole
         bool ok = true;
     };
     const Case cases[] = {
-        {"no file", std::nullopt, true},
-        {"an empty file", "", true},
-        {"a written file (no section for its blank patch 0_0_1)", rich, true},
-        {"cut on a line end before a counted field", rich.substr(0, rich.find("[Field_1]")), false},
-        {"cut after the header of a counted unit", rich.substr(0, rich.find(lastHeader) + lastHeader.size()), false},
-        {"cut inside its last line", rich.substr(0, rich.size() - 1), false},
-        {"a counted sprayer grid missing", without("[Sprayer_0_1]", "[Unit_0_0]"), false},
-        {"a unit counted beyond its sections", morePolys, false},
-        {"no Params", "[Main]\nFields_Count=0\n", false},
-        {"blank lines only", "\n\n", false},
-        {"a reading stopped by a fault", "[Main]\nSelected_Model=7\n[Params]\nGridDivide=5\n", false, false},
+        {"no file", std::nullopt, ""},
+        {"an empty file", "", ""},
+        {"a written file (no section for its blank patch 0_0_1)", rich, ""},
+        {"cut on a line end before a counted field", rich.substr(0, rich.find("[Field_1]")),
+         "It lacks the section Field_1 that its counts promise."},
+        {"cut after the header of a counted unit", rich.substr(0, rich.find(lastHeader) + lastHeader.size()),
+         "It lacks the section UnitPoly_1_0_1 that its counts promise."},
+        {"cut inside its last line", rich.substr(0, rich.size() - 1), "It ends inside a line."},
+        {"a counted sprayer grid missing", without("[Sprayer_0_1]", "[Unit_0_0]"),
+         "It lacks the section Sprayer_0_1 that its counts promise."},
+        {"a unit counted beyond its sections", morePolys, "It lacks the section UnitPoly_1_0_2 that its counts promise."},
+        {"no Params", "[Main]\nFields_Count=0\n", "It holds no section Params."},
+        {"blank lines only", "\n\n", "It holds no section Main."},
+        {"a reading stopped by a fault", "[Main]\nSelected_Model=7\n[Params]\nGridDivide=5\n",
+         "Main Selected_Model = 7 names no entry of its list.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,7 +632,8 @@ TEST_F(WorkspaceFile, AFileIsReadWholeOnlyWithEverySectionItPromisesAndItsLastLi
         if (c.text) WriteIni(*c.text);
         const modINI::ReadOutcome outcome = ClearAndRead();
         EXPECT_EQ(outcome.ok, c.ok) << outcome.message;
-        EXPECT_EQ(outcome.whole, c.whole);
+        EXPECT_EQ(outcome.whole, c.why.empty());
+        EXPECT_EQ(outcome.message, c.why) << "why it was not read whole";
     }
 }
 

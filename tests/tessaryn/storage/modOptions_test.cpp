@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "platform/db/db.h"
 #include "platform/files/FileJournal.h"
+#include "tessaryn/storage/modKeptAside.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -80,12 +81,18 @@ TEST(modOptions, DeleteDataLeavesOnlyTheCanvasInShapeAndNoScenarioDatabase) {
             testsupport::WriteFile(home.shape() / name, "x");
         fs::create_directories(home.shape() / "kept folder");
         testsupport::WriteFile(home.shape() / "kept folder" / "inside.txt", "x");
+        // What a Save over a set it could not read, and a start on a damaged workspace file, kept.
+        for (const char* kept : {"Field_0", "Workspace", "Workspace"})
+            ASSERT_EQ(modKeptAside::KeepFiles(modKeptAside::NextFolder(kept), {home.shape() / "tessaryn.ini",
+                                                                               home.shape() / "Field_0.shp"}),
+                      "");
         const modOptions::DeleteOutcome outcome = modOptions::DeleteData();
         EXPECT_TRUE(outcome.ok) << outcome.message;
         std::set<std::string> left = kCanvas;
         left.insert("kept folder");
         EXPECT_EQ(FilesIn(home.shape()), left);
         EXPECT_TRUE(fs::exists(home.shape() / "kept folder" / "inside.txt"));
+        EXPECT_FALSE(fs::exists(home.shape() / "Kept")) << "the kept folders go";
         EXPECT_FALSE(fs::exists(scenario));
         EXPECT_FALSE(fs::exists(home.data() / "TessarynScenario.mdb-journal"));
         EXPECT_FALSE(fs::exists(run));

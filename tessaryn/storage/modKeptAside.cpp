@@ -1,0 +1,268 @@
+#include "tessaryn/storage/modKeptAside.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
+#include "tessaryn/gis/modMapLayers.h"
+#include "tessaryn/storage/modINI.h"
+#include "tessaryn/workspace/modProgramFolder.h"
+
+namespace modKeptAside {
+namespace {
+
+namespace fs = std::filesystem;
+using modMapLayers::EntitySet;
+
+std::string Failed(const std::string& what, const fs::path& file, int error) {
+    return "Could not " + what + " " + file.string() + ": " + files::DescribeWriteError(error) + ".";
+}
+
+// Shape/Kept as a folder of its own: made when missing, and never a link or a file left there.
+std::string MakeKeptFolder() {
+    const fs::path kept = KeptFolder();
+    const bool made = ::mkdir(kept.c_str(), 0777) == 0;
+    if (!made && errno != EEXIST) return Failed("make", kept, errno);
+    struct stat there {};
+    if (::lstat(kept.c_str(), &there) != 0) return Failed("read", kept, errno);
+    if (!S_ISDIR(there.st_mode)) return "Could not keep files in " + kept.string() + ": it is not a folder.";
+    if (made) files::SyncFolder(kept.parent_path());
+    return {};
+}
+
+// Copies one file into the folder under its own name; a fault's sentence, empty when kept.
+std::string KeepFile(const fs::path& folder, const fs::path& file) {
+    const fs::path copy = folder / file.filename();
+    files::StagedFile staged(files::StagingName(files::Staging::Part, copy));
+    staged.TakeModeOf(file);
+    if (staged.CopyFrom(file) && staged.Rename(copy)) return {};
+    return "Could not keep " + file.string() + " in " + folder.string() + ": " + staged.Reason() + ".";
+}
+
+using StoredNames = std::map<std::string, std::optional<std::string>>;
+
+std::optional<std::string> Named(const StoredNames& names, const std::string& set) {
+    const auto found = names.find(set);
+    return found == names.end() ? std::nullopt : found->second;
+}
+
+// The entity's words as the workspace file names it where it gives its name, else by its set.
+std::string StoredWords(const EntitySet& entity, const std::string& set, const StoredNames& stored) {
+    const std::optional<std::string> name = Named(stored, set);
+    if (!name) return "the " + modMapLayers::KindWords(entity.kind) + " of the set " + set;
+    return modMapLayers::EntityWords(entity.kind, name, Named(stored, modMapLayers::FieldFileName(entity.field)));
+}
+
+// The names of every entity's set in Shape: of a shapefile, index, table or code page file of its
+// own (a journal kept aside is none).
+std::set<std::string> EntitySetsInShape() {
+    std::set<std::string> sets;
+    std::error_code ec;
+    for (fs::directory_iterator it(modProgramFolder::ShapeFolderPath(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string base = name.substr(0, name.size() - SetFileExtension(name).size());
+        if (base != name && modMapLayers::EntityOfSetName(base)) sets.insert(base);
+    }
+    return sets;
+}
+
+// The sets of every entity the workspace holds.
+std::vector<std::string> EntitySetsOf(const modWorkspace::WorkspaceState& state) {
+    std::vector<std::string> sets;
+    for (int f = 0; f < static_cast<int>(modWorkspace::CountedEntries(state.Fields, state.Fields_Count)); ++f) {
+        const FieldRecord& field = state.Fields[static_cast<size_t>(f)];
+        sets.push_back(modMapLayers::FieldFileName(f));
+        for (int j = 0; j < static_cast<int>(modWorkspace::CountedEntries(field.Weeds, field.Weeds_Count)); ++j)
+            sets.push_back(modMapLayers::WeedFileName(f, j));
+        for (int j = 0; j < static_cast<int>(modWorkspace::CountedEntries(field.Sprayers, field.Sprayers_Count)); ++j)
+            sets.push_back(modMapLayers::SprayerFileName(f, j));
+        for (int j = 0; j < static_cast<int>(modWorkspace::CountedEntries(field.Units, field.Units_Count)); ++j)
+            sets.push_back(modMapLayers::UnitFileName(f, j));
+    }
+    return sets;
+}
+
+// Fields first, each followed by its weed maps, sprayer grids and unit sets, as the workspace file
+// orders them.
+bool InFileOrder(const std::string& a, const std::string& b) {
+    auto key = [](const std::string& set) {
+        const EntitySet entity = *modMapLayers::EntityOfSetName(set);
+        return std::tuple(entity.field, static_cast<int>(entity.kind), entity.entity);
+    };
+    return key(a) < key(b);
+}
+
+// Removes the set's files from Shape, a link never followed; the sentences of those left.
+std::string RemoveSet(const std::string& set) {
+    std::string left;
+    for (const fs::path& file : SetFiles(modProgramFolder::ShapeFolderPath(), set))
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) left += "\n" + Failed("remove", file, errno);
+    return left;
+}
+
+// The entities a reading did not take in whole: those the workspace file names or whose sets lie
+// in Shape that the state does not hold, and those the state holds from the file's counts alone;
+// with the lines that list them, named as the file names them where it can.
+struct NotRead {
+    std::vector<std::string> unread, countedOnly;
+    std::string lines;
+};
+
+NotRead NotReadOf(const modWorkspace::WorkspaceState& state, const std::set<std::string>& sets) {
+    const StoredNames stored = modINI::StoredEntities();
+    std::set<std::string> named(sets);
+    for (const auto& [set, name] : stored) named.insert(set);
+    for (const std::string& set : EntitySetsOf(state)) named.insert(set);
+    NotRead notRead;
+    for (const std::string& set : named) {
+        if (!modMapLayers::HoldsEntity(state, *modMapLayers::EntityOfSetName(set)))
+            notRead.unread.push_back(set);
+        else if (!stored.count(set))
+            notRead.countedOnly.push_back(set);
+    }
+    auto list = [&](const char* heading, std::vector<std::string>& entities) {
+        std::sort(entities.begin(), entities.end(), InFileOrder);
+        if (!entities.empty()) notRead.lines += std::string("\n\n") + heading;
+        for (const std::string& set : entities)
+            notRead.lines += "\n" + StoredWords(*modMapLayers::EntityOfSetName(set), set, stored);
+    };
+    list("Tessaryn did not read:", notRead.unread);
+    list("The file counts these but holds no values for them:", notRead.countedOnly);
+    return notRead;
+}
+
+}  // namespace
+
+fs::path KeptFolder() { return modProgramFolder::ShapeFolderPath() / "Kept"; }
+
+fs::path NextFolder(const std::string& name) {
+    fs::path folder = KeptFolder() / name;
+    struct stat there {};
+    for (int n = 2; ::lstat(folder.c_str(), &there) == 0; ++n) folder = KeptFolder() / (name + "-" + std::to_string(n));
+    return folder;
+}
+
+std::string KeepFiles(const fs::path& folder, const std::vector<fs::path>& kept) {
+    if (std::string fault = MakeKeptFolder(); !fault.empty()) return fault;
+    if (::mkdir(folder.c_str(), 0777) != 0) return Failed("make", folder, errno);
+    std::string fault;
+    for (const fs::path& file : kept) {
+        struct stat there {};
+        if (::lstat(file.c_str(), &there) != 0 && errno == ENOENT) continue;
+        if (fault = KeepFile(folder, file); !fault.empty()) break;
+    }
+    if (fault.empty())
+        if (const int error = files::SyncFolder(folder); error != 0) fault = Failed("keep the files in", folder, error);
+    if (fault.empty())
+        if (const int error = files::SyncFolder(KeptFolder()); error != 0) fault = Failed("keep", folder, error);
+    if (!fault.empty()) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    return fault;
+}
+
+std::string RemoveKeptFolders() {
+    std::error_code ec;
+    fs::remove_all(KeptFolder(), ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        return "Could not delete " + KeptFolder().string() + ": " + ec.message() + ".";
+    return {};
+}
+
+UnreadSet NoteUnreadSet(const modWorkspace::WorkspaceState& state, const std::string& set, const std::string& why) {
+    UnreadSet unread{set, why};
+    const std::optional<EntitySet> entity = modMapLayers::EntityOfSetName(set);
+    const FieldRecord* field =
+        entity ? modWorkspace::CountedEntry(state.Fields, state.Fields_Count, entity->field) : nullptr;
+    if (!field) return unread;
+    // Entry 0 is the whole field, which a Save keeps whatever the map shows.
+    auto drawn = [](int16_t count) { return std::max(count - 1, 0); };
+    if (entity->kind == EntitySet::Kind::Weed)
+        if (const auto* weeds = modWorkspace::CountedEntry(field->Weeds, field->Weeds_Count, entity->entity))
+            unread.drawnRecords = drawn(weeds->WeedPatchesCount);
+    if (entity->kind == EntitySet::Kind::Unit)
+        if (const auto* units = modWorkspace::CountedEntry(field->Units, field->Units_Count, entity->entity))
+            unread.drawnRecords = drawn(units->UnitsPolysCount);
+    return unread;
+}
+
+forms::MessageBoxCall ReplaceQuestion(const modWorkspace::WorkspaceState& state, const UnreadSet& unread,
+                                      const fs::path& folder) {
+    const std::optional<EntitySet> entity = modMapLayers::EntityOfSetName(unread.set);
+    std::string words = "the set " + unread.set, records;
+    if (entity) {
+        const modMapLayers::EntityNames names = modMapLayers::NamesInWorkspace(state, *entity);
+        words = modMapLayers::EntityWords(entity->kind, names.name, names.fieldName);
+        const char* drawn = entity->kind == EntitySet::Kind::Weed ? "drawn weed patches, their weed species included"
+                                                                   : "drawn management units, their tactics included";
+        if (unread.drawnRecords > 0)
+            records = ", and puts what the map shows in the workspace file in place of the records of its " +
+                      std::to_string(unread.drawnRecords) + " " + drawn;
+    }
+    words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+    const bool files = !SetFiles(modProgramFolder::ShapeFolderPath(), unread.set).empty();
+    const std::string text =
+        words + " opened without its shapes, as its set could not be read:\n" + unread.why + "\n\nSaving it writes " +
+        (files ? "its set " + unread.set + " over the files that lie there" : "its set " + unread.set + " anew") +
+        records + ".\n\nFirst Tessaryn keeps " +
+        (files ? "the set's files and the workspace file as they are" : "the workspace file as it is") + " now in\n" +
+        folder.string() + "\n\nTo go back to them, close Tessaryn, delete the files of " + unread.set +
+        " from the folder Shape and copy the kept files there.\n\nSave anyway?";
+    return {text, "Save", forms::Buttons::YesNo, forms::Icon::Exclamation, forms::Answer::No};
+}
+
+StepOutcome KeepSetAside(const UnreadSet& unread, const fs::path& folder) {
+    std::vector<fs::path> kept = SetFiles(modProgramFolder::ShapeFolderPath(), unread.set);
+    kept.push_back(modINI::WorkspaceIniFile());
+    const std::string fault = KeepFiles(folder, kept);
+    if (fault.empty()) return {};
+    return StepFailure("Tessaryn could not keep the files of the set " + unread.set +
+                           " and the workspace file aside, so nothing was saved.\n\n" + fault,
+                       forms::Icon::Exclamation, "Save");
+}
+
+StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const std::string& why) {
+    const fs::path shape = modProgramFolder::ShapeFolderPath(), ini = modINI::WorkspaceIniFile();
+    const std::set<std::string> sets = EntitySetsInShape();
+    const NotRead notRead = NotReadOf(state, sets);
+    std::string text = "The workspace file " + ini.string() + " could not be read whole. " + why + notRead.lines;
+
+    std::vector<fs::path> kept = {ini};
+    for (const std::string& set : sets)
+        for (const fs::path& file : SetFiles(shape, set)) kept.push_back(file);
+    const fs::path folder = NextFolder("Workspace");
+    if (const std::string fault = KeepFiles(folder, kept); !fault.empty()) {
+        text += "\n\nTessaryn could not keep the workspace file and the shape files aside, so it left them all in "
+                "Shape:\n" + fault +
+                "\n\nClose Tessaryn, mend what kept them from being copied and start it again before you save "
+                "anything: a field, weed map, sprayer grid or management unit set saved now may take the place of one "
+                "it did not read.";
+    } else {
+        std::string left;
+        for (const std::string& set : notRead.unread) left += RemoveSet(set);
+        files::SyncFolder(shape);
+        text += "\n\nTessaryn kept the workspace file and the shape files of every field, weed map, sprayer grid and "
+                "management unit set in\n" + folder.string() + "\n\n";
+        if (!notRead.unread.empty())
+            text += "The shape files of what it did not read were removed from Shape, so that nothing saved now "
+                    "writes over them. ";
+        text += "To go back to that workspace, close Tessaryn and copy the files of that folder into " +
+                shape.string() + "." + left;
+    }
+    StepOutcome told;
+    told.Tell(text, forms::Icon::Exclamation, "Tessaryn");
+    return told;
+}
+
+}  // namespace modKeptAside

@@ -1,0 +1,65 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Message.h"
+#include "tessaryn/workspace/StepOutcome.h"
+#include "tessaryn/workspace/modWorkspace.h"
+
+// What Tessaryn could not read is kept aside before anything writes over it: copies of the files
+// as they lie, in a folder of their own under Shape/Kept, so that copying them back into Shape
+// gives them again byte for byte. Two writers need it: the map window's Save of an entity whose
+// set could not be read when the window opened, and the start on a workspace file that could
+// not be read whole. Delete Data removes the kept folders.
+namespace modKeptAside {
+
+// Shape/Kept, which holds every kept folder. It has no dot in its name, so that no set's files
+// and no name Tessaryn stages its files under in Shape is ever taken for it.
+std::filesystem::path KeptFolder();
+
+// Shape/Kept/<name>, or the first of <name>-2, <name>-3, ... that is free.
+std::filesystem::path NextFolder(const std::string& name);
+
+// Makes the folder (and Shape/Kept when missing, which must be a folder, not a link) and copies
+// into it each of the files that lies there, under its own name: staged, synced and renamed, the
+// folders synced after. A file that is not there is passed over. Empty when all were kept, else
+// the sentence naming the file and why, the new folder then removed with what it held.
+std::string KeepFiles(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files);
+
+// Removes Shape/Kept with every folder in it (a link is removed, never followed). Empty when it
+// is gone, else the sentence naming it and why.
+std::string RemoveKeptFolders();
+
+// A set the map window could not read when it opened for its entity: the set's name, why (the
+// reader's sentence, which names the file) and how many drawn patches or units the workspace
+// then held records of.
+struct UnreadSet {
+    std::string set;
+    std::string why;
+    int drawnRecords = 0;
+};
+
+// The set of the entity the map window opens, read by it with the sentence why.
+UnreadSet NoteUnreadSet(const modWorkspace::WorkspaceState& state, const std::string& set, const std::string& why);
+
+// The Save's question before it writes over such a set: what it replaces (the set's files, the
+// records of the drawn patches or units with their count) and the folder they are first kept in.
+// Yes or No, No the default.
+forms::MessageBoxCall ReplaceQuestion(const modWorkspace::WorkspaceState& state, const UnreadSet& unread,
+                                      const std::filesystem::path& folder);
+
+// Keeps the set's files and the workspace file as they lie in the new folder; a failure is not
+// ok and carries the box that says nothing was saved.
+StepOutcome KeepSetAside(const UnreadSet& unread, const std::filesystem::path& folder);
+
+// At the start, after a reading of the workspace file that did not take it in whole (why: the
+// reading's sentence) and before anything writes: keeps the workspace file and every entity's
+// set in Shape (each set whose name modMapLayers::EntityOfSetName reads) aside in
+// Shape/Kept/Workspace[-N], then removes from Shape the sets of the entities the state does not
+// hold, so that an entity made now writes a new set and never over one of the old workspace. One
+// box: the file, what was not read, where it was kept and how to put it back. When the files
+// could not be kept nothing is removed, and the box says why.
+StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const std::string& why);
+
+}  // namespace modKeptAside

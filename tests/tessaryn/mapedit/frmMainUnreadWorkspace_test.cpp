@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../shell/DamagedFiles.h"
+#include "../shell/ScenarioWindowFixture.h"
+#include "../shell/ScenarioWorkspace.h"
+#include "FaultInjection.h"
+#include "NewFieldThroughTheProgram.h"
+#include "TestSupport.h"
+#include "platform/forms/forms.h"
+#include "tessaryn/gis/modMapLayers.h"
+#include "tessaryn/mapedit/frmField.h"
+#include "tessaryn/mapedit/frmMap.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+using testsupport::ReadFile;
+using testsupport::Snapshot;
+
+// The small workspace of the scenario tests with a second field, South, and its weed map
+// Pigweed: every entity's set in Shape, the workspace file as the program writes it. The
+// program draws a new field through the field dialog and the map window.
+class UnreadWorkspace : public shelltest::ScenarioWindow {
+protected:
+    void SetUp() override {
+        ScenarioWindow::SetUp();
+        modWorkspace::WorkspaceState built;
+        scenariotest::BuildWorkspace(built);
+        ASSERT_TRUE(modWorkspace::AddNewField(built));
+        FieldRecord& south = built.Fields[1];
+        south.Name = "South";
+        south.Size = 0.05;
+        south.Shapes.Add(scenariotest::Box(100.5, 0.5, 159.5, 39.5));
+        ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(built, "Field_1", south.Shapes, modModel::EditTypeField)));
+        ASSERT_TRUE(modWorkspace::AddWeedMap(built));
+        south.Weeds[0].Name = "Pigweed";
+        south.Weeds[0].Shapes.Add(scenariotest::Box(101, 1, 119, 19));
+        south.Weeds[0].Patches.resize(2);
+        south.Weeds[0].WeedPatchesCount = 2;
+        ASSERT_TRUE(
+            ShowOutcome(modModel::WritePolygonShapes(built, "Weed_1_0", south.Weeds[0].Shapes, modModel::EditTypeWeedMap)));
+        built.CurrentField = 0;
+        ASSERT_TRUE(modINI::WriteINI(built, false).ok);
+        written_ = ReadFile(Ini());
+
+        forms::SetModalHandler([this](QWidget& shown) {
+            if (auto* field = dynamic_cast<frmField*>(&shown)) {
+                field->FieldNameText->setText("New");
+                field->SizeText->setText("40");
+                field->CommandOK->click();
+            } else if (auto* map = dynamic_cast<frmMap*>(&shown)) {
+                mapwindowtest::DrawBoundaryAndSave(*map);
+            } else {
+                Answer(shown);
+            }
+            return 0;
+        });
+    }
+    void TearDown() override {
+        ScenarioWindow::TearDown();
+        forms::UnloadAll();
+    }
+
+    // The workspace's own files in Shape: the workspace file and every entity's set.
+    Files Workspace(const Files& shape) const {
+        Files files;
+        for (const auto& [name, bytes] : shape)
+            if (name == Ini().filename() || modMapLayers::EntityOfSetName(name.substr(0, name.find('.'))))
+                files[name] = bytes;
+        return files;
+    }
+
+    std::string written_;
+};
+
+// A workspace file that could not be read whole started an empty or partly empty workspace
+// without a word; the first field drawn then was saved as Field_0 over the old workspace's field,
+// and the copy of the old file kept at the next writing named a set that was gone. The start
+// now says what was not read and where the old workspace was kept, the sets of what was not read
+// leave Shape, and copying the kept files back gives the old workspace whole.
+TEST_F(UnreadWorkspace, AFileNotReadWholeIsToldAndKeptAndNothingItNamedIsWrittenOver) {
+    auto replaced = [this](const std::string& from, const std::string& to) {
+        std::string text = written_;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string noNames = "the field of the set Field_0\nthe weed map of the set Weed_0_0\nthe weed map of the "
+                                "set Weed_0_1\nthe sprayer grid of the set Sprayer_0_0\nthe management unit set of the "
+                                "set Unit_0_0\nthe field of the set Field_1\nthe weed map of the set Weed_1_0";
+    const std::string south = "the field \"South\"\nthe weed map \"Pigweed\" of the field \"South\"";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string why;
+        std::string notRead;  // the lines under "Tessaryn did not read:"
+        std::vector<std::string> removed;
+        int newField;  // the index the field drawn then takes
+    };
+    const std::vector<std::string> every = {"Field_0", "Weed_0_0", "Weed_0_1", "Sprayer_0_0", "Unit_0_0", "Field_1", "Weed_1_0"};
+    const Case cases[] = {
+        {"bytes of another kind", scenariotest::OtherBytes(), "It holds no section Main.", noNames, every, 0},
+        {"saved as UTF-16", scenariotest::AsUtf16(written_), "It holds no section Main.", noNames, every, 0},
+        {"a carriage return inside a section", replaced("Name=Sprayer Grid\n", "Name=Sprayer\rGrid\n"),
+         "Sprayer_0_0 Name holds a line break.",
+         "the management unit set \"Management Units\" of the field \"Field\"\n" + south,
+         {"Unit_0_0", "Field_1", "Weed_1_0"}, 1},
+        {"cut inside a line", written_.substr(0, written_.find("WeedPatchesCount=4") + 8),
+         "It lacks the section Sprayer_0_0 that its counts promise.", "the weed map of the set Weed_1_0", {"Weed_1_0"}, 2},
+        {"read in part, its reading stopped by a fault", replaced("Units_Selected=0\n", "Units_Selected=7\n"),
+         "Field_0 Units_Selected = 7 names no entry of its list.", south, {"Field_1", "Weed_1_0"}, 1},
+    };
+    const Files whole = Snapshot(home.shape());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        fs::remove_all(home.shape());
+        fs::create_directories(home.shape());
+        for (const auto& [name, bytes] : whole) testsupport::WriteFile(home.shape() / name, bytes);
+        testsupport::WriteFile(Ini(), c.bytes);
+        const Files old = Workspace(Snapshot(home.shape()));
+        recorder.clear();
+        Start();
+
+        const fs::path kept = home.shape() / "Kept" / "Workspace";
+        ASSERT_EQ(recorder.calls().size(), 1u);
+        const std::string told = recorder.last();
+        EXPECT_TRUE(told.starts_with("The workspace file " + Ini().string() + " could not be read whole. " + c.why +
+                                     "\n\nTessaryn did not read:\n" + c.notRead + "\n\n"))
+            << told;
+        EXPECT_NE(told.find("\n" + kept.string() + "\n"), std::string::npos) << told;
+        EXPECT_TRUE(told.ends_with("close Tessaryn and copy the files of that folder into " + home.shape().string() + "."))
+            << told;
+        EXPECT_EQ(Snapshot(kept), old) << "the workspace file and every set as they lay";
+        for (const std::string& set : c.removed) EXPECT_FALSE(fs::exists(home.shape() / (set + ".shp"))) << set;
+
+        // A field drawn now takes a set of its own; the kept files stay as they were.
+        recorder.clear();
+        List("FieldCombo")->setCurrentIndex(0);
+        Command("EditFieldCommand")->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        EXPECT_EQ(List("FieldCombo")->currentText(), "New");
+        EXPECT_TRUE(fs::exists(home.shape() / (modMapLayers::FieldFileName(c.newField) + ".shp")));
+        EXPECT_EQ(Snapshot(kept), old);
+
+        // Put back as the box says: Tessaryn closed, the kept files copied into Shape.
+        window.reset();
+        for (const auto& [name, bytes] : Snapshot(kept)) testsupport::WriteFile(home.shape() / name, bytes);
+        const Files now = Snapshot(home.shape());
+        for (const auto& [name, bytes] : old)
+            EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << ": the old workspace whole";
+    }
+}
+
+// Where the old workspace cannot be kept aside, none of its sets leaves Shape, and the box says
+// to mend what stopped the copy and start again before saving anything.
+TEST_F(UnreadWorkspace, AWorkspaceThatCannotBeKeptAsideLeavesEverySetInShape) {
+    testsupport::WriteFile(Ini(), scenariotest::OtherBytes());
+    testsupport::WriteFile(home.shape() / "Kept", "not a folder");
+    const Files before = Snapshot(home.shape());
+    Start();
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_NE(recorder.last().find("\n\nTessaryn could not keep the workspace file and the shape files aside, so it left "
+                                   "them all in Shape:\nCould not keep files in " + (home.shape() / "Kept").string() +
+                                   ": it is not a folder.\n\nClose Tessaryn, mend what kept them from being copied "
+                                   "and start it again before you save anything"),
+              std::string::npos)
+        << recorder.last();
+    EXPECT_EQ(Snapshot(home.shape()), before);
+}
+
+}  // namespace
