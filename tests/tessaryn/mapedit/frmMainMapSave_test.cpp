@@ -284,9 +284,12 @@ protected:
         recorder.clear();
         Command("RunCommand")->click();
         EXPECT_EQ(recorder.calls().size(), 1u) << "refused: " << recorder.last();
-        EXPECT_NE(OpenedThenCancelled(edit.command).find("The shape file of " + std::string(edit.named) + " was changed"),
-                  std::string::npos)
-            << "told before anything is paired";
+        // Told before anything is paired: what to check, or, where the set's files of two Saves do
+        // not open together, the file that could not be read (whose Save then asks first).
+        const std::string opened = OpenedThenCancelled(edit.command);
+        const bool changedTold = opened.find("The shape file of " + std::string(edit.named) + " was changed") != std::string::npos;
+        const bool unreadTold = !setWritten && !changedTold && opened.find(std::string(edit.set) + ".") != std::string::npos;
+        EXPECT_TRUE(changedTold || unreadTold) << opened;
     }
 
     // The chosen weed map's set written again with its patches in the opposite order, as a GIS
@@ -488,11 +491,15 @@ TEST_F(MapSaveThenKilled, TheAdviceOnASetOfTwoSavesLeadsToASaveThatAsksAndKeepsF
     EXPECT_FALSE(SaveInChild("EditWeedCommand", [this](frmMap& map) { SelectAndDelete(map, {10, 10}); }, 5).finished);
     ASSERT_TRUE(std::filesystem::remove(home.shape() / "Weed_0_1~new.dbf"));
     NewStart();
-    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
-    EXPECT_NE(recorder.last().find("Open it with Edit, draw again what it does not show and save it. Where the set does "
-                                   "not open, the Save asks first and keeps its files and the workspace file aside."),
+    // The journal's box, then the entities whose records and shapes are of two writings.
+    ASSERT_EQ(recorder.calls().size(), 2u) << recorder.last();
+    EXPECT_NE(recorder.calls()[0].text.find("Open it with Edit, draw again what it does not show, check each patch's "
+                                            "species against its shape and save it. Where the set does not open, the "
+                                            "Save asks first and keeps its files and the workspace file aside."),
               std::string::npos)
-        << recorder.last();
+        << recorder.calls()[0].text;
+    EXPECT_TRUE(recorder.calls()[1].text.starts_with("The shape files of these entities were changed"))
+        << recorder.calls()[1].text;
     const Files cutShort = Entity("Weed_0_1");
 
     recorder.clear();
