@@ -179,6 +179,30 @@ fs::path FileJournal::AsidePath(const fs::path& file) {
     return aside;
 }
 
+std::optional<fs::path> FileJournal::PutAside(const fs::path& file, int& error) {
+    for (int n = 1; n <= kLastAside; ++n) {
+        fs::path aside = file;
+        aside += AsideEnding(n);
+        // A plain rename would replace an older journal kept aside under a name found free a moment
+        // before: the kernel's refusal to replace settles it.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        // A file system without that refusal gives the journal its second name the old way, which
+        // fails where the name is taken as well.
+        if (errno == EINVAL && ::link(file.c_str(), aside.c_str()) == 0) {
+            if (::unlink(file.c_str()) == 0) return aside;
+            error = errno;
+            ::unlink(aside.c_str());
+            return std::nullopt;
+        }
+        if (errno != EEXIST) {
+            error = errno;
+            return std::nullopt;
+        }
+    }
+    error = EEXIST;
+    return std::nullopt;
+}
+
 std::string FileJournal::KeptAsideJournal(const std::string& name) {
     const std::size_t at = name.rfind(kAside);
     if (at == std::string::npos || at == 0) return {};

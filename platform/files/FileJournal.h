@@ -99,6 +99,10 @@ public:
     // Where a damaged journal is kept aside: "<file>.damaged", numbered when that is taken
     // ("<file>.damaged-2" up to "<file>.damaged-999").
     static std::filesystem::path AsidePath(const std::filesystem::path& file);
+    // Renames the journal at file to the first of those names that is free, never over a journal
+    // kept aside before: the name it took, or nothing with the error number (EEXIST when every
+    // name is taken).
+    static std::optional<std::filesystem::path> PutAside(const std::filesystem::path& file, int& error);
     // The name of the journal that a file of that name keeps aside, as AsidePath names them
     // ("set.placing.damaged-2" gives "set.placing"); empty for any other name.
     static std::string KeptAsideJournal(const std::string& name);

@@ -225,12 +225,13 @@ SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<
                                        step.reason + ".");
             continue;
         }
-        const fs::path aside = files::FileJournal::AsidePath(file);
-        if (::rename(file.c_str(), aside.c_str()) != 0)
-            found.faults.push_back("could not keep the damaged " + file.string() + " aside as " + aside.string() + ".");
-        else
-            found.setAside.push_back({file, aside, whole ? step.StrangerClause() : "is damaged", step.Begun(),
+        int error = 0;
+        if (const std::optional<fs::path> aside = files::FileJournal::PutAside(file, error))
+            found.setAside.push_back({file, *aside, whole ? step.StrangerClause() : "is damaged", step.Begun(),
                                       withCompanion, whole ? journal->Entries() : std::vector<files::JournalEntry>()});
+        else
+            found.faults.push_back("could not keep the damaged " + file.string() + " aside: " +
+                                   files::DescribeWriteError(error) + ".");
     }
     return found;
 }

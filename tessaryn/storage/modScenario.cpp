@@ -311,7 +311,7 @@ std::optional<std::map<std::string, PlacedFile>> ReadPlacedRecord(const fs::path
 // them a mix of two runs: the sets they joined go first, so that Last Results is not offered
 // until Evaluate has run.
 StepOutcome SetPlacingAside(const std::string& why, const std::vector<fs::path>& placed = {}) {
-    const fs::path mark = PlacingMarkPath(), aside = files::FileJournal::AsidePath(mark);
+    const fs::path mark = PlacingMarkPath();
     std::set<fs::path> sets;
     for (const fs::path& file : placed) sets.insert(file.parent_path() / file.stem());
     std::string notRemoved;
@@ -321,10 +321,13 @@ StepOutcome SetPlacingAside(const std::string& why, const std::vector<fs::path>&
                 notRemoved += "\n" + file.string() + " could not be removed: " + files::DescribeWriteError(errno) + ".";
         files::SyncFolder(set.parent_path());
     }
-    if (::rename(mark.c_str(), aside.c_str()) != 0)
+    int error = 0;
+    const std::optional<fs::path> keptAs = files::FileJournal::PutAside(mark, error);
+    if (!keptAs)
         return PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
                             "The list " + mark.string() + " " + why + ", and could not be kept aside: " +
-                                files::DescribeWriteError(errno) + "." + notRemoved);
+                                files::DescribeWriteError(error) + "." + notRemoved);
+    const fs::path& aside = *keptAs;
     // Whatever the journal let be guessed, the sets are then checked against their run's record.
     const std::string notAsPlaced = placed.empty() ? WorkingSetsNotAsPlaced() : std::string();
     const std::string lastResults =

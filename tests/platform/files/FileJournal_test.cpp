@@ -355,6 +355,24 @@ TEST_F(Journal, ADamagedJournalIsKeptAsideUnderANameOfItsOwn) {
     EXPECT_EQ(FileJournal::AsidePath(dir / "other.placing"), dir / "other.placing.damaged");
 }
 
+// Putting a journal aside never replaces one kept before: with every name taken it fails, and the
+// journal and the kept ones stay as they were.
+TEST_F(Journal, PuttingAJournalAsideNeverReplacesOneKeptBefore) {
+    WriteFile(dir / "set.placing", "the journal");
+    WriteFile(dir / "set.placing.damaged", "kept first");
+    int error = 0;
+    EXPECT_EQ(FileJournal::PutAside(dir / "set.placing", error), dir / "set.placing.damaged-2");
+    EXPECT_EQ(ReadFile(dir / "set.placing.damaged-2"), "the journal");
+    EXPECT_EQ(ReadFile(dir / "set.placing.damaged"), "kept first");
+
+    WriteFile(dir / "set.placing", "the last journal");
+    for (int n = 3; n <= 999; ++n) WriteFile(dir / ("set.placing.damaged-" + std::to_string(n)), "kept");
+    EXPECT_FALSE(FileJournal::PutAside(dir / "set.placing", error).has_value());
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(ReadFile(dir / "set.placing"), "the last journal");
+    EXPECT_EQ(ReadFile(dir / "set.placing.damaged-999"), "kept");
+}
+
 // Every name a journal is kept aside under leads back to the journal, and no other name does,
 // however alike it looks.
 TEST_F(Journal, AKeptAsideNameLeadsBackToItsJournalAndNoOtherNameDoes) {
