@@ -492,6 +492,9 @@ std::vector<std::string> WholeRunSetFiles() {
     return files;
 }
 
+namespace {
+
+// The files of the working sets that lie in Shape, in name order.
 std::vector<fs::path> WorkingSetFiles() {
     const fs::path shape = modProgramFolder::ShapeFolderPath();
     std::vector<fs::path> files;
@@ -500,6 +503,8 @@ std::vector<fs::path> WorkingSetFiles() {
     std::sort(files.begin(), files.end());
     return files;
 }
+
+}  // namespace
 
 std::string WorkingSetsNotAsPlaced() {
     const fs::path database = ScenarioDatabasePath();

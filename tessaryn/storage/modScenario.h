@@ -40,8 +40,6 @@ inline constexpr const char* WorkingSetNames[] = {WorkingSet::Field, WorkingSet:
 // The files every run has of its working sets ("Field.shp", ...; a unit set only with units): the
 // last results are whole only with all of them.
 std::vector<std::string> WholeRunSetFiles();
-// The files of the working sets that lie in Shape, in name order.
-std::vector<std::filesystem::path> WorkingSetFiles();
 
 // The table of a run's database that records what its placing leaves in Shape: every file of the
 // working sets (File, "Grid.dbf"), with its Size and Digest (files::DigestFile). A database

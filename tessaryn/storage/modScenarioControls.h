@@ -34,8 +34,8 @@ bool PreCostsApply(const modWorkspace::WorkspaceState& state);
 bool ScenarioDatabaseExists();
 // Why the last results cannot be offered though their database is there (a placing pending, a
 // working set's file missing, or one that is not the file their run placed), for the Last Results
-// command's tip; empty when they can be, or when there are none. The sets' files are read again
-// only once they or the database changed.
+// command's tip; empty when they can be, or when there are none. It reads the record and digests
+// the sets' files each time: a few megabytes at memory speed, which a refresh does not notice.
 std::string LastResultsNotWhole();
 
 // Why Last Results cannot show results that were read whole: the chosen model's database, which
