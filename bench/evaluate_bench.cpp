@@ -38,6 +38,7 @@
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modEvaluate.h"
 #include "tessaryn/storage/modScenario.h"
+#include "tessaryn/storage/modScenarioControls.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 #ifndef TESSARYN_DATA_DIR
@@ -191,6 +192,13 @@ bool Run(modWorkspace::WorkspaceState& state) {
     steps.Done("RunTessaryn with the legend step");
     if (!ShowOutcome(modScenario::LoadScenarioResults(state, modScenario::RunDatabasePath())) || !ShowOutcome(modScenario::PutRunInPlace())) return false;
     steps.Done("LoadScenarioResults");
+    // What the scenario window asks at each refresh, then at Last Results: whether the last
+    // results are whole (their sets against the run's record of them).
+    if (const std::string notWhole = modScenarioControls::LastResultsNotWhole(); !notWhole.empty()) {
+        std::fprintf(stderr, "%s\n", notWhole.c_str());
+        return false;
+    }
+    steps.Done("Last Results' check of the last results (LastResultsNotWhole)");
 
     frmResults window(state);
     window.resize(1200, 900);

@@ -1,5 +1,6 @@
 // The map window's Save, engine side, repeated: the weed map's set of 30 patches written and put
-// in place with the workspace file, through the set's one journal.
+// in place with the workspace file, through the set's one journal, the set's stamp taken from its
+// staged files for the workspace file as the window's Save takes it.
 //
 //   mapsave_bench [SAVES]
 //
@@ -16,6 +17,7 @@
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/storage/modINI.h"
+#include "tessaryn/workspace/modProgramFolder.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +31,8 @@ int main(int argc, char** argv) {
     if (!benchworkspace::WriteWorkspace(state, 32767, 2, 5, "Field_0", "Weed_0_0", "Unit_0_0")) return 1;
     WeedMapRecord& weeds = state.Fields[0].Weeds[0];
     const auto start = std::chrono::steady_clock::now();
-    const SetCompanion workspace = modINI::WorkspaceCompanion(state);
+    const SetCompanion workspace =
+        modINI::WorkspaceCompanion(state, {&weeds.SetStamp, modProgramFolder::ShapeFolderPath() / "Weed_0_0"});
     for (int k = 0; k < saves; ++k)
         if (!ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_0", weeds.Shapes, modModel::EditTypeWeedMap, &workspace)))
             return 1;
