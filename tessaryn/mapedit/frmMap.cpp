@@ -668,20 +668,24 @@ void frmMap::NoteShapesGone(const std::string& fname, bool editing, std::string&
 
 void frmMap::NoteUnreadSet(bool creating) {
     Unread_.reset();
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
     // A new entity has no set yet; its layer is not loaded.
-    if (creating || !field) return;
-    const int f = Workspace_->CurrentField;
-    std::string set;
-    switch (EditType_) {
-        case HiddenMap::EditTypeField: set = FieldFileName(f); break;
-        case HiddenMap::EditTypeWeedMap: set = WeedFileName(f, field->Weeds_Selected); break;
-        case HiddenMap::EditTypeSprayerGrid: set = SprayerFileName(f, field->Sprayers_Selected); break;
-        case HiddenMap::EditTypeUnitSet: set = UnitFileName(f, field->Units_Selected); break;
-        default: return;
-    }
-    if (const auto unread = unreadSets_.find(set); unread != unreadSets_.end())
+    if (creating) return;
+    const std::string set = EditedSetName();
+    if (const auto unread = unreadSets_.find(set); !set.empty() && unread != unreadSets_.end())
         Unread_ = modKeptAside::NoteUnreadSet(*Workspace_, set, unread->second);
+}
+
+std::string frmMap::EditedSetName() const {
+    const int f = Workspace_->CurrentField;
+    const FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
+    if (!field) return {};
+    switch (EditType_) {
+        case HiddenMap::EditTypeField: return FieldFileName(f);
+        case HiddenMap::EditTypeWeedMap: return WeedFileName(f, field->Weeds_Selected);
+        case HiddenMap::EditTypeSprayerGrid: return SprayerFileName(f, field->Sprayers_Selected);
+        case HiddenMap::EditTypeUnitSet: return UnitFileName(f, field->Units_Selected);
+        default: return {};
+    }
 }
 
 void frmMap::FillFrame() {
@@ -903,14 +907,9 @@ SavePendingValue* frmMap::SavePendingFlag() const {
 }
 
 modINI::StampedSet frmMap::EditedSet() const {
-    const int f = Workspace_->CurrentField;
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
-    if (!field) return {};
-    const std::string fname = EditType_ == HiddenMap::EditTypeField        ? FieldFileName(f)
-                              : EditType_ == HiddenMap::EditTypeWeedMap    ? WeedFileName(f, field->Weeds_Selected)
-                              : EditType_ == HiddenMap::EditTypeSprayerGrid ? SprayerFileName(f, field->Sprayers_Selected)
-                                                                            : UnitFileName(f, field->Units_Selected);
-    return {EditedMember(*Workspace_, EditType_, [](auto& record) { return &record.SetStamp; }), LayerFileBase(fname)};
+    const std::string set = EditedSetName();
+    if (set.empty()) return {};
+    return {EditedMember(*Workspace_, EditType_, [](auto& record) { return &record.SetStamp; }), LayerFileBase(set)};
 }
 
 void frmMap::Cancel_Click() {

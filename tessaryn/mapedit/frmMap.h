@@ -203,6 +203,8 @@ private:
     bool KeepUnreadSet();
     // The SavePending value of the entity being edited; null without an entity.
     SavePendingValue* SavePendingFlag() const;
+    // The set of the entity being edited ("Weed_0_1"); empty without an entity.
+    std::string EditedSetName() const;
     // The SetStamp of the entity being edited, null without an entity, and its set's path.
     modINI::StampedSet EditedSet() const;
     void Save_Click();

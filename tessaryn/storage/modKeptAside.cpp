@@ -16,6 +16,7 @@
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/storage/modINI.h"
+#include "tessaryn/storage/modSetStamps.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 
 namespace modKeptAside {
@@ -79,16 +80,7 @@ std::set<std::string> EntitySetsInShape() {
 // The sets of every entity the workspace holds.
 std::vector<std::string> EntitySetsOf(const modWorkspace::WorkspaceState& state) {
     std::vector<std::string> sets;
-    for (int f = 0; f < static_cast<int>(modWorkspace::CountedEntries(state.Fields, state.Fields_Count)); ++f) {
-        const FieldRecord& field = state.Fields[static_cast<size_t>(f)];
-        sets.push_back(modMapLayers::FieldFileName(f));
-        for (int j = 0; j < static_cast<int>(modWorkspace::CountedEntries(field.Weeds, field.Weeds_Count)); ++j)
-            sets.push_back(modMapLayers::WeedFileName(f, j));
-        for (int j = 0; j < static_cast<int>(modWorkspace::CountedEntries(field.Sprayers, field.Sprayers_Count)); ++j)
-            sets.push_back(modMapLayers::SprayerFileName(f, j));
-        for (int j = 0; j < static_cast<int>(modWorkspace::CountedEntries(field.Units, field.Units_Count)); ++j)
-            sets.push_back(modMapLayers::UnitFileName(f, j));
-    }
+    for (const modSetStamps::Entity& entity : modSetStamps::Entities(state)) sets.push_back(entity.set);
     return sets;
 }
 
