@@ -1,6 +1,7 @@
 #include "platform/profile/IniDocument.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QString>
@@ -140,6 +141,11 @@ std::string IniDocument::Text() const {
 
 Outcome IniDocument::Save(const fs::path& path) const {
     files::StagedFile staged(files::StagingName(files::Staging::Settings, path));
+    // What lies at the staging name and cannot be replaced (a folder) is named for the user.
+    struct stat there {};
+    if (staged.error() != 0 && ::lstat(staged.path().c_str(), &there) == 0)
+        return {false, "Could not write " + path.string() + ", since " + staged.path().string() +
+                           " could not be written: " + staged.Reason() + "."};
     staged.TakeModeOf(path);
     if (!staged.Write(Text()) || !staged.Rename(path))
         return {false, "Could not write " + path.string() + ": " + staged.Reason() + "."};

@@ -133,6 +133,33 @@ NotRead NotReadOf(const modWorkspace::WorkspaceState& state, const std::set<std:
     return notRead;
 }
 
+// Whether the file has a copy of the same bytes in the folder.
+bool KeptIn(const fs::path& folder, const fs::path& file) {
+    std::uint64_t size = 0, keptSize = 0;
+    std::string digest, keptDigest;
+    int error = 0;
+    return files::DigestFile(file, size, digest, error) &&
+           files::DigestFile(folder / file.filename(), keptSize, keptDigest, error) && size == keptSize &&
+           digest == keptDigest;
+}
+
+// The folder an earlier start kept this same workspace file in, which holds each of the files
+// as it lies now. A start after one that ended before the workspace file was written again
+// (killed, a full disk) keeps nothing twice, and names the folder that holds the sets it
+// removed from Shape then.
+std::optional<fs::path> KeptBefore(const std::vector<fs::path>& files) {
+    std::optional<fs::path> found;
+    fs::path folder = KeptFolder() / "Workspace";
+    struct stat there {};
+    for (int n = 2; ::lstat(folder.c_str(), &there) == 0; ++n) {
+        if (S_ISDIR(there.st_mode) &&
+            std::all_of(files.begin(), files.end(), [&](const fs::path& file) { return KeptIn(folder, file); }))
+            found = folder;
+        folder = KeptFolder() / ("Workspace-" + std::to_string(n));
+    }
+    return found;
+}
+
 }  // namespace
 
 fs::path KeptFolder() { return modProgramFolder::ShapeFolderPath() / "Kept"; }
@@ -233,8 +260,9 @@ StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const
     std::vector<fs::path> kept = {ini};
     for (const std::string& set : sets)
         for (const fs::path& file : SetFiles(shape, set)) kept.push_back(file);
-    const fs::path folder = NextFolder("Workspace");
-    if (const std::string fault = KeepFiles(folder, kept); !fault.empty()) {
+    const std::optional<fs::path> before = KeptBefore(kept);
+    const fs::path folder = before ? *before : NextFolder("Workspace");
+    if (const std::string fault = before ? std::string() : KeepFiles(folder, kept); !fault.empty()) {
         text += "\n\nTessaryn could not keep the workspace file and the shape files aside, so it left them all in "
                 "Shape:\n" + fault +
                 "\n\nClose Tessaryn, mend what kept them from being copied and start it again before you save "
@@ -244,8 +272,9 @@ StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const
         std::string left;
         for (const std::string& set : notRead.unread) left += RemoveSet(set);
         files::SyncFolder(shape);
-        text += "\n\nTessaryn kept the workspace file and the shape files of every field, weed map, sprayer grid and "
-                "management unit set in\n" + folder.string() + "\n\n";
+        text += std::string("\n\nTessaryn ") + (before ? "had kept" : "kept") +
+                " the workspace file and the shape files of every field, weed map, sprayer grid and management unit "
+                "set" + (before ? " at an earlier start" : "") + " in\n" + folder.string() + "\n\n";
         if (!notRead.unread.empty())
             text += "The shape files of what it did not read were removed from Shape, so that nothing saved now "
                     "writes over them. ";

@@ -59,7 +59,8 @@ StepOutcome KeepSetAside(const UnreadSet& unread, const std::filesystem::path& f
 // Shape/Kept/Workspace[-N], then removes from Shape the sets of the entities the state does not
 // hold, so that an entity made now writes a new set and never over one of the old workspace. One
 // box: the file, what was not read, where it was kept and how to put it back. When the files
-// could not be kept nothing is removed, and the box says why.
+// could not be kept nothing is removed, and the box says why. A folder kept at an earlier start
+// that holds the same workspace file and each set file as it lies now serves again.
 StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const std::string& why);
 
 }  // namespace modKeptAside

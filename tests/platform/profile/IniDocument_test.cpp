@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "platform/files/SaveFiles.h"
+#include "platform/files/StagingNames.h"
 
 namespace {
 
@@ -219,6 +222,18 @@ TEST(IniDocument, AFailedSaveLeavesTheOldFileAndNoTemporary) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"work.ini"});
+
+    // A folder at the name the file is staged under is named, as what the user must remove.
+    fs::remove_all(dir / "work.ini");
+    WriteFile(dir / "work.ini", "old");
+    const fs::path staging = files::StagingName(files::Staging::Settings, dir / "work.ini");
+    fs::create_directory(staging);
+    const profile::Outcome blocked = document.Save(dir / "work.ini");
+    EXPECT_FALSE(blocked.ok);
+    EXPECT_EQ(blocked.message, "Could not write " + (dir / "work.ini").string() + ", since " + staging.string() +
+                                   " could not be written: " + files::DescribeWriteError(EISDIR) + ".");
+    EXPECT_EQ(ReadFile(dir / "work.ini"), "old");
+    EXPECT_TRUE(fs::is_directory(staging));
 }
 
 }  // namespace

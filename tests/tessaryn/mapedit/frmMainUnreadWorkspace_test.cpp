@@ -162,6 +162,57 @@ TEST_F(UnreadWorkspace, AFileNotReadWholeIsToldAndKeptAndNothingItNamedIsWritten
     }
 }
 
+// A start that ended before the workspace file was written again (killed, a full disk) left the
+// damaged file in place: the next start names the folder kept then, which alone holds the sets
+// removed from Shape, and keeps nothing twice. A set changed since is kept anew.
+TEST_F(UnreadWorkspace, AStartAfterOneKilledNamesTheFolderKeptThen) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::function<void()> between;
+        const char* folder;  // where the second start's box says the old workspace is
+        const char* verb;
+    };
+    std::string readInPart = written_;
+    readInPart.replace(readInPart.find("Units_Selected=0\n"), 17, "Units_Selected=7\n");
+    const Case cases[] = {
+        {"bytes of another kind", scenariotest::OtherBytes(), [] {}, "Workspace", "had kept"},
+        {"read in part", readInPart, [] {}, "Workspace", "had kept"},
+        {"read in part, a set held changed between the starts", readInPart,
+         [this] { testsupport::WriteFile(home.shape() / "Field_0.dbf", "changed"); }, "Workspace-2", "kept"},
+    };
+    const Files whole = Snapshot(home.shape());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        fs::remove_all(home.shape());
+        fs::create_directories(home.shape());
+        for (const auto& [name, bytes] : whole) testsupport::WriteFile(home.shape() / name, bytes);
+        testsupport::WriteFile(Ini(), c.bytes);
+        const Files old = Workspace(Snapshot(home.shape()));
+        Start();
+        const fs::path first = home.shape() / "Kept" / "Workspace";
+        const Files keptFirst = Snapshot(first);
+        ASSERT_EQ(keptFirst, old);
+
+        // Killed before its first writing: the damaged file still in place, no copy of it beside.
+        window.reset();
+        testsupport::WriteFile(Ini(), c.bytes);
+        fs::remove(Ini().string() + ".bak");
+        c.between();
+        recorder.clear();
+        Start();
+        ASSERT_EQ(recorder.calls().size(), 1u);
+        const fs::path named = home.shape() / "Kept" / c.folder;
+        EXPECT_NE(recorder.last().find(std::string("\n\nTessaryn ") + c.verb + " the workspace file and the shape files"),
+                  std::string::npos)
+            << recorder.last();
+        EXPECT_NE(recorder.last().find("\n" + named.string() + "\n"), std::string::npos) << recorder.last();
+        EXPECT_EQ(fs::exists(home.shape() / "Kept" / "Workspace-2"), named != first);
+        EXPECT_EQ(Snapshot(first), keptFirst) << "the folder kept at the first start stays as it was";
+    }
+}
+
 // Where the old workspace cannot be kept aside, none of its sets leaves Shape, and the box says
 // to mend what stopped the copy and start again before saving anything.
 TEST_F(UnreadWorkspace, AWorkspaceThatCannotBeKeptAsideLeavesEverySetInShape) {

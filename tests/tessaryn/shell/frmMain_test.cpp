@@ -561,15 +561,30 @@ TEST_F(ScenarioWindow, AReadingThatStopsIsToldAtTheStartAndKeepsTheOldFileBeside
     window->WriteINI();
     EXPECT_EQ(ReadFile(copy), "older");
 
-    // Every reading that stops is told, and kept aside anew.
+    // Every reading that stops is told; the same file beside the same sets names the folder they
+    // were kept in, and another is kept anew.
     recorder.clear();
+    WriteFile(Ini(), broken);
+    window->ClearData();
+    window->ReadINI();
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_NE(recorder.calls()[0].text.find("Tessaryn had kept the workspace file and the shape files of every field, "
+                                            "weed map, sprayer grid and management unit set at an earlier start in\n" +
+                                            (home.shape() / "Kept" / "Workspace").string() + "\n"),
+              std::string::npos)
+        << recorder.calls()[0].text;
+    EXPECT_EQ(recorder.calls()[0].title, "Tessaryn");
+    EXPECT_FALSE(fs::exists(home.shape() / "Kept" / "Workspace-2"));
+
+    recorder.clear();
+    broken += "\n";
     WriteFile(Ini(), broken);
     window->ClearData();
     window->ReadINI();
     ASSERT_EQ(recorder.calls().size(), 1u);
     EXPECT_NE(recorder.calls()[0].text.find((home.shape() / "Kept" / "Workspace-2").string()), std::string::npos)
         << recorder.calls()[0].text;
-    EXPECT_EQ(recorder.calls()[0].title, "Tessaryn");
+    EXPECT_EQ(ReadFile(home.shape() / "Kept" / "Workspace-2" / Ini().filename()), broken);
 }
 
 // Workspace files as they can reach the program: the rich workspace saved as UTF-16 by an editor,
