@@ -81,6 +81,15 @@ protected:
         return files;
     }
 
+    // Shape as the files give it, the workspace file of these bytes, the program not running.
+    void LayDown(const Files& shape, const std::string& workspaceFile) {
+        window.reset();
+        fs::remove_all(home.shape());
+        fs::create_directories(home.shape());
+        for (const auto& [name, bytes] : shape) testsupport::WriteFile(home.shape() / name, bytes);
+        testsupport::WriteFile(Ini(), workspaceFile);
+    }
+
     std::string written_;
 };
 
@@ -122,11 +131,7 @@ TEST_F(UnreadWorkspace, AFileNotReadWholeIsToldAndKeptAndNothingItNamedIsWritten
     const Files whole = Snapshot(home.shape());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window.reset();
-        fs::remove_all(home.shape());
-        fs::create_directories(home.shape());
-        for (const auto& [name, bytes] : whole) testsupport::WriteFile(home.shape() / name, bytes);
-        testsupport::WriteFile(Ini(), c.bytes);
+        LayDown(whole, c.bytes);
         const Files old = Workspace(Snapshot(home.shape()));
         recorder.clear();
         Start();
@@ -184,11 +189,7 @@ TEST_F(UnreadWorkspace, AStartAfterOneKilledNamesTheFolderKeptThen) {
     const Files whole = Snapshot(home.shape());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window.reset();
-        fs::remove_all(home.shape());
-        fs::create_directories(home.shape());
-        for (const auto& [name, bytes] : whole) testsupport::WriteFile(home.shape() / name, bytes);
-        testsupport::WriteFile(Ini(), c.bytes);
+        LayDown(whole, c.bytes);
         const Files old = Workspace(Snapshot(home.shape()));
         Start();
         const fs::path first = home.shape() / "Kept" / "Workspace";
