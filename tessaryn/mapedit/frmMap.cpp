@@ -668,6 +668,7 @@ void frmMap::NoteShapesGone(const std::string& fname, bool editing, std::string&
 
 void frmMap::NoteUnreadSet(bool creating) {
     Unread_.reset();
+    Creating_ = creating;
     // A new entity has no set yet; its layer is not loaded.
     if (creating) return;
     const std::string set = EditedSetName();
@@ -864,6 +865,7 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix, const SetCompa
 // Asked before the Save changes anything, No the default; Yes keeps the set's files and the
 // workspace file aside first, and a failure to keep them stops the Save.
 bool frmMap::KeepUnreadSet() {
+    if (Creating_) return ShowOutcome(modKeptAside::KeepStrayFiles(*Workspace_, EditedSetName()));
     if (!Unread_) return true;
     const std::filesystem::path folder = modKeptAside::NextFolder(Unread_->set);
     if (forms::MsgBox(modKeptAside::ReplaceQuestion(*Workspace_, *Unread_, folder)) != forms::Answer::Yes) return false;

@@ -199,7 +199,8 @@ private:
     void NoteUnreadSet(bool creating);
     void NoteShapesGone(const std::string& fname, bool editing, std::string& told);
     // False where the Save must not write over a set it could not read: the user said No, or
-    // what it replaces could not be kept aside (told).
+    // what it replaces could not be kept aside (told). Files at the set name of an entity being
+    // created belong to nothing in the workspace: they are kept aside first, and told.
     bool KeepUnreadSet();
     // The SavePending value of the entity being edited; null without an entity.
     SavePendingValue* SavePendingFlag() const;
@@ -255,4 +256,6 @@ private:
     // The sets LoadLayers could not read, with the reader's sentence; the edited entity's among them.
     std::map<std::string, std::string> unreadSets_;
     std::optional<modKeptAside::UnreadSet> Unread_;
+    // The opening is of an entity being created, which has no set of its own yet.
+    bool Creating_ = false;
 };

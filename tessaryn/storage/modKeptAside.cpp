@@ -143,19 +143,17 @@ bool KeptIn(const fs::path& folder, const fs::path& file) {
            digest == keptDigest;
 }
 
-// The folder an earlier start kept this same workspace file in, which holds each of the files
-// as it lies now. A start after one that ended before the workspace file was written again
-// (killed, a full disk) keeps nothing twice, and names the folder that holds the sets it
-// removed from Shape then.
-std::optional<fs::path> KeptBefore(const std::vector<fs::path>& files) {
+// The last of the folders Kept/<name>[-N] that holds each of the files as it lies now: what was
+// kept before and has not changed since is not kept twice.
+std::optional<fs::path> KeptBefore(const std::string& name, const std::vector<fs::path>& files) {
     std::optional<fs::path> found;
-    fs::path folder = KeptFolder() / "Workspace";
+    fs::path folder = KeptFolder() / name;
     struct stat there {};
     for (int n = 2; ::lstat(folder.c_str(), &there) == 0; ++n) {
         if (S_ISDIR(there.st_mode) &&
             std::all_of(files.begin(), files.end(), [&](const fs::path& file) { return KeptIn(folder, file); }))
             found = folder;
-        folder = KeptFolder() / ("Workspace-" + std::to_string(n));
+        folder = KeptFolder() / (name + "-" + std::to_string(n));
     }
     return found;
 }
@@ -251,6 +249,30 @@ StepOutcome KeepSetAside(const UnreadSet& unread, const fs::path& folder) {
                        forms::Icon::Exclamation, "Save");
 }
 
+StepOutcome KeepStrayFiles(const modWorkspace::WorkspaceState& state, const std::string& set) {
+    const std::vector<fs::path> stray = SetFiles(modProgramFolder::ShapeFolderPath(), set);
+    if (stray.empty()) return {};
+    const std::optional<EntitySet> entity = modMapLayers::EntityOfSetName(set);
+    std::string words = "the set " + set;
+    if (entity) {
+        const modMapLayers::EntityNames names = modMapLayers::NamesInWorkspace(state, *entity);
+        words = modMapLayers::EntityWords(entity->kind, names.name, names.fieldName);
+    }
+    const std::optional<fs::path> before = KeptBefore(set, stray);
+    const fs::path folder = before ? *before : NextFolder(set);
+    if (const std::string fault = before ? std::string() : KeepFiles(folder, stray); !fault.empty())
+        return StepFailure("Tessaryn could not keep aside the files of the set " + set +
+                               " that lie in Shape, so nothing was saved.\n\n" + fault,
+                           forms::Icon::Exclamation, "Save");
+    StepOutcome told;
+    told.Tell("Shape holds files of the set " + set +
+                  ", which belong to nothing in the workspace (a workspace file gone, or files copied there). "
+                  "Saving " + words + " writes its set over them, so Tessaryn kept them as they are in\n" +
+                  folder.string(),
+              forms::Icon::Information, "Save");
+    return told;
+}
+
 StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const std::string& why) {
     const fs::path shape = modProgramFolder::ShapeFolderPath(), ini = modINI::WorkspaceIniFile();
     const std::set<std::string> sets = EntitySetsInShape();
@@ -260,7 +282,9 @@ StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const
     std::vector<fs::path> kept = {ini};
     for (const std::string& set : sets)
         for (const fs::path& file : SetFiles(shape, set)) kept.push_back(file);
-    const std::optional<fs::path> before = KeptBefore(kept);
+    // A start after one that ended before the workspace file was written again (killed, a full
+    // disk) names the folder kept then, which alone holds the sets removed from Shape then.
+    const std::optional<fs::path> before = KeptBefore("Workspace", kept);
     const fs::path folder = before ? *before : NextFolder("Workspace");
     if (const std::string fault = before ? std::string() : KeepFiles(folder, kept); !fault.empty()) {
         text += "\n\nTessaryn could not keep the workspace file and the shape files aside, so it left them all in "

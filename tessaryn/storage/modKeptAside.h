@@ -53,6 +53,12 @@ forms::MessageBoxCall ReplaceQuestion(const modWorkspace::WorkspaceState& state,
 // ok and carries the box that says nothing was saved.
 StepOutcome KeepSetAside(const UnreadSet& unread, const std::filesystem::path& folder);
 
+// Before the map window's Save of an entity it creates: files at the entity's set name belong to
+// nothing the workspace holds, and are kept in Shape/Kept/<set>[-N] (or found kept there
+// already) before the Save writes over them, with a box that says where. Nothing there: ok
+// without a word. Files that cannot be kept stop the Save.
+StepOutcome KeepStrayFiles(const modWorkspace::WorkspaceState& state, const std::string& set);
+
 // At the start, after a reading of the workspace file that did not take it in whole (why: the
 // reading's sentence) and before anything writes: keeps the workspace file and every entity's
 // set in Shape (each set whose name modMapLayers::EntityOfSetName reads) aside in

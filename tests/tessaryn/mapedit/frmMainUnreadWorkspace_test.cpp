@@ -214,6 +214,32 @@ TEST_F(UnreadWorkspace, AStartAfterOneKilledNamesTheFolderKeptThen) {
     }
 }
 
+// A workspace file gone leaves its sets in Shape, which nothing now names: the first field drawn
+// wrote its set over the old Field_0 without a word. Its Save now keeps those files aside first.
+TEST_F(UnreadWorkspace, AFieldDrawnWhereTheWorkspaceFileIsGoneKeepsTheOldSetAside) {
+    fs::remove(Ini());
+    const Files old = Workspace(Snapshot(home.shape()));
+    Files field;
+    for (const auto& [name, bytes] : old)
+        if (name.starts_with("Field_0.")) field[name] = bytes;
+    ASSERT_EQ(field.size(), 4u);
+    Start();
+    ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+
+    List("FieldCombo")->setCurrentIndex(0);
+    Command("EditFieldCommand")->click();
+    QApplication::processEvents();
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_TRUE(recorder.last().starts_with("Shape holds files of the set Field_0, which belong to nothing in the "
+                                            "workspace"))
+        << recorder.last();
+    EXPECT_EQ(List("FieldCombo")->currentText(), "New");
+    EXPECT_EQ(Snapshot(home.shape() / "Kept" / "Field_0"), field);
+    const Files now = Snapshot(home.shape());
+    for (const auto& [name, bytes] : old)
+        if (!field.count(name)) EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name;
+}
+
 // Where the old workspace cannot be kept aside, none of its sets leaves Shape, and the box says
 // to mend what stopped the copy and start again before saving anything.
 TEST_F(UnreadWorkspace, AWorkspaceThatCannotBeKeptAsideLeavesEverySetInShape) {

@@ -23,6 +23,8 @@
 #include "TestSupport.h"
 #include "platform/forms/forms.h"
 #include "tessaryn/common/ShowOutcome.h"
+#include "tessaryn/gis/PolygonSetWriter.h"
+#include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/mapedit/frmMap.h"
 #include "tessaryn/mapedit/frmSelectUnit.h"
@@ -87,8 +89,22 @@ protected:
     static frmMap& Window() { return forms::Form<frmMap>(); }
     std::filesystem::path Shape(const std::string& name) const { return home_.shape() / name; }
 
-    // The window opened in the edit type as the Edit commands open it, shown at a fixed size.
+    // The set of the chosen entity of the edit type.
+    std::string ChosenSet(int16_t type) {
+        const int f = state.CurrentField;
+        switch (type) {
+            case 2: return modMapLayers::FieldFileName(f);
+            case 3: return modMapLayers::WeedFileName(f, Field().Weeds_Selected);
+            case 4: return modMapLayers::SprayerFileName(f, Field().Sprayers_Selected);
+            default: return modMapLayers::UnitFileName(f, Field().Units_Selected);
+        }
+    }
+
+    // The window opened in the edit type as the Edit commands open it, shown at a fixed size. An
+    // entity being created has no set of its own yet.
     frmMap& Open(int16_t type, bool notCreated) {
+        if (notCreated)
+            for (const std::filesystem::path& file : SetFiles(home_.shape(), ChosenSet(type))) std::filesystem::remove(file);
         frmMap& window = Window();
         window.setEditType(state, type, notCreated, lists_);
         window.resize(900, 640);
@@ -220,6 +236,46 @@ TEST_F(DrawingTest, ANewFieldsBoundaryIsDrawnOnTheCanvasAndSaved) {
     EXPECT_EQ(Attribute("Field_0", "Id"), std::vector<std::string>{"2"});
     EXPECT_EQ(Attribute("Field_0", "Area"), std::vector<std::string>{"48.0000"});
     EXPECT_TRUE(messages_.calls().empty());
+}
+
+// Files at the set name of an entity being created belong to nothing in the workspace (its
+// workspace file gone, files copied there by hand). The Save wrote the new set over them without
+// a word; it now keeps them aside first and says where, and where they cannot be kept it saves
+// nothing.
+TEST_F(DrawingTest, FilesAtANewEntitysSetNameAreKeptAsideBeforeItsSave) {
+    namespace fs = std::filesystem;
+    lists_.WeedCombo = 0;  // the weed map being created
+    frmMap& window = Open(3, true);
+    const std::map<std::string, std::string> stray = {
+        {"Weed_0_0.dbf", "a table"}, {"Weed_0_0.shp", "shapes"}, {"Weed_0_0.shx", "an index"}};
+    for (const auto& [name, bytes] : stray) testsupport::WriteFile(Shape(name), bytes);
+    Tool("Circle");
+    Drag({300, 500}, {400, 500});
+    ASSERT_EQ(Weeds().Shapes.Count(), 1);
+
+    testsupport::WriteFile(Shape("Kept"), "not a folder");
+    messages_.clear();
+    Tool("Save");
+    EXPECT_FALSE(window.frmResultOk);
+    ASSERT_EQ(messages_.calls().size(), 1u);
+    EXPECT_EQ(messages_.last(), "Tessaryn could not keep aside the files of the set Weed_0_0 that lie in Shape, so "
+                                "nothing was saved.\n\nCould not keep files in " + Shape("Kept").string() +
+                                    ": it is not a folder.");
+    for (const auto& [name, bytes] : stray) EXPECT_EQ(testsupport::ReadFile(Shape(name)), bytes) << name;
+
+    fs::remove(Shape("Kept"));
+    messages_.clear();
+    Tool("Save");
+    EXPECT_TRUE(window.frmResultOk);
+    ASSERT_EQ(messages_.calls().size(), 1u);
+    EXPECT_EQ(messages_.last(), "Shape holds files of the set Weed_0_0, which belong to nothing in the workspace (a "
+                                "workspace file gone, or files copied there). Saving the weed map \"" + Weeds().Name +
+                                    "\" of the field \"" + Field().Name +
+                                    "\" writes its set over them, so Tessaryn kept them as they are in\n" +
+                                    Shape("Kept/Weed_0_0").string());
+    EXPECT_EQ(messages_.calls()[0].title, "Save");
+    EXPECT_EQ(testsupport::Snapshot(Shape("Kept/Weed_0_0")), stray);
+    EXPECT_EQ(gistest::OgrInfo(Shape("Weed_0_0.shp")).featureCount, 1);
 }
 
 TEST_F(DrawingTest, PatchesInTheFieldTakeTheirSpeciesAndOthersAreRefused) {
