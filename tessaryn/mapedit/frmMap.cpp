@@ -677,16 +677,9 @@ void frmMap::NoteUnreadSet(bool creating) {
 }
 
 std::string frmMap::EditedSetName() const {
-    const int f = Workspace_->CurrentField;
-    const FieldRecord* field = modWorkspace::CurrentFieldRecord(*Workspace_);
-    if (!field) return {};
-    switch (EditType_) {
-        case HiddenMap::EditTypeField: return FieldFileName(f);
-        case HiddenMap::EditTypeWeedMap: return WeedFileName(f, field->Weeds_Selected);
-        case HiddenMap::EditTypeSprayerGrid: return SprayerFileName(f, field->Sprayers_Selected);
-        case HiddenMap::EditTypeUnitSet: return UnitFileName(f, field->Units_Selected);
-        default: return {};
-    }
+    const std::optional<modSetStamps::Kind> kind = modSetStamps::KindOfEditType(EditType_);
+    const std::optional<modSetStamps::Entity> edited = kind ? modSetStamps::ChosenEntity(*Workspace_, *kind) : std::nullopt;
+    return edited ? edited->set : std::string();
 }
 
 void frmMap::FillFrame() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/forms/Numbers.h"
 #include "platform/map/Layer.h"
@@ -281,31 +282,18 @@ CheckOutcome CheckSprayerSet(const SprayerGridRecord& grid, int f, int g) {
 
 // The first chosen set of the field that the run could not read, refused with the entity as
 // the start names it, the reader's sentence (the file and why) and what to do.
-CheckOutcome CheckReadable(const modWorkspace::WorkspaceState& s, const FieldRecord& field) {
-    const int f = s.CurrentField;
-    using Kind = modMapLayers::EntitySet::Kind;
-    const struct {
-        Kind kind;
-        std::string set;  // empty: none chosen
-        const char* title;
-    } chosen[] = {
-        {Kind::Field, modMapLayers::FieldFileName(f), kFieldTitle},
-        {Kind::Weed, modMapEdit::SelectedWeedMap(field) ? modMapLayers::WeedFileName(f, field.Weeds_Selected) : "",
-         kWeedMapTitle},
-        {Kind::Sprayer,
-         modMapEdit::SelectedSprayerGrid(field) ? modMapLayers::SprayerFileName(f, field.Sprayers_Selected) : "",
-         kSprayerGridTitle},
-        {Kind::Unit, modMapEdit::SelectedUnitSet(field) ? modMapLayers::UnitFileName(f, field.Units_Selected) : "",
-         kUnitsTitle},
-    };
-    for (const auto& [kind, set, title] : chosen) {
-        if (set.empty()) continue;
-        const map::LayerOutcome read = modMapEdit::LoadLayerFile(set);
-        const std::string why = read.layer ? modMapEdit::ShapesGone(set) : read.message;
+CheckOutcome CheckReadable(const modWorkspace::WorkspaceState& s) {
+    using Kind = modSetStamps::Kind;
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::Field, kFieldTitle}, {Kind::Weed, kWeedMapTitle}, {Kind::Sprayer, kSprayerGridTitle}, {Kind::Unit, kUnitsTitle}};
+    for (const auto& [kind, title] : kinds) {
+        const std::optional<modSetStamps::Entity> chosen = modSetStamps::ChosenEntity(s, kind);
+        if (!chosen) continue;
+        const map::LayerOutcome read = modMapEdit::LoadLayerFile(chosen->set);
+        const std::string why = read.layer ? modMapEdit::ShapesGone(chosen->set) : read.message;
         if (why.empty()) continue;
-        const modMapLayers::EntityNames names = modMapLayers::NamesInWorkspace(s, *modMapLayers::EntityOfSetName(set));
         return {false,
-                "Tessaryn cannot read the set of " + modMapLayers::EntityWords(kind, names.name, names.fieldName) +
+                "Tessaryn cannot read the set of " + modMapLayers::EntityWords(kind, chosen->name, chosen->field) +
                     ", so it cannot evaluate it.\n\n" + why +
                     "\n\nPut back a copy of its shape files, or open it with Edit, draw it again and save it: that "
                     "Save first keeps the files it replaces aside.",
@@ -415,7 +403,7 @@ CheckOutcome CheckEnteredValues(const modWorkspace::WorkspaceState& s) {
 CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
     const FieldRecord* field = modWorkspace::CurrentFieldRecord(s);
     if (!field) return {};
-    if (CheckOutcome readable = CheckReadable(s, *field); !readable.ok) return readable;
+    if (CheckOutcome readable = CheckReadable(s); !readable.ok) return readable;
     const int f = s.CurrentField;
     const WeedMapRecord* weeds = modMapEdit::SelectedWeedMap(*field);
     const SprayerGridRecord* grid = modMapEdit::SelectedSprayerGrid(*field);

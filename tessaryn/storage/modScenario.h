@@ -90,7 +90,7 @@ StepOutcome PutRunInPlace(const PlacingHook& hook = {});
 // Completes a placing that was cut short, from its journal: the files still under their run
 // names are renamed, each checked to be the file the run wrote, and the journal goes. Ok at once
 // without a journal. A journal that is damaged, lists no whole run or names a file that is not
-// the run's is kept aside (FileJournal::AsidePath) with a box that says so, nothing done from
+// the run's is kept aside (FileJournal::PutAside) with a box that says so, nothing done from
 // it, and the outcome is ok: the last results stay as they were and Evaluate works. A failure to
 // move a file comes back with its box and leaves the journal for the next try.
 StepOutcome CompletePlacing(const PlacingHook& hook = {});
