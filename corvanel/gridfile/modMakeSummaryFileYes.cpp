@@ -149,12 +149,14 @@ int NextReportRow(const sheet::Worksheet& report) {
     }
 }
 
-// The report row of input file `number`: its label, path and extent; the run's first row grey.
+// The report row of the window's input file `number`: its label, path and extent; the run's first row
+// grey. The label numbers the file by its place among the grid file's file rows (row 19 holds File 1),
+// so a year added in a later session is told apart from the files before it and matches its columns.
 sheet::Status WriteReportRow(const sheet::Worksheet& report, int row, int number, const InputFile& input,
                              const Extent& e) {
     sheet::Status s;
     if (number == 1) s = report.Rows(row).Interior().SetColorIndex(15);
-    const sheet::Variant cells[] = {"File " + std::to_string(number), input.path.string(),
+    const sheet::Variant cells[] = {"File " + std::to_string(row - 18), input.path.string(),
                                     e.minLat, e.maxLat, e.minLong, e.maxLong};
     for (int c = 0; s && c < 6; ++c) s = report.Cells(row, c + 1).SetValue(cells[c]);
     if (s) s = report.Range("C19:F50").SetNumberFormat("0.000000");

@@ -140,7 +140,7 @@ assert ws["J2"].number_format == "0.00" and ws["L2"].number_format == "0.00" and
 assert all(ws.column_dimensions[c].width for c in "ABCDEFGHIJKL"), "columns fitted"
 assert ws.max_row == 21
 rep = wb["MinMaxLatLong"]
-assert rep["A19"].value == "File 1" and rep["A20"].value == "File 1" and rep["B20"].value == sys.argv[3]
+assert rep["A19"].value == "File 1" and rep["A20"].value == "File 2" and rep["B20"].value == sys.argv[3]
 assert rep.row_dimensions[19].fill.fill_type is None and rep.row_dimensions[20].fill.fill_type == "solid"
 records = list(dbfread.DBF(sys.argv[4]))
 assert len(records) == 20 and list(records[0].values())[8:12] == [1, 100, 2, 85], list(records[0].values())
@@ -413,7 +413,7 @@ import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 rep, ws = wb["MinMaxLatLong"], wb["Summary File"]
 rows = [[c.value for c in rep[r]][:2] for r in range(19, 23)]
-assert rows == [["File 1", sys.argv[2]], ["File 1", sys.argv[3]], ["File 2", sys.argv[4]], [None, None]], rows
+assert rows == [["File 1", sys.argv[2]], ["File 2", sys.argv[3]], ["File 3", sys.argv[4]], [None, None]], rows
 grey = [r for r in range(19, 23) if rep.cell(row=r, column=1).fill.fill_type == "solid"]
 assert grey == [20], grey
 heads = [c.value for c in ws[1]][8:15]

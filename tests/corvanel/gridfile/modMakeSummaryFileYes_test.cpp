@@ -203,7 +203,7 @@ TEST(AppendGridFileForInput, AnInputsReportRowIsWrittenWithItsColumns) {
     const AppendOutcome year2 = AppendGridFileForInput(app, dir / "scratch", run, {}, {});
     ASSERT_TRUE(year2.ok) << year2.message;
     EXPECT_EQ(year2.reportRow, 20);  // the from-scratch road wrote File 1 in row 19
-    EXPECT_EQ(ReportLabels(dir / "grid.xlsx"), (std::vector<std::string>{"File 1", "File 1"}))
+    EXPECT_EQ(ReportLabels(dir / "grid.xlsx"), (std::vector<std::string>{"File 1", "File 2"}))
         << "the soil file's row waits for its columns";
     run.fileIndex = 2;
     const AppendOutcome soil = AppendGridFileForInput(app, dir / "scratch", run, {}, {});
@@ -221,7 +221,7 @@ import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 rep, ws = wb["MinMaxLatLong"], wb["Summary File"]
 rows = [[c.value for c in rep[r]][:6] for r in range(19, 24)]
-assert [r[0] for r in rows] == ["File 1", "File 1", "File 2", "File 1", None], rows
+assert [r[0] for r in rows] == ["File 1", "File 2", "File 3", "File 4", None], rows
 assert rows[2][1] == sys.argv[2] and rows[2][2:] == [39.999, 40.0005, -96.002, -96.0004], rows[2]
 grey = [r for r in range(19, 23) if rep.cell(row=r, column=1).fill.fill_type == "solid"]
 assert grey == [20, 22], grey
