@@ -70,8 +70,8 @@ struct AppendOutcome : Outcome {
 
 // Prepares input file `fileIndex`, bins its points into the grid the grid file describes,
 // writes count and mean columns right of the grid table with their headers and formats, adds
-// the input's row "File <fileIndex>" to the extent report below its last file row (grey for the
-// run's first input), and after the last input writes the ticked exports. The grid file is
+// the input's row to the extent report below its last file row ("File <n>", n its place among
+// the report's file rows; grey for the run's first input), and after the last input writes the ticked exports. The grid file is
 // replaced once, by a complete copy, at the end; a failing step leaves it as it was.
 AppendOutcome AppendGridFileForInput(sheet::Application& app, const std::filesystem::path& scratch,
                                      const AppendRequest& request, const modGridWorkbook::StepFeedback& feedback,
