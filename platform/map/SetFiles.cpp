@@ -71,6 +71,21 @@ int ReadWhole(const fs::path& path, std::string& bytes) {
     return error;
 }
 
+// The first bytes of a file (fewer when it is shorter) and its size: enough to refuse a header
+// whose counts do not fit the file before the whole file is read for them.
+int ReadHead(const fs::path& path, size_t length, std::string& head, int64_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat info {};
+    head.resize(length);
+    const ssize_t n = ::fstat(fd, &info) == 0 ? ::pread(fd, head.data(), length, 0) : -1;
+    const int error = n < 0 ? errno : 0;
+    ::close(fd);
+    head.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    size = info.st_size;
+    return error;
+}
+
 // A file as its sentences name it: "The shapefile index /path/set.shx".
 struct Named {
     const char* noun;
@@ -79,20 +94,20 @@ struct Named {
 };
 
 // The header the .shp and its index share: the file code, the version, a shape type and the
-// file's length in 16-bit words, which must be the file's own.
-std::optional<std::string> CheckMainHeader(const Named& file, const std::string& bytes) {
-    if (bytes.size() < kMainHeader)
-        return file() + " is damaged: it holds " + N(bytes.size()) + " bytes, fewer than the " + N(kMainHeader) +
-               " of its header.";
-    if (BigEndian32(bytes, 0) != kFileCode || LittleEndian(bytes, 28, 4) != kVersion)
+// file's length in 16-bit words, which must be the file's own size.
+std::optional<std::string> CheckMainHeader(const Named& file, const std::string& head, int64_t size) {
+    if (head.size() < kMainHeader)
+        return file() + " is damaged: it holds " + N(std::min<int64_t>(size, head.size())) + " bytes, fewer than the " +
+               N(kMainHeader) + " of its header.";
+    if (BigEndian32(head, 0) != kFileCode || LittleEndian(head, 28, 4) != kVersion)
         return file() + " is damaged: it does not begin with a shapefile header.";
-    const auto type = static_cast<int32_t>(LittleEndian(bytes, 32, 4));
+    const auto type = static_cast<int32_t>(LittleEndian(head, 32, 4));
     if (!IsShapeType(type))
         return file() + " is damaged: its header gives the shape type " + N(type) + ", which is no shapefile's.";
-    const int64_t length = int64_t(BigEndian32(bytes, 24)) * 2;
-    if (length != static_cast<int64_t>(bytes.size()))
+    const int64_t length = int64_t(BigEndian32(head, 24)) * 2;
+    if (length != size)
         return file() + " is damaged: its header gives a length of " + N(length) + " bytes where the file holds " +
-               N(bytes.size()) + ".";
+               N(size) + ".";
     return std::nullopt;
 }
 
@@ -116,15 +131,14 @@ struct Shapes {
 // one of the type the header gives.
 std::optional<std::string> WalkShapes(const Named& file, const std::string& bytes, int32_t type, Shapes& shapes) {
     for (size_t at = kMainHeader; at < bytes.size();) {
-        const std::string record = "record " + N(shapes.records.size() + 1);
-        if (bytes.size() - at < 8) return file() + " is damaged: its " + record + " is cut short in its header.";
+        const auto record = [&] { return file() + " is damaged: its record " + N(shapes.records.size() + 1); };
+        if (bytes.size() - at < 8) return record() + " is cut short in its header.";
         const uint64_t content = uint64_t(BigEndian32(bytes, at + 4)) * 2;
-        if (content > bytes.size() - at - 8) return file() + " is damaged: its " + record + " runs past its end.";
-        if (content < 4) return file() + " is damaged: its " + record + " holds no shape type.";
+        if (content > bytes.size() - at - 8) return record() + " runs past its end.";
+        if (content < 4) return record() + " holds no shape type.";
         const auto recordType = static_cast<int32_t>(LittleEndian(bytes, at + 8, 4));
         if (recordType != 0 && recordType != type)
-            return file() + " is damaged: its " + record + " holds a shape of type " + N(recordType) +
-                   " where its header gives " + N(type) + ".";
+            return record() + " holds a shape of type " + N(recordType) + " where its header gives " + N(type) + ".";
         shapes.anyShape = shapes.anyShape || recordType != 0;
         shapes.records.push_back({static_cast<uint32_t>(at / 2), static_cast<uint32_t>(content / 2)});
         at += 8 + content;
@@ -134,49 +148,57 @@ std::optional<std::string> WalkShapes(const Named& file, const std::string& byte
 }
 
 std::optional<std::string> CheckShapes(const Named& file, const std::string& bytes, Shapes& shapes) {
-    if (auto fault = CheckMainHeader(file, bytes)) return fault;
+    if (auto fault = CheckMainHeader(file, bytes, static_cast<int64_t>(bytes.size()))) return fault;
     return WalkShapes(file, bytes, static_cast<int32_t>(LittleEndian(bytes, 32, 4)), shapes);
 }
 
 // The index: its header, then 8 bytes (offset and length) per record.
-std::optional<std::string> CheckIndex(const Named& file, const std::string& bytes, std::vector<Entry>& entries) {
-    if (auto fault = CheckMainHeader(file, bytes)) return fault;
-    const size_t listed = bytes.size() - kMainHeader;
+std::optional<std::string> CheckIndexHeader(const Named& file, const std::string& head, int64_t size) {
+    if (auto fault = CheckMainHeader(file, head, size)) return fault;
+    const int64_t listed = size - static_cast<int64_t>(kMainHeader);
     if (listed % 8 != 0)
         return file() + " is damaged: its " + N(listed) + " bytes after the header are no whole number of 8-byte entries.";
-    if (static_cast<int64_t>(listed / 8) > kRecordLimit) return TooMany(file, listed / 8);
-    entries.reserve(listed / 8);
+    if (listed / 8 > kRecordLimit) return TooMany(file, listed / 8);
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckIndex(const Named& file, const std::string& bytes, std::vector<Entry>& entries) {
+    if (auto fault = CheckIndexHeader(file, bytes, static_cast<int64_t>(bytes.size()))) return fault;
+    entries.reserve((bytes.size() - kMainHeader) / 8);
     for (size_t at = kMainHeader; at < bytes.size(); at += 8) entries.push_back({BigEndian32(bytes, at), BigEndian32(bytes, at + 4)});
     return std::nullopt;
 }
 
 // The table's header: its record count, the length of its header and of a record, and its field
-// list, each field 32 bytes ending with a carriage return; the fields fill a record but its
-// deletion mark, and the records all lie within the file. Header counts that do not fit the file
-// would have the reader allocate room for records that are not there.
-std::optional<std::string> CheckTable(const Named& file, const std::string& bytes, int64_t& records) {
-    if (bytes.size() < kTableHeader)
-        return file() + " is damaged: it holds " + N(bytes.size()) + " bytes, fewer than the " + N(kTableHeader) +
-               " of its header.";
-    records = static_cast<int32_t>(LittleEndian(bytes, 4, 4));
-    const int64_t headerLength = LittleEndian(bytes, 8, 2), recordLength = LittleEndian(bytes, 10, 2);
+// list, each field 32 bytes ending with a carriage return within the header; the fields fill a
+// record but its deletion mark, and the records all lie within the file. Header counts that do
+// not fit the file would have the reader allocate room for records that are not there. The head
+// holds the whole header, which its 16-bit length keeps under kTableHeadMost bytes.
+constexpr size_t kTableHeadMost = 65536;
+
+std::optional<std::string> CheckTable(const Named& file, const std::string& head, int64_t size, int64_t& records) {
+    if (head.size() < kTableHeader)
+        return file() + " is damaged: it holds " + N(std::min<int64_t>(size, head.size())) + " bytes, fewer than the " +
+               N(kTableHeader) + " of its header.";
+    records = static_cast<int32_t>(LittleEndian(head, 4, 4));
+    const int64_t headerLength = LittleEndian(head, 8, 2), recordLength = LittleEndian(head, 10, 2);
     if (records > kRecordLimit) return TooMany(file, records);
     if (records < 0)
         return file() + " is damaged: its header gives " + N(records) + " records, more than the file holds.";
     int64_t fieldBytes = 0;
     size_t at = kTableHeader;
-    for (; at < bytes.size() && bytes[at] != '\r' && at + 32 <= static_cast<size_t>(headerLength); at += 32) {
-        const auto type = static_cast<char>(bytes[at + 11]);
-        const uint32_t low = static_cast<uint8_t>(bytes[at + 16]), high = static_cast<uint8_t>(bytes[at + 17]);
+    for (; at < head.size() && head[at] != '\r' && at + 32 <= static_cast<size_t>(headerLength); at += 32) {
+        const auto type = static_cast<char>(head[at + 11]);
+        const uint32_t low = static_cast<uint8_t>(head[at + 16]), high = static_cast<uint8_t>(head[at + 17]);
         fieldBytes += type == 'N' || type == 'F' ? low : low + 256 * high;
     }
-    if (at >= bytes.size() || at >= static_cast<size_t>(headerLength) || bytes[at] != '\r')
+    if (at >= head.size() || at >= static_cast<size_t>(headerLength) || head[at] != '\r')
         return file() + " is damaged: its field list does not end within the " + N(headerLength) +
                " bytes its header gives it.";
     if (fieldBytes + 1 != recordLength)
         return file() + " is damaged: its fields take " + N(fieldBytes + 1) + " bytes of a record where its header gives " +
                N(recordLength) + ".";
-    if (headerLength + records * recordLength > static_cast<int64_t>(bytes.size()))
+    if (headerLength + records * recordLength > size)
         return file() + " is damaged: its header gives " + N(records) + " records, more than the file holds.";
     return std::nullopt;
 }
@@ -238,29 +260,35 @@ SetFiles ReadSetFiles(const fs::path& basePath) {
     }
 
     std::vector<std::string> faults;
-    // Each file read and checked on its own; sound when it was read and found whole.
-    auto check = [&](const char* noun, SetFile& file, auto&& checks) {
+    // Each file checked on its own: its header against the file's size first, so that counts that
+    // do not fit are refused before the file is read, then the whole file. Sound when it was read
+    // and found whole.
+    auto check = [&](const char* noun, SetFile& file, size_t headLength, auto&& headChecks, auto&& checks) {
         if (!file.path) return false;
         const Named named{noun, file};
-        if (const int error = ReadWhole(*file.path, file.bytes); error != 0) {
-            faults.push_back(named() + " could not be read: " + std::strerror(error) + ".");
-            return false;
-        }
-        if (const std::optional<std::string> fault = checks(named, file.bytes)) {
-            faults.push_back(*fault);
-            return false;
-        }
-        return true;
+        std::string head;
+        int64_t size = 0;
+        int error = ReadHead(*file.path, headLength, head, size);
+        std::optional<std::string> fault = error ? std::nullopt : headChecks(named, head, size);
+        if (!error && !fault) error = ReadWhole(*file.path, file.bytes);
+        if (!error && !fault) fault = checks(named, file.bytes);
+        if (error) fault = named() + " could not be read: " + std::strerror(error) + ".";
+        if (fault) faults.push_back(*fault);
+        return !fault;
     };
     Shapes shapes;
     std::vector<Entry> entries;
     int64_t rows = 0;
-    const bool shpSound =
-        check("shapefile", set.shp, [&](const Named& f, const std::string& b) { return CheckShapes(f, b, shapes); });
-    const bool shxSound =
-        check("shapefile index", set.shx, [&](const Named& f, const std::string& b) { return CheckIndex(f, b, entries); });
-    const bool dbfSound =
-        check("attribute table", set.dbf, [&](const Named& f, const std::string& b) { return CheckTable(f, b, rows); });
+    const bool shpSound = check(
+        "shapefile", set.shp, kMainHeader, CheckMainHeader,
+        [&](const Named& f, const std::string& b) { return CheckShapes(f, b, shapes); });
+    const bool shxSound = check(
+        "shapefile index", set.shx, kMainHeader, CheckIndexHeader,
+        [&](const Named& f, const std::string& b) { return CheckIndex(f, b, entries); });
+    const bool dbfSound = check(
+        "attribute table", set.dbf, kTableHeadMost,
+        [&](const Named& f, const std::string& h, int64_t size) { return CheckTable(f, h, size, rows); },
+        [&](const Named& f, const std::string& b) { return CheckTable(f, b, static_cast<int64_t>(b.size()), rows); });
 
     // A table alone of no records is a set without shapes (as a set of no shapes is written);
     // one that holds records, or an index, lacks its shapes.
