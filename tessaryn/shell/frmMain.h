@@ -78,8 +78,8 @@ public:
     // An evaluation is running (from the progress window's showing until it is hidden).
     bool Running() const { return running_; }
 
-    // What the checks of the last results read, kept from the start's on so that a refresh reads
-    // a working set file only once it has changed.
+    // What the checks of the last results read, kept from the start on, so that a refresh reads
+    // a working set file again only once it has changed.
     modScenario::LastResultsReads& LastResultsReads() { return lastResultsReads_; }
 
     // The workspace and scenario this window shows and every step it runs works on.
