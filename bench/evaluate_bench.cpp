@@ -3,16 +3,20 @@
 // patches of the demo model's four species, 3 management units with grower tactics, 8 tactics
 // besides No Control (four added to the demo model's database).
 //
-//   evaluate_bench [setup|run] [ragged] [keep] [DIR]
+//   evaluate_bench [setup|run] [ragged] [keep] [cells=N] [sprayer=FEET] [DIR]
 //
-// "setup" lays out the program folder (the built databases, the workspace's sets) and selects
-// the model as the program's start does; "run" (the default) then runs, in the order of the
-// Evaluate handler: SaveScenario, the renewal of the working model database, RunTessaryn with
-// its legend step, LoadScenarioResults, the results window's Initialize (its six layers, the
-// colours of the first map, the tables), then for patch spraying with one tactic
-// ComputeCellColors and one drawing of the map (offscreen, 1200 x 900 pixels). It prints each
-// step's seconds and share. A DIR given is left in place; without one the program folder is a
-// fresh folder under /tmp, removed at the end unless "keep" is given.
+// "setup" lays out the program folder (the built databases, the canvas, the start-up texts, the
+// workspace's sets and its file, named after the program as the program names it:
+// evaluate_bench.ini) and selects the model as the program's start does. cells=N gives the field
+// N grid cells in place of 32,767, sprayer=FEET square sprayer cells of that side in place of
+// 20 ft (a field of 100,000 cells takes 40 ft, for the cells to carry numbers up to 32,767).
+// "run" (the default) then runs, in the order of the Evaluate handler: SaveScenario, the renewal
+// of the working model database, RunTessaryn with its legend step, LoadScenarioResults, the
+// results window's Initialize (its six layers, the colours of the first map, the tables), then
+// for patch spraying with one tactic ComputeCellColors and one drawing of the map (offscreen,
+// 1200 x 900 pixels). It prints each step's seconds and share. A DIR given is left in place, a
+// program folder the program starts in with the run's results as its last results; without one
+// the program folder is a fresh folder under /tmp, removed at the end unless "keep" is given.
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -37,6 +41,7 @@
 #include "tessaryn/results/frmResults.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modEvaluate.h"
+#include "tessaryn/storage/modINI.h"
 #include "tessaryn/storage/modScenario.h"
 #include "tessaryn/storage/modScenarioControls.h"
 #include "tessaryn/workspace/modWorkspace.h"
@@ -51,21 +56,29 @@ namespace fs = std::filesystem;
 using benchworkspace::Seconds;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kCells = 32767;
+constexpr double kDefaultCells = 32767;
 constexpr int kPatches = 19;
-constexpr int kSprayerSide = 20;  // ft: four grid cells
+constexpr int kDefaultSprayerSide = 20;  // ft: four grid cells
 constexpr int16_t kSpeciesCount = 4;
 constexpr int kRaggedPoints = 120;  // RSB, BRG, TMV, CSG: positions 1 to 4 of the species list
 
-// The program folder's data: the built databases but the working ones, the demo corn model
-// with the added tactics.
+// The program folder: in data the built databases but the working ones, the demo corn model
+// with the added tactics; the canvas in Shape and the start-up windows' texts, as the build lays
+// them out.
 bool LayOutProgramFolder(const fs::path& dir) {
     fs::create_directories(dir / "data");
+    fs::create_directories(dir / "Shape");
     for (const auto& entry : fs::directory_iterator(TESSARYN_DATA_DIR)) {
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() == ".mdb" && name != "TessarynModel.mdb" && name != "TessarynScenario.mdb")
             fs::copy_file(entry.path(), dir / "data" / name, fs::copy_options::overwrite_existing);
     }
+    const fs::path built = fs::path(TESSARYN_DATA_DIR).parent_path();
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+        fs::copy_file(built / "Shape" / (std::string("blank") + extension), dir / "Shape" / (std::string("blank") + extension),
+                      fs::copy_options::overwrite_existing);
+    for (const char* text : {"Herbicide.rtf", "ProjectLeaders.rtf", "Disclaimer.rtf"})
+        fs::copy_file(built / text, dir / text, fs::copy_options::overwrite_existing);
     db::Connection model;
     model.Open(dir / "data" / "TessarynDemoCorn.mdb");
     for (const char* sql : benchworkspace::kAddedTactics) model.Execute(sql);
@@ -95,14 +108,14 @@ ShapeCollection RaggedPatches(const map::Bounds& b) {
 // The model chosen as at the program's start, then the workspace: each patch holds one
 // species, every other one a second, densities from sparse to dense; each unit and the field
 // outside them has a grower tactic. Every tactic but the tolerant-hybrid post is chosen.
-bool BuildWorkspace(modWorkspace::WorkspaceState& state, bool ragged) {
+bool BuildWorkspace(modWorkspace::WorkspaceState& state, bool ragged, double cells, int sprayerSide) {
     state = modWorkspace::WorkspaceState();
     if (!ShowOutcome(modDatabase::OpenGeneralDatabase(state))) return false;
     ShowOutcome(modDatabase::SelectModel(state, 0));
     modWorkspace::WorkspaceState& s = state;
     ScenarioParams& scenario = s.CurrentScenario;
     scenario.GridDivide = 10;
-    scenario.PatchGridMax = static_cast<int32_t>(kCells);
+    scenario.PatchGridMax = static_cast<int32_t>(cells);
     scenario.ScenarioName = "Evaluate bench";
     scenario.Tactics = false;
     int16_t hybridPost = -1;
@@ -116,7 +129,7 @@ bool BuildWorkspace(modWorkspace::WorkspaceState& state, bool ragged) {
         return false;
     }
 
-    if (!benchworkspace::WriteWorkspace(state, kCells, 1, 3, "Field_0", "Weed_0_0", "Unit_0_0", kPatches, false)) return false;
+    if (!benchworkspace::WriteWorkspace(state, cells, 1, 3, "Field_0", "Weed_0_0", "Unit_0_0", kPatches, false)) return false;
     FieldRecord& field = s.Fields[0];
     WeedMapRecord& weeds = field.Weeds[0];
     weeds.Density = true;
@@ -136,11 +149,12 @@ bool BuildWorkspace(modWorkspace::WorkspaceState& state, bool ragged) {
 
     if (!modWorkspace::AddSprayerGrid(state)) return false;
     SprayerGridRecord& sprayer = field.Sprayers[0];
-    sprayer.CellWidth = kSprayerSide;
-    sprayer.CellLength = kSprayerSide;
+    sprayer.CellWidth = sprayerSide;
+    sprayer.CellLength = sprayerSide;
     const map::Bounds b = field.Shapes.Item(1)->Extent();
-    return ShowOutcome(modGrids::WriteSprayerGrid(state, "Sprayer_0_0", kSprayerSide, kSprayerSide, 0,
-                                      map::Rectangle(b.minX, b.maxY, b.maxX, b.minY)));
+    return ShowOutcome(modGrids::WriteSprayerGrid(state, "Sprayer_0_0", sprayerSide, sprayerSide, 0,
+                                      map::Rectangle(b.minX, b.maxY, b.maxX, b.minY))) &&
+           modINI::WriteINI(state, false).ok;
 }
 
 struct Steps {
@@ -237,17 +251,25 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "run";
     bool ragged = false;
     bool keep = false;
+    double cells = kDefaultCells;
+    int sprayerSide = kDefaultSprayerSide;
     std::string dir;
     for (int i = 2; i < argc; ++i) {
-        if (std::string(argv[i]) == "ragged")
+        const std::string argument = argv[i];
+        if (argument == "ragged")
             ragged = true;
-        else if (std::string(argv[i]) == "keep")
+        else if (argument == "keep")
             keep = true;
+        else if (argument.starts_with("cells="))
+            cells = std::atof(argument.c_str() + 6);
+        else if (argument.starts_with("sprayer="))
+            sprayerSide = std::atoi(argument.c_str() + 8);
         else
-            dir = fs::absolute(argv[i]).string();
+            dir = fs::absolute(argument).string();
     }
-    if (mode != "run" && mode != "setup") {
-        std::fprintf(stderr, "usage: %s [setup|run] [ragged] [keep] [DIR]\n", argv[0]);
+    if ((mode != "run" && mode != "setup") || !(cells >= 1) || sprayerSide < 10 || sprayerSide % 10 != 0) {
+        std::fprintf(stderr, "usage: %s [setup|run] [ragged] [keep] [cells=N] [sprayer=FEET, a multiple of 10] [DIR]\n",
+                     argv[0]);
         return 2;
     }
     benchworkspace::FolderRemoval removal;
@@ -262,7 +284,7 @@ int main(int argc, char** argv) {
     benchworkspace::PrintMessages();
     try {
         const Clock::time_point setUp = Clock::now();
-        if (!LayOutProgramFolder(dir) || !BuildWorkspace(state, ragged)) return 1;
+        if (!LayOutProgramFolder(dir) || !BuildWorkspace(state, ragged, cells, sprayerSide)) return 1;
         std::printf("set-up in %s: %.3f s\n", dir.c_str(), Seconds(setUp));
         if (mode == "setup") return 0;
         return Run(state) ? 0 : 1;

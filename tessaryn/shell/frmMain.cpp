@@ -532,16 +532,25 @@ void frmMain::CommandOptions_Click() {
     RefreshControls();
 }
 
-void frmMain::EnableLastResults() {
-    CommandLast->setEnabled(modScenarioControls::ScenarioDatabaseExists());
-    CommandLast->setToolTip(QString::fromStdString(modScenarioControls::LastResultsNotWhole()));
+void frmMain::EnableLastResults() { ShowLastResults(modScenarioControls::AskLastResults(lastResultsReads_)); }
+
+void frmMain::ShowLastResults(const modScenarioControls::LastResultsAnswer& answer) {
+    CommandLast->setEnabled(answer.offered);
+    CommandLast->setToolTip(QString::fromStdString(answer.why));
 }
 
 void frmMain::CommandLast_Click() {
-    if (!ShowOutcome(modScenario::LoadScenarioResults(Workspace_))) {
+    // Checked again before anything is read: what keeps the last results back is told once.
+    const modScenarioControls::LastResultsAnswer answer = modScenarioControls::AskLastResults(lastResultsReads_);
+    if (!answer.why.empty()) {
+        forms::MsgBox(answer.why, forms::Buttons::OK, forms::Icon::Exclamation, "Scenario Error");
+        ShowLastResults(answer);
+        return;
+    }
+    if (!ShowOutcome(modScenario::LoadScenarioResults(Workspace_, lastResultsReads_))) {
         forms::MsgBox("Error : Could not open last scenario !", forms::Buttons::OK, forms::Icon::None, "Scenario Error");
         CommandLast->setEnabled(false);
-        CommandLast->setToolTip(QString::fromStdString(modScenarioControls::LastResultsNotWhole()));
+        CommandLast->setToolTip(QString::fromStdString(modScenarioControls::AskLastResults(lastResultsReads_).why));
         return;
     }
     // The results are whole: Last Results stays for when the model's database opens again.

@@ -7,6 +7,8 @@
 
 #include "tessaryn/common/MainWindowNeighbours.h"
 #include "tessaryn/storage/modEntityEdit.h"
+#include "tessaryn/storage/modScenario.h"
+#include "tessaryn/storage/modScenarioControls.h"
 
 class QComboBox;
 class QDateEdit;
@@ -75,6 +77,10 @@ public:
 
     // An evaluation is running (from the progress window's showing until it is hidden).
     bool Running() const { return running_; }
+
+    // What the checks of the last results read, kept from the start on, so that a refresh reads
+    // a working set file again only once it has changed.
+    modScenario::LastResultsReads& LastResultsReads() { return lastResultsReads_; }
 
     // The workspace and scenario this window shows and every step it runs works on.
     modWorkspace::WorkspaceState& Workspace() { return Workspace_; }
@@ -165,6 +171,7 @@ private:
     void CommandLast_Click();
     // Last Results is enabled only where the last results are whole; its tip says why not.
     void EnableLastResults();
+    void ShowLastResults(const modScenarioControls::LastResultsAnswer& answer);
     void RunCommand_Click();
     // Steps 6 to 10 of Evaluate: the scenario, the model, the results; returns at a cancel or
     // a failure, which it has shown. True once the run's results were read back and put in
@@ -187,6 +194,7 @@ private:
     std::unique_ptr<MapWindow> map_;
     std::array<std::unique_ptr<EntityDialog>, 4> dialogs_;
     std::vector<QPointer<QWidget>> locked_;  // the controls a run disabled
+    modScenario::LastResultsReads lastResultsReads_;
     bool running_ = false;
     bool databaseFailed_ = false;  // the general database could not be read at start-up
     bool workspaceRead_ = false;   // the start-up reached the reading of the workspace file

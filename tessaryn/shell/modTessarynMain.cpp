@@ -20,8 +20,9 @@ int Main(QApplication& app) {
         return 1;
     }
     frmMain window;
-    // Writes a stopped program left cut short are ended before anything reads the files.
-    ShowOutcome(modCutShortWrites::CompleteCutShortWrites());
+    // Writes a stopped program left cut short are ended before anything reads the files; what
+    // their check of the last results reads serves the window's checks after.
+    ShowOutcome(modCutShortWrites::CompleteCutShortWrites(window.LastResultsReads()));
     window.Form_Load();
     window.show();
     return app.exec();

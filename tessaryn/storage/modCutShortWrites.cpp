@@ -265,6 +265,11 @@ bool IsStagingName(Folder folder, const std::string& name, std::string& base) {
 }
 
 StepOutcome CompleteCutShortWrites() {
+    modScenario::LastResultsReads reads;
+    return CompleteCutShortWrites(reads);
+}
+
+StepOutcome CompleteCutShortWrites(modScenario::LastResultsReads& reads) {
     StepOutcome outcome;
     // A placing the last run could not finish is finished before anything looks at the files.
     const bool markThere = modScenario::PlacingPending();
@@ -277,7 +282,7 @@ StepOutcome CompleteCutShortWrites() {
     // Last Results is offered only on the sets their run placed; a placing kept aside has said
     // what its box found of them.
     if (!placingTold && !modScenario::PlacingPending())
-        if (const std::string notAsPlaced = modScenario::WorkingSetsNotAsPlaced(); !notAsPlaced.empty())
+        if (const std::string notAsPlaced = modScenario::WorkingSetsNotAsPlaced(reads); !notAsPlaced.empty())
             outcome.Tell(notAsPlaced + ".\n\nLast Results is offered again once Evaluate has run.", forms::Icon::Exclamation,
                          "Tessaryn");
 

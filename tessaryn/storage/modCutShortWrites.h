@@ -11,9 +11,15 @@
 // in Shape or data is a stranger: a file, link or pipe there is removed (a link never followed),
 // an empty folder removed, a folder holding anything kept aside under a name of its own. The
 // plain files of a write whose journal was met at this start stay until the next.
+namespace modScenario {
+class LastResultsReads;
+}
+
 namespace modCutShortWrites {
 
 StepOutcome CompleteCutShortWrites();
+// reads keeps what the check of the last results read, for the scenario window's checks after.
+StepOutcome CompleteCutShortWrites(modScenario::LastResultsReads& reads);
 
 // Which folder of the program a name lies in.
 enum class Folder { Shape, Data };

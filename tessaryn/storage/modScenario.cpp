@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -247,6 +248,25 @@ bool IsPlacingJournal(const files::FileJournal& journal) {
     return required.empty();
 }
 
+// Writes the record of placed files into the database, in place of one it holds: rows of file
+// name, size and digest. A failure's description.
+std::string WriteRecord(const fs::path& database, const std::vector<db::Params>& rows) {
+    const std::string table = PlacedFilesTable;
+    try {
+        db::Connection connection;
+        connection.Open(database);
+        db::Transaction transaction(connection);
+        connection.Execute("DROP TABLE IF EXISTS " + table);
+        connection.Execute("CREATE TABLE " + table + " (File TEXT NOT NULL, Size INTEGER NOT NULL, Digest TEXT NOT NULL)");
+        for (const db::Params& row : rows)
+            connection.Execute("INSERT INTO " + table + " (File, Size, Digest) VALUES (?,?,?)", row);
+        transaction.Commit();
+    } catch (const db::Error& e) {
+        return e.description();
+    }
+    return {};
+}
+
 // Records in the run's database what the placing will leave in Shape: each run set file the
 // journal renames there, under its working name, with its size and digest. Written before the
 // journal, which then vouches for the database with its record. A failure's description.
@@ -262,48 +282,89 @@ std::string WritePlacedRecord(const files::FileJournal& journal) {
             return "Could not read " + (journal.Root() / entry.from).string() + ": " + files::DescribeWriteError(error) + ".";
         rows.push_back({entry.to.filename().string(), static_cast<long long>(size), digest});
     }
-    const std::string table = PlacedFilesTable;
+    return WriteRecord(RunDatabasePath(), rows);
+}
+
+// The tables the result readers read, each with the condition of the rows they need and what
+// a table without such rows lacks; a database lacking one of them, or its rows, gives no results.
+struct ResultTable {
+    const char* name;
+    const char* rows;
+    const char* lacking;
+};
+constexpr ResultTable kResultTables[] = {
+    {"UserScenario", "", "is empty"},
+    {"ResOptimalStrategy", "", "is empty"},
+    {"ResOptimalStrategyTactics", "", "is empty"},
+    {"ResOptimalCaseLegend", "", "is empty"},
+    {"ResOptimalCaseTactics", "", "is empty"},
+    {"ResOptimalStrategyEsc", "", "is empty"},
+    {"UserWeedPolygons", " WHERE Strategyid = 'PA'", "holds no cells of patch spraying"},
+    {"Legends", "", "is empty"},
+    {"LegendColors", "", "is empty"},
+};
+
+bool HoldsTable(db::Connection& connection, const std::string& table) {
+    return !connection.OpenRecordset("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", {table})
+                .IsEOF();
+}
+
+// Why the open database cannot give the results the readers read; empty when it can. The
+// engine's check of its pages finds one cut short or damaged.
+std::string ResultsUnreadable(db::Connection& connection, const fs::path& database) {
     try {
-        db::Connection connection;
-        connection.Open(RunDatabasePath());
-        db::Transaction transaction(connection);
-        connection.Execute("DROP TABLE IF EXISTS " + table);
-        connection.Execute("CREATE TABLE " + table + " (File TEXT NOT NULL, Size INTEGER NOT NULL, Digest TEXT NOT NULL)");
-        for (const db::Params& row : rows)
-            connection.Execute("INSERT INTO " + table + " (File, Size, Digest) VALUES (?,?,?)", row);
-        transaction.Commit();
+        const db::Recordset check = connection.OpenRecordset("PRAGMA quick_check(1)");
+        if (check.IsEOF() || check.Field(0).IsNull() || check.Field(0).text() != "ok")
+            return database.string() + " is damaged";
+        for (const ResultTable& table : kResultTables) {
+            const std::string name = table.name;
+            if (!HoldsTable(connection, name)) return database.string() + " holds no table " + name;
+            if (connection.OpenRecordset("SELECT 1 FROM " + name + table.rows + " LIMIT 1").IsEOF())
+                return "the table " + name + " of " + database.string() + " " + table.lacking;
+        }
     } catch (const db::Error& e) {
-        return e.description();
+        return database.string() + " could not be read whole: " + e.description();
     }
     return {};
 }
 
-struct PlacedFile {
-    std::uint64_t size = 0;
-    std::string digest;
-};
-
-// The record of the working set files in the database, by name; nothing when it holds none or
-// is no database that opens. A record that cannot be read throws its db::Error.
-std::optional<std::map<std::string, PlacedFile>> ReadPlacedRecord(const fs::path& database) {
+// What the database holds for the checks of the last results, read as it lies.
+DatabaseHolds ReadDatabase(const fs::path& database) {
+    DatabaseHolds holds;
+    std::error_code ec;
+    if (fs::is_regular_file(database, ec) && fs::file_size(database, ec) == 0 && !ec) {
+        holds.unreadable = database.string() + " is empty";
+        return holds;
+    }
     db::Connection connection;
     try {
         connection.OpenReadOnly(database);
-        if (connection.OpenRecordset("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {PlacedFilesTable})
-                .IsEOF())
-            return std::nullopt;
+    } catch (const db::Error& e) {
+        holds.unreadable = e.description();
+        return holds;
+    }
+    holds.unreadable = ResultsUnreadable(connection, database);
+    bool recorded = false;
+    try {
+        recorded = HoldsTable(connection, PlacedFilesTable);
     } catch (const db::Error&) {
-        return std::nullopt;
+        // No record is found where the tables cannot be listed.
     }
-    std::map<std::string, PlacedFile> record;
-    db::Recordset rs = connection.OpenRecordset(std::string("SELECT File, Size, Digest FROM ") + PlacedFilesTable);
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        const db::Value& size = rs.Field("Size");
-        if (size.kind() != db::Value::Kind::Integer || size.integer() < 0)
-            throw db::Error(db::kTypeMismatch, "Type mismatch in field Size.");
-        record[rs.GetText("File")] = {static_cast<std::uint64_t>(size.integer()), rs.GetText("Digest")};
+    if (!recorded) return holds;
+    try {
+        std::map<std::string, PlacedFile> record;
+        db::Recordset rs = connection.OpenRecordset(std::string("SELECT File, Size, Digest FROM ") + PlacedFilesTable);
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            const db::Value& size = rs.Field("Size");
+            if (size.kind() != db::Value::Kind::Integer || size.integer() < 0)
+                throw db::Error(db::kTypeMismatch, "Type mismatch in field Size.");
+            record[rs.GetText("File")] = {static_cast<std::uint64_t>(size.integer()), rs.GetText("Digest")};
+        }
+        holds.record = std::move(record);
+    } catch (const db::Error& e) {
+        holds.recordFault = e.description();
     }
-    return record;
+    return holds;
 }
 
 // Keeps a journal that cannot be completed aside under a name of its own, and says so: the last
@@ -504,33 +565,92 @@ std::vector<fs::path> WorkingSetFiles() {
     return files;
 }
 
+std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
 }  // namespace
 
-std::string WorkingSetsNotAsPlaced() {
-    const fs::path database = ScenarioDatabasePath();
-    std::optional<std::map<std::string, PlacedFile>> record;
-    try {
-        record = ReadPlacedRecord(database);
-    } catch (const db::Error& e) {
-        return "The last results are not whole: the record of their files in " + database.string() +
-               " cannot be read (" + e.description() + ")";
+LastResultsReads::LastResultsReads(Clock clock) : clock_(std::move(clock)) {
+    if (!clock_)
+        clock_ = [] {
+            timespec now {};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            return Nanoseconds(now);
+        };
+}
+
+std::optional<LastResultsReads::Seen> LastResultsReads::Look(const fs::path& file, bool follow, bool& keep) const {
+    // Taken first: a change after it is stamped with a later tick.
+    const std::int64_t now = clock_();
+    struct stat st {};
+    if ((follow ? ::stat(file.c_str(), &st) : ::lstat(file.c_str(), &st)) != 0) return std::nullopt;
+    const Seen seen{st.st_dev, st.st_ino, st.st_mode, st.st_nlink, st.st_size, Nanoseconds(st.st_mtim),
+                    Nanoseconds(st.st_ctim)};
+    // A file system that stamps whole seconds (or two) leaves a change within a stamp's span
+    // unseen for that long.
+    const std::int64_t span = st.st_ctim.tv_nsec == 0 ? std::int64_t(2) * 1000000000 : 0;
+    keep = seen.changed + span < now;
+    return seen;
+}
+
+bool LastResultsReads::Digest(const fs::path& file, std::uint64_t& size, std::string& digest, int& error) {
+    bool keep = false;
+    // A link is no set file of its own, whatever it leads to.
+    const std::optional<Seen> seen = Look(file, false, keep);
+    Digested& known = digests_[file];
+    if (!seen || !known.kept || !(known.seen == *seen)) {
+        ++filesRead_;
+        known.ok = files::DigestFile(file, known.size, known.digest, known.error);
+        known.seen = seen.value_or(Seen{});
+        known.kept = seen && keep;
     }
-    if (!record) return {};
+    size = known.size;
+    digest = known.digest;
+    error = known.error;
+    return known.ok;
+}
+
+const DatabaseHolds& LastResultsReads::Database(const fs::path& database) {
+    bool keep = false;
+    // The database is read through a link, as it is opened.
+    const std::optional<Seen> seen = Look(database, true, keep);
+    DatabaseRead& known = databases_[database];
+    if (!seen || !known.kept || !(known.seen == *seen)) {
+        ++filesRead_;
+        known.holds = ReadDatabase(database);
+        known.seen = seen.value_or(Seen{});
+        known.kept = seen && keep;
+    }
+    return known.holds;
+}
+
+std::string WorkingSetsNotAsPlaced() {
+    LastResultsReads reads;
+    return WorkingSetsNotAsPlaced(reads);
+}
+
+std::string WorkingSetsNotAsPlaced(LastResultsReads& reads) {
+    const fs::path database = ScenarioDatabasePath();
+    const DatabaseHolds& holds = reads.Database(database);
+    if (!holds.recordFault.empty())
+        return "The last results are not whole: the record of their files in " + database.string() +
+               " cannot be read (" + holds.recordFault + ")";
+    if (!holds.record) return {};
+    const std::map<std::string, PlacedFile>& record = *holds.record;
     std::set<std::string> present, names;
     for (const fs::path& file : WorkingSetFiles()) present.insert(file.filename().string());
-    for (const auto& [name, placed] : *record) names.insert(name);
+    for (const auto& [name, placed] : record) names.insert(name);
     names.insert(present.begin(), present.end());
     const fs::path shape = modProgramFolder::ShapeFolderPath();
     for (const std::string& name : names) {
         const std::string file = (shape / name).string();
-        const auto placed = record->find(name);
-        if (placed == record->end())
+        const auto placed = record.find(name);
+        if (placed == record.end())
             return "The last results are not whole: " + file + " is not one of the files their evaluation put in place";
         if (!present.count(name)) return "The last results are not whole: " + file + " is missing";
         std::uint64_t size = 0;
         std::string digest;
         int error = 0;
-        if (!files::DigestFile(shape / name, size, digest, error) || size != placed->second.size ||
+        if (!reads.Digest(shape / name, size, digest, error) || size != placed->second.size ||
             digest != placed->second.digest)
             return "The last results are not whole: " + file + " is not the file their evaluation put in place";
     }
@@ -567,6 +687,43 @@ void DiscardRun() {
     }
 }
 
+namespace {
+
+// Gives the last results' database, when it gives results but holds no record of its sets (a
+// run's from before the record was kept), one of the working set files as they lie; a file that
+// cannot be read is left out, so that it counts as none of theirs. Then a placing stopped
+// anywhere after this leaves no mix that the check takes for their sets, whatever becomes of
+// its journal. A failure's description.
+std::string RecordSetsAsTheyLie(const PlacingHook& hook) {
+    const fs::path last = ScenarioDatabasePath();
+    std::error_code ec;
+    if (!fs::is_regular_file(last, ec)) return {};
+    // Most databases in place hold their record: they are not read through.
+    try {
+        db::Connection connection;
+        connection.OpenReadOnly(last);
+        if (HoldsTable(connection, PlacedFilesTable)) return {};
+    } catch (const db::Error&) {
+        return {};
+    }
+    const DatabaseHolds holds = ReadDatabase(last);
+    if (!holds.unreadable.empty() || holds.record || !holds.recordFault.empty()) return {};
+    std::vector<db::Params> rows;
+    for (const fs::path& file : WorkingSetFiles()) {
+        std::uint64_t size = 0;
+        std::string digest;
+        int error = 0;
+        if (files::DigestFile(file, size, digest, error))
+            rows.push_back({file.filename().string(), static_cast<long long>(size), digest});
+    }
+    if (const int error = hook ? hook(last) : 0) return files::DescribeWriteError(error);
+    if (const std::string fault = WriteRecord(last, rows); !fault.empty())
+        return "Could not record the files of the last results in " + last.string() + ": " + fault;
+    return {};
+}
+
+}  // namespace
+
 StepOutcome PutRunInPlace(const PlacingHook& hook) {
     const fs::path run = RunDatabasePath(), last = ScenarioDatabasePath();
     const fs::path shape = modProgramFolder::ShapeFolder();
@@ -588,6 +745,7 @@ StepOutcome PutRunInPlace(const PlacingHook& hook) {
         if (entry.kind == files::JournalEntry::Kind::Rename && fs::is_directory(fs::symlink_status(root / entry.to, ec)))
             return PlacingError(root / entry.from, root / entry.to, files::DescribeWriteError(EISDIR));
 
+    if (const std::string fault = RecordSetsAsTheyLie(hook); !fault.empty()) return PlacingError(run, last, fault);
     if (const int error = hook ? hook(run) : 0) return PlacingError(run, last, files::DescribeWriteError(error));
     if (const std::string fault = WritePlacedRecord(journal); !fault.empty()) return PlacingError(run, last, fault);
     if (const files::JournalStep step = journal.Write(hook); !step.ok)
@@ -804,11 +962,16 @@ std::string PatchMaskToList(int32_t Mask) {
 }
 
 StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s) {
+    LastResultsReads reads;
+    return LoadScenarioResults(s, reads);
+}
+
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& s, LastResultsReads& reads) {
     // The last results are whole only once a placing cut short is completed.
     StepOutcome result = CompletePlacing();
     if (!result.ok) return result;
     // Never the results of one run over the sets of another.
-    if (const std::string notAsPlaced = WorkingSetsNotAsPlaced(); !notAsPlaced.empty()) {
+    if (const std::string notAsPlaced = WorkingSetsNotAsPlaced(reads); !notAsPlaced.empty()) {
         result.Tell(notAsPlaced + ". Run Evaluate again.", forms::Icon::Exclamation, "Scenario Error");
         result.ok = false;
         return result;

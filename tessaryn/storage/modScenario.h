@@ -2,8 +2,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/workspace/CancelToken.h"
@@ -43,14 +48,89 @@ std::vector<std::string> WholeRunSetFiles();
 
 // The table of a run's database that records what its placing leaves in Shape: every file of the
 // working sets (File, "Grid.dbf"), with its Size and Digest (files::DigestFile). A database
-// without it is a run's from before the record was kept.
+// without it is a run's from before the record was kept; the next placing gives it one of the
+// sets as they lie before it changes anything.
 constexpr const char* PlacedFilesTable = "PlacedSetFiles";
+
+struct PlacedFile {
+    std::uint64_t size = 0;
+    std::string digest;
+};
+
+// What the scenario database holds for the checks of the last results, read as it lies (a
+// journal beside it neither rolled back nor heeded).
+struct DatabaseHolds {
+    // Why it cannot give the last results, to follow "The last results cannot be read: ": it is
+    // missing, empty, opens as no database, is damaged, or lacks a table the result readers read
+    // or that table's rows. Empty when it can.
+    std::string unreadable;
+    // The record of the placed files by name; nothing when it holds none or opens as no database.
+    std::optional<std::map<std::string, PlacedFile>> record;
+    // Why the record it holds cannot be read; empty when it can.
+    std::string recordFault;
+};
+
+// What the checks of the last results read, kept by whoever makes them again and again (the
+// scenario window, from the start on) so that a file is read again only once it has changed:
+// each working set file's digest and what the scenario database holds, with the size, times
+// and identity (device and inode) the file had when it was read. What was read within the
+// clock tick of the file's last change is read again at the next check, as a change later in
+// that tick would leave all of those alike.
+class LastResultsReads {
+public:
+    // The clock that file changes are stamped by, in nanoseconds: the system's coarse real-time
+    // clock unless a test gives another.
+    using Clock = std::function<std::int64_t()>;
+    explicit LastResultsReads(Clock clock = {});
+
+    // The size and digest files::DigestFile gives the file.
+    bool Digest(const std::filesystem::path& file, std::uint64_t& size, std::string& digest, int& error);
+    // What the database holds.
+    const DatabaseHolds& Database(const std::filesystem::path& database);
+    // The files read whole since this was made: working set files digested, databases checked.
+    int FilesRead() const { return filesRead_; }
+
+private:
+    struct Seen {
+        dev_t device = 0;
+        ino_t inode = 0;
+        mode_t mode = 0;
+        nlink_t links = 0;
+        off_t size = 0;
+        std::int64_t modified = 0, changed = 0;  // nanoseconds
+        bool operator==(const Seen&) const = default;
+    };
+    // The file as the system finds it (through a link with follow), with whether what is read of
+    // it now may be kept for the next check: its last change lies in an earlier clock tick.
+    // Nothing when it cannot be looked at.
+    std::optional<Seen> Look(const std::filesystem::path& file, bool follow, bool& keep) const;
+
+    struct Digested {
+        Seen seen;
+        bool kept = false;
+        bool ok = false;
+        std::uint64_t size = 0;
+        std::string digest;
+        int error = 0;
+    };
+    struct DatabaseRead {
+        Seen seen;
+        bool kept = false;
+        DatabaseHolds holds;
+    };
+    Clock clock_;
+    std::map<std::filesystem::path, Digested> digests_;
+    std::map<std::filesystem::path, DatabaseRead> databases_;
+    int filesRead_ = 0;
+};
+
 // Why the working sets are not the files the last results' run placed, by the record in the
 // scenario database, for the first file in name order: "<file> is missing", "<file> is not the
 // file their evaluation put in place" or "<file> is not one of the files their evaluation put in
 // place". Empty when they are, and when there is no database or it holds no record. The database
-// is read as it lies, and nothing is changed.
+// is read as it lies, and nothing is changed; reads keeps what was read for the next check.
 std::string WorkingSetsNotAsPlaced();
+std::string WorkingSetsNotAsPlaced(LastResultsReads& reads);
 
 // In the program folder's data.
 std::filesystem::path ScenarioDatabasePath();
@@ -81,10 +161,12 @@ using PlacingHook = std::function<int(const std::filesystem::path&)>;
 
 // Puts the run's database and sets in place of the last results; call it once the run's
 // results were read back. A check that fails before anything moved leaves the last results as
-// they were. The run's database then gets the record of its sets' files (PlacedFilesTable), the
-// journal is written and each file is renamed over its working name, so
-// that on disk there is always either the last results whole or the run's files with the
-// journal that completes them (CompletePlacing, at the next start or Evaluate). A failure comes
+// they were. The last results' database, when it gives results but holds no record, first gets
+// one of the working sets as they lie; the run's database then gets the record of its sets'
+// files (PlacedFilesTable), the journal is written and each file is renamed over its working
+// name, so that on disk there is always either the last results whole or the run's files with
+// the journal that completes them (CompletePlacing, at the next start or Evaluate), and Last
+// Results is never offered on sets of two runs, whatever stops the placing. A failure comes
 // back with its "Database Error" box.
 StepOutcome PutRunInPlace(const PlacingHook& hook = {});
 // Completes a placing that was cut short, from its journal: the files still under their run
@@ -124,6 +206,7 @@ std::string PatchMaskToList(int32_t Mask);
 // (the last results' when none is given, once a placing cut short is completed and only while
 // the working sets are the files their run placed) for the readers and closes it again.
 StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& state);
+StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& state, LastResultsReads& reads);
 StepOutcome LoadScenarioResults(modWorkspace::WorkspaceState& state, const std::filesystem::path& database);
 
 // The readers; each is not ok, without a box, when its table has no rows, and replaces

@@ -32,15 +32,19 @@ bool PreCostsApply(const modWorkspace::WorkspaceState& s) {
     return modDatabase::DisplayText(s.ModelRows[static_cast<size_t>(s.SelectedModel)].PopTypeID) == "S";
 }
 
-std::string LastResultsNotWhole() {
+namespace {
+
+// Why the last results, whose database is there, cannot be offered; empty when they can.
+std::string Why(const std::filesystem::path& database, modScenario::LastResultsReads& reads) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!fs::is_regular_file(modScenario::ScenarioDatabasePath(), ec)) return {};
     // While a placing is pending the sets may be half of another run.
     if (modScenario::PlacingPending())
         return "The last results are being put in place; they are offered once that is completed at the next start "
                "or Evaluate.";
-    if (const std::string notAsPlaced = modScenario::WorkingSetsNotAsPlaced(); !notAsPlaced.empty())
+    if (const std::string unreadable = reads.Database(database).unreadable; !unreadable.empty())
+        return "The last results cannot be read: " + unreadable + ". Run Evaluate again.";
+    if (const std::string notAsPlaced = modScenario::WorkingSetsNotAsPlaced(reads); !notAsPlaced.empty())
         return notAsPlaced + ". Run Evaluate again.";
     // A run from before the record: the files every run has must be there.
     const fs::path shape = modProgramFolder::ShapeFolderPath();
@@ -52,9 +56,26 @@ std::string LastResultsNotWhole() {
     return {};
 }
 
-bool ScenarioDatabaseExists() {
+}  // namespace
+
+LastResultsAnswer AskLastResults(modScenario::LastResultsReads& reads) {
+    const std::filesystem::path database = modScenario::ScenarioDatabasePath();
     std::error_code ec;
-    return std::filesystem::is_regular_file(modScenario::ScenarioDatabasePath(), ec) && LastResultsNotWhole().empty();
+    if (!std::filesystem::is_regular_file(database, ec)) return {};
+    LastResultsAnswer answer;
+    answer.why = Why(database, reads);
+    answer.offered = answer.why.empty();
+    return answer;
+}
+
+bool ScenarioDatabaseExists() {
+    modScenario::LastResultsReads reads;
+    return AskLastResults(reads).offered;
+}
+
+std::string LastResultsNotWhole() {
+    modScenario::LastResultsReads reads;
+    return AskLastResults(reads).why;
 }
 
 std::string ModelDatabaseHoldsBackResults(const modWorkspace::WorkspaceState& s) {

@@ -8,6 +8,10 @@
 // commands.
 struct FieldRecord;
 
+namespace modScenario {
+class LastResultsReads;
+}
+
 namespace modScenarioControls {
 
 // Position 0 of the field, weed map, sprayer grid and unit set lists; position 1 of the unit set
@@ -27,15 +31,21 @@ void SelectUnitTactics(modWorkspace::WorkspaceState& state, const FieldRecord& f
 // The pre-emergence and pre-plant cost boxes apply: the chosen model's population type is "S".
 bool PreCostsApply(const modWorkspace::WorkspaceState& state);
 
-// Last Results has something whole to read: the scenario database lies in the program folder's
-// data with the working sets of the field, weed map, sprayer grid and grid in Shape, no placing
-// of a run over them is pending, and the sets are the files their run placed where the database
-// records them (modScenario::WorkingSetsNotAsPlaced).
+// Whether Last Results has something whole to read, from one check: the scenario database lies
+// in the program folder's data, opens and holds the results the readers read, with the working
+// sets of the field, weed map, sprayer grid and grid in Shape, no placing of a run over them is
+// pending, and the sets are the files their run placed where the database records them
+// (modScenario::WorkingSetsNotAsPlaced).
+struct LastResultsAnswer {
+    bool offered = false;
+    // Why not, for the command's tip and the box of its press; empty when offered, and when there
+    // are no last results at all.
+    std::string why;
+};
+// reads keeps what was read for the next ask: a file is read again only once it has changed.
+LastResultsAnswer AskLastResults(modScenario::LastResultsReads& reads);
+// The same, everything read afresh.
 bool ScenarioDatabaseExists();
-// Why the last results cannot be offered though their database is there (a placing pending, a
-// working set's file missing, or one that is not the file their run placed), for the Last Results
-// command's tip; empty when they can be, or when there are none. It reads the record and digests
-// the sets' files each time: a few megabytes at memory speed, which a refresh does not notice.
 std::string LastResultsNotWhole();
 
 // Why Last Results cannot show results that were read whole: the chosen model's database, which

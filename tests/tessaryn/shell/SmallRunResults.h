@@ -1,4 +1,8 @@
 #pragma once
+#include <filesystem>
+#include <string_view>
+
+#include "platform/db/db.h"
 
 // Scenario database rows for the result readers' tests and for Last Results.
 namespace scenariotest {
@@ -36,5 +40,23 @@ inline const char* const kSmallRunResults[] = {
     "INSERT INTO Legends VALUES (1, 'NetGain', 1, -5, 0, 'below 0', -2.5, 16)",
     "INSERT INTO Legends VALUES (2, 'NetGain', 2, 0, 5, '0 to 5', 2.5, 1)",
 };
+
+// A scenario database of the small run's scenario and results at database, made from the
+// scenario template beside it.
+inline void WriteSmallRunDatabase(const std::filesystem::path& database) {
+    std::filesystem::copy_file(database.parent_path() / "TessarynScenarioTemplate.mdb", database);
+    db::Connection connection;
+    connection.Open(database);
+    for (const char* sql : kSmallRunResults) connection.Execute(sql);
+}
+
+// The small run's results written into a run's database that holds its own scenario row, as the
+// model run leaves them.
+inline void WriteSmallRunResults(const std::filesystem::path& database) {
+    db::Connection connection;
+    connection.Open(database);
+    for (const char* sql : kSmallRunResults)
+        if (!std::string_view(sql).starts_with("INSERT INTO UserScenario")) connection.Execute(sql);
+}
 
 }  // namespace scenariotest

@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QTest>
 #include <cstdlib>
-#include <string_view>
 
 #include "FaultInjection.h"
 #include "ScenarioWindowFixture.h"
@@ -72,12 +71,7 @@ protected:
         modelFresh = ReadFile(ModelDb()) == ReadFile(home.data() / "TessarynDemoCorn.mdb");
         scenarioRows = Sqlite3(scenarioDb, "SELECT count(*) FROM UserScenario");
         if (whileRunning) whileRunning();
-        if (writeResults) {
-            db::Connection connection;
-            connection.Open(scenarioDb);
-            for (const char* sql : scenariotest::kSmallRunResults)
-                if (!std::string_view(sql).starts_with("INSERT INTO UserScenario")) connection.Execute(sql);
-        }
+        if (writeResults) scenariotest::WriteSmallRunResults(scenarioDb);
         return outcome;
     }
 
@@ -159,27 +153,28 @@ TEST_F(EvaluateCommand, RunsThroughTheScenarioTheModelAndTheResults) {
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }
 
-// A working set file changed by anyone after Evaluate placed it: Last Results, pressed, shows
-// nothing, says which file is not the one the run placed, and stays withdrawn with its tip
-// saying why until Evaluate has run again.
+// A working set file changed by anyone since the start, after Evaluate placed it: Last Results,
+// pressed, shows nothing, says in one box which file is not the one the run placed, and stays
+// withdrawn with its tip saying why until Evaluate has run again.
 TEST_F(EvaluateCommand, LastResultsPressedAfterAWorkingSetFileChangedSaysWhyAndIsWithdrawn) {
     results->newScenario = true;
     Evaluate();
     ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+    Restart();
+    InstallDoubles();
     ASSERT_TRUE(Enabled("CommandLast"));
     const fs::path grid = home.shape() / "Grid.dbf";
     std::string bytes = ReadFile(grid);
     bytes[bytes.size() / 2] ^= 1;
     WriteFile(grid, bytes);
-    results->calls.clear();
 
     Command("CommandLast")->click();
     const std::string notWhole =
         "The last results are not whole: " + grid.string() + " is not the file their evaluation put in place. Run Evaluate again.";
-    ASSERT_EQ(recorder.calls().size(), 2u) << recorder.last();
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
     EXPECT_EQ(recorder.calls()[0].text, notWhole);
     EXPECT_EQ(recorder.calls()[0].title, "Scenario Error");
-    EXPECT_EQ(recorder.calls()[1].text, "Error : Could not open last scenario !");
+    EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
     EXPECT_TRUE(results->calls.empty()) << "nothing shown";
     EXPECT_FALSE(Enabled("CommandLast"));
     EXPECT_EQ(Command("CommandLast")->toolTip().toStdString(), notWhole);

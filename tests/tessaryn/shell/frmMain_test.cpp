@@ -348,7 +348,7 @@ TEST_F(ScenarioWindow, EvaluateNeedsAFieldAWeedMapAndASprayerGrid) {
     // Last Results follows the scenario database at every refresh.
     EXPECT_FALSE(Enabled("CommandLast"));
     resultstest::WriteWorkingShapefiles(S());
-    fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", home.data() / "TessarynScenario.mdb");
+    scenariotest::WriteSmallRunDatabase(home.data() / "TessarynScenario.mdb");
     List("FieldCombo")->setCurrentIndex(1);
     EXPECT_TRUE(Enabled("CommandLast"));
     fs::remove(home.data() / "TessarynScenario.mdb");
@@ -658,7 +658,7 @@ TEST_F(ScenarioWindow, OptionsKeepTheGridSettingsAndDeleteDataEmptiesTheWorkspac
     EXPECT_EQ(S().CurrentScenario.GridDivide, 20);
     EXPECT_EQ(Items(List("FieldCombo")), QStringList({"<New>", "North", "South"}));
 
-    fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", home.data() / "TessarynScenario.mdb");
+    scenariotest::WriteSmallRunDatabase(home.data() / "TessarynScenario.mdb");
     resultstest::WriteWorkingShapefiles(S());
     List("FieldCombo")->setCurrentIndex(2);
     ASSERT_TRUE(Enabled("CommandLast"));
@@ -798,18 +798,11 @@ TEST_F(ScenarioWindow, LastResultsShowsTheResultsWindowOrSaysTheyCannotBeRead) {
     Restart();
     ResultsDouble& shown = InstallResults();
 
-    // A scenario database without results: the reader that found no table reports it, then
-    // Last Results says it.
-    ASSERT_TRUE(Enabled("CommandLast"));
-    Command("CommandLast")->click();
-    ASSERT_EQ(recorder.calls().size(), 2u);
-    EXPECT_EQ(recorder.calls()[0].title, "Database Error");
-    EXPECT_EQ(recorder.calls()[1].text, "Error : Could not open last scenario !");
-    EXPECT_EQ(recorder.calls()[1].title, "Scenario Error");
-    EXPECT_EQ(recorder.calls()[1].icon, forms::Icon::None);
-    EXPECT_EQ(recorder.calls()[1].buttons, forms::Buttons::OK);
+    // A scenario database without results is not offered; its tip says why.
     EXPECT_FALSE(Enabled("CommandLast"));
-    EXPECT_TRUE(shown.calls.empty());
+    EXPECT_EQ(Command("CommandLast")->toolTip().toStdString(),
+              "The last results cannot be read: the table UserScenario of " + scenario.string() +
+                  " is empty. Run Evaluate again.");
 
     // The results of a run: the window is built, shown, and Last Results stays.
     {
@@ -823,28 +816,96 @@ TEST_F(ScenarioWindow, LastResultsShowsTheResultsWindowOrSaysTheyCannotBeRead) {
     EXPECT_EQ(shown.calls, (std::vector<std::string>{"Initialize with 2 strategies", "ShowModal"}));
     EXPECT_TRUE(Enabled("CommandLast"));
     EXPECT_EQ(S().LoadedScenario.ScenarioName, "Field \"A\" 'east'");
-    EXPECT_EQ(recorder.calls().size(), 2u);
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 
     // A window that cannot be filled is not shown: its reason follows the message.
     shown.calls.clear();
     shown.failure = "The shapefile set Field was not found.";
     Command("CommandLast")->click();
     EXPECT_EQ(shown.calls, (std::vector<std::string>{"Initialize with 2 strategies"}));
-    ASSERT_EQ(recorder.calls().size(), 3u);
-    EXPECT_EQ(recorder.calls()[2].text, "Error : Could not open last scenario !\nThe shapefile set Field was not found.");
-    EXPECT_EQ(recorder.calls()[2].title, "Scenario Error");
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(recorder.calls()[0].text, "Error : Could not open last scenario !\nThe shapefile set Field was not found.");
+    EXPECT_EQ(recorder.calls()[0].title, "Scenario Error");
     EXPECT_FALSE(Enabled("CommandLast"));
+
+    // Results the readers cannot read in a database that holds them: the reader's box, then Last
+    // Results says it.
+    shown.calls.clear();
+    shown.failure.clear();
+    recorder.clear();
+    {
+        db::Connection connection;
+        connection.Open(scenario);
+        connection.Execute("UPDATE ResOptimalStrategy SET NetGain = NULL WHERE Id = 2");
+    }
+    List("FieldCombo")->setCurrentIndex(1);
+    ASSERT_TRUE(Enabled("CommandLast"));
+    Command("CommandLast")->click();
+    ASSERT_EQ(recorder.calls().size(), 2u);
+    EXPECT_EQ(recorder.calls()[0].text, "Could not Read ResOptimalStrategy\nError = Invalid use of Null in field NetGain");
+    EXPECT_EQ(recorder.calls()[0].title, "Database Error");
+    EXPECT_EQ(recorder.calls()[1].text, "Error : Could not open last scenario !");
+    EXPECT_EQ(recorder.calls()[1].title, "Scenario Error");
+    EXPECT_EQ(recorder.calls()[1].icon, forms::Icon::None);
+    EXPECT_EQ(recorder.calls()[1].buttons, forms::Buttons::OK);
+    EXPECT_FALSE(Enabled("CommandLast"));
+    EXPECT_TRUE(shown.calls.empty());
+}
+
+// A scenario database that cannot be opened: Last Results is withdrawn at the start with a tip
+// that says why, and one damaged after a refresh is refused when pressed, in one box.
+TEST_F(ScenarioWindow, LastResultsIsWithdrawnOnADatabaseThatCannotBeOpened) {
+    const fs::path scenario = home.data() / "TessarynScenario.mdb";
+    scenariotest::WriteSmallRunDatabase(scenario);
+    const std::string whole = ReadFile(scenario);
+    std::string header = whole;
+    header.replace(0, 6, "SQLITE");
+    WriteFile(Ini(), kTwoFields);
+    Start();
+    resultstest::WriteWorkingShapefiles(S());
+    const std::string notADatabase = "Could not open '" + scenario.string() + "': file is not a database";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string why;  // after "The last results cannot be read: "
+    };
+    const Case cases[] = {
+        {"0 bytes", "", scenario.string() + " is empty"},
+        {"bytes of no database", scenariotest::OtherBytes(), notADatabase},
+        {"a damaged header", header, notADatabase},
+        {"cut short", whole.substr(0, whole.size() / 2),
+         "Could not open '" + scenario.string() + "': database disk image is malformed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string why = "The last results cannot be read: " + c.why + ". Run Evaluate again.";
+        WriteFile(scenario, whole);
+        Restart();
+        ResultsDouble& shown = InstallResults();
+        ASSERT_TRUE(Enabled("CommandLast"));
+        WriteFile(scenario, c.bytes);
+        recorder.clear();
+        Command("CommandLast")->click();
+        ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+        EXPECT_EQ(recorder.calls()[0].text, why);
+        EXPECT_EQ(recorder.calls()[0].title, "Scenario Error");
+        EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
+        EXPECT_TRUE(shown.calls.empty());
+        EXPECT_FALSE(Enabled("CommandLast"));
+        EXPECT_EQ(Command("CommandLast")->toolTip().toStdString(), why);
+
+        recorder.clear();
+        Restart();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        EXPECT_FALSE(Enabled("CommandLast"));
+        EXPECT_EQ(Command("CommandLast")->toolTip().toStdString(), why);
+        EXPECT_EQ(ReadFile(scenario), c.bytes) << "looking changes nothing";
+    }
 }
 
 // The program's own results window, over the working shapefiles of the results.
 TEST_F(ScenarioWindow, LastResultsOpensTheResultsWindow) {
-    const fs::path scenario = home.data() / "TessarynScenario.mdb";
-    fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
-    {
-        db::Connection connection;
-        connection.Open(scenario);
-        for (const char* sql : scenariotest::kSmallRunResults) connection.Execute(sql);
-    }
+    scenariotest::WriteSmallRunDatabase(home.data() / "TessarynScenario.mdb");
     WriteFile(Ini(), kTwoFields);
     Start();
 
@@ -876,13 +937,8 @@ TEST_F(ScenarioWindow, LastResultsOpensTheResultsWindow) {
 // The strategies' names come from the model's database: while it cannot be opened or copied, Last
 // Results says so, naming the model's own file, and stays for the results, which are whole.
 TEST_F(ScenarioWindow, LastResultsWaitsForAModelDatabaseThatOpens) {
-    const fs::path scenario = home.data() / "TessarynScenario.mdb", corn = home.data() / "TessarynDemoCorn.mdb";
-    fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", scenario);
-    {
-        db::Connection connection;
-        connection.Open(scenario);
-        for (const char* sql : scenariotest::kSmallRunResults) connection.Execute(sql);
-    }
+    const fs::path corn = home.data() / "TessarynDemoCorn.mdb";
+    scenariotest::WriteSmallRunDatabase(home.data() / "TessarynScenario.mdb");
     WriteFile(Ini(), kTwoFields);
     const std::string model = ReadFile(corn);
     struct Case {

@@ -16,6 +16,7 @@
 
 #include "RunningCopy.h"
 #include "ScenarioWorkspace.h"
+#include "SmallRunResults.h"
 #include "TessarynHome.h"
 #include "TestSupport.h"
 #include "platform/map/MapWidget.h"
@@ -76,6 +77,22 @@ frmMain* ShownScenarioWindow() {
     return nullptr;
 }
 
+// The program's start with `look` run on the scenario window once it is shown, which is then
+// closed; the status the start returns.
+int StartAndLook(QApplication& app, const std::function<void(frmMain&)>& look) {
+    bool seen = false;
+    QMetaObject::invokeMethod(qApp, [&] {
+        frmMain* window = ShownScenarioWindow();
+        if (!window) return;
+        seen = true;
+        look(*window);
+        window->close();
+    }, Qt::QueuedConnection);
+    const int status = modTessarynMain::Main(app);
+    EXPECT_TRUE(seen) << "the scenario window was shown";
+    return status;
+}
+
 TEST_F(Startup, ShowsTheFilledScenarioWindowAndWritesTheWorkspaceWhenItCloses) {
     bool seen = false;
     QMetaObject::invokeMethod(qApp, [&] {
@@ -110,6 +127,7 @@ TEST_F(Startup, CompletesARunsPlacingThatWasCutShortBeforeLastResultsLooks) {
         state.CurrentScenario.ScenarioName = name;
         ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
     }
+    scenariotest::WriteSmallRunResults(modScenario::RunDatabasePath());
     // The program stopped halfway through the sets; the older run was placed before.
     const std::filesystem::path last = home.data() / "TessarynScenario.mdb";
     std::filesystem::copy_file(home.data() / "TessarynScenarioTemplate.mdb", last);
@@ -118,17 +136,7 @@ TEST_F(Startup, CompletesARunsPlacingThatWasCutShortBeforeLastResultsLooks) {
     })));
     ASSERT_TRUE(modScenario::PlacingPending());
     recorder.clear();
-    bool seen = false;
-    QMetaObject::invokeMethod(qApp, [&] {
-        frmMain* window = ShownScenarioWindow();
-        ASSERT_NE(window, nullptr);
-        seen = true;
-        EXPECT_TRUE(window->CommandLast->isEnabled());
-        window->close();
-    }, Qt::QueuedConnection);
-
-    EXPECT_EQ(modTessarynMain::Main(App()), 0);
-    EXPECT_TRUE(seen);
+    EXPECT_EQ(StartAndLook(App(), [](frmMain& window) { EXPECT_TRUE(window.CommandLast->isEnabled()); }), 0);
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
     EXPECT_FALSE(modScenario::PlacingPending());
     EXPECT_EQ(testsupport::Sqlite3(last, "SELECT ScenarioName FROM UserScenario"), "Newer\n");
@@ -151,6 +159,31 @@ void CloseScenarioWindowWhenShown(bool& seen) {
         seen = true;
         window->close();
     }, Qt::QueuedConnection);
+}
+
+// The start reads each file of the last results' working sets, and their database, once; the
+// scenario window's refreshes while it opens and at each field chosen read none of them again.
+TEST_F(Startup, ReadsTheLastResultsOnceAndAFieldChosenReadsNone) {
+    scenariotest::BuildWorkspace(state);
+    ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
+    scenariotest::WriteSmallRunResults(modScenario::RunDatabasePath());
+    ASSERT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    int files = 1;  // the database
+    for (const auto& entry : std::filesystem::directory_iterator(home.shape()))
+        for (const char* set : modScenario::WorkingSetNames)
+            files += entry.path().stem() == set;
+    ASSERT_GE(files, 17);
+    EXPECT_EQ(StartAndLook(App(),
+                           [&](frmMain& window) {
+                               EXPECT_TRUE(window.CommandLast->isEnabled());
+                               EXPECT_EQ(window.LastResultsReads().FilesRead(), files) << "each file once";
+                               for (const int position : {0, 1, 0, 1}) window.FieldCombo->setCurrentIndex(position);
+                               EXPECT_EQ(window.LastResultsReads().FilesRead(), files) << "a field chosen reads none";
+                               EXPECT_TRUE(window.CommandLast->isEnabled());
+                           }),
+              0);
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }
 
 TEST_F(Startup, ASecondCopyOnTheProgramFolderEndsWithItsMessageBeforeItTouchesAnyFile) {

@@ -12,6 +12,7 @@
 
 #include "FaultInjection.h"
 #include "tests/tessaryn/shell/ScenarioWorkspace.h"
+#include "tests/tessaryn/shell/SmallRunResults.h"
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "TestSupport.h"
 #include "tessaryn/common/ShowOutcome.h"
@@ -27,7 +28,8 @@ using Files = std::map<std::string, std::string>;
 
 // An evaluation placed as the last results (with units, and a journal of its database that a
 // program stopped inside a transaction would leave), and a newer run written under the run's
-// names (other cells, another name, no units) ready to take their place.
+// names (other cells, another name, no units) ready to take their place; each with the small
+// run's results, as a model run leaves them.
 class RunPlacing : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,6 +37,7 @@ protected:
         state.CurrentScenario.ScenarioName = "Older";
         state.CurrentScenario.GridDivide = 5;
         ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
+        scenariotest::WriteSmallRunResults(modScenario::RunDatabasePath());
         ASSERT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
         testsupport::WriteFile(Journal(), "the older database's journal");
         older = Working();
@@ -43,6 +46,7 @@ protected:
         state.CurrentScenario.GridDivide = 10;
         state.Fields[0].Units_Selected = -1;
         ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
+        scenariotest::WriteSmallRunResults(modScenario::RunDatabasePath());
         for (const auto& [name, bytes] : testsupport::Snapshot(home.path())) {
             if (name == "data/TessarynScenarioRun.mdb") newer["data/TessarynScenario.mdb"] = bytes;
             for (const char* set : modScenario::WorkingSetNames)
@@ -168,6 +172,7 @@ protected:
     void ExpectNextEvaluateWorks() {
         state.CurrentScenario.ScenarioName = "Newest";
         EXPECT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));
+        scenariotest::WriteSmallRunResults(modScenario::RunDatabasePath());
         EXPECT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
         EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
         EXPECT_EQ(testsupport::Sqlite3(Last(), "SELECT ScenarioName FROM UserScenario"), "Newest\n");
