@@ -436,6 +436,10 @@ bool frmCleanYieldData::RawDataFileTaken() {
 }
 
 bool frmCleanYieldData::OutputNameRefused(const std::string& name) {
+    if (const std::string refusal = cyd::OutputFolderRefusal(name); !refusal.empty()) {
+        ErrorMessage(refusal);
+        return true;
+    }
     if (cyd::DerivedNamesClash(name)) {
         ErrorMessage("The output file " + name +
                      " would be overwritten by the clean yield workbook or the report copy made beside it; "
