@@ -75,7 +75,7 @@ TEST_F(FirstFocus, EveryWindowOpensWithTheFocusOnWhatTheUserFillsFirst) {
         {"Calculate SD: note", [&] { Menu("mnuTransformData"); }, "cmdOK"},
         {"Calculate SD", ShownByItsStep<frmMakeSDMap>(), "txtInputFileMSDM"},
         {"Make Map", [&] { Menu("mnuMakeChart"); }, "txtInputFileCI"},
-        {"Chart Color", ShownByItsStep<frmChartColor>(), "optNoneCC"},
+        {"Chart Color", ShownByItsStep<frmChartColor>(), "lblArea1CC_0"},
         {"Chart", ShownByItsStep<frmChartOutput>(), ""},
         {"Read Image", [&] { Menu("mnuImageReader"); }, "drvDrives"},
     };
