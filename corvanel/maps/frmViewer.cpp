@@ -145,7 +145,7 @@ void frmViewer::BuildBrowser(QGridLayout* grid) {
     });
 
     // The folder and file views keep a width of their own, and a long mount point does not widen
-    // the volume list, so the fixed window fits a 1280-pixel screen.
+    // the volume list, so the fixed window fits a 1024-pixel screen.
     const int viewWidth = fontMetrics().horizontalAdvance(QString(30, 'x'));
     dirDirectories->setFixedWidth(viewWidth);
     filFiles->setFixedWidth(viewWidth);
