@@ -322,10 +322,14 @@ void frmCleanYieldData::ConnectHandlers() {
          [this] { return RemoveMoistureOutliers(); }},
         {cmdMakeHeader, 6, false, "Please browse source file and run Phase I, II, III, IV, & V before calculting yield.",
          [this] {
-             // A report of a run whose clean file failed would replace the earlier report.
-             if (!MakeCleanYieldFile()) return false;
-             WriteDataAnalysisReport();
-             return true;
+             // A report of a run whose clean file failed would replace the earlier report. Once
+             // the clean file has taken the working file's place, a press after a failed report
+             // writes the report alone.
+             if (!cleanFileMade_) {
+                 if (!MakeCleanYieldFile()) return false;
+                 cleanFileMade_ = true;
+             }
+             return WriteDataAnalysisReport();
          }},
         {cmdOpenCleanYieldDataFile, 8, false,
          "Please browse source file and run all Phases and make header before opening clean yield data file.",
@@ -740,7 +744,7 @@ cyd::ReportFigures frmCleanYieldData::ReportFigures() const {
             .lowFlowRate = text(txtNoLowFlowRate)};
 }
 
-void frmCleanYieldData::WriteDataAnalysisReport() {
+bool frmCleanYieldData::WriteDataAnalysisReport() {
     cyd::ReportInput in;
     in.dateTime = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
     in.johnDeere = run_.IsJohnDeere;
@@ -750,6 +754,7 @@ void frmCleanYieldData::WriteDataAnalysisReport() {
                                                               txtOutputFileCYD->text().toStdString(),
                                                               chkGenerateReport->isChecked());
     if (!outcome.ok) ErrorMessage(outcome.message);
+    return outcome.ok;
 }
 
 bool frmCleanYieldData::OpenCleanYieldDataFile() {

@@ -118,7 +118,7 @@ private:
     bool RemoveYieldOutliers();
     bool RemoveMoistureOutliers();
     bool MakeCleanYieldFile();
-    void WriteDataAnalysisReport();
+    bool WriteDataAnalysisReport();
     bool OpenCleanYieldDataFile();
 
     modCleanYieldData::Layout RunLayout() const;
@@ -139,5 +139,6 @@ private:
     std::optional<modFileStamp::FileStamp> taken_;  // the raw file the run's count is of
     bool outputDialogUsed_ = false;
     bool closeAfterStep_ = false;  // the results are with the user: the window closes
+    bool cleanFileMade_ = false;   // Make Header's clean file is made; its report may still be due
     std::optional<modCleanYieldData::Crop> runCrop_;
 };

@@ -36,7 +36,7 @@ std::string GetOpenFilename(const std::string& filter, const std::string& title,
     return GlobalExcel().GetOpenFilename(filter, title, folder);
 }
 
-std::vector<forms::MessageBoxCall> ShowWorkbook(const std::filesystem::path& path) {
+std::vector<forms::MessageBoxCall> ShowWorkbook(const std::filesystem::path& path, bool written) {
     std::error_code ec;
     const auto target = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
     if (ExcelApp) {
@@ -49,8 +49,9 @@ std::vector<forms::MessageBoxCall> ShowWorkbook(const std::filesystem::path& pat
         }
     }
     if (sheet::OpenWithDesktop(target)) return {};
-    return {{"The workbook is saved as " + target.string() + ". Open it with your spreadsheet program.", "",
-             forms::Buttons::OK, forms::Icon::Information}};
+    const std::string where =
+        written ? "The workbook is saved as " + target.string() : "The workbook " + target.string() + " is unchanged";
+    return {{where + ". Open it with your spreadsheet program.", "", forms::Buttons::OK, forms::Icon::Information}};
 }
 
 }  // namespace modExcel

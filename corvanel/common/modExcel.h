@@ -45,8 +45,8 @@ std::string GetOpenFilename(const std::string& filter, const std::string& title,
 
 // Leaves a result workbook with the user: saves the pending changes of the open workbook at
 // that path, then hands the file to the user's spreadsheet program. Returns the box for the
-// window to show: the save's failure, or the saved file's name when the desktop cannot open it;
-// none when the file was handed over.
-std::vector<forms::MessageBoxCall> ShowWorkbook(const std::filesystem::path& path);
+// window to show: the save's failure, or, when the desktop cannot open it, the file's name, said
+// to be saved only when the step wrote it (`written`); none when the file was handed over.
+std::vector<forms::MessageBoxCall> ShowWorkbook(const std::filesystem::path& path, bool written = true);
 
 }  // namespace modExcel

@@ -181,6 +181,7 @@ void frmMakeSummaryFileYes::cmdRetMinMaxLatLongMGFY_Click() {
         return;
     }
     inputs_ = *inputs;
+    extents_ = out.files;
     zHeaders_ = out.zHeaders;
     retrieved_ = true;
     LockInputs();
@@ -196,6 +197,7 @@ void frmMakeSummaryFileYes::cmdComputeGrid_Click(int n) {
     modMakeSummaryFileYes::AppendRequest request;
     request.gridName = Text(txtSummaryFileMGFY);
     request.inputs = inputs_;
+    request.extents = extents_;
     request.zHeaders = zHeaders_;
     request.fileIndex = n;
     request.dbf = chkDBFMGFY->isChecked();
@@ -211,6 +213,7 @@ void frmMakeSummaryFileYes::cmdComputeGrid_Click(int n) {
             return modMakeSummaryFileYes::AppendGridFileForInput(app, scratch, request, feedback, ReplaceExport);
         });
     if (!out.ok) return;
+    ++added_;
     lblOutOfBoundMGFY[n - 1]->setText(QString::number(out.counts.outside));
     lblTotalPointMGFY[n - 1]->setText(QString::number(out.points));
     if (out.counts.malformed > 0)
@@ -232,8 +235,10 @@ void frmMakeSummaryFileYes::cmdOpenSummaryFileMGFY_Click() {
         return;
     }
     book.Sheets(modGridWorkbook::SummarySheet).Range("A1").Select();
+    // Nothing added (a Retrieve or Compute failed or was never run): the file is shown as it was.
+    const bool written = added_ > 0;
     close();
-    forms::ShowMessages(modExcel::ShowWorkbook(book.FullName()));
+    forms::ShowMessages(modExcel::ShowWorkbook(book.FullName(), written));
 }
 
 void frmMakeSummaryFileYes::cmdRefreshFormMGFY_Click() { modCommon::RefreshForm(*this); }

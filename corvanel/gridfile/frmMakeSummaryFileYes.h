@@ -65,5 +65,8 @@ private:
     // The run Retrieve fixed since this window was loaded.
     bool retrieved_ = false;
     std::vector<modMakeSummaryFileYes::InputFile> inputs_;
+    std::vector<modGridFile::Extent> extents_;
     std::vector<std::string> zHeaders_;
+    // The input files whose columns this window has written into the grid file.
+    int added_ = 0;
 };

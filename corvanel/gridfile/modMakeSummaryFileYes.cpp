@@ -30,6 +30,22 @@ Outcome LegacyRefusal(const std::filesystem::path& path) {
                        "open it in your spreadsheet program, save it as an .xlsx workbook first and choose that file."};
 }
 
+// Opens the grid file: refused when none is chosen, it is an old-format workbook or it cannot be
+// opened.
+sheet::Workbook OpenGridFile(sheet::Application& app, const std::filesystem::path& path, std::string& error) {
+    if (path.empty()) {
+        error = "The grid file has not been chosen.";
+        return {};
+    }
+    if (IsLegacyWorkbook(path)) {
+        error = LegacyRefusal(path).message;
+        return {};
+    }
+    sheet::Workbook book = app.Workbooks().Open(path);
+    if (!book) error = "The grid file " + Name(path) + " cannot be opened: " + book.Error();
+    return book;
+}
+
 // A report cell as a number: a number, or a text that is one; nothing for an empty cell.
 std::optional<double> NumberIn(const sheet::Worksheet& sheet, const char* address) {
     const auto value = sheet.Range(address).Value();
@@ -108,15 +124,12 @@ OldGridOutcome ReadOldGridGeometry(const sheet::Workbook& book) {
 
 OldGridOutcome LoadOldGridFile(sheet::Application& app, const std::filesystem::path& gridFile) {
     OldGridOutcome out;
-    if (IsLegacyWorkbook(gridFile)) {
-        static_cast<Outcome&>(out) = LegacyRefusal(gridFile);
-        out.legacy = true;
-        return out;
-    }
-    const sheet::Workbook book = app.Workbooks().Open(gridFile);
+    std::string error;
+    const sheet::Workbook book = OpenGridFile(app, gridFile, error);
     if (!book) {
         out.ok = false;
-        out.message = "The grid file " + Name(gridFile) + " cannot be opened: " + book.Error();
+        out.message = error;
+        out.legacy = IsLegacyWorkbook(gridFile);
         return out;
     }
     out = ReadOldGridGeometry(book);
@@ -126,31 +139,26 @@ OldGridOutcome LoadOldGridFile(sheet::Application& app, const std::filesystem::p
 
 namespace {
 
-// Opens the grid file for writing: refused when none is chosen, it is an old-format workbook
-// or it cannot be opened.
-sheet::Workbook OpenGridFile(sheet::Application& app, const std::filesystem::path& path, std::string& error) {
-    if (path.empty()) {
-        error = "The grid file has not been chosen.";
-        return {};
+// The first empty cell of column A at or below row 19: where the next file row of the report goes.
+int NextReportRow(const sheet::Worksheet& report) {
+    int row = 19;
+    for (;;) {
+        const auto label = report.Cells(row, 1).Value();
+        if (!label || label->AsText().empty()) return row;
+        ++row;
     }
-    if (IsLegacyWorkbook(path)) {
-        error = LegacyRefusal(path).message;
-        return {};
-    }
-    sheet::Workbook book = app.Workbooks().Open(path);
-    if (!book) error = "The grid file " + Name(path) + " cannot be opened: " + book.Error();
-    return book;
 }
 
-sheet::Status WriteReportRows(const sheet::Worksheet& report, const std::vector<InputFile>& inputs,
-                              const std::vector<Extent>& files, int first) {
-    sheet::Status s = report.Rows(first).Interior().SetColorIndex(15);
-    for (size_t i = 0; s && i < inputs.size(); ++i) {
-        const Extent& e = files[i];
-        const sheet::Variant row[] = {"File " + std::to_string(i + 1), inputs[i].path.string(),
-                                      e.minLat, e.maxLat, e.minLong, e.maxLong};
-        for (int c = 0; s && c < 6; ++c) s = report.Cells(first + int(i), c + 1).SetValue(row[c]);
-    }
+// The report row of the window's input file `number`: its label, path and extent; the run's first row
+// grey. The label numbers the file by its place among the grid file's file rows (row 19 holds File 1),
+// so a year added in a later session is told apart from the files before it and matches its columns.
+sheet::Status WriteReportRow(const sheet::Worksheet& report, int row, int number, const InputFile& input,
+                             const Extent& e) {
+    sheet::Status s;
+    if (number == 1) s = report.Rows(row).Interior().SetColorIndex(15);
+    const sheet::Variant cells[] = {"File " + std::to_string(row - 18), input.path.string(),
+                                    e.minLat, e.maxLat, e.minLong, e.maxLong};
+    for (int c = 0; s && c < 6; ++c) s = report.Cells(row, c + 1).SetValue(cells[c]);
     if (s) s = report.Range("C19:F50").SetNumberFormat("0.000000");
     return s;
 }
@@ -171,22 +179,7 @@ RetrieveOutcome RetrieveMinMaxLatLong(sheet::Application& app, const std::filesy
         out.files.push_back(measure.extent);
         out.zHeaders.insert(out.zHeaders.end(), measure.zHeaders.begin(), measure.zHeaders.end());
     }
-    std::string error;
-    const sheet::Workbook book = OpenGridFile(app, gridFile, error);
-    if (!book) return fail(error);
-    const sheet::Worksheet report = book.Sheets(modGridWorkbook::ReportSheet);
-    sheet::Status s = report ? sheet::Status{} : sheet::Status::Fail(report.Error());
-    int row = 19;
-    while (s) {
-        const auto label = report.Cells(row, 1).Value();
-        if (!label || label->AsText().empty()) break;
-        ++row;
-    }
-    if (s) s = WriteReportRows(report, inputs, out.files, row);
-    if (s) s = book.Save();
-    book.Close(false);
-    if (!s) return fail("The grid file " + Name(gridFile) + " could not be written: " + s.error);
-    out.firstReportRow = row;
+    if (const OldGridOutcome old = LoadOldGridFile(app, gridFile); !old.ok) return fail(old.message);
     return out;
 }
 
@@ -217,6 +210,7 @@ AppendOutcome AppendGridFileForInput(sheet::Application& app, const std::filesys
     const int f = request.fileIndex;
     const modGridFile::FileHeaders headers = modGridFile::ZHeadersOfFile(request.inputs, request.zHeaders, f);
     if (!headers.ok) return fail(headers.message);
+    if (int(request.extents.size()) < f) return fail("The extents of the input files have not been measured.");
     const InputFile& input = request.inputs[size_t(f - 1)];
     const std::filesystem::path gridPath = Trimmed(request.gridName);
     if (f == int(request.inputs.size()))
@@ -250,11 +244,15 @@ AppendOutcome AppendGridFileForInput(sheet::Application& app, const std::filesys
         return fail(out.counts.message);
     }
 
-    // The grid file is written to a copy beside it, which replaces it once the step is through.
+    // The grid file is written to a copy beside it, which replaces it once the step is through:
+    // the input's columns and its report row land in one writing.
     const std::filesystem::path copy = files::StagingName(files::Staging::GridAppending, gridPath);
     const sheet::Worksheet grid = book.Sheets(modGridWorkbook::SummarySheet);
     out.firstColumn = int(grid.Range("A1").CurrentRegion().Columns().Count()) + 1;
     sheet::Status s = WriteNewColumns(grid, out.counts.stats, headers.headers, out.firstColumn, feedback);
+    const sheet::Worksheet report = book.Sheets(modGridWorkbook::ReportSheet);
+    out.reportRow = NextReportRow(report);
+    if (s) s = WriteReportRow(report, out.reportRow, f, input, request.extents[size_t(f - 1)]);
     if (s) s = grid.Range("A1").Select();
     if (s) s = book.SaveAs(copy);
     book.Close(false);

@@ -43,20 +43,20 @@ OldGridOutcome LoadOldGridFile(sheet::Application& app, const std::filesystem::p
 struct RetrieveOutcome : Outcome {
     std::vector<modGridFile::Extent> files;  // per input file
     std::vector<std::string> zHeaders;       // every Z column of every input, file 1 first
-    int firstReportRow = 0;                  // the report row that holds file 1
 };
 
-// Measures every input, then appends one row per input to the grid file's extent report below
-// its last file row (the first of them grey) and saves the grid file. Nothing is written when
-// an input or the grid file cannot be read.
+// Measures every input and collects their Z headers, and checks that the grid file still reads
+// as a grid. The grid file is not written: each input's row of its extent report is written
+// together with that input's columns.
 RetrieveOutcome RetrieveMinMaxLatLong(sheet::Application& app, const std::filesystem::path& gridFile,
                                       const std::vector<InputFile>& inputs);
 
 struct AppendRequest {
-    std::string gridName;               // the grid file's path as the window shows it
-    std::vector<InputFile> inputs;      // as Retrieve took them
-    std::vector<std::string> zHeaders;  // as Retrieve collected them
-    int fileIndex = 1;                  // 1 to inputs.size()
+    std::string gridName;                      // the grid file's path as the window shows it
+    std::vector<InputFile> inputs;             // as Retrieve took them
+    std::vector<modGridFile::Extent> extents;  // as Retrieve measured them
+    std::vector<std::string> zHeaders;         // as Retrieve collected them
+    int fileIndex = 1;                         // 1 to inputs.size()
     bool dbf = false, csv = false;
 };
 
@@ -64,13 +64,15 @@ struct AppendOutcome : Outcome {
     modGridFile::BinOutcome counts;  // lines, outside, malformed (no cell statistics kept)
     long points = 0;                 // points of the input
     int firstColumn = 0;             // column of the first new count column
+    int reportRow = 0;               // the extent report's row of the input
     std::vector<std::filesystem::path> exports;
 };
 
 // Prepares input file `fileIndex`, bins its points into the grid the grid file describes,
-// writes count and mean columns right of the grid table with their headers and formats, and
-// after the last input writes the ticked exports. The grid file is replaced once, by a complete
-// copy, at the end; a failing step leaves it as it was.
+// writes count and mean columns right of the grid table with their headers and formats, adds
+// the input's row to the extent report below its last file row ("File <n>", n its place among
+// the report's file rows; grey for the run's first input), and after the last input writes the ticked exports. The grid file is
+// replaced once, by a complete copy, at the end; a failing step leaves it as it was.
 AppendOutcome AppendGridFileForInput(sheet::Application& app, const std::filesystem::path& scratch,
                                      const AppendRequest& request, const modGridWorkbook::StepFeedback& feedback,
                                      const std::function<bool(const std::filesystem::path&)>& replaceExport);

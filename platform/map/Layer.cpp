@@ -1,20 +1,16 @@
 #include "platform/map/Layer.h"
 
-#include <fcntl.h>
 #include <shapefil.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "platform/map/Geos.h"
+#include "platform/map/SetFiles.h"
 
 namespace map {
 
@@ -102,16 +98,6 @@ Value ReadValue(DBFHandle dbf, int record, int field, char type) {
     }
 }
 
-std::optional<fs::path> Existing(const fs::path& base, const char* lower, const char* upper) {
-    for (const char* ext : {lower, upper}) {
-        fs::path p = base;
-        p += ext;
-        std::error_code ec;
-        if (fs::is_regular_file(p, ec)) return p;
-    }
-    return std::nullopt;
-}
-
 // A ring as the map holds it: without the closing point the writers add.
 std::vector<XY> ReadRing(const SHPObject& obj, int from, int to) {
     std::vector<XY> ring;
@@ -133,46 +119,35 @@ ShapePtr ReadPolygon(const SHPObject& obj) {
     return std::make_shared<Polygon>(std::move(parts));
 }
 
-// shapelib reads through these hooks from a copy of the whole file in memory, so that its
-// per-record seeks and reads make no system calls. The file is read, not mapped: a file cut
-// short by another program while it is read then gives a short copy, which shapelib reports
-// as a record it cannot read, where a mapping would end the program. It would print its own
-// errors; the caller gets a sentence of ours instead.
+// shapelib reads through these hooks from the bytes the set's checks read, so that each file is
+// read once, what shapelib parses is what was checked, and its per-record seeks and reads make
+// no system calls. It would print its own errors; the caller gets a sentence of ours instead.
 struct MemoryFile {
-    std::string bytes;
+    std::string_view bytes;
     size_t position = 0;
 };
 
 MemoryFile* AsMemory(SAFile file) { return reinterpret_cast<MemoryFile*>(file); }
 
-// The whole file in one buffer sized from its status, read until the end of the file.
-bool ReadWhole(int fd, std::string& bytes) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return false;
-    bytes.resize(static_cast<size_t>(std::max<off_t>(info.st_size, 0)));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    return true;
-}
+// The set whose files the hooks serve while Load reads it; shapelib opens no other file.
+thread_local const SetFiles* tServed = nullptr;
+
+struct Serving {
+    explicit Serving(const SetFiles& set) { tServed = &set; }
+    ~Serving() { tServed = nullptr; }
+    Serving(const Serving&) = delete;
+    Serving& operator=(const Serving&) = delete;
+};
 
 SAHooks ReadingHooks() {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
     hooks.FOpen = [](const char* name, const char* access) -> SAFile {
-        if (std::string(access) != "rb") return nullptr;
-        const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        auto file = std::make_unique<MemoryFile>();
-        const bool read = ReadWhole(fd, file->bytes);
-        ::close(fd);
-        return read ? reinterpret_cast<SAFile>(file.release()) : nullptr;
+        if (!tServed || std::string(access) != "rb") return nullptr;
+        for (const SetFile* file : {&tServed->shp, &tServed->shx, &tServed->dbf})
+            if (file->path && file->path->string() == name)
+                return reinterpret_cast<SAFile>(new MemoryFile{file->bytes});
+        return nullptr;
     };
     hooks.FRead = [](void* p, SAOffset size, SAOffset count, SAFile file) -> SAOffset {
         MemoryFile& m = *AsMemory(file);
@@ -198,103 +173,6 @@ SAHooks ReadingHooks() {
     };
     hooks.Error = [](const char*) {};
     return hooks;
-}
-
-// The first bytes of a file (fewer when it is shorter) and its size.
-struct Head {
-    std::string bytes;
-    int64_t size = 0;
-};
-
-std::optional<Head> ReadHead(const fs::path& path, size_t length) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    Head head;
-    head.bytes.resize(length);
-    const ssize_t n = ::fstat(fd, &info) == 0 ? ::pread(fd, head.bytes.data(), length, 0) : -1;
-    ::close(fd);
-    if (n < 0) return std::nullopt;
-    head.bytes.resize(static_cast<size_t>(n));
-    head.size = info.st_size;
-    return head;
-}
-
-uint32_t BigEndian32(const std::string& bytes, size_t at) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return v;
-}
-
-uint32_t LittleEndian(const std::string& bytes, size_t at, size_t width) {
-    uint32_t v = 0;
-    for (size_t i = width; i-- > 0;) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return v;
-}
-
-// Header counts that do not fit the file would have shapelib, or the layer after it, allocate
-// room for records that are not there; such a set is refused before either reads it. A header
-// too short to hold the counts is left to shapelib, which refuses it.
-std::optional<std::string> CheckDbfHeader(const fs::path& path) {
-    const auto head = ReadHead(path, 12);
-    if (!head || head->bytes.size() < 12) return std::nullopt;
-    const int64_t records = static_cast<int32_t>(LittleEndian(head->bytes, 4, 4));
-    const int64_t headerLength = LittleEndian(head->bytes, 8, 2), recordLength = LittleEndian(head->bytes, 10, 2);
-    if (records > kRecordLimit)
-        return "The attribute table " + path.string() + " holds " + std::to_string(records) +
-               " records, more than the " + std::to_string(kRecordLimit) + " a layer may hold.";
-    if (records < 0 || headerLength + records * recordLength > head->size)
-        return "The attribute table " + path.string() + " is damaged: its header gives " + std::to_string(records) +
-               " records, more than the file holds.";
-    return std::nullopt;
-}
-
-// The index gives its file's length in 16-bit words in its header, and holds 8 bytes per record
-// after its 100-byte header: shapelib sizes its tables from that length. (A record beyond the
-// end of the .shp is refused by shapelib, which checks large records against the file's size.)
-std::optional<std::string> CheckIndexHeader(const fs::path& path) {
-    const auto head = ReadHead(path, 28);
-    if (!head || head->bytes.size() < 28) return std::nullopt;
-    const int64_t length = int64_t(BigEndian32(head->bytes, 24)) * 2;
-    if (length > head->size)
-        return "The shapefile index " + path.string() + " is damaged: its header gives a length of " +
-               std::to_string(length) + " bytes, more than the file holds.";
-    if ((length - 100) / 8 > kRecordLimit)
-        return "The shapefile index " + path.string() + " holds " + std::to_string((length - 100) / 8) +
-               " records, more than the " + std::to_string(kRecordLimit) + " a layer may hold.";
-    return std::nullopt;
-}
-
-// The records of a .shp, read from its own record headers (each gives its content's length in
-// 16-bit words) up to the length its header gives: a record whose header lies there counts,
-// whole or cut short, so that a cut record is reported as the record it is.
-int64_t ShapeRecords(const std::string& bytes) {
-    if (bytes.size() < 100) return 0;
-    const uint64_t end = std::min<uint64_t>(bytes.size(), uint64_t(BigEndian32(bytes, 24)) * 2);
-    int64_t count = 0;
-    for (uint64_t at = 100; at + 8 <= end; ++count) at += 8 + uint64_t(BigEndian32(bytes, at + 4)) * 2;
-    return count;
-}
-
-// A set whose three files count different records mixes files of different sets: record r would
-// pair one set's shape with another's attributes, or shapes would go missing without a word.
-std::optional<std::string> CheckRecordCounts(const fs::path& base, const fs::path& shp, int64_t shapes,
-                                             const fs::path& shx, int64_t indexed, const fs::path& dbf,
-                                             int64_t rows) {
-    const auto n = [](int64_t count) { return std::to_string(count); };
-    if (shapes == indexed && indexed == rows) return std::nullopt;
-    if (shapes == rows)
-        return "The shapefile index " + shx.string() + " is damaged: it lists " + n(indexed) + " records where " +
-               shp.filename().string() + " and " + dbf.filename().string() + " hold " + n(shapes) + ".";
-    if (indexed == rows)
-        return "The shapefile " + shp.string() + " is damaged: it holds " + n(shapes) + " records where " +
-               shx.filename().string() + " and " + dbf.filename().string() + " list " + n(rows) + ".";
-    if (shapes == indexed)
-        return "The attribute table " + dbf.string() + " is damaged: it holds " + n(rows) + " records where " +
-               shp.filename().string() + " and " + shx.filename().string() + " hold " + n(shapes) + ".";
-    return "The shapefile set " + base.string() + " is damaged: " + shp.filename().string() + " holds " + n(shapes) +
-           " records, " + shx.filename().string() + " lists " + n(indexed) + " and " + dbf.filename().string() +
-           " holds " + n(rows) + ".";
 }
 
 struct DbfCloser {
@@ -347,21 +225,15 @@ Value RecordSet::FieldValue(const std::string& name) const {
 }
 
 LayerOutcome Layer::Load(const fs::path& basePath) {
-    const auto shpPath = Existing(basePath, ".shp", ".SHP");
-    const auto dbfPath = Existing(basePath, ".dbf", ".DBF");
-    const std::string base = basePath.string();
-    if (!shpPath && !dbfPath) return {nullptr, "The shapefile set " + base + " was not found."};
-    if (!dbfPath) return {nullptr, "The shapefile set " + base + " has no attribute table " + base + ".dbf."};
-
-    if (auto refused = CheckDbfHeader(*dbfPath)) return {nullptr, *refused};
-    const auto shxPath = shpPath ? Existing(fs::path(*shpPath).replace_extension(), ".shx", ".SHX") : std::nullopt;
-    if (shxPath)
-        if (auto refused = CheckIndexHeader(*shxPath)) return {nullptr, *refused};
+    const SetFiles set = ReadSetFiles(basePath);
+    if (!set.fault.empty()) return {nullptr, set.fault};
 
     auto data = std::make_shared<LayerData>();
+    const Serving serving(set);
     SAHooks hooks = ReadingHooks();
-    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(dbfPath->c_str(), "rb", &hooks));
-    if (!dbf) return {nullptr, "The attribute table " + dbfPath->string() + " could not be read."};
+    const std::string dbfPath = set.dbf.path->string();
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(dbfPath.c_str(), "rb", &hooks));
+    if (!dbf) return {nullptr, "The attribute table " + dbfPath + " could not be read."};
     const int fieldCount = DBFGetFieldCount(dbf.get());
     for (int f = 0; f < fieldCount; ++f) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
@@ -375,19 +247,15 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
         layer->name = basePath.filename().string();
         return LayerOutcome{layer, {}};
     };
-    if (!shpPath) return loaded();
+    if (!set.shp.path) return loaded();
 
-    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(shpPath->c_str(), "rb", &hooks));
-    if (!shp) return {nullptr, "The shapefile " + shpPath->string() + " or its index .shx could not be read."};
-    int count = 0, type = 0;
-    SHPGetInfo(shp.get(), &count, &type, nullptr, nullptr);
-    const int tableCount = DBFGetRecordCount(dbf.get());
-    if (auto refused = CheckRecordCounts(basePath, *shpPath, ShapeRecords(AsMemory(shp->fpSHP)->bytes),
-                                         shxPath.value_or(*shpPath), count, *dbfPath, tableCount))
-        return {nullptr, *refused};
-    if (count > 0 && type != SHPT_POLYGON)
-        return {nullptr, "The shapefile " + shpPath->string() + " holds shapes of type " +
-                             std::to_string(type) + ", not polygons."};
+    const std::string shpPath = set.shp.path->string();
+    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(shpPath.c_str(), "rb", &hooks));
+    if (!shp) return {nullptr, "The shapefile " + shpPath + " could not be read."};
+    const int count = static_cast<int>(set.records);
+    if (count > 0 && set.shapeType != SHPT_POLYGON)
+        return {nullptr, "The shapefile " + shpPath + " holds shapes of type " + std::to_string(set.shapeType) +
+                             ", not polygons."};
 
     data->shapes.reserve(count);
     bool& any = data->hasShapes;
@@ -395,7 +263,7 @@ LayerOutcome Layer::Load(const fs::path& basePath) {
         SHPObject* obj = SHPReadObject(shp.get(), r);
         if (!obj)
             return {nullptr, "Record " + std::to_string(r + 1) + " of the shapefile " +
-                                 shpPath->string() + " could not be read."};
+                                 shpPath + " could not be read."};
         data->shapes.push_back(ReadPolygon(*obj));
         SHPDestroyObject(obj);
         if (const ShapePtr& shape = data->shapes.back()) {

@@ -62,8 +62,9 @@ struct LayerOutcome {
 // A layer read whole from a polygon shapefile set (.shp, .shx, .dbf), so no file stays open.
 class Layer {
 public:
-    // basePath is the set's path without extension. A set whose .shp, .shx and .dbf count
-    // different records is refused as damaged; a .dbf alone loads as a layer without shapes.
+    // basePath is the set's path without extension. A set with a file missing, unreadable or
+    // damaged, or whose files disagree, is refused with a sentence for each file at fault
+    // (ReadSetFiles); a .dbf of no records alone loads as a layer without shapes.
     static LayerOutcome Load(const std::filesystem::path& basePath);
     // A layer made in memory, one record per shape (a null shape is a record without one),
     // record r holding rows[r]'s values of the named fields (Null where a row is short).

@@ -520,8 +520,15 @@ void frmMain::CommandOptions_Click() {
     frmOptions options(Workspace_, this);
     forms::ShowModal(options);
     if (!options.DeletedData) return;
+    // Grid settings stored by OK after a Delete Data that stopped outlive the reading, which
+    // finds no workspace file to take them from.
+    const ScenarioParams typed = Workspace_.CurrentScenario;
     ClearData();
     ReadINI();
+    if (options.StoredGridSettings) {
+        Workspace_.CurrentScenario.GridDivide = typed.GridDivide;
+        Workspace_.CurrentScenario.PatchGridMax = typed.PatchGridMax;
+    }
     RefreshControls();
 }
 

@@ -120,20 +120,21 @@ void frmOptions::OKButton_Click() {
         box->selectAll();
         return;
     }
+    StoredGridSettings = true;
     close();
 }
 
 void frmOptions::CommandCancel_Click() { close(); }
 
 void frmOptions::CommandDeleteData_Click() {
-    if (forms::MsgBox("Are you sure you want to delete all your data?", forms::Buttons::YesNo, forms::Icon::Exclamation,
-                      "Delete Data confirm") != forms::Answer::Yes)
-        return;
-    if (!modOptions::DeleteData().ok) {
-        forms::MsgBox("Error occurred", forms::Buttons::OK, forms::Icon::Critical, "Tessaryn");
+    if (forms::MsgBox(modOptions::DeleteQuestion()) != forms::Answer::Yes) return;
+    const modOptions::DeleteOutcome outcome = modOptions::DeleteData(Workspace_);
+    // Once the workspace was emptied the scenario window shows it so, whatever stopped after.
+    DeletedData = DeletedData || outcome.workspaceEmptied;
+    if (!outcome.ok) {
+        forms::MsgBox(modOptions::FailureBox(outcome));
         return;
     }
-    DeletedData = true;
     close();
 }
 

@@ -14,8 +14,11 @@ class frmOptions : public QDialog {
 public:
     explicit frmOptions(modWorkspace::WorkspaceState& state, QWidget* owner = nullptr);
 
-    // True when the user's data were deleted while the window was open.
+    // True when Delete Data emptied the workspace while the window was open, also where it stopped
+    // on a file after that: the scenario window then shows the workspace as it is now.
     bool DeletedData = false;
+    // True when OK stored the grid settings.
+    bool StoredGridSettings = false;
 
     QGroupBox* Frame1;
     QPushButton* CommandDeleteData;

@@ -1,11 +1,15 @@
 #include "tessaryn/storage/modKeptAside.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -187,6 +191,64 @@ std::string KeepFiles(const fs::path& folder, const std::vector<fs::path>& kept)
         fs::remove_all(folder, ec);
     }
     return fault;
+}
+
+std::vector<std::string> KeptFolderNames() {
+    std::vector<std::string> names;
+    struct stat there {};
+    if (::lstat(KeptFolder().c_str(), &there) != 0 || !S_ISDIR(there.st_mode)) return names;
+    std::error_code ec;
+    for (fs::directory_iterator it(KeptFolder(), ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+std::string CannotDelete(const fs::path& file, int error) {
+    return "Could not delete " + file.string() + ": " + std::strerror(error) + ".";
+}
+
+// Marked immutable or append-only: the system keeps such a file from being removed, and such a
+// folder from losing what it holds, whatever the permissions say. A link is never followed.
+bool MarkedFixed(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return read && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+// The first entry below the folder (itself a real folder) that could not be removed.
+std::string CheckRemovableIn(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    if (ec) return CannotDelete(folder, ec.value());
+    const bool open = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    const int refused = errno;
+    const bool fixed = MarkedFixed(folder);
+    for (const fs::path& entry : entries) {
+        if (!open) return CannotDelete(entry, refused);
+        if (fixed || MarkedFixed(entry)) return CannotDelete(entry, EPERM);
+        struct stat there {};
+        if (::lstat(entry.c_str(), &there) == 0 && S_ISDIR(there.st_mode))
+            if (std::string fault = CheckRemovableIn(entry); !fault.empty()) return fault;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string CheckKeptFoldersRemovable() {
+    const fs::path kept = KeptFolder();
+    struct stat there {};
+    if (::lstat(kept.c_str(), &there) != 0) return {};
+    if (::faccessat(AT_FDCWD, kept.parent_path().c_str(), W_OK | X_OK, AT_EACCESS) != 0) return CannotDelete(kept, errno);
+    if (MarkedFixed(kept.parent_path()) || MarkedFixed(kept)) return CannotDelete(kept, EPERM);
+    return S_ISDIR(there.st_mode) ? CheckRemovableIn(kept) : std::string();
 }
 
 std::string RemoveKeptFolders() {

@@ -31,6 +31,16 @@ std::string KeepFiles(const std::filesystem::path& folder, const std::vector<std
 // is gone, else the sentence naming it and why.
 std::string RemoveKeptFolders();
 
+// The names of what Shape/Kept holds (the kept folders), in name order; none without it.
+std::vector<std::string> KeptFolderNames();
+
+// Whether RemoveKeptFolders can remove all it would: each folder in Shape/Kept (and Shape, which
+// holds it) open to this user to write and search, and none of them, nor what they hold, marked
+// immutable or append-only. Empty when so, else the sentence naming the first file that could not
+// be deleted and why; asked before anything is deleted, so that a kept folder is not left half
+// removed.
+std::string CheckKeptFoldersRemovable();
+
 // A set the map window could not read when it opened for its entity: the set's name, why (the
 // reader's sentence, which names the file) and how many drawn patches or units the workspace
 // then held records of.

@@ -16,7 +16,8 @@
 // of a floor includes its own files and the floors below it, never a folder beside it or above it;
 // platform includes neither program, and a program includes nothing of the other or of the tests.
 // An engine file includes no window file, no message box and no widget, and no two engine folders
-// include each other. Tessaryn: the shipped databases and texts (data, texts) at the bottom; the
+// include each other; nor does a stand-in that engines link (a file of platform outside the
+// windows' libraries) include a window file of platform or a widget. Tessaryn: the shipped databases and texts (data, texts) at the bottom; the
 // engine folders over them, side by side and stacked one way; the build-time canvas writer on the
 // engine (tools) beside what every window uses (common); the map window with its dialogs and the
 // results window side by side; start-up and the scenario window (shell). Corvanel: the pieces
@@ -207,18 +208,17 @@ bool IsPlatformWindowFile(const std::string& path) {
     return windows.count(stem) || (file.parent_path() == "platform/map" && stem.find("Widget") != std::string::npos);
 }
 
-// What an engine may not include (a window file of its program or of platform, the message box, a
-// widget), met directly or through the headers of platform, which hold the windows' helpers
-// beside what engines use; empty when the include reaches none.
-std::string Forbidden(const Tree& tree, const Program& program, const Include& include) {
+// What an include reaches, met directly or through the headers of platform, which hold the
+// windows' helpers beside what engines use: the first file (its spelling where it lies outside
+// the tree) that `refused` refuses; empty when it reaches none.
+template <typename Refused>
+std::string Reaching(const Tree& tree, const Include& include, const Refused& refused) {
     std::vector<const Include*> next{&include};
     std::set<std::string> seen;
     while (!next.empty()) {
         const Include& inc = *next.back();
         next.pop_back();
-        if (IsWindowFile(program, inc.target) || IsPlatformWindowFile(inc.target) ||
-            inc.target == "platform/forms/MessageBox.h" || IsWidgetHeader(inc.spelled))
-            return inc.target.empty() ? inc.spelled : inc.target;
+        if (refused(inc)) return inc.target.empty() ? inc.spelled : inc.target;
         if (FolderOf(inc.target) != "platform" || !seen.insert(inc.target).second) continue;
         const auto file = tree.files.find(inc.target);
         if (file != tree.files.end())
@@ -227,16 +227,46 @@ std::string Forbidden(const Tree& tree, const Program& program, const Include& i
     return {};
 }
 
+// A window file of platform (the windows' libraries build it) or a widget.
+bool IsPlatformWindowInclude(const Include& inc) { return IsPlatformWindowFile(inc.target) || IsWidgetHeader(inc.spelled); }
+
+// What an engine may not include: a window file of its program or of platform, the message box,
+// a widget.
+std::string Forbidden(const Tree& tree, const Program& program, const Include& include) {
+    return Reaching(tree, include, [&](const Include& inc) {
+        return IsWindowFile(program, inc.target) || IsPlatformWindowInclude(inc) ||
+               inc.target == "platform/forms/MessageBox.h";
+    });
+}
+
+// The line of a file's include that reaches what it may not, naming the file reached when the
+// include spells another.
+std::string IncludeLine(const std::string& file, const Include& inc, const std::string& reached) {
+    return file + " includes " + inc.spelled + (reached != inc.spelled ? ", reaching " + reached : "");
+}
+
 std::vector<std::string> EngineIncludesOfWindows(const Tree& tree, const Program& program) {
     std::vector<std::string> found;
     for (const auto& [file, includes] : tree.files) {
         if (!IsEngineFile(program, file)) continue;
         for (const Include& inc : includes) {
             const std::string forbidden = Forbidden(tree, program, inc);
-            if (forbidden.empty()) continue;
-            std::string line = file + " includes " + inc.spelled;
-            if (forbidden != inc.spelled) line += ", reaching " + forbidden;
-            found.push_back(line);
+            if (!forbidden.empty()) found.push_back(IncludeLine(file, inc, forbidden));
+        }
+    }
+    return found;
+}
+
+// The stand-ins engines link (platform's files, db, profile, sheet, the forms' core and the map's
+// layer model: every file of platform that the windows' libraries do not build) include no window
+// file of platform and no widget, directly or through a header of platform.
+std::vector<std::string> StandInsIncludingWindows(const Tree& tree) {
+    std::vector<std::string> found;
+    for (const auto& [file, includes] : tree.files) {
+        if (FolderOf(file) != "platform" || IsPlatformWindowFile(file)) continue;
+        for (const Include& inc : includes) {
+            const std::string reached = Reaching(tree, inc, IsPlatformWindowInclude);
+            if (!reached.empty()) found.push_back(IncludeLine(file, inc, reached));
         }
     }
     return found;
@@ -365,7 +395,7 @@ std::string Directive(const std::string& target) {
 TEST(IncludeLayers, TheBuildsNameTheirWindowFiles) {
     EXPECT_TRUE(CorvanelWindowModules().count("modCommon"));
     const std::set<std::string> platform = PlatformWindowFiles();
-    for (const char* file : {"Dialogs", "Controls", "TextBoxes", "MessageBoxWindow", "Keys", "KeyRepeats"})
+    for (const char* file : {"Dialogs", "Controls", "TextBoxes", "MessageBoxWindow", "Keys", "KeyRepeats", "forms"})
         EXPECT_TRUE(platform.count(std::string("platform/forms/") + file)) << file;
     EXPECT_FALSE(platform.count("platform/forms/Numbers"));
 }
@@ -386,6 +416,11 @@ TEST(IncludeLayers, EngineFilesIncludeNoWindowNoMessageBoxNoWidget) {
     ExpectNoneInEitherProgram(EngineIncludesOfWindows);
 }
 
+TEST(IncludeLayers, StandInsThatEnginesLinkIncludeNoWindowFileOfPlatform) {
+    const std::vector<std::string> found = StandInsIncludingWindows(SourceTree());
+    EXPECT_TRUE(found.empty()) << "platform:" << Lines(found);
+}
+
 TEST(IncludeLayers, NoTwoEngineFoldersIncludeEachOther) { ExpectNoneInEitherProgram(EngineFoldersIncludingEachOther); }
 
 TEST(IncludeLayers, FloorsIncludeOnlyTheFloorsBelowThem) { ExpectNoneInEitherProgram(FloorsIncludedSidewaysOrUp); }
@@ -395,7 +430,7 @@ TEST(IncludeLayers, FloorsIncludeOnlyTheFloorsBelowThem) { ExpectNoneInEitherPro
 // plant is found by the checks it breaks and by no other, naming the file or folder it was planted
 // in. A source's header lies beside it; the build's list gives the root as the include folder.
 TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
-    enum Finder { Outside, Engine, EngineFolders, Floors };
+    enum Finder { Outside, Engine, EngineFolders, Floors, StandIns };
     const std::map<std::string, std::vector<std::string>> tree{
         {"platform/forms/Message.h", {}},
         {"platform/forms/MessageBox.h", {"platform/forms/Message.h"}},
@@ -462,7 +497,7 @@ TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
         {"an engine includes platform's key handling", "corvanel/cleaning/modCleanYieldData.cpp",
          "platform/forms/KeyRepeats.h", {Engine}},
         {"an engine reaches a window file of platform through a header of platform", "platform/forms/Numbers.h",
-         "platform/forms/Controls.h", {Engine}, "tessaryn/gis/modGrids.cpp"},
+         "platform/forms/Controls.h", {Engine, StandIns}, "tessaryn/gis/modGrids.cpp"},
         {"an engine includes the map widget", "tessaryn/gis/modGrids.cpp", "platform/map/MapWidget.h", {Engine}},
         {"a file in a folder of no floor", "corvanel/plots/modPlot.cpp", "corvanel/common/modGeodesy.h", {Outside}},
         {"a folder of no floor holding no source", "tessaryn/help/Index.rtf", "", {Outside}},
@@ -494,6 +529,20 @@ TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
          "platform/forms/Numbers.cpp"},
         {"an engine includes the program's main", "corvanel/cleaning/modCleanYieldData.cpp", "corvanel/main.cpp",
          {Engine, Floors}},
+        {"the file journal includes a window file of the forms", "platform/files/FileJournal.cpp",
+         "platform/forms/Dialogs.h", {StandIns}},
+        {"the staging names include the map widget", "platform/files/StagingNames.cpp", "platform/map/MapWidget.h",
+         {StandIns}},
+        {"the database includes a widget", "platform/db/Connection.cpp", "<QWidget>", {StandIns}},
+        {"the settings file reaches a window file through a header of the forms' core", "platform/forms/Numbers.h",
+         "platform/forms/KeyRepeats.h", {StandIns}, "platform/profile/IniDocument.cpp"},
+        {"the spreadsheet includes the windows' forms header", "platform/sheet/Store.cpp", "platform/forms/forms.h",
+         {StandIns}},
+        {"the layer model includes the map widget", "platform/map/Layer.cpp", "platform/map/MapWidget.h", {StandIns}},
+        {"the forms' core includes a window file by a path from its own folder", "platform/forms/EventQueue.cpp",
+         "Dialogs.h", {StandIns}},
+        {"the map widget includes a window file of the forms", "platform/map/MapWidget.h",
+         "platform/forms/Controls.h", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -525,8 +574,10 @@ TEST(IncludeLayers, FindsAnIncludePlantedAgainstTheLayers) {
                 reports[finder].insert(reports[finder].end(), found.begin(), found.end());
             }
         }
+        reports[StandIns] = StandInsIncludingWindows(planted);
         const char* names[] = {"folders on no floor", "engine includes of windows",
-                               "engine folders including each other", "floors included sideways or up"};
+                               "engine folders including each other", "floors included sideways or up",
+                               "stand-ins including windows"};
         for (const auto& [finder, found] : reports) {
             SCOPED_TRACE(names[finder] + Lines(found));
             EXPECT_EQ(!found.empty(), c.found.count(finder) == 1);

@@ -659,6 +659,40 @@ TEST_F(CleaningWindow, FailedWorkbookStepKeepsTheWindowAndItsButton) {
     EXPECT_EQ(ReadFile(scratch / "field.xlsx"), "kept");
 }
 
+// Make Header whose report cannot be written is not done: Open Clean Yield Data File waits, and
+// Make Header pressed again writes the report alone, beside the clean file it made.
+TEST_F(CleaningWindow, AFailedReportKeepsMakeHeaderOpenAndTheWorkbooksWaiting) {
+    HookDesktop();
+    frmCleanYieldData& w = Open();
+    ChooseFiles(w, kData / "basswood_first300.txt");
+    RunThrough(w, w.cmdMinMoistureContent);
+    ASSERT_EQ(Texts(), std::vector<std::string>{});
+    std::filesystem::create_directory(scratch / kReportFile);
+    w.cmdMakeHeader->click();
+    ASSERT_EQ(messages.calls().size(), 1u) << messages.last();
+    EXPECT_EQ(messages.calls()[0].title, "Error Message");
+    EXPECT_EQ(messages.last().rfind("The data analysis report was not written in full.", 0), 0u) << messages.last();
+    EXPECT_TRUE(w.cmdMakeHeader->isEnabled());
+    const std::string clean = ReadFile(scratch / kCleanYieldFile);
+    w.cmdOpenCleanYieldDataFile->click();
+    EXPECT_EQ(messages.last(),
+              "Please browse source file and run all Phases and make header before opening clean yield data file.");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "field.xlsx"));
+    EXPECT_TRUE(shown.empty());
+
+    std::filesystem::remove(scratch / kReportFile);
+    messages.clear();
+    w.cmdMakeHeader->click();
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_FALSE(w.cmdMakeHeader->isEnabled());
+    EXPECT_EQ(ReadFile(scratch / kCleanYieldFile), clean);
+    EXPECT_EQ(ReadFile(scratch / "field.dat"), ReadFile(scratch / kReportFile));
+    w.cmdOpenCleanYieldDataFile->click();
+    FlushDeletes();
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_EQ(shown, std::vector<std::filesystem::path>{scratch / "field_3col.xlsx"});
+}
+
 TEST_F(CleaningWindow, WholeRunStaysInTheCLocaleUnderADecimalCommaLocale) {
     testsupport::ScopedDecimalCommaLocale locale;
     if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale installed";

@@ -103,6 +103,7 @@ TEST_F(GridFaults, AppendFailureLeavesTheGridFileAsItWas) {
             modMakeSummaryFileYes::AppendRequest request;
             request.gridName = (out / "grid.xlsx").string();
             request.inputs = {{in / "year2.xlsx", 1}};
+            request.extents.resize(1);
             request.zHeaders = {"Yield"};
             const auto appended = modMakeSummaryFileYes::AppendGridFileForInput(app, scratch, request, {}, kYes);
             return StepOutcome{appended.ok, appended.message};
@@ -146,6 +147,7 @@ TEST_F(GridFaults, ExportNamingAnInputIsRefusedBeforeAnythingIsWritten) {
         modMakeSummaryFileYes::AppendRequest request;
         request.gridName = (in / "field.xlsx").string();
         request.inputs = {{in / "field.csv", 1}};
+        request.extents.resize(1);
         request.zHeaders = {"Yield"};
         request.csv = true;
         const auto appended = modMakeSummaryFileYes::AppendGridFileForInput(app, scratch, request, {}, kYes);

@@ -31,6 +31,7 @@ std::string Append(const fs::path& dir, const fs::path& grid) {
     modMakeSummaryFileYes::AppendRequest request;
     request.gridName = grid.string();
     request.inputs = {{dir / "year2.xlsx", 1}};
+    request.extents.resize(1);
     request.zHeaders = {"Yield 2"};
     request.fileIndex = 1;
     sheet::Application app;

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <deque>
 
+#include "FaultInjection.h"
 #include "OldGridFixture.h"
 #include "StagingLinks.h"
 #include "TestSupport.h"
@@ -52,6 +53,18 @@ protected:
         return control;
     }
     void Click(const char* name) { Find<QAbstractButton>(name)->click(); }
+    // Closes the window and quits the spreadsheet, as the end of a session does.
+    void EndSession() {
+        forms::UnloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        modExcel::QuitExcel();
+        boxes.clear();
+    }
+    bool ToldDone() const {
+        for (const auto& call : boxes.calls())
+            if (call.text.find("is done") != std::string::npos) return true;
+        return false;
+    }
     void Type(const char* name, const char* text) { Find<QLineEdit>(name)->setText(text); }
     QString TextOf(const char* name) { return Find<QLineEdit>(name)->text(); }
     bool Shown(const char* name) { return Find(name)->isVisibleTo(&forms::Form<frmMakeSummaryFileYes>()); }
@@ -127,7 +140,7 @@ assert ws["J2"].number_format == "0.00" and ws["L2"].number_format == "0.00" and
 assert all(ws.column_dimensions[c].width for c in "ABCDEFGHIJKL"), "columns fitted"
 assert ws.max_row == 21
 rep = wb["MinMaxLatLong"]
-assert rep["A19"].value == "File 1" and rep["A20"].value == "File 1" and rep["B20"].value == sys.argv[3]
+assert rep["A19"].value == "File 1" and rep["A20"].value == "File 2" and rep["B20"].value == sys.argv[3]
 assert rep.row_dimensions[19].fill.fill_type is None and rep.row_dimensions[20].fill.fill_type == "solid"
 records = list(dbfread.DBF(sys.argv[4]))
 assert len(records) == 20 and list(records[0].values())[8:12] == [1, 100, 2, 85], list(records[0].values())
@@ -222,14 +235,14 @@ TEST_F(AppendWindow, FailingStepsAreReportedAndLeaveTheGridFileAndTheButtonsAsTh
     std::filesystem::rename(dir / "away.xlsx", dir / "year2.xlsx");
     Click("cmdRetMinMaxLatLongMGFY");
     ASSERT_FALSE(Find("cmdRetMinMaxLatLongMGFY")->isEnabled()) << boxes.last();
-    const std::string retrieved = testsupport::ReadFile(grid);
+    EXPECT_EQ(testsupport::ReadFile(grid), before) << "Retrieve writes nothing";
     std::filesystem::remove(dir / "year2.xlsx");
     Click("cmdComputeGrid01MGFY");
     EXPECT_EQ(boxes.calls().back().title, "Error Message");
     EXPECT_NE(boxes.last().find("year2.xlsx"), std::string::npos) << boxes.last();
     EXPECT_TRUE(Shown("cmdComputeGrid01MGFY"));
     EXPECT_FALSE(Shown("cmdComputeGrid02MGFY"));
-    EXPECT_EQ(testsupport::ReadFile(grid), retrieved);
+    EXPECT_EQ(testsupport::ReadFile(grid), before);
     for (const auto& call : boxes.calls()) EXPECT_EQ(call.text.find("is done"), std::string::npos);
 
     Click("cmdRefreshFormMGFY");
@@ -268,4 +281,146 @@ TEST_F(AppendWindow, ALinkAtTheGridFilesCopyIsNeitherWrittenThroughNorMadeTheGri
     ASSERT_TRUE(modExcel::ExcelApp.has_value());
     EXPECT_EQ(modExcel::ExcelApp->ActiveWorkbook().FullName(), grid);
     EXPECT_EQ(modExcel::ExcelApp->ActiveSheet().Cells(1, 12).ValueAsText().value_or(""), "Yield 2");
+}
+
+// However a run ends before a year's columns are written (Retrieve failed, the window closed, a
+// Compute failed or refused), the grid file is byte for byte as it was, nothing is told done, and
+// Open Summary File shows it without calling it saved.
+TEST_F(AppendWindow, ARunEndedBeforeAYearIsAddedLeavesTheGridFileAsItWas) {
+    const std::string before = testsupport::ReadFile(grid);
+    testsupport::WriteFile(dir / "grid.csv", "Longitude,Latitude,Yield\r\n-96.001,40,80\r\n");
+    const std::string unchanged = "The workbook " + grid.string() + " is unchanged. Open it with your spreadsheet program.";
+    const struct {
+        const char* name;
+        const char* input;                 // input 01, a copy of year2.xlsx but for grid.csv
+        std::function<void()> afterRetrieve;  // then Compute, unless it closed the window
+    } cases[] = {
+        {"Retrieve failed: its input gone", "gone.xlsx", [] {}},
+        {"Retrieve, then Cancel", "year.xlsx",
+         [this] {
+             boxes.Queue(forms::Answer::Yes);
+             Click("cmdCancelMGFY");
+         }},
+        {"Compute failed: its input gone", "year.xlsx", [this] { std::filesystem::remove(dir / "year.xlsx"); }},
+        {"Compute refused: its export would be its input", "grid.csv",
+         [this] { Find<QCheckBox>("chkCSVMGFY")->setChecked(true); }},
+        {"Compute failed: its export cannot be written", "year.xlsx",
+         [this] {
+             std::filesystem::create_directory(dir / "grid.dbf");
+             Find<QCheckBox>("chkDBFMGFY")->setChecked(true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::copy_file(dir / "year2.xlsx", dir / "year.xlsx", std::filesystem::copy_options::overwrite_existing);
+        if (std::string(c.input) == "gone.xlsx") std::filesystem::remove(dir / "year.xlsx");
+        chosen = {grid.string(), (dir / (std::string(c.input) == "gone.xlsx" ? "year.xlsx" : c.input)).string()};
+        Window();
+        Click("imgInputSummaryFileMGFY");
+        Click("imgBrowse01MGFY");
+        Type("txtZColumn01MGFY", "1");
+        Click("cmdRetMinMaxLatLongMGFY");
+        c.afterRetrieve();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (forms::IsLoaded<frmMakeSummaryFileYes>()) {
+            if (!Find("cmdRetMinMaxLatLongMGFY")->isEnabled()) Click("cmdComputeGrid01MGFY");
+            EXPECT_EQ(boxes.calls().back().title, "Error Message");
+            Click("cmdOpenSummaryFileMGFY");
+            EXPECT_EQ(boxes.last(), unchanged);
+        }
+        EXPECT_FALSE(ToldDone());
+        EXPECT_EQ(testsupport::ReadFile(grid), before);
+        EXPECT_FALSE(std::filesystem::exists(files::StagingName(files::Staging::GridAppending, grid)));
+        EndSession();
+        std::filesystem::remove(dir / "grid.dbf");
+    }
+}
+
+// A Compute killed before its copy replaces the grid file leaves the grid file byte for byte as
+// it was, and the next session adds the year.
+TEST_F(AppendWindow, AComputeKilledLeavesTheGridFileAsItWas) {
+    const std::string before = testsupport::ReadFile(grid);
+    testsupport::WriteFile(dir / "grid.csv", "an earlier export");
+    const std::filesystem::path prepared = dir / "scratch" / modGridWorkbook::PreparedInputName;
+    const struct {
+        const char* name;
+        rlim_t fileSize;  // a write past it kills the child; 0: no limit
+        bool prepared;    // the input was prepared before the kill
+    } cases[] = {
+        {"while the input is prepared", 1, false},
+        {"while the grid file's copy is written", 4096, true},
+        {"with the copy whole, at the question on the earlier export", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(prepared);
+        Retrieved();
+        ASSERT_TRUE(boxes.calls().empty()) << boxes.last();
+        Find<QCheckBox>("chkCSVMGFY")->setChecked(true);
+        const testsupport::ChildOutcome outcome = testsupport::RunInPreparedChild(
+            {},
+            [&] {
+                const rlimit noCore{0, 0}, limit{c.fileSize, c.fileSize};
+                std::signal(SIGXFSZ, SIG_DFL);
+                return ::setrlimit(RLIMIT_CORE, &noCore) == 0 &&
+                       (c.fileSize == 0 || ::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+            },
+            [&] {
+                forms::SetMessageHandler([](const forms::MessageBoxCall& call) {
+                    if (call.text.find("already exists") != std::string::npos) ::raise(SIGKILL);
+                    return forms::FirstAnswer(call.buttons);
+                });
+                Click("cmdComputeGrid01MGFY");
+                return testsupport::StepOutcome{true, "not killed"};
+            });
+        EXPECT_FALSE(outcome.finished) << outcome.step.message;
+        EXPECT_EQ(testsupport::ReadFile(grid), before);
+        EXPECT_EQ(std::filesystem::exists(prepared), c.prepared);
+        EndSession();
+    }
+    Retrieved();
+    Click("cmdComputeGrid01MGFY");
+    EXPECT_EQ(boxes.last(), "The first summary file is done");
+    EXPECT_NE(testsupport::ReadFile(grid), before);
+}
+
+// A year whose first session was closed after Retrieve is added in a second session with another
+// one: each added file has one report row, numbered by its place in the run, over its columns.
+TEST_F(AppendWindow, AYearAddedInASecondSessionHasOneReportRowOverItsColumns) {
+    gridtest::WriteWorkbook(dir / "year3.xlsx", "Longitude;Latitude;Yield 3|-96;40.001;60");
+    Retrieved();
+    boxes.Queue(forms::Answer::Yes);
+    Click("cmdCancelMGFY");
+    EndSession();
+
+    chosen = {grid.string(), (dir / "year2.xlsx").string(), (dir / "year3.xlsx").string()};
+    Window();
+    Click("imgInputSummaryFileMGFY");
+    Click("imgBrowse01MGFY");
+    Type("txtZColumn01MGFY", "1");
+    Click("imgBrowse02MGFY");
+    Type("txtZColumn02MGFY", "1");
+    Click("cmdRetMinMaxLatLongMGFY");
+    Click("cmdComputeGrid01MGFY");
+    ASSERT_EQ(boxes.last(), "The first summary file is done");
+    Click("cmdComputeGrid02MGFY");
+    ASSERT_EQ(boxes.last(), "The second summary file is done");
+    Click("cmdOpenSummaryFileMGFY");
+    EXPECT_EQ(boxes.last(), "The workbook is saved as " + grid.string() + ". Open it with your spreadsheet program.");
+
+    const std::string checked = testsupport::RunPython(R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+rep, ws = wb["MinMaxLatLong"], wb["Summary File"]
+rows = [[c.value for c in rep[r]][:2] for r in range(19, 23)]
+assert rows == [["File 1", sys.argv[2]], ["File 2", sys.argv[3]], ["File 3", sys.argv[4]], [None, None]], rows
+grey = [r for r in range(19, 23) if rep.cell(row=r, column=1).fill.fill_type == "solid"]
+assert grey == [20], grey
+heads = [c.value for c in ws[1]][8:15]
+assert heads == ["Counts", "Yield", "Counts", "Yield 2", "Counts", "Yield 3", None], heads
+print("ok")
+)py",
+                                                       {grid.string(), (dir / "year1.xlsx").string(),
+                                                        (dir / "year2.xlsx").string(), (dir / "year3.xlsx").string()});
+    EXPECT_EQ(checked, "ok\n");
 }

@@ -31,6 +31,33 @@ void SaveChanged(const std::filesystem::path& from, const std::filesystem::path&
     book.Close(false);
 }
 
+// A request for the inputs as Retrieve takes them: measured, their Z headers collected.
+AppendRequest Retrieved(sheet::Application& app, const std::filesystem::path& grid, const std::vector<InputFile>& inputs) {
+    const RetrieveOutcome retrieved = RetrieveMinMaxLatLong(app, grid, inputs);
+    EXPECT_TRUE(retrieved.ok) << retrieved.message;
+    AppendRequest request;
+    request.gridName = grid.string();
+    request.inputs = inputs;
+    request.extents = retrieved.files;
+    request.zHeaders = retrieved.zHeaders;
+    return request;
+}
+
+// The label in column A of the report's rows 19 on, up to the first empty one.
+std::vector<std::string> ReportLabels(const std::filesystem::path& grid) {
+    sheet::Application app;
+    const sheet::Workbook book = app.Workbooks().Open(grid);
+    EXPECT_TRUE(book) << book.Error();
+    std::vector<std::string> labels;
+    for (int row = 19;; ++row) {
+        const std::string label = book.Sheets("MinMaxLatLong").Cells(row, 1).ValueAsText().value_or("");
+        if (label.empty()) break;
+        labels.push_back(label);
+    }
+    book.Close(false);
+    return labels;
+}
+
 }  // namespace
 
 TEST(OldGridFile, ReadsTheGridItsReportAndIndexColumnsDescribeAndLeavesTheFileAsItWas) {
@@ -114,37 +141,23 @@ TEST(OldGridFile, RefusesAGridFileThatDescribesNoGrid) {
     EXPECT_FALSE(LoadOldGridFile(app, dir / "none.xlsx").ok);
 }
 
-TEST(RetrieveMinMaxLatLong, AppendsOneRowPerInputBelowTheLastFileRowTheFirstGrey) {
+TEST(RetrieveMinMaxLatLong, MeasuresEveryInputAndLeavesTheGridFileAsItWas) {
     testsupport::TempDir dir;
     MakeSmallGrid(dir, dir / "grid.xlsx");
     gridtest::WriteWorkbook(dir / "year2.xlsx", "Longitude;Latitude;Yield|-96.0008;40.0002;90|-96.0001;40.0009;60");
     gridtest::WriteWorkbook(dir / "soil.xlsx", "Longitude;Latitude;pH;OM|-96.002;39.999;6.5;3|-96.0004;40.0005;7;2");
+    const std::string before = testsupport::ReadFile(dir / "grid.xlsx");
     sheet::Application app;
-    const std::vector<InputFile> inputs{{dir / "year2.xlsx", 1}, {dir / "soil.xlsx", 2}};
-    const RetrieveOutcome first = RetrieveMinMaxLatLong(app, dir / "grid.xlsx", inputs);
-    ASSERT_TRUE(first.ok) << first.message;
-    EXPECT_EQ(first.firstReportRow, 20);  // the from-scratch road wrote File 1 in row 19
-    EXPECT_EQ(first.zHeaders, (std::vector<std::string>{"Yield", "pH", "OM"}));
-    const RetrieveOutcome second = RetrieveMinMaxLatLong(app, dir / "grid.xlsx", {inputs[1]});
-    ASSERT_TRUE(second.ok) << second.message;
-    EXPECT_EQ(second.firstReportRow, 22);
+    const RetrieveOutcome out =
+        RetrieveMinMaxLatLong(app, dir / "grid.xlsx", {{dir / "year2.xlsx", 1}, {dir / "soil.xlsx", 2}});
+    ASSERT_TRUE(out.ok) << out.message;
+    EXPECT_EQ(out.zHeaders, (std::vector<std::string>{"Yield", "pH", "OM"}));
+    ASSERT_EQ(out.files.size(), 2u);
+    const modGridFile::Extent& soil = out.files[1];
+    EXPECT_EQ(std::vector<double>({soil.minLat, soil.maxLat, soil.minLong, soil.maxLong}),
+              std::vector<double>({39.999, 40.0005, -96.002, -96.0004}));
+    EXPECT_EQ(testsupport::ReadFile(dir / "grid.xlsx"), before);
     EXPECT_EQ(app.Workbooks().Count(), 0);
-
-    const std::string checked = testsupport::RunPython(R"py(
-import sys, openpyxl
-rep = openpyxl.load_workbook(sys.argv[1])["MinMaxLatLong"]
-rows = [[c.value for c in rep[r]][:6] for r in range(19, 23)]
-assert [r[0] for r in rows] == ["File 1", "File 1", "File 2", "File 1"], rows
-assert rows[2][1] == sys.argv[2] and rows[2][2:] == [39.999, 40.0005, -96.002, -96.0004], rows[2]
-grey = [r for r in range(19, 23) if rep.cell(row=r, column=1).fill.fill_type == "solid"]
-assert grey == [20, 22], grey
-assert rep.row_dimensions[20].fill.fill_type == "solid" and rep.row_dimensions[21].fill.fill_type is None, "whole rows"
-assert rep["D21"].number_format == "0.000000" and rep["F50"].number_format == "0.000000"
-assert rep["C4"].value == 100 and rep["C7"].value == "Feet"
-print("ok")
-)py",
-                                                       {(dir / "grid.xlsx").string(), (dir / "soil.xlsx").string()});
-    EXPECT_EQ(checked, "ok\n");
 }
 
 TEST(RetrieveMinMaxLatLong, WritesNothingWhenAnInputOrTheGridFileCannotBeRead) {
@@ -164,7 +177,10 @@ TEST(RetrieveMinMaxLatLong, WritesNothingWhenAnInputOrTheGridFileCannotBeRead) {
         {"missing input", dir / "grid.xlsx", {{dir / "gone.xlsx", 1}}, "gone.xlsx"},
         {"missing grid file", dir / "lost.xlsx", {{dir / "good.xlsx", 1}}, "lost.xlsx"},
         {"no grid file chosen", {}, {{dir / "good.xlsx", 1}}, "grid file"},
+        {"grid file that describes no grid", dir / "nogrid.xlsx", {{dir / "good.xlsx", 1}}, "nogrid.xlsx"},
     };
+    SaveChanged(dir / "grid.xlsx", dir / "nogrid.xlsx",
+                [](const sheet::Workbook& b) { b.Sheets("MinMaxLatLong").Range("C7").SetValue("Yard"); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const RetrieveOutcome out = RetrieveMinMaxLatLong(app, c.grid, c.inputs);
@@ -172,6 +188,52 @@ TEST(RetrieveMinMaxLatLong, WritesNothingWhenAnInputOrTheGridFileCannotBeRead) {
         EXPECT_NE(out.message.find(c.named), std::string::npos) << out.message;
         EXPECT_EQ(testsupport::ReadFile(dir / "grid.xlsx"), before);
     }
+}
+
+// Each input's report row lands with its columns, below the last file row, labelled by the
+// input's place in its run; the first row of a run is grey across the sheet.
+TEST(AppendGridFileForInput, AnInputsReportRowIsWrittenWithItsColumns) {
+    testsupport::TempDir dir;
+    MakeSmallGrid(dir, dir / "grid.xlsx");
+    gridtest::WriteWorkbook(dir / "year2.xlsx", "Longitude;Latitude;Yield|-96.0008;40.0002;90|-96.0001;40.0009;60");
+    gridtest::WriteWorkbook(dir / "soil.xlsx", "Longitude;Latitude;pH;OM|-96.002;39.999;6.5;3|-96.0004;40.0005;7;2");
+    sheet::Application app;
+    AppendRequest run = Retrieved(app, dir / "grid.xlsx", {{dir / "year2.xlsx", 1}, {dir / "soil.xlsx", 2}});
+    run.fileIndex = 1;
+    const AppendOutcome year2 = AppendGridFileForInput(app, dir / "scratch", run, {}, {});
+    ASSERT_TRUE(year2.ok) << year2.message;
+    EXPECT_EQ(year2.reportRow, 20);  // the from-scratch road wrote File 1 in row 19
+    EXPECT_EQ(ReportLabels(dir / "grid.xlsx"), (std::vector<std::string>{"File 1", "File 2"}))
+        << "the soil file's row waits for its columns";
+    run.fileIndex = 2;
+    const AppendOutcome soil = AppendGridFileForInput(app, dir / "scratch", run, {}, {});
+    ASSERT_TRUE(soil.ok) << soil.message;
+    EXPECT_EQ(soil.reportRow, 21);
+
+    AppendRequest again = Retrieved(app, dir / "grid.xlsx", {{dir / "soil.xlsx", 2}});
+    const AppendOutcome second = AppendGridFileForInput(app, dir / "scratch", again, {}, {});
+    ASSERT_TRUE(second.ok) << second.message;
+    EXPECT_EQ(second.reportRow, 22);
+    EXPECT_EQ(app.Workbooks().Count(), 0);
+
+    const std::string checked = testsupport::RunPython(R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+rep, ws = wb["MinMaxLatLong"], wb["Summary File"]
+rows = [[c.value for c in rep[r]][:6] for r in range(19, 24)]
+assert [r[0] for r in rows] == ["File 1", "File 2", "File 3", "File 4", None], rows
+assert rows[2][1] == sys.argv[2] and rows[2][2:] == [39.999, 40.0005, -96.002, -96.0004], rows[2]
+grey = [r for r in range(19, 23) if rep.cell(row=r, column=1).fill.fill_type == "solid"]
+assert grey == [20, 22], grey
+assert rep.row_dimensions[20].fill.fill_type == "solid" and rep.row_dimensions[21].fill.fill_type is None, "whole rows"
+assert rep["D21"].number_format == "0.000000" and rep["F50"].number_format == "0.000000"
+assert rep["C4"].value == 100 and rep["C7"].value == "Feet"
+heads = [c.value for c in ws[1]][8:21]
+assert heads == ["Counts", "Yield", "Counts", "Yield", "Counts", "pH", "Counts", "OM", "Counts", "pH", "Counts", "OM", None], heads
+print("ok")
+)py",
+                                                       {(dir / "grid.xlsx").string(), (dir / "soil.xlsx").string()});
+    EXPECT_EQ(checked, "ok\n");
 }
 
 TEST(AppendGridFileForInput, EachInputsColumnsFollowTheTableAsItStandsAndOutsidePointsAreCounted) {
@@ -184,6 +246,7 @@ TEST(AppendGridFileForInput, EachInputsColumnsFollowTheTableAsItStandsAndOutside
     AppendRequest request;
     request.gridName = (dir / "grid.xlsx").string();
     request.inputs = {{dir / "year2.xlsx", 1}, {dir / "soil.xlsx", 2}};
+    request.extents.resize(2);
     request.zHeaders = {"Yield 2", "pH", "OM"};
     sheet::Application app;
     request.fileIndex = 1;
@@ -222,18 +285,21 @@ TEST(AppendGridFileForInput, AFailingStepLeavesTheGridFileAsItWas) {
         const char* name;
         std::filesystem::path input;
         std::vector<std::string> headers;
+        size_t measured;  // inputs whose extent Retrieve measured
         bool csv;
         const char* named;
     } cases[] = {
-        {"missing input", dir / "gone.xlsx", {"Yield"}, false, "gone.xlsx"},
-        {"Z headers not collected", dir / "year2.xlsx", {}, false, "headers"},
-        {"export that cannot be written", dir / "year2.xlsx", {"Yield"}, true, "grid.csv"},
+        {"missing input", dir / "gone.xlsx", {"Yield"}, 1, false, "gone.xlsx"},
+        {"Z headers not collected", dir / "year2.xlsx", {}, 1, false, "headers"},
+        {"extents not measured", dir / "year2.xlsx", {"Yield"}, 0, false, "extents"},
+        {"export that cannot be written", dir / "year2.xlsx", {"Yield"}, 1, true, "grid.csv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppendRequest request;
         request.gridName = (dir / "grid.xlsx").string();
         request.inputs = {{c.input, 1}};
+        request.extents.resize(c.measured);
         request.zHeaders = c.headers;
         request.csv = c.csv;
         sheet::Application app;
@@ -257,6 +323,7 @@ TEST(AppendBinning, PutsAPointInTheCellTheFromScratchBinningGivesIt) {
     AppendRequest request;
     request.gridName = (dir / "grid.xlsx").string();
     request.inputs = {{dir / "point.xlsx", 1}};
+    request.extents.resize(1);
     request.zHeaders = {"Z again"};
     sheet::Application app;
     const AppendOutcome out = AppendGridFileForInput(app, dir / "scratch", request, {}, {});
@@ -291,6 +358,7 @@ wb.save(sys.argv[2])
     AppendRequest request;
     request.gridName = (dir / "grid.xlsx").string();
     request.inputs = {{dir / "corn.xlsx", 1}};
+    request.extents.resize(1);
     request.zHeaders = {"Yield"};
     sheet::Application app;
     const AppendOutcome out = AppendGridFileForInput(app, dir / "scratch", request, {}, {});

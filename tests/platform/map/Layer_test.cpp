@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <functional>
 
+#include "FaultInjection.h"
 #include "MapFixtures.h"
 #include "TestSupport.h"
 #include "platform/map/Layer.h"
@@ -140,8 +142,8 @@ TEST(Layer, EmptySetsLoadEmptyAndBrokenSetsFailWithTheirName) {
         {"missing set", "missing", "was not found"},
         {"shapes of another type", "points", "holds shapes of type 1, not polygons"},
         {"shapes without a table", "notable", "has no attribute table"},
-        {"shapes without their index", "noindex", "could not be read"},
-        {"shapes cut short", "truncated", "Record 2 of the shapefile"},
+        {"shapes without their index", "noindex", "has no shapefile index"},
+        {"shapes cut short", "truncated", "is damaged: its header gives a length of"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +162,140 @@ TEST(Layer, EmptySetsLoadEmptyAndBrokenSetsFailWithTheirName) {
             EXPECT_NE(loaded.message.find((dir / c.set).string()), std::string::npos) << loaded.message;
         }
     }
+}
+
+// Each file of a set damaged, cut short or missing, alone and two at once: the refusal names the
+// file at fault and why, and no file that is whole. The index's header carries the shape type the
+// reader goes by, so a changed byte there must not be told as shapes of another type in the .shp.
+TEST(Layer, ADamagedSetIsRefusedNamingEachFileAtFaultAndWhy) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    const fs::path base = dir / "set";
+    const std::string set = base.string(), shp = set + ".shp", shx = set + ".shx", dbf = set + ".dbf";
+    auto patch = [](const std::string& file, size_t at, const std::string& bytes) {
+        std::string text = testsupport::ReadFile(file);
+        text.replace(at, bytes.size(), bytes);
+        testsupport::WriteFile(file, text);
+    };
+    auto cut = [](const std::string& file, size_t bytes) { fs::resize_file(file, fs::file_size(file) - bytes); };
+    auto size = [](const std::string& file) { return std::to_string(fs::file_size(file)); };
+    auto bigLong = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string typeByte250 = "\xFA";  // the low byte of the header's shape type, 5 for polygons
+    const std::vector<Field> fields = {{"Id", FTInteger, 8, 0}, {"Name", FTString, 10, 0}};
+    const std::vector<Record> three = {{{Square(0, 0, 1)}, {"2", "a"}}, {{Square(2, 0, 1)}, {"3", "b"}},
+                                       {{Square(4, 0, 1)}, {"4", "c"}}};
+    // Each file's size whole, for the sentences that give it.
+    mapfixtures::WriteSet(base, fields, three);
+    const std::string shpSize = size(shp), shxSize = size(shx);
+    // Record 2 of the .shp: after the header, record 1's 8-byte header and its content.
+    const size_t record2 = 100 + 8 + (44 + 4 + 16 * 5);
+
+    const std::string shpCut = "The shapefile " + shp + " is damaged: its header gives a length of " + shpSize +
+                               " bytes where the file holds " + std::to_string(std::stoi(shpSize) - 12) + ".";
+    const std::string shxType250 =
+        "The shapefile index " + shx + " is damaged: its header gives the shape type 250, which is no shapefile's.";
+    const std::string dbfCut = "The attribute table " + dbf + " is damaged: its header gives 3 records, more than the file holds.";
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {".shp cut short", [&] { cut(shp, 12); }, shpCut},
+        {".shp cut inside its header", [&] { fs::resize_file(shp, 60); },
+         "The shapefile " + shp + " is damaged: it holds 60 bytes, fewer than the 100 of its header."},
+        {".shp missing", [&] { fs::remove(shp); }, "The shapefile set " + set + " has no shapefile " + shp + "."},
+        {"a byte of the .shp header's shape type changed", [&] { patch(shp, 32, typeByte250); },
+         "The shapefile " + shp + " is damaged: its header gives the shape type 250, which is no shapefile's."},
+        {"the .shp header giving points", [&] { patch(shp, 32, "\x01"); },
+         "The shapefile " + shp + " is damaged: its record 1 holds a shape of type 5 where its header gives 1."},
+        {"the .shp's file code changed", [&] { patch(shp, 2, "\x28"); },
+         "The shapefile " + shp + " is damaged: it does not begin with a shapefile header."},
+        {"a .shp record longer in its header than the file", [&] { patch(shp, record2 + 4, bigLong(0x10000)); },
+         "The shapefile " + shp + " is damaged: its record 2 runs past its end."},
+        {"a byte of the .shx header's shape type changed", [&] { patch(shx, 32, typeByte250); }, shxType250},
+        {"the .shx header giving another type of shapes", [&] { patch(shx, 32, "\x03"); },
+         "The shapefile index " + shx + " is damaged: its header gives the shape type 3 where set.shp holds shapes of type 5."},
+        {"a byte of the .shx header's length changed", [&] { patch(shx, 24, "\x01"); },
+         "The shapefile index " + shx + " is damaged: its header gives a length of " +
+             std::to_string((1LL << 25) + std::stoll(shxSize)) + " bytes where the file holds " + shxSize + "."},
+        {".shx cut short by an entry", [&] { cut(shx, 8); },
+         "The shapefile index " + shx + " is damaged: its header gives a length of " + shxSize +
+             " bytes where the file holds " + std::to_string(std::stoi(shxSize) - 8) + "."},
+        {".shx cut inside its header", [&] { fs::resize_file(shx, 99); },
+         "The shapefile index " + shx + " is damaged: it holds 99 bytes, fewer than the 100 of its header."},
+        {".shx missing", [&] { fs::remove(shx); }, "The shapefile set " + set + " has no shapefile index " + shx + "."},
+        {"an .shx entry pointing elsewhere in the .shp", [&] { patch(shx, 100 + 8, bigLong(60)); },
+         "The shapefile index " + shx + " is damaged: its entry for record 2 does not give where set.shp holds that record."},
+        {".dbf cut short", [&] { cut(dbf, 12); }, dbfCut},
+        {".dbf cut inside its header", [&] { fs::resize_file(dbf, 20); },
+         "The attribute table " + dbf + " is damaged: it holds 20 bytes, fewer than the 32 of its header."},
+        {".dbf missing", [&] { fs::remove(dbf); }, "The shapefile set " + set + " has no attribute table " + dbf + "."},
+        {"the .dbf header's record length changed", [&] { patch(dbf, 10, "\x20"); },
+         "The attribute table " + dbf + " is damaged: its fields take 19 bytes of a record where its header gives 32."},
+        {"the end of the .dbf field list overwritten", [&] { patch(dbf, 32 + 2 * 32, "X"); },
+         "The attribute table " + dbf + " is damaged: its field list does not end within the 97 bytes its header gives it."},
+        {"a byte of the .shx header changed and the .dbf cut",
+         [&] {
+             patch(shx, 32, typeByte250);
+             cut(dbf, 12);
+         },
+         shxType250 + " " + dbfCut},
+        {".shp cut and .shx missing",
+         [&] {
+             cut(shp, 12);
+             fs::remove(shx);
+         },
+         "The shapefile set " + set + " has no shapefile index " + shx + ". " + shpCut},
+        {"a table of records alone",
+         [&] {
+             fs::remove(shp);
+             fs::remove(shx);
+         },
+         "The shapefile set " + set + " has no shapefile " + shp + " and no shapefile index " + shx + "."},
+        {"an index alone", [&] {
+             fs::remove(shp);
+             fs::remove(dbf);
+         },
+         "The shapefile set " + set + " has no shapefile " + shp + " and no attribute table " + dbf + "."},
+        {"the .shp and .shx headers each giving another type, no shape drawn",
+         [&] {
+             mapfixtures::WriteSet(base, fields, {{{}, {"2", "a"}}});
+             patch(shx, 32, "\x03");
+         },
+         "The shapefile " + shp + " and its index " + shx + " give different shape types, 5 and 3: one of them is damaged."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        mapfixtures::WriteSet(base, fields, three);
+        c.damage();
+        const auto loaded = map::Layer::Load(base);
+        EXPECT_FALSE(loaded.layer);
+        EXPECT_EQ(loaded.message, c.refusal);
+    }
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    mapfixtures::WriteSet(base, fields, three);
+    EXPECT_TRUE(map::Layer::Load(base).layer) << "the set whole";
+}
+
+// A file that is there but cannot be opened is named with the system's reason.
+TEST(Layer, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    mapfixtures::WriteSet(dir / "set", {{"Id", FTInteger, 8, 0}}, {{{Square(0, 0, 1)}, {"2"}}});
+    testsupport::OpenToOthers(dir.path());
+    fs::permissions(dir / "set.shx", fs::perms::owner_read);
+    const testsupport::ChildOutcome outcome = testsupport::RunInChild({std::nullopt, true}, [&] {
+        const auto loaded = map::Layer::Load(dir / "set");
+        return testsupport::StepOutcome{loaded.layer != nullptr, loaded.message};
+    });
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.step.ok);
+    EXPECT_EQ(outcome.step.message,
+              "The shapefile index " + (dir / "set.shx").string() + " could not be read: " + std::strerror(EACCES) + ".");
 }
 
 TEST(Layer, HeaderCountsThatDoNotFitTheFilesAreRefusedBeforeTheSetIsRead) {

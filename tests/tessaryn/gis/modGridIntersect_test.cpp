@@ -235,8 +235,9 @@ TEST_F(GridIntersection, FailuresAreShownAndKeepTheGridsSet) {
         {"a first field record without a shape",
          [&] { AddLayer("Field", {{"Id", FTInteger, 8, 0}}, {{{}, {"2"}}, {{Box(0, 0, 25, 30)}, {"3"}}}); },
          "the first record of the layer Field has no shape."},
-        {"no grid set", [&] { fs::remove(File("Grid.shp")), fs::remove(File("Grid.dbf")); },
-         "The shapefile set " + File("Grid") + " was not found."},
+        {"the grid's shapes and table gone beside its index", [&] { fs::remove(File("Grid.shp")), fs::remove(File("Grid.dbf")); },
+         "The shapefile set " + File("Grid") + " has no shapefile " + File("Grid.shp") + " and no attribute table " +
+             File("Grid.dbf") + "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -68,7 +69,7 @@ protected:
 };
 
 // A damaged set opened in the map window showed one box and an empty map (one whose shapefile was
-// gone, none); Save then wrote an empty set over it and dropped every patch's species or unit's
+// gone, none), naming each file at fault and no whole one; Save then wrote an empty set over it and dropped every patch's species or unit's
 // tactic from the workspace file, keeping nothing, though a set whose index alone was damaged
 // still held its shapes whole. The
 // Save now asks first, No the default: No changes no byte and leaves the window open; Yes keeps
@@ -96,8 +97,11 @@ TEST_F(UnreadSetSave, ASaveOverASetThatCouldNotBeReadAsksAndKeepsWhatItReplaces)
 
             Edit(e.command, [&](frmMap& map) {
                 ASSERT_EQ(recorder.calls().size(), 1u) << "the opening names the set";
-                EXPECT_NE(recorder.last().find((home.shape() / e.set).string() + damage.file), std::string::npos)
-                    << recorder.last();
+                for (const std::string file : {".shp", ".shx", ".dbf"}) {
+                    const bool damaged = std::find(damage.files.begin(), damage.files.end(), file) != damage.files.end();
+                    EXPECT_EQ(recorder.last().find((home.shape() / e.set).string() + file) != std::string::npos, damaged)
+                        << file << " named: " << recorder.last();
+                }
                 recorder.Queue(forms::Answer::No);
                 map.Button("Save")->trigger();
                 ASSERT_EQ(recorder.calls().size(), 2u);

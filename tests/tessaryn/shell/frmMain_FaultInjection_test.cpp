@@ -261,7 +261,7 @@ TEST_F(EvaluateFaults, AnInputGoneOrDamagedBeforeEvaluateIsReportedAndTheWindowS
          },
          weedMap + "The shapefile set " + weeds.string() + " was not found.", "Weed Map Error"},
         {"the chosen weed map's .shp cut short", set(weeds), damaged(scenariotest::Damage::ShapesCut),
-         weedMap + "Record 3 of the shapefile " + weeds.string() + ".shp could not be read.", "Weed Map Error"},
+         weedMap + "The shapefile " + weeds.string() + ".shp is damaged: its header gives a length of ", "Weed Map Error"},
         {"a byte of the chosen weed map's .shx header changed", set(weeds), damaged(scenariotest::Damage::IndexHeaderByte),
          weedMap + "The shapefile index " + weeds.string() + ".shx is damaged", "Weed Map Error"},
         {"the chosen weed map's .dbf cut short", set(weeds), damaged(scenariotest::Damage::TableCut),

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -32,6 +33,7 @@
 #include "tessaryn/shell/frmOptions.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/storage/modINI.h"
+#include "tessaryn/storage/modKeptAside.h"
 #include "tessaryn/common/modProgramEnd.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -672,6 +674,60 @@ TEST_F(ScenarioWindow, OptionsKeepTheGridSettingsAndDeleteDataEmptiesTheWorkspac
     EXPECT_FALSE(Enabled("WeedCombo"));
     EXPECT_EQ(S().CurrentScenario.GridDivide, S().SetupRows[0].GridDivide) << "no file: the set-up value";
     ASSERT_EQ(recorder.calls().size(), 1u) << "only the question";
+}
+
+// Delete Data stopped by a set's file that cannot be deleted (Shape lets the user nobody remove
+// only the files it owns: the workspace file, not the sets): the box names that file and why,
+// and the workspace file went first with the fields, so that the one Quit writes names no set
+// rather than the sets the user asked to delete. Grid settings stored by OK after it stay.
+TEST_F(ScenarioWindow, ADeleteDataThatStopsOnASetFileLeavesAWorkspaceNamingNoSetForQuit) {
+    WriteSmallWorkspace();
+    Start();
+    ASSERT_EQ(Items(List("FieldCombo")), QStringList({"<New>", "Field"}));
+    const fs::path kept = home.shape() / "Kept";
+    ASSERT_EQ(modKeptAside::KeepFiles(kept / "Weed_0_1", SetFiles(home.shape(), "Weed_0_1")), "");
+    testsupport::OpenToOthers(home.path(), {home.data(), kept / "Weed_0_1"});
+    fs::permissions(home.shape(), fs::perms::all | fs::perms::sticky_bit);
+    for (const fs::path& own : {Ini(), kept}) ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    const auto sets = testsupport::Snapshot(home.shape());
+
+    const testsupport::ChildOutcome outcome = testsupport::RunInChild({std::nullopt, true}, [&] {
+        std::string seen;
+        options = [&](frmOptions& o) {
+            recorder.Queue(forms::Answer::Yes);
+            o.CommandDeleteData->click();
+            seen += o.DeletedData ? "deleted\n" : "not deleted\n";
+            o.TextCellSize->setText("20");
+            o.OKButton->click();
+        };
+        Command("CommandOptions")->click();
+        seen += Items(List("FieldCombo")).join(",").toStdString() + "\n" + std::to_string(S().CurrentScenario.GridDivide) + "\n";
+        Command("QuitCommand")->click();
+        for (const forms::MessageBoxCall& call : recorder.calls()) seen += call.title + ": " + call.text + "\n";
+        return testsupport::StepOutcome{true, seen};
+    });
+    fs::permissions(home.shape(), fs::perms::sticky_bit, fs::perm_options::remove);
+    ASSERT_TRUE(outcome.finished);
+    const std::string told = outcome.step.message;
+    EXPECT_TRUE(told.starts_with("deleted\n<New>\n20\nDelete Data confirm: Are you sure")) << told;
+    const std::string box = "Tessaryn: Error occurred\n\nCould not delete " + home.shape().string() + "/";
+    ASSERT_NE(told.find(box), std::string::npos) << told;
+    const std::string named = told.substr(told.find(box) + box.size());
+    EXPECT_TRUE(named.starts_with("Weed_") || named.starts_with("Field_") || named.starts_with("Sprayer_") ||
+                named.starts_with("Unit_"))
+        << named;
+    EXPECT_NE(named.find(std::string(": ") + std::strerror(EPERM) + ".\n\nThe workspace file was deleted first, so "
+                                                                    "Tessaryn now holds no field."),
+              std::string::npos)
+        << named;
+
+    EXPECT_TRUE(fs::exists(Ini())) << "Quit wrote it";
+    EXPECT_TRUE(modINI::StoredEntities().empty()) << ReadFile(Ini());
+    auto left = testsupport::Snapshot(home.shape());
+    left.erase(Ini().filename().string());
+    auto before = sets;
+    before.erase(Ini().filename().string());
+    EXPECT_EQ(left, before) << "the sets and the kept folder as they were";
 }
 
 TEST_F(ScenarioWindow, AModelChangeBringsItsDefaultsAndHybridsAndKeepsTheGridSettings) {

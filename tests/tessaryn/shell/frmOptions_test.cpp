@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <set>
@@ -180,6 +182,7 @@ TEST_F(OptionsWindow, DeleteDataLeavesOnlyTheCanvasWithOrWithoutAScenarioDatabas
         EXPECT_EQ(recorder.calls()[0].title, "Delete Data confirm");
         EXPECT_EQ(recorder.calls()[0].buttons, forms::Buttons::YesNo);
         EXPECT_EQ(recorder.calls()[0].icon, forms::Icon::Exclamation);
+        EXPECT_EQ(recorder.calls()[0].defaultAnswer, forms::Answer::No);
         EXPECT_EQ(ShapeFiles(), kCanvasOnly);
         EXPECT_FALSE(fs::exists(home.data() / "TessarynScenario.mdb"));
         EXPECT_TRUE(options.DeletedData);
@@ -212,12 +215,46 @@ TEST_F(OptionsWindow, DeleteDataThatFailsSaysErrorOccurredAndKeepsTheWindowOpen)
     options.show();
     Click(options, "CommandDeleteData");
     ASSERT_EQ(recorder.calls().size(), 2u);
-    EXPECT_EQ(recorder.calls()[1].text, "Error occurred");
+    EXPECT_EQ(recorder.calls()[1].text, "Error occurred\n\n" + (home.data() / "TessarynScenario.mdb").string() +
+                                            " is in use.\n\nNothing in " + home.shape().string() +
+                                            " was deleted: your fields, weed maps, sprayer grids and management "
+                                            "units are as they were.");
     EXPECT_EQ(recorder.calls()[1].title, "Tessaryn");
     EXPECT_EQ(recorder.calls()[1].icon, forms::Icon::Critical);
     EXPECT_FALSE(options.DeletedData);
     EXPECT_TRUE(options.isVisible());
     EXPECT_TRUE(fs::exists(home.shape() / "Field_0.shp"));
+}
+
+// Enter on the question, as a person answers the real box, keeps everything: No is its default.
+// The folders of files kept aside are named in it as going too.
+TEST_F(OptionsWindow, EnterOnTheQuestionKeepsTheDataAndTheKeptFolders) {
+    using testsupport::KeySteps;
+    MakeUserData(true);
+    fs::create_directories(home.shape() / "Kept" / "Weed_0_1");
+    testsupport::WriteFile(home.shape() / "Kept" / "Weed_0_1" / "Weed_0_1.shp", "kept");
+    const std::set<std::string> before = ShapeFiles();
+    testsupport::RealMessageBoxes real;
+    frmOptions options(state);
+    options.show();
+    QApplication::setActiveWindow(&options);
+    std::string asked;
+    testsupport::QueuedSteps steps;
+    steps.Then([&] { options.findChild<QWidget*>("CommandDeleteData")->setFocus(); });
+    steps.Then(KeySteps(Qt::Key_Return)).Then([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        asked = box ? box->text().toStdString() : "";
+    });
+    steps.Then(KeySteps(Qt::Key_Return));
+    steps.Start();
+    steps.Finish();
+    EXPECT_TRUE(asked.starts_with("Are you sure you want to delete all your data?")) << asked;
+    EXPECT_NE(asked.find((home.shape() / "Kept").string() + ":\nWeed_0_1"), std::string::npos) << asked;
+    EXPECT_EQ(ShapeFiles(), before);
+    EXPECT_TRUE(fs::exists(home.shape() / "Kept" / "Weed_0_1" / "Weed_0_1.shp"));
+    EXPECT_TRUE(fs::exists(home.data() / "TessarynScenario.mdb"));
+    EXPECT_FALSE(options.DeletedData);
+    EXPECT_TRUE(options.isVisible());
 }
 
 TEST_F(OptionsWindow, NumbersStayInTheCLocaleUnderADecimalCommaLocale) {
