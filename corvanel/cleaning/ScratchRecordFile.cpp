@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/forms/Message.h"
 #include "platform/forms/Numbers.h"
 #include "platform/files/SaveFiles.h"
 #include "platform/files/StagingNames.h"
@@ -26,13 +27,6 @@ constexpr size_t kSmallestBlock = 4096;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string Quoted(std::string_view text) {
-    std::string s = "\"";
-    s.append(text);
-    s += '"';
-    return s;
-}
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
 
@@ -149,7 +143,14 @@ LineSource::LineSource(const std::filesystem::path& path) : name_(path.filename(
     // of a run (and every input of the fuzz targets) then cost no block each.
     size_t size = kBlock;
     struct stat status {};
-    if (::fstat(::fileno(file_), &status) == 0 && S_ISREG(status.st_mode))
+    const bool known = ::fstat(::fileno(file_), &status) == 0;
+    // A folder opens for reading as a file does; only its first read would fail.
+    if (known && S_ISDIR(status.st_mode)) {
+        std::fclose(file_);
+        file_ = nullptr;
+        throw Failure{path.string() + " is a folder, not a file."};
+    }
+    if (known && S_ISREG(status.st_mode))
         size = std::clamp<size_t>(static_cast<size_t>(status.st_size) + 1, kSmallestBlock, kBlock);
     buffer_.resize(size);
 }
@@ -203,7 +204,7 @@ double Record::Number(int field) const {
     double value = 0;
     if (!ParseDouble(Text(field), value))
         throw Failure{"Record " + std::to_string(number_) + " of " + *fileName_ + " holds " +
-                      Quoted(Text(field)) + " in field " + std::to_string(field) +
+                      forms::Quoted(Text(field)) + " in field " + std::to_string(field) +
                       ", where a number was expected."};
     return value;
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <tuple>
 
 #include "corvanel/cleaning/CleanYieldWorkbook.h"
@@ -53,10 +55,20 @@ QLineEdit* ResultBox(const char* name, bool readOnly = false) {
     return box;
 }
 
-QGroupBox* Frame(const char* caption, std::initializer_list<std::pair<const char*, QLineEdit*>> rows) {
-    auto* frame = new QGroupBox(caption);
-    auto* layout = new QFormLayout(frame);
-    for (const auto& [label, box] : rows) layout->addRow(label, box);
+// A frame of result boxes under its caption. The caption wraps where the window is narrower than
+// the long captions of the phases side by side, so that the window fits a screen of 1024 pixels.
+QWidget* Frame(const char* caption, std::initializer_list<std::pair<const char*, QLineEdit*>> rows) {
+    auto* frame = new QWidget;
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* title = new QLabel(caption);
+    title->setWordWrap(true);
+    auto* box = new QGroupBox;
+    auto* layout = new QFormLayout(box);
+    for (const auto& [label, resultBox] : rows) layout->addRow(label, resultBox);
+    column->addWidget(title);
+    column->addWidget(box, 1);
     return frame;
 }
 
@@ -92,10 +104,13 @@ void frmCleanYieldData::BuildControls() {
 }
 
 void frmCleanYieldData::BuildParameterControls() {
+    // The combos keep room for their items' texts however narrow the window is made.
     cmbCropName = Named(new QComboBox, "cmbCropName");
     cmbCropName->setEditable(true);
+    cmbCropName->setMinimumContentsLength(int(std::strlen("Soybeans")));
     cmbHeaderWidth = Named(new QComboBox, "cmbHeaderWidth");
     cmbHeaderWidth->setEditable(true);
+    cmbHeaderWidth->setMinimumContentsLength(int(std::strlen("15 feet head")));
     txtNoOfDataPoints = Named(new QLineEdit, "txtNoOfDataPoints");
     txtMinVelocity = Named(new QLineEdit, "txtMinVelocity");
     txtMCLow = Named(new QLineEdit, "txtMCLow");
@@ -209,8 +224,9 @@ QGridLayout* frmCleanYieldData::ParameterRows() {
     moisture->addWidget(new QLabel("High"));
     moisture->addWidget(txtMCHigh);
     parameters->addLayout(moisture, 4, 1, 1, 2);
-    parameters->addWidget(chkGenerateReport, 5, 1);
-    parameters->setColumnStretch(3, 1);
+    // Beside the moisture limits, so that the window's height fits a screen of 768 pixels.
+    parameters->addWidget(chkGenerateReport, 4, 3);
+    parameters->setColumnStretch(4, 1);
     return parameters;
 }
 
@@ -273,11 +289,18 @@ void frmCleanYieldData::LayOut() {
     body->addLayout(buttons, 0, 1, 4, 1);
     body->setRowStretch(3, 1);
 
+    // Everything above the status bar scrolls where the screen is smaller than the window.
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->addWidget(ProgressBar1);
+    contentLayout->addWidget(banner, 0, Qt::AlignCenter);
+    contentLayout->addLayout(body, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ProgressBar1);
-    layout->addWidget(banner, 0, Qt::AlignCenter);
-    layout->addLayout(body, 1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(forms::ScreenScroller(content), 1);
     layout->addWidget(StatusBarCYD);
+    forms::FitToScreen(*this);
 }
 
 void frmCleanYieldData::ConnectHandlers() {
@@ -440,6 +463,10 @@ bool frmCleanYieldData::RawDataFileTaken() {
 }
 
 bool frmCleanYieldData::OutputNameRefused(const std::string& name) {
+    if (const std::string refusal = cyd::OutputFolderRefusal(name); !refusal.empty()) {
+        ErrorMessage(refusal);
+        return true;
+    }
     if (cyd::DerivedNamesClash(name)) {
         ErrorMessage("The output file " + name +
                      " would be overwritten by the clean yield workbook or the report copy made beside it; "

@@ -106,8 +106,8 @@ private:
     bool TakeRawDataFile(const std::string& path);
     // The raw file of the input box, taken unless it is the file taken last and unchanged since.
     bool RawDataFileTaken();
-    // True, after its message, when a file named after the output name would be another such file,
-    // the raw file or a record file of the run.
+    // True, after its message, when the output name's folder cannot take the files named after it,
+    // or one of them would be another such file, the raw file or a record file of the run.
     bool OutputNameRefused(const std::string& name);
 
     bool CalculateMinimumYield();

@@ -1,5 +1,7 @@
 #include "corvanel/cleaning/modCleanYieldData.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,6 +10,7 @@
 #include "corvanel/common/modGeodesy.h"
 
 #include "platform/forms/Numbers.h"
+#include "platform/files/SaveFiles.h"
 #include "platform/files/StagingNames.h"
 
 namespace modCleanYieldData {
@@ -710,6 +713,20 @@ std::string ReportCopyName(std::string_view outputName) { return DerivedName(out
 bool DerivedNamesClash(std::string_view outputName) {
     const std::string workbook = CleanYieldOutputWorkbookName(outputName);
     return CleanYieldWorkbookName(outputName) == workbook || ReportCopyName(outputName) == workbook;
+}
+
+std::string OutputFolderRefusal(std::string_view outputName) {
+    const std::string output(Trimmed(outputName));
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        return "The folder " + folder.string() + " of the output file " + output +
+               " does not exist; choose an output file in a folder that does.";
+    // The workbooks and the report are written under staging names beside the output and renamed.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "The folder " + folder.string() + " of the output file " + output +
+               " cannot be written: " + files::DescribeWriteError(errno) + ". Choose an output file in another folder.";
+    return {};
 }
 
 bool OutputOverwritesInput(std::string_view outputName, const std::filesystem::path& rawInput,

@@ -207,6 +207,9 @@ std::string CleanYieldWorkbookName(std::string_view outputName);
 std::string ReportCopyName(std::string_view outputName);
 // True when two of the files named after the output name would be one file.
 bool DerivedNamesClash(std::string_view outputName);
+// Why the files named after the output name cannot be written in its folder: the folder does not
+// exist, or the user may not write there. Empty when they can.
+std::string OutputFolderRefusal(std::string_view outputName);
 // True when the output file or a file derived from its name would be the raw input or a record
 // file of the run.
 bool OutputOverwritesInput(std::string_view outputName, const std::filesystem::path& rawInput,

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 // A label that shows one colour and reports a click, as the colour swatches of the map windows.
+// It takes the focus by Tab or a click, shows it with a frame, and Space or Enter clicks it.
 class ColourSwatch : public QLabel {
     Q_OBJECT
 public:
@@ -17,4 +18,6 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "corvanel/maps/ColourSwatch.h"
 #include "corvanel/maps/frmChartInfo.h"
@@ -33,6 +34,7 @@ frmChartColor::frmChartColor() {
     lblSampleCharColor =
         forms::Named(new ColourSwatch(palette().color(QPalette::HighlightedText)), "lblSampleCharColor");
     lblSampleCharColor->setFixedSize(60, 40);
+    lblSampleCharColor->setFocusPolicy(Qt::NoFocus);
     sampleLayout->addWidget(optNoneCC);
     sampleLayout->addWidget(lblSampleCharColor);
 
@@ -60,6 +62,14 @@ frmChartColor::frmChartColor() {
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(left);
     layout->addWidget(area);
+
+    // Tab goes through the colours row by row, then None, OK and Cancel; the first colour has the
+    // focus when the palette opens.
+    std::vector<QWidget*> order;
+    for (const auto& row : lblAreaCC) order.insert(order.end(), row.begin(), row.end());
+    order.insert(order.end(), {optNoneCC, btnOKCC, cmdCancelCC});
+    for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    forms::SetFirstFocus(*this, {lblAreaCC[0][0]});
 
     connect(optNoneCC, &QRadioButton::clicked, this, &frmChartColor::optNoneCC_Click);
     connect(btnOKCC, &QPushButton::clicked, this, &frmChartColor::btnOKCC_Click);

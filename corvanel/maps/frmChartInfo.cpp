@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,16 +51,23 @@ QComboBox* ColumnCombo(const char* name, int shown) {
     return combo;
 }
 
-// A column's name in its combo, the whole text shown from its start: the combo widens for a long
-// name (the window grows with it).
+// The widest a column's name widens its combo, in characters.
+constexpr int kColumnNameCharacters = 60;
+
+// A column's name in its combo, shown from its start: the combo widens for a long name, up to the
+// width of kColumnNameCharacters characters. A longer name is cut there with "...", the whole of
+// it in the combo's tip, so that what a file holds never widens the window past the screen.
 void ShowColumnName(QComboBox& combo, const QString& text) {
+    const QFontMetrics metrics = combo.fontMetrics();
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, metrics.averageCharWidth() * kColumnNameCharacters);
     QStyleOptionComboBox option;
     option.initFrom(&combo);
     option.editable = true;
-    option.currentText = text;
-    const QSize contents(combo.fontMetrics().horizontalAdvance(text), combo.fontMetrics().height());
+    option.currentText = shown;
+    const QSize contents(metrics.horizontalAdvance(shown), metrics.height());
     combo.setMinimumWidth(combo.style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, &combo).width());
-    combo.setEditText(text);
+    combo.setEditText(shown);
+    combo.setToolTip(shown == text ? QString() : text);
     combo.lineEdit()->setCursorPosition(0);
 }
 

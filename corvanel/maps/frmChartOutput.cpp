@@ -53,6 +53,7 @@ frmChartOutput::frmChartOutput() {
         lblRangeCI[k] = new ColourSwatch(info ? info->lblRangeCI[k]->colour() : QColor(Qt::white));
         lblRangeCI[k]->setObjectName("lblRange" + n + "CI");
         lblRangeCI[k]->setFixedSize(30, 18);
+        lblRangeCI[k]->setFocusPolicy(Qt::NoFocus);  // the legend's colours, chosen in Make Map
         lblDataRangeCO[k] = VerdanaLabel("lblDataRange" + n + "CO", 9.75, false);
         legend->addWidget(lblRangeCI[k], k, 0);
         legend->addWidget(lblDataRangeCO[k], k, 1);

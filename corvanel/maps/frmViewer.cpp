@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QStorageInfo>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "corvanel/common/modCommon.h"
@@ -80,13 +82,15 @@ frmViewer::frmViewer() {
     setWindowTitle("Viewer []");
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowTitleHint);
-    auto* grid = new QGridLayout(this);
+    // The controls scroll where the screen is smaller than the window.
+    auto* body = new QWidget(this);
+    auto* grid = new QGridLayout(body);
     Label1 = Named(new QLabel("Image File Reader", this), "Label1");
     QFont banner = Label1->font();
     banner.setPointSize(banner.pointSize() + 6);
     banner.setBold(true);
     Label1->setFont(banner);
-    grid->addWidget(Label1, 0, 0, 1, 3, Qt::AlignHCenter);
+    grid->addWidget(Label1, 0, 0, 1, 2, Qt::AlignHCenter);
     BuildBrowser(grid);
     BuildPointTable(grid);
 
@@ -100,10 +104,14 @@ frmViewer::frmViewer() {
     hbar = Named(picScroller->horizontalScrollBar(), "hbar");
     vbar = Named(picScroller->verticalScrollBar(), "vbar");
     picScroller->setMinimumSize(860, 330);
-    grid->addWidget(picScroller, 3, 0, 1, 3);
-    grid->setRowStretch(3, 1);
+    grid->addWidget(picScroller, 4, 0, 1, 2);
+    grid->setRowStretch(4, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(forms::ScreenScroller(body));
 
     setFixedSize(sizeHint());
+    forms::FitToScreen(*this);
     SetFolder(QCoreApplication::applicationDirPath());
 }
 
@@ -137,7 +145,7 @@ void frmViewer::BuildBrowser(QGridLayout* grid) {
     });
 
     // The folder and file views keep a width of their own, and a long mount point does not widen
-    // the volume list, so the fixed window fits a 1280-pixel screen.
+    // the volume list, so the fixed window fits a 1024-pixel screen.
     const int viewWidth = fontMetrics().horizontalAdvance(QString(30, 'x'));
     dirDirectories->setFixedWidth(viewWidth);
     filFiles->setFixedWidth(viewWidth);
@@ -147,7 +155,7 @@ void frmViewer::BuildBrowser(QGridLayout* grid) {
     browser->addWidget(dirDirectories, 1, 0);
     browser->addWidget(cboPatterns, 2, 0);
     browser->addWidget(filFiles, 0, 1, 3, 1);
-    grid->addLayout(browser, 1, 0, 2, 1);
+    grid->addLayout(browser, 1, 0, 3, 1);
 }
 
 void frmViewer::BuildPointTable(QGridLayout* grid) {
@@ -204,23 +212,28 @@ void frmViewer::BuildPointTable(QGridLayout* grid) {
     txtLongitude = Named(new QLineEdit(frmEnterLatLong), "txtLongitude");
     cmdEnterLatLong = Named(new QPushButton("&Enter", frmEnterLatLong), "cmdEnterLatLong");
     cmdCancelELL = Named(new QPushButton("&Cancel", frmEnterLatLong), "cmdCancelELL");
+    // The entry and the window's buttons lie in rows under the point table, so that the window
+    // fits a screen of 1024 pixels.
     entry->addWidget(lblLatitude, 0, 0);
     entry->addWidget(txtLatitude, 0, 1);
-    entry->addWidget(Label10, 1, 0);
-    entry->addWidget(txtLongitude, 1, 1);
-    entry->addWidget(cmdEnterLatLong, 2, 0);
-    entry->addWidget(cmdCancelELL, 2, 1);
+    entry->addWidget(Label10, 0, 2);
+    entry->addWidget(txtLongitude, 0, 3);
+    entry->addWidget(cmdEnterLatLong, 0, 4);
+    entry->addWidget(cmdCancelELL, 0, 5);
     connect(cmdEnterLatLong, &QPushButton::clicked, this, [this] { cmdEnterLatLong_Click(); });
 
-    auto* actions = new QGridLayout;
+    auto* actions = new QHBoxLayout;
     cmdMakeDataFile = Named(new QPushButton("Make Data File", this), "cmdMakeDataFile");
     cmdRefreshImageFile = Named(new QPushButton("Refresh", this), "cmdRefreshImageFile");
     connect(cmdMakeDataFile, &QPushButton::clicked, this, [this] { cmdMakeDataFile_Click(); });
     connect(cmdRefreshImageFile, &QPushButton::clicked, this, [this] { cmdRefreshImageFile_Click(); });
-    actions->addWidget(frmEnterLatLong, 0, 0, 1, 2);
-    actions->addWidget(cmdMakeDataFile, 1, 0);
-    actions->addWidget(cmdRefreshImageFile, 1, 1);
-    grid->addLayout(actions, 1, 2, 2, 1);
+    actions->addStretch();
+    actions->addWidget(cmdMakeDataFile);
+    actions->addWidget(cmdRefreshImageFile);
+    auto* under = new QVBoxLayout;
+    under->addWidget(frmEnterLatLong);
+    under->addLayout(actions);
+    grid->addLayout(under, 3, 1);
 }
 
 void frmViewer::SetFolder(const QString& folder) {

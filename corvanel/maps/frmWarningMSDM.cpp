@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -78,13 +79,16 @@ frmWarningMSDM::frmWarningMSDM() {
     connect(cmdOK, &QPushButton::clicked, this, &frmWarningMSDM::cmdOK_Click);
     forms::SetEscapeButton(*this, *cmdOK);
 
-    auto* top = new QHBoxLayout;
+    // The note scrolls where the screen is narrower than its table; OK stays under it.
+    auto* note = new QWidget(this);
+    auto* top = new QHBoxLayout(note);
     top->addWidget(picture);
     top->addLayout(text, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addWidget(forms::ScreenScroller(note));
     layout->addWidget(cmdOK, 0, Qt::AlignHCenter);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setFixedSize(sizeHint());
+    forms::FitToScreen(*this);
 }
 
 void frmWarningMSDM::cmdOK_Click() {

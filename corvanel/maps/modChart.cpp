@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "corvanel/common/modGeodesy.h"
+#include "platform/forms/Message.h"
 #include "platform/forms/Numbers.h"
 
 namespace modChart {
@@ -46,10 +47,17 @@ std::vector<std::string> SplitFields(const std::string& line) {
 
 std::string FileName(const std::filesystem::path& path) { return path.filename().string(); }
 
+// A line of a text file holds no control bytes but tabs.
+bool IsText(const std::string& line) {
+    return std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; });
+}
+
 }  // namespace
 
 Outcome ChartReader::Open(const std::filesystem::path& path) {
     path_ = path;
+    std::error_code kind;
+    if (std::filesystem::is_directory(path, kind)) return {false, path.string() + " is a folder, not a file."};
     in_.open(path, std::ios::binary);
     if (!in_) {
         const int error = errno;
@@ -58,6 +66,7 @@ Outcome ChartReader::Open(const std::filesystem::path& path) {
     }
     for (int i = 0; i < 3; ++i) {
         if (!NextField(names_[i])) {
+            if (notText_) return {false, message_};
             if (i == 0) return {false, FileName(path) + " is empty."};
             return {false, FileName(path) + " ends inside its column names."};
         }
@@ -72,6 +81,11 @@ bool ChartReader::NextField(std::string& field) {
         ++lineNo_;
         if (lineNo_ == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // UTF-8 byte order mark
         if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (!IsText(text)) {
+            notText_ = true;
+            return Fail(FileName(path_) + " is not a comma-delimited text file: line " + std::to_string(lineNo_) +
+                        " holds bytes that are not text.");
+        }
         if (Trimmed(text).empty()) continue;
         line_ = SplitFields(text);
         nextInLine_ = 0;
@@ -88,17 +102,20 @@ bool ChartReader::Fail(const std::string& sentence) {
 ChartReader::Step ChartReader::Next(double& x, double& y, double& z) {
     double* values[3] = {&x, &y, &z};
     std::string field;
+    long long firstLine = 0;  // where the record begins, as a text editor counts the lines
     for (int i = 0; i < 3; ++i) {
         if (!NextField(field)) {
+            if (notText_) return Step::Fault;
             if (i == 0) return Step::End;
-            Fail("The last record of " + FileName(path_) + " (line " + std::to_string(lineNo_) + ") has " +
+            Fail("The last record of " + FileName(path_) + " (line " + std::to_string(firstLine) + ") has " +
                  std::to_string(i) + " of its 3 fields.");
             return Step::Fault;
         }
+        if (i == 0) firstLine = lineNo_;
         const std::optional<double> value = forms::ParseNumber(field);
         if (!value) {
-            Fail("Line " + std::to_string(lineNo_) + " of " + FileName(path_) + " holds \"" + field +
-                 "\" where a number was expected.");
+            Fail("Line " + std::to_string(lineNo_) + " of " + FileName(path_) + " holds " + forms::Quoted(field) +
+                 " where a number was expected.");
             return Step::Fault;
         }
         *values[i] = *value;

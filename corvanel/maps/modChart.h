@@ -27,12 +27,13 @@ struct Outcome {
 
 // Reads a point file: three column names, then records of three numbers. Commas and line ends
 // both end a field, so the fields are taken three at a time whatever the line breaks; blank
-// lines are skipped and double quotes around a field are removed.
+// lines are skipped and double quotes around a field are removed. A line holding control bytes
+// other than tabs is no text: the file is refused as a whole, its bytes never quoted.
 class ChartReader {
 public:
     enum class Step { Record, End, Fault };
 
-    // Opens the file and reads the column names.
+    // Opens the file and reads the column names; a folder is refused as such.
     Outcome Open(const std::filesystem::path& path);
     const std::array<std::string, 3>& names() const { return names_; }
     // The next record into x, y, z; End at the end of the file; Fault with message() set when a
@@ -41,6 +42,7 @@ public:
     const std::string& message() const { return message_; }
 
 private:
+    // The next field; false at the end of the file, or with notText_ set at a line that is not text.
     bool NextField(std::string& field);
     bool Fail(const std::string& sentence);
 
@@ -49,6 +51,7 @@ private:
     std::vector<std::string> line_;
     size_t nextInLine_ = 0;
     long long lineNo_ = 0;
+    bool notText_ = false;
     std::array<std::string, 3> names_;
     std::string message_;
 };

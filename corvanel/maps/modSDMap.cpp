@@ -6,6 +6,7 @@
 #include <tuple>
 #include <system_error>
 
+#include "platform/forms/Message.h"
 #include "platform/forms/Numbers.h"
 
 namespace modSDMap {
@@ -34,8 +35,6 @@ std::string ColumnName(const sheet::Worksheet& ws, int32_t column) {
     while (!cell.empty() && std::isdigit(static_cast<unsigned char>(cell.back()))) cell.pop_back();
     return cell;
 }
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ea, eb;
@@ -75,7 +74,7 @@ Outcome ColumnStatistic(MapState& st, const std::string& function, int year, dou
     const auto value = scratch.Value();
     if (!value) return Fail(YearStep, value.error());
     const std::string header = st.ws.Cells(1, column).Value().value_or({}).AsText();
-    const std::string named = "column " + ColumnName(st.ws, column) + " (" + Quoted(header) + ") of " + st.file;
+    const std::string named = "column " + ColumnName(st.ws, column) + " (" + forms::Quoted(header) + ") of " + st.file;
     if (value->IsError()) {
         if (value->Error() != sheet::CellError::Div0)
             return Fail(YearStep, named + " holds an error value (" + value->AsText() + ").");
@@ -118,7 +117,7 @@ Outcome CalcTransformColumns(MapState& st, const StepFeedback& feedback) {
                 const auto x = cell->AsDouble();
                 if (!x)
                     return Fail(step, "cell " + CellName(st.ws, r, source) + " of " + st.file + " holds " +
-                                          Quoted(cell->AsText()) + ", which is not a number.");
+                                          forms::Quoted(cell->AsText()) + ", which is not a number.");
                 v = TransformValue(*x, m, d, st.k);
             }
             const sheet::Status put = v ? st.ws.Cells(r, target).SetValue(*v) : st.ws.Cells(r, target).SetValue("");

@@ -1,6 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // A message box as data: what an engine returns for its window to show, and what the message
 // hook records. No widgets here, so engines may include it.
@@ -19,5 +22,15 @@ struct MessageBoxCall {
     // The answer of the button that Enter presses; the first button's where none is given.
     std::optional<Answer> defaultAnswer = std::nullopt;
 };
+
+// A list for a box: the lines one under another, at most `shown` of them; where there are more,
+// the last of those says how many are left out ("and 31 more"), so that no list pushes the rest
+// of its box off the screen.
+std::string ShortList(const std::vector<std::string>& lines, std::size_t shown = 10);
+
+// A text read from a file, quoted for a message: at most 40 characters of it (cut at the start of
+// a character, "..." added) with control characters shown as '?', so that a box never carries raw
+// bytes or a whole line of a file.
+std::string Quoted(std::string_view text);
 
 }  // namespace forms

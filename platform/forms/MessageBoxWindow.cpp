@@ -1,9 +1,16 @@
 #include "platform/forms/MessageBoxWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <QTextLayout>
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/MessageBox.h"
@@ -51,11 +58,66 @@ QMessageBox::StandardButton toQt(Answer answer) {
     return QMessageBox::NoButton;
 }
 
+// Where each line of the text begins and ends as a box of the given width wraps it: at a blank,
+// or anywhere in a word wider than the box.
+std::vector<std::pair<qsizetype, qsizetype>> WrappedLines(const QString& text, const QFont& font, int width) {
+    std::vector<std::pair<qsizetype, qsizetype>> lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qsizetype start = 0;
+    for (const QString& paragraph : text.split(QChar('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.emplace_back(start + line.textStart(), start + line.textStart() + line.textLength());
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty()) lines.emplace_back(start, start);
+        start += paragraph.size() + 1;
+    }
+    return lines;
+}
+
+// Gives the box its text so that the box fits the screen with its buttons, whatever the text's
+// length. A text too tall keeps its beginning and its end, which says what was done and what to
+// do; the lines between give way to a line that points to the whole text, under Show Details.
+// The width is the narrowest the box takes for a long text, so the real lines are never more.
+void SetFittingText(QMessageBox& box, const QString& text) {
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        box.setText(text);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const int icon = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    const int width = std::max(120, std::min(available.width() / 2, 500) - icon - 60);
+    // Room for the title bar, the margins, the buttons and the details box once shown.
+    const int room = available.height() - 300;
+    const int lineHeight = QFontMetrics(box.font()).lineSpacing();
+    const auto lines = WrappedLines(text, box.font(), width);
+    const qsizetype fitting = std::max<qsizetype>(5, room / std::max(1, lineHeight));
+    if (qsizetype(lines.size()) <= fitting) {
+        box.setText(text);
+        return;
+    }
+    // The pointer takes three lines with the blank ones around it.
+    const qsizetype tail = (fitting - 3) / 2, head = fitting - 3 - tail;
+    const qsizetype headEnd = lines[size_t(head - 1)].second, tailStart = lines[lines.size() - size_t(tail)].first;
+    box.setText(text.left(headEnd) + QStringLiteral("\n\n[...] (the whole text: Show Details...)\n\n") +
+                text.mid(tailStart));
+    box.setDetailedText(text);
+}
+
 Answer ShowBox(const MessageBoxCall& call) {
     // Messages kept in their Windows form end lines with CR LF; the box breaks the line once.
     const QString text = QString::fromStdString(call.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(toQt(call.icon), QString::fromStdString(call.title), text, toQt(call.buttons),
+    QMessageBox box(toQt(call.icon), QString::fromStdString(call.title), QString(), toQt(call.buttons),
                     QApplication::activeWindow());
+    // A file name that looks like a tag is a name, not markup.
+    box.setTextFormat(Qt::PlainText);
+    SetFittingText(box, text);
     if (call.defaultAnswer) box.setDefaultButton(toQt(*call.defaultAnswer));
     return fromQt(box.exec());
 }

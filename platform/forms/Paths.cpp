@@ -4,6 +4,7 @@
 #include <QString>
 #include <cctype>
 #include <string>
+#include <utility>
 
 namespace forms {
 
@@ -43,7 +44,13 @@ TypedPath ReadTypedPath(std::string_view text) {
                     " is an address on another computer, not a file of this one; copy the file to this computer "
                     "and browse it, or type its path."};
     // A '?' or '#' stays part of the name: a file manager writes them escaped, a user means them.
-    return {Unescaped(parts.captured(4).toStdString()), {}};
+    std::string path = Unescaped(parts.captured(4).toStdString());
+    // The system would end the name at a NUL byte and take another file for it.
+    if (path.find('\0') != std::string::npos)
+        return {{},
+                "The name " + trimmed.toStdString() +
+                    " holds %00, which no file name can hold; browse the file, or type its path."};
+    return {std::move(path), {}};
 }
 
 }  // namespace forms

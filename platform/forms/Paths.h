@@ -14,8 +14,9 @@ struct TypedPath {
 // The text of a file name box as the file it names. Blanks (spaces, tabs, line breaks) are
 // trimmed at both ends: a paste often carries one, while a name that really ends with a blank is
 // rare enough to give up. A file:// address, as file managers paste a file, gives its local path
-// with its %-escapes decoded. Any other address (https://, a file:// address of another
-// computer) names no file here and is refused with a sentence that says so.
+// with its %-escapes decoded; one holding %00 is refused, as no file name holds a NUL. Any other
+// address (https://, a file:// address of another computer) names no file here and is refused with
+// a sentence that says so.
 TypedPath ReadTypedPath(std::string_view text);
 
 }  // namespace forms

@@ -11,3 +11,4 @@
 #include "platform/forms/TextBoxes.h"
 #include "platform/forms/EventQueue.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/ScreenFit.h"

@@ -316,7 +316,9 @@ namespace {
 
 Result<std::shared_ptr<BookData>> ReadBook(const std::filesystem::path& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return Status::Fail("The file " + path.string() + " does not exist.");
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) return Status::Fail(path.string() + " is a folder, not a file.");
+    if (!std::filesystem::is_regular_file(status)) return Status::Fail("The file " + path.string() + " does not exist.");
     auto kind = detail::Sniff(path);
     if (!kind) return kind.status();
     Result<std::shared_ptr<BookData>> read = *kind == detail::FileKind::Zip   ? detail::ReadXlsx(path)

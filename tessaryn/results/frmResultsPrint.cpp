@@ -1,9 +1,11 @@
 // The results window's printing: the "Print" tab's choices, "&Print" and "Print Map".
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaObject>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -35,6 +37,45 @@ void ProposeFileName(QPrintDialog& dialog, const std::string& scenarioName) {
         file->setText(QDir::current().filePath(name + QStringLiteral(".pdf")));
 }
 
+// "Print to File" takes its name as the program's file boxes do (forms::ReadPathBoxes: blanks
+// trimmed, a file:// address read as its path), so that the dialog checks the file that is meant.
+// The button box says which button was clicked before it says the dialog was accepted: the name is
+// mended then, and a name refused is told with the reason, the dialog staying open as the click's
+// acceptance is held back.
+void TakeFileNameAtPrint(QPrintDialog& dialog) {
+    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!file) return;
+    for (QDialogButtonBox* buttons : dialog.findChildren<QDialogButtonBox*>()) {
+        QObject::connect(buttons, &QDialogButtonBox::clicked, &dialog, [buttons, file](QAbstractButton* button) {
+            if (buttons->buttonRole(button) != QDialogButtonBox::AcceptRole || !file->isEnabled()) return;
+            const std::string refusal = forms::ReadPathBoxes({file});
+            if (refusal.empty()) return;
+            forms::MsgBox(refusal, forms::Buttons::OK, forms::Icon::Exclamation);
+            buttons->blockSignals(true);
+            QMetaObject::invokeMethod(buttons, [buttons] { buttons->blockSignals(false); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+// The file the dialog returned to print to, read again as a typed name: nothing when it is
+// refused (after the message that says why) or when its mended name, which the dialog did not
+// check, would replace a file the user does not want replaced.
+std::optional<fs::path> FileToPrintTo(const QPrinter& printer) {
+    const std::string returned = printer.outputFileName().toStdString();
+    const forms::TypedPath typed = forms::ReadTypedPath(returned);
+    if (!typed.ok() || typed.path.empty()) {
+        forms::MsgBox(typed.ok() ? "Type the name of the file to print to." : typed.refusal, forms::Buttons::OK,
+                      forms::Icon::Exclamation);
+        return std::nullopt;
+    }
+    std::error_code error;
+    if (typed.path != returned && fs::exists(typed.path, error) &&
+        forms::MsgBox("The file " + typed.path + " exists already. Do you want to replace it?", forms::Buttons::YesNo,
+                      forms::Icon::Question, {}, forms::Answer::No) != forms::Answer::Yes)
+        return std::nullopt;
+    return fs::path(typed.path);
+}
+
 }  // namespace
 
 void frmResults::Print(const std::function<bool(modResultPrint::PrintJob&)>& pages) {
@@ -44,6 +85,7 @@ void frmResults::Print(const std::function<bool(modResultPrint::PrintJob&)>& pag
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName("PrintDialog");
     ProposeFileName(dialog, loaded.ScenarioName);
+    TakeFileNameAtPrint(dialog);
     connect(&dialog, &QDialog::finished, &dialog, [&dialog](int result) { forms::SetModalResult(dialog, result); });
     if (forms::ShowModal(dialog) != QDialog::Accepted) return;
 
@@ -51,7 +93,8 @@ void frmResults::Print(const std::function<bool(modResultPrint::PrintJob&)>& pag
     // print leaves an older file of that name as it was. The program's own folders are refused.
     std::optional<fs::path> target, temporary;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        target = fs::path(printer.outputFileName().toStdString());
+        target = FileToPrintTo(printer);
+        if (!target) return;
         if (const std::string refusal = modResultPrint::RefusePrintFile(*target); !refusal.empty()) {
             forms::MsgBox(refusal, forms::Buttons::OK, forms::Icon::Exclamation);
             return;

@@ -12,6 +12,7 @@
 #include "platform/files/FileJournal.h"
 #include "platform/files/SaveFiles.h"
 #include "platform/files/StagingNames.h"
+#include "platform/forms/Message.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/storage/modINI.h"
@@ -350,10 +351,10 @@ StepOutcome CompleteCutShortWrites(modScenario::LastResultsReads& reads) {
     for (const std::string& set : savesCutShort)
         if (!toldBefore.count(set)) outcome.Tell(SaveCutShort(set, false), forms::Icon::Exclamation, "Tessaryn");
     if (!notCleared.empty()) {
-        std::string text = "What lay at a name Tessaryn writes its files under was not its own:";
-        for (const std::string& line : notCleared) text += "\n" + line;
-        text += "\n\nLook through what was kept aside, and delete it when you no longer need it.";
-        outcome.Tell(text, forms::Icon::Exclamation, "Tessaryn");
+        outcome.Tell("What lay at a name Tessaryn writes its files under was not its own:\n" +
+                         forms::ShortList(notCleared) +
+                         "\n\nLook through what was kept aside, and delete it when you no longer need it.",
+                     forms::Icon::Exclamation, "Tessaryn");
     }
     return outcome;
 }

@@ -21,6 +21,7 @@
 
 #include "platform/db/db.h"
 #include "platform/forms/EventQueue.h"
+#include "platform/forms/Message.h"
 #include "platform/files/FileJournal.h"
 #include "platform/forms/Numbers.h"
 #include "platform/files/SaveFiles.h"
@@ -375,13 +376,14 @@ StepOutcome SetPlacingAside(const std::string& why, const std::vector<fs::path>&
     const fs::path mark = PlacingMarkPath();
     std::set<fs::path> sets;
     for (const fs::path& file : placed) sets.insert(file.parent_path() / file.stem());
-    std::string notRemoved;
+    std::vector<std::string> failures;
     for (const fs::path& set : sets) {
         for (const fs::path& file : SetFiles(set.parent_path(), set.filename().string()))
             if (::unlink(file.c_str()) != 0 && errno != ENOENT)
-                notRemoved += "\n" + file.string() + " could not be removed: " + files::DescribeWriteError(errno) + ".";
+                failures.push_back(file.string() + " could not be removed: " + files::DescribeWriteError(errno) + ".");
         files::SyncFolder(set.parent_path());
     }
+    const std::string notRemoved = failures.empty() ? std::string() : "\n" + forms::ShortList(failures);
     int error = 0;
     const std::optional<fs::path> keptAs = files::FileJournal::PutAside(mark, error);
     if (!keptAs)

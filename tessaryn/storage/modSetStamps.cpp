@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/forms/Message.h"
 #include "tessaryn/gis/HiddenMap.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modMapEdit.h"
@@ -111,11 +112,11 @@ bool DiffersFromStamp(const Entity& entity) {
 bool OfTwoWritings(const Entity& entity) { return entity.pending == SavePendingMark || DiffersFromStamp(entity); }
 
 StepOutcome TellAtStart(const modWorkspace::WorkspaceState& s) {
-    std::string lines;
+    std::vector<std::string> lines;
     std::vector<Kind> kinds;
     for (const Entity& entity : Entities(s)) {
         if (!OfTwoWritings(entity)) continue;
-        lines += Words(entity) + "\n";
+        lines.push_back(Words(entity));
         if (std::find(kinds.begin(), kinds.end(), entity.kind) == kinds.end()) kinds.push_back(entity.kind);
     }
     StepOutcome outcome;
@@ -125,7 +126,7 @@ StepOutcome TellAtStart(const modWorkspace::WorkspaceState& s) {
     for (Kind kind : kinds) checks.push_back(WhatToCheck(kind));
     outcome.Tell("The shape files of these entities were changed after the Save that wrote their records, outside "
                  "Tessaryn or by a Save cut short, so their records may not belong to their shapes:\n\n" +
-                     lines + "\nOpen each with Edit, check " + Listed(checks) +
+                     forms::ShortList(lines) + "\n\nOpen each with Edit, check " + Listed(checks) +
                      ", and save it. Evaluate refuses it until then.",
                  forms::Icon::Exclamation, "Tessaryn");
     return outcome;

@@ -1,9 +1,13 @@
 #pragma once
 // Checks of a shown window's layout, for window tests.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -53,6 +57,36 @@ inline SizeCheck CheckSizes(QWidget& window) {
     QApplication::processEvents();
     check.cutLarger = CutTexts(window);
     check.resizable = window.size() == start + QSize(300, 200);
+    return check;
+}
+
+// The window shown on its screen: whether it lies within the screen's available area, and the
+// visible controls (buttons, boxes, lists) that cannot be brought into view: each is scrolled to in
+// the scroll areas that hold it, and must then lie within the window.
+struct ScreenCheck {
+    bool onTheScreen = false;
+    std::vector<std::string> unreachable;
+};
+inline ScreenCheck CheckScreen(QWidget& window) {
+    QApplication::processEvents();
+    ScreenCheck check;
+    const QRect screen = window.screen()->availableGeometry();
+    check.onTheScreen = window.frameGeometry().width() <= screen.width() &&
+                        window.frameGeometry().height() <= screen.height();
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        const bool kind = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+                          qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractItemView*>(control);
+        if (!kind || !control->isVisibleTo(&window) || qobject_cast<QComboBox*>(control->parentWidget())) continue;
+        for (QWidget* up = control->parentWidget(); up && up != &window; up = up->parentWidget())
+            if (auto* scroller = qobject_cast<QScrollArea*>(up); scroller && scroller->widget()) {
+                // The whole control, not only a text box's cursor as ensureWidgetVisible takes it.
+                const QPoint centre = control->mapTo(scroller->widget(), control->rect().center());
+                scroller->ensureVisible(centre.x(), centre.y(), control->width() / 2 + 1, control->height() / 2 + 1);
+            }
+        QApplication::processEvents();
+        const QRect at(control->mapTo(&window, QPoint(0, 0)), control->size());
+        if (!window.rect().contains(at)) check.unreachable.push_back(control->objectName().toStdString());
+    }
     return check;
 }
 

@@ -96,7 +96,10 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
             EXPECT_TRUE(outcome.step.ok) << "the step stays open after one message: " << outcome.step.message;
             EXPECT_NE(outcome.step.message.find(root.path().string()), std::string::npos) << outcome.step.message;
             if (step < 5) {
-                EXPECT_NE(outcome.step.message.find(scratch.string()), std::string::npos) << outcome.step.message;
+                // Phase I checks the output's folder first, which a user who may write neither folder
+                // cannot write either.
+                const fs::path named = step == 0 && fault.limits.unprivileged ? input : scratch;
+                EXPECT_NE(outcome.step.message.find(named.string()), std::string::npos) << outcome.step.message;
                 EXPECT_NE(outcome.step.message.find(fault.cause), std::string::npos) << outcome.step.message;
             }
             if (step > 0 && step < 5) {

@@ -109,6 +109,10 @@ TEST_F(CleaningWindow, ARawFileEditedOrChangedAfterItsCountIsTakenAgainWhenPhase
         std::function<std::string(const std::filesystem::path& typed)> message;
     };
     const auto none = [](const std::filesystem::path&) { return std::string(); };
+    const auto folder = [this](const std::filesystem::path&) {
+        std::filesystem::create_directories(scratch / "exports.txt");
+        return scratch / "exports.txt";
+    };
     const Case cases[] = {
         {"another export typed over the browsed one", false,
          [](const std::filesystem::path&) { return kYield / "pacu_2012-basswood.txt"; }, "4240", none},
@@ -123,6 +127,11 @@ TEST_F(CleaningWindow, ARawFileEditedOrChangedAfterItsCountIsTakenAgainWhenPhase
          "100", none},
         {"a name of no file", false, [this](const std::filesystem::path&) { return scratch / "missing.txt"; }, "",
          [](const std::filesystem::path& typed) { return "Plese check input data file. " + CannotOpen(typed); }},
+        {"a folder", false,
+         folder,
+         "", [](const std::filesystem::path& typed) {
+             return "Plese check input data file. " + typed.string() + " is a folder, not a file.";
+         }},
         {"a damaged export", false,
          [this](const std::filesystem::path&) {
              WriteFile(scratch / "broken.txt", ReadFile(kData / "basswood_first300.txt") + "1,2,3,4,5,6,7,8,9,10\n");
@@ -135,6 +144,11 @@ TEST_F(CleaningWindow, ARawFileEditedOrChangedAfterItsCountIsTakenAgainWhenPhase
          [](const std::filesystem::path&) { return kYield / "yieldcleanr_sample1_tab.txt"; }, "21917", none},
         {"a John Deere name of no file", true, [this](const std::filesystem::path&) { return scratch / "missing.txt"; },
          "", [](const std::filesystem::path& typed) { return "The John Deere file could not be converted. " + CannotOpen(typed); }},
+        {"a folder as the John Deere export", true,
+         folder,
+         "", [](const std::filesystem::path& typed) {
+             return "The John Deere file could not be converted. " + typed.string() + " is a folder, not a file.";
+         }},
         {"a comma-delimited file as the John Deere export", true,
          [](const std::filesystem::path&) { return kYield / "pacu_2012-basswood.txt"; }, "",
          [](const std::filesystem::path& typed) {
@@ -208,6 +222,10 @@ TEST_F(CleaningWindow, ATypedOutputNameIsRefusedAsABrowsedOneWhenPhaseOneStarts)
              "with another extension."},
         {"a name of no folder", "field.xlsx", raw,
          "The output file field.xlsx is no full path; browse the output file or type its full path."},
+        {"a name in a folder that does not exist", scratch / "results" / "field.xlsx", raw,
+         "The folder " + (scratch / "results").string() + " of the output file " +
+             (scratch / "results" / "field.xlsx").string() +
+             " does not exist; choose an output file in a folder that does."},
         {"a raw file typed later that the report copy would overwrite", scratch / "field.xlsx", scratch / "field.dat",
          "The output file " + (scratch / "field.xlsx").string() + overwrites},
     };

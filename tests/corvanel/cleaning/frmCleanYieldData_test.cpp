@@ -285,12 +285,13 @@ TEST_F(CleaningWindow, HeaderWidthDialogTakesOnlyAWidthAboveZero) {
 
 TEST_F(CleaningWindow, OutputDialogProposesANameAndRefusesOneItsDerivedFilesWouldOverwrite) {
     frmCleanYieldData& w = Open();
+    const std::string out = scratch.path().string();
     w.imageBrowseOutputDataFile->click();
     EXPECT_EQ(messages.last(), "Please browse raw data file.");
     EXPECT_TRUE(dialogs.empty());
 
     w.txtInputFileCYD->setText("/data/plot.txt");
-    w.txtOutputFileCYD->setText("/out/kept.csv");
+    w.txtOutputFileCYD->setText(QString::fromStdString(out + "/kept.csv"));
     answers = {std::nullopt};
     w.imageBrowseOutputDataFile->click();
     ASSERT_EQ(dialogs.size(), 1u);
@@ -303,21 +304,25 @@ TEST_F(CleaningWindow, OutputDialogProposesANameAndRefusesOneItsDerivedFilesWoul
         std::optional<std::string> answer;
         std::string box;
     };
-    w.txtOutputFileCYD->setText("/out/kept.csv");
-    for (const Case& c : std::vector<Case>{{"/out/plot.csv", "/out/plot.csv"},
-                                           {std::nullopt, "/out/plot.csv"},
-                                           {"/out/plot.dat", "/out/plot.csv"},
-                                           {"/out/plot.xlsx", "/out/plot.xlsx"},
+    w.txtOutputFileCYD->setText(QString::fromStdString(out + "/kept.csv"));
+    for (const Case& c : std::vector<Case>{{out + "/plot.csv", out + "/plot.csv"},
+                                           {std::nullopt, out + "/plot.csv"},
+                                           {out + "/plot.dat", out + "/plot.csv"},
+                                           {"/missing/plot.xlsx", out + "/plot.csv"},
+                                           {out + "/plot.xlsx", out + "/plot.xlsx"},
                                            {"relative.csv", ""}}) {
         SCOPED_TRACE(c.answer.value_or("cancel"));
         answers = {c.answer};
         w.imageBrowseOutputDataFile->click();
         EXPECT_EQ(Text(w.txtOutputFileCYD), c.box);
     }
-    EXPECT_EQ(messages.calls().size(), 2u);
-    EXPECT_EQ(messages.last(),
-              "The output file /out/plot.dat would be overwritten by the clean yield workbook or the report copy "
-              "made beside it; choose a name with another extension.");
+    ASSERT_EQ(messages.calls().size(), 3u);
+    EXPECT_EQ(messages.calls()[1].text,
+              "The output file " + out + "/plot.dat would be overwritten by the clean yield workbook or the report "
+              "copy made beside it; choose a name with another extension.");
+    EXPECT_EQ(messages.calls()[2].text,
+              "The folder /missing of the output file /missing/plot.xlsx does not exist; choose an output file in a "
+              "folder that does.");
 }
 
 TEST_F(CleaningWindow, FailedPhaseStaysOpenAndItsSuccessorWaits) {

@@ -1,10 +1,12 @@
 // The raw file of a run: the crop names, the count, the John Deere conversion, the record limit and the names made from the output name.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <functional>
 
 #include "CleaningEngineTest.h"
+#include "FaultInjection.h"
 
 using namespace cleaningenginetest;
 
@@ -122,6 +124,42 @@ TEST(DerivedNames, WorkbooksAndReportAreNamedAfterTheOutput) {
         EXPECT_FALSE(DerivedNamesClash(c.output));
     }
     EXPECT_TRUE(DerivedNamesClash("/data/field.dat"));
+}
+
+// The output name's folder is checked before any step runs, not at Make Header after all of them:
+// a folder that does not exist (a file standing at its name included) and one the user may not
+// write are refused, naming the folder and the output file.
+TEST(DerivedNames, AnOutputFolderThatCannotTakeTheFilesIsRefused) {
+    TempDir dir;
+    WriteFile(dir / "notes.txt", "x");
+    std::filesystem::create_directory(dir / "locked");
+    const auto missing = [](const std::filesystem::path& output) {
+        return "The folder " + output.parent_path().string() + " of the output file " + output.string() +
+               " does not exist; choose an output file in a folder that does.";
+    };
+    struct Case {
+        const char* name;
+        std::filesystem::path output;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"a folder that exists", dir / "field.csv", ""},
+        {"a folder that does not exist", dir / "missing" / "field.csv", missing(dir / "missing" / "field.csv")},
+        {"a file where the folder should be", dir / "notes.txt" / "field.csv", missing(dir / "notes.txt" / "field.csv")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OutputFolderRefusal(c.output.string()), c.refusal);
+    }
+    testsupport::OpenToOthers(dir.path());
+    const std::filesystem::path locked = dir / "locked" / "field.csv";
+    const testsupport::ChildOutcome child = testsupport::RunInChild({std::nullopt, true}, [&] {
+        return testsupport::StepOutcome{true, OutputFolderRefusal(locked.string())};
+    });
+    ASSERT_TRUE(child.finished);
+    EXPECT_EQ(child.step.message, "The folder " + (dir / "locked").string() + " of the output file " + locked.string() +
+                                      " cannot be written: " + testsupport::SystemErrorText(EACCES) +
+                                      ". Choose an output file in another folder.");
 }
 
 TEST(ConvertJohnDeereFile, AFileWithoutTabsIsRefusedBeforeAnythingIsWritten) {

@@ -1,5 +1,9 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "ChartWindowTest.h"
 
@@ -9,6 +13,55 @@ using ChartPalette = ChartWindowTest;
 
 ColourSwatch& Area(int row, int index) {
     return *forms::Form<frmChartColor>().findChild<ColourSwatch*>(QStringLiteral("lblArea%1CC_%2").arg(row).arg(index));
+}
+
+// A key pressed and let go on the focused control of the window, as a person types.
+void Key(QWidget& window, Qt::Key key) {
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(QApplication::focusWidget(), key);
+}
+
+// Presses Tab until the control has the focus; false when it never comes.
+bool TabTo(QWidget& window, QWidget* control) {
+    for (int i = 0; i < 60 && QApplication::focusWidget() != control; ++i) Key(window, Qt::Key_Tab);
+    return QApplication::focusWidget() == control;
+}
+
+// Without a mouse: Tab reaches a class's swatch, which shows its focus, Space or Enter opens the
+// palette, Tab and Space choose a colour there and Enter on OK gives it to the class.
+TEST_F(ChartPalette, TheClassColoursAreReachedAndChangedByKeyboard) {
+    frmChartInfo& info = Info();
+    forms::ShowForm(info);
+    QApplication::setActiveWindow(&info);
+    info.chkGridLineYAxisCI->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = info.lblRangeCI[0]->grab().toImage();
+    ASSERT_TRUE(TabTo(info, info.lblRangeCI[0]));
+    EXPECT_NE(info.lblRangeCI[0]->grab().toImage(), unfocused) << "the focus shows";
+
+    struct Case {
+        int k;
+        Qt::Key opens;
+        int row, index;
+    };
+    for (const Case& c : {Case{1, Qt::Key_Space, 1, 2}, Case{2, Qt::Key_Return, 5, 4}}) {
+        SCOPED_TRACE(c.k);
+        info.lblRangeCI[c.k - 1]->setFocus(Qt::TabFocusReason);
+        Key(info, c.opens);
+        ASSERT_TRUE(forms::IsLoaded<frmChartColor>());
+        frmChartColor& palette = forms::Form<frmChartColor>();
+        EXPECT_TRUE(palette.isVisible());
+        EXPECT_EQ(modChart::SelectedRangeIndex, c.k);
+        QApplication::setActiveWindow(&palette);
+        EXPECT_EQ(QApplication::focusWidget(), &Area(1, 0)) << "the first colour has the focus";
+        ASSERT_TRUE(TabTo(palette, &Area(c.row, c.index)));
+        Key(palette, Qt::Key_Space);
+        EXPECT_EQ(palette.lblSampleCharColor->colour(), Area(c.row, c.index).colour());
+        ASSERT_TRUE(TabTo(palette, palette.btnOKCC));
+        Key(palette, Qt::Key_Return);
+        FlushDeletes();
+        EXPECT_FALSE(forms::IsLoaded<frmChartColor>());
+        EXPECT_EQ(info.lblRangeCI[c.k - 1]->colour(), Area(c.row, c.index).colour());
+    }
 }
 
 TEST_F(ChartPalette, GreenRowReversedIsTheDefaultClassColours) {

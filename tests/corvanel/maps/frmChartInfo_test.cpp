@@ -5,7 +5,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QScreen>
 #include <QToolButton>
+#include <random>
 
 #include "ChartWindowTest.h"
 #include "WindowChecks.h"
@@ -119,6 +121,46 @@ TEST_F(ChartInfoWindow, ColumnCombosShowTheirWholeNamesFromTheStart) {
         SCOPED_TRACE(combo->objectName().toStdString());
         EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0) << "the text is shown from its start";
         EXPECT_GE(combo->lineEdit()->width(), combo->fontMetrics().horizontalAdvance(combo->currentText()));
+    }
+    EXPECT_EQ(testsupport::CutTexts(info), std::vector<std::string>{});
+}
+
+// Neither random bytes nor column names of any length widen the window past the screen: the
+// bytes are refused without a name taken from them or quoted, a long name is cut with "..." and
+// shown whole in its combo's tip.
+TEST_F(ChartInfoWindow, WhatAFileHoldsNeverWidensTheWindowPastTheScreen) {
+    TempDir dir;
+    std::mt19937 random(7);
+    std::string bytes(8192, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+    WriteFile(dir / "random.csv", bytes);
+    const std::string longName(400, 'N');
+    WriteFile(dir / "long.csv", longName + ",Latitude," + longName + "\n-93.2,41.5,150.25\n-93.21,41.51,120.5\n");
+
+    Browse(dir / "random.csv");
+    ASSERT_EQ(messages->calls().size(), 1u);
+    const std::string& said = messages->last();
+    EXPECT_TRUE(said.starts_with("Plese check input data file. random.csv is not a comma-delimited text file: line "))
+        << said;
+    EXPECT_TRUE(said.ends_with(" holds bytes that are not text.")) << said;
+    frmChartInfo& info = Info();
+    QApplication::processEvents();
+    const int screenWidth = info.screen()->availableGeometry().width();
+    EXPECT_LE(info.frameGeometry().width(), screenWidth);
+    EXPECT_EQ(info.cmbDataColumnXCI->currentText(), "Column A : ") << "no name read from the bytes";
+
+    messages->clear();
+    Browse(dir / "long.csv");
+    EXPECT_TRUE(messages->calls().empty()) << messages->last();
+    QApplication::processEvents();
+    EXPECT_LE(info.frameGeometry().width(), screenWidth);
+    EXPECT_EQ(info.cmbDataColumnYCI->currentText(), "Column B : Latitude");
+    EXPECT_EQ(info.cmbDataColumnYCI->toolTip(), "");
+    for (QComboBox* combo : {info.cmbDataColumnXCI, info.cmbDataColumnZCI}) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        EXPECT_TRUE(combo->currentText().endsWith(QChar(0x2026))) << combo->currentText().toStdString();
+        EXPECT_LT(combo->currentText().size(), 100);
+        EXPECT_TRUE(combo->toolTip().endsWith(QString::fromStdString(" : " + longName)));
     }
     EXPECT_EQ(testsupport::CutTexts(info), std::vector<std::string>{});
 }

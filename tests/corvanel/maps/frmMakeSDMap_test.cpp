@@ -280,6 +280,17 @@ TEST_F(SDMapWindow, FailedBuildNamesItsStepAndKeepsMakeEnabled) {
     EXPECT_FALSE(modExcel::ExcelApp.has_value());
 }
 
+// A folder named as the input grid, browsed or typed, is told as a folder, and nothing is written.
+TEST_F(SDMapWindow, AFolderAsTheInputIsToldAsAFolder) {
+    fs::create_directory(dir / "grid.xlsx");
+    Fill(dir / "grid.xlsx", dir / "map.xlsx", "3");
+    window->cmdMakeStdDevMapMSDM->click();
+    EXPECT_EQ(messages.last(),
+              "Opening the input workbook failed: " + (dir / "grid.xlsx").string() + " is a folder, not a file.");
+    EXPECT_FALSE(fs::exists(dir / "map.xlsx"));
+    EXPECT_TRUE(window->cmdMakeStdDevMapMSDM->isEnabled());
+}
+
 TEST_F(SDMapWindow, OpenSDMappingNeedsAllBoxesAndAnExistingMap) {
     window->txtOutputFileMSDM->setText(QString::fromStdString((dir / "map.xlsx").string()));
     window->txtNoOfZColumnsMSDM->setText("3");

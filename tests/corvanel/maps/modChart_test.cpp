@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cerrno>
 #include <cmath>
+#include <random>
 
 #include "TestSupport.h"
 #include "corvanel/common/modGeodesy.h"
@@ -62,6 +63,16 @@ TEST(ChartReading, FailsOnCutShortOrNonNumericInput) {
         {"text where a number belongs", "X,Y,Z\n1,2,3\n4,abc,6\n",
          "Line 3 of points.csv holds \"abc\" where a number was expected."},
         {"empty field", "X,Y,Z\n1,,3\n", "Line 2 of points.csv holds \"\" where a number was expected."},
+        {"last record before blank lines", "X,Y,Z\n1,2,3\n4,5\n\n\n",
+         "The last record of points.csv (line 3) has 2 of its 3 fields."},
+        {"last record over two lines", "X,Y,Z\n1,2,3\n4\n\n5\n",
+         "The last record of points.csv (line 3) has 2 of its 3 fields."},
+        {"a long text where a number belongs", "X,Y,Z\n1,2," + std::string(300, 'y') + "\n",
+         "Line 2 of points.csv holds \"" + std::string(40, 'y') + "...\" where a number was expected."},
+        {"a UTF-16 file", std::string("\xFF\xFEX\0,\0Y\0,\0Z\0\n\0", 14),
+         "points.csv is not a comma-delimited text file: line 1 holds bytes that are not text."},
+        {"control bytes after good records", "X,Y,Z\n1,2,3\n4,5,\x01\x02\n",
+         "points.csv is not a comma-delimited text file: line 3 holds bytes that are not text."},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -72,9 +83,27 @@ TEST(ChartReading, FailsOnCutShortOrNonNumericInput) {
         EXPECT_EQ(counted.message, c.message);
         EXPECT_FALSE(modChart::FindChartExtents(dir / "points.csv").ok);
     }
+    std::filesystem::create_directory(dir / "folder.csv");
+    EXPECT_EQ(modChart::CountChartRows(dir / "folder.csv").message, (dir / "folder.csv").string() + " is a folder, not a file.");
     EXPECT_EQ(modChart::CountChartRows(dir / "missing.csv").message,
               "The file " + (dir / "missing.csv").string() + " cannot be opened: " +
                   testsupport::SystemErrorText(ENOENT) + ".");
+}
+
+// A file of random bytes (a picture, a workbook taken for CSV) names no columns and is refused as
+// no text, its bytes never quoted; the count, extents and drawing all stop at it.
+TEST(ChartReading, RandomBytesAreNoTextAndNameNoColumns) {
+    std::mt19937 random(20261214);
+    std::string bytes(4096, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+    TempDir dir;
+    WriteFile(dir / "random.csv", bytes);
+    const modChart::CountOutcome counted = modChart::CountChartRows(dir / "random.csv");
+    EXPECT_FALSE(counted.ok);
+    EXPECT_FALSE(counted.namesRead);
+    EXPECT_TRUE(counted.message.starts_with("random.csv is not a comma-delimited text file: line ")) << counted.message;
+    EXPECT_TRUE(counted.message.ends_with(" holds bytes that are not text.")) << counted.message;
+    EXPECT_EQ(modChart::FindChartExtents(dir / "random.csv").message, counted.message);
 }
 
 TEST(ChartExtents, StartFromTheFirstRecordOnEitherSideOfZero) {

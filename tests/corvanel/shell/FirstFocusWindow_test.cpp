@@ -8,6 +8,7 @@
 
 #include "ShellTestSupport.h"
 #include "TestSupport.h"
+#include "WindowChecks.h"
 #include "corvanel/cleaning/frmCleanYieldData.h"
 #include "corvanel/cleaning/frmHeaderWidth.h"
 #include "corvanel/cleaning/frmMsgBoxBigFile.h"
@@ -21,6 +22,19 @@
 #include "corvanel/shell/frmAbout.h"
 
 namespace {
+
+// Every window of Corvanel: how it opens, and what has the focus then ("": nothing in it takes the
+// focus).
+struct Opening {
+    const char* window;
+    std::function<void()> open;
+    const char* focus;
+};
+
+template <class W>
+std::function<void()> ShownByItsStep() {
+    return [] { modCommon::ShowAndCenter<W>(); };
+}
 
 // Corvanel started as its main starts it; its windows opened by the main window's menus, the
 // others by the step their window's button runs (each loads the window and shows it centred).
@@ -41,45 +55,39 @@ protected:
         return {QApplication::activeWindow(), QApplication::focusWidget()};
     }
 
+    // The windows in the order a user meets them, each opened by its menu or by the step of its
+    // window's button.
+    std::vector<Opening> Openings() {
+        return {
+            {"About", [&] { Menu("mnuVantrel"); }, "cmdOKAbout"},
+            {"Help", [&] { Menu("mnuContents"); }, "cmdOKAbout"},
+            {"Clean Yield Data: combine type", [&] { Menu("mnuCleanYieldData"); }, "optAgLeader"},
+            {"Clean Yield Data", ShownByItsStep<frmCleanYieldData>(), "txtInputFileCYD"},
+            {"Header Width", ShownByItsStep<frmHeaderWidth>(), "txtHeaderWidth"},
+            {"Big File", ShownByItsStep<frmMsgBoxBigFile>(), "cmdOKMBF"},
+            {"Make Grid File: note", [&] { Menu("mnuMakeSummaryFile"); }, "cmdOK"},
+            {"Make Grid File: road", ShownByItsStep<frmMakeSummaryFileMain>(), "optNoMSFM"},
+            // The first file box is read-only, filled by its browse button.
+            {"Make Grid File: from scratch", ShownByItsStep<frmMakeSummaryFileNo>(), "imgBrowse01MSFN"},
+            {"Make Grid File: to an old grid", ShownByItsStep<frmMakeSummaryFileYes>(), "imgInputSummaryFileMGFY"},
+            {"Calculate SD: note", [&] { Menu("mnuTransformData"); }, "cmdOK"},
+            {"Calculate SD", ShownByItsStep<frmMakeSDMap>(), "txtInputFileMSDM"},
+            {"Make Map", [&] { Menu("mnuMakeChart"); }, "txtInputFileCI"},
+            {"Chart Color", ShownByItsStep<frmChartColor>(), "lblArea1CC_0"},
+            {"Chart", ShownByItsStep<frmChartOutput>(), ""},
+            {"Read Image", [&] { Menu("mnuImageReader"); }, "drvDrives"},
+        };
+    }
+
     frmMain* main = nullptr;
     testsupport::TempDir scratch;
     testsupport::ScopedEnv scratchEnv{"CORVANEL_SCRATCH", scratch.path().string()};
     testsupport::MessageRecorder recorder;
 };
 
-template <class W>
-std::function<void()> ShownByItsStep() {
-    return [] { modCommon::ShowAndCenter<W>(); };
-}
-
 TEST_F(FirstFocus, EveryWindowOpensWithTheFocusOnWhatTheUserFillsFirst) {
     EXPECT_EQ(QApplication::focusWidget(), nullptr) << "the main window has nothing to fill";
-
-    struct Case {
-        const char* window;
-        std::function<void()> open;
-        const char* focus;  // "": nothing in the window takes the focus
-    };
-    const Case cases[] = {
-        {"About", [&] { Menu("mnuVantrel"); }, "cmdOKAbout"},
-        {"Help", [&] { Menu("mnuContents"); }, "cmdOKAbout"},
-        {"Clean Yield Data: combine type", [&] { Menu("mnuCleanYieldData"); }, "optAgLeader"},
-        {"Clean Yield Data", ShownByItsStep<frmCleanYieldData>(), "txtInputFileCYD"},
-        {"Header Width", ShownByItsStep<frmHeaderWidth>(), "txtHeaderWidth"},
-        {"Big File", ShownByItsStep<frmMsgBoxBigFile>(), "cmdOKMBF"},
-        {"Make Grid File: note", [&] { Menu("mnuMakeSummaryFile"); }, "cmdOK"},
-        {"Make Grid File: road", ShownByItsStep<frmMakeSummaryFileMain>(), "optNoMSFM"},
-        // The first file box is read-only, filled by its browse button.
-        {"Make Grid File: from scratch", ShownByItsStep<frmMakeSummaryFileNo>(), "imgBrowse01MSFN"},
-        {"Make Grid File: to an old grid", ShownByItsStep<frmMakeSummaryFileYes>(), "imgInputSummaryFileMGFY"},
-        {"Calculate SD: note", [&] { Menu("mnuTransformData"); }, "cmdOK"},
-        {"Calculate SD", ShownByItsStep<frmMakeSDMap>(), "txtInputFileMSDM"},
-        {"Make Map", [&] { Menu("mnuMakeChart"); }, "txtInputFileCI"},
-        {"Chart Color", ShownByItsStep<frmChartColor>(), "optNoneCC"},
-        {"Chart", ShownByItsStep<frmChartOutput>(), ""},
-        {"Read Image", [&] { Menu("mnuImageReader"); }, "drvDrives"},
-    };
-    for (const Case& c : cases) {
+    for (const Opening& c : Openings()) {
         SCOPED_TRACE(c.window);
         const auto [window, focus] = Opened(c.open);
         ASSERT_NE(window, nullptr);
@@ -95,6 +103,21 @@ TEST_F(FirstFocus, EveryWindowOpensWithTheFocusOnWhatTheUserFillsFirst) {
         shelltest::DeliverDeferredDeletes();
     }
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+}
+
+// Every window opens within the screen, and one larger than the screen (Clean Yield Data and Read
+// Image are on the test's screen of 800 pixels) scrolls to each of its controls.
+TEST_F(FirstFocus, EveryWindowFitsTheScreenAndScrollsToEachOfItsControls) {
+    for (const Opening& c : Openings()) {
+        SCOPED_TRACE(c.window);
+        const auto [window, focus] = Opened(c.open);
+        ASSERT_NE(window, nullptr);
+        const testsupport::ScreenCheck check = testsupport::CheckScreen(*window);
+        EXPECT_TRUE(check.onTheScreen);
+        EXPECT_EQ(check.unreachable, std::vector<std::string>{});
+        forms::UnloadAll();
+        shelltest::DeliverDeferredDeletes();
+    }
 }
 
 // Enter in the About box just opened presses OK, the button drawn as its default.

@@ -33,6 +33,9 @@ TEST(TypedPaths, APastedNameIsTakenAsTheFileItNamesOrRefusedWithTheReason) {
         {"https://example.com/field7.csv", "", "The name https://example.com/field7.csv" + elsewhere},
         {" smb://server/share/field7.csv ", "", "The name smb://server/share/field7.csv" + elsewhere},
         {"file://server/share/field7.csv", "", "The name file://server/share/field7.csv" + elsewhere},
+        {"file:///data/field7.csv%00.txt", "",
+         "The name file:///data/field7.csv%00.txt holds %00, which no file name can hold; browse the file, or type "
+         "its path."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

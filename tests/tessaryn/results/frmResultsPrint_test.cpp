@@ -5,12 +5,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QMetaObject>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QUrl>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -187,6 +191,108 @@ TEST_F(ResultsPrintTest, ThePdfFileIsWrittenNewWhateverLiesUnderItsTemporaryName
         EXPECT_FALSE(fs::exists(fs::symlink_status(staging)));
     }
     stagingtest::ExpectEveryNameCovered(files::StagingWriter::TessarynResultsWindow, {files::Staging::PrintFile});
+}
+
+// Records the text of every box the print dialog shows of its own and closes it as No would.
+class DialogBoxes : public QObject {
+public:
+    DialogBoxes() { qApp->installEventFilter(this); }
+    ~DialogBoxes() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show) {
+            texts.push_back(box->text().toStdString());
+            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+        }
+        return false;
+    }
+    std::vector<std::string> texts;
+};
+
+// A name typed or pasted into Print to File with blanks around it, or as a file manager's
+// address, is the file printed to, and the dialog's box shows its path before the dialog checks it;
+// an address of another computer, or one holding %00, is refused with the reason, the dialog
+// staying open, and nothing is printed.
+TEST_F(ResultsPrintTest, ANameTypedIntoPrintToFileIsTakenAsTheFileBoxesTakeOne) {
+    fs::create_directory(dir_ / "my results");
+    const fs::path pdf = dir_ / "my results" / "North field.pdf";
+    const std::string address = QUrl::fromLocalFile(QString::fromStdString(pdf.string())).toEncoded().toStdString();
+    struct Case {
+        std::string typed;
+        std::string refusal;  // empty when printed
+    };
+    const Case cases[] = {
+        {pdf.string() + "  ", ""},
+        {"  " + pdf.string(), ""},
+        {address + " ", ""},
+        {"https://example.com/North field.pdf",
+         "The name https://example.com/North field.pdf is an address on another computer, not a file of this one; "
+         "copy the file to this computer and browse it, or type its path."},
+        {address + "%00.txt",
+         "The name " + address + "%00.txt holds %00, which no file name can hold; browse the file, or type its path."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DialogBoxes dialogBoxes;
+        std::string shown;
+        bool stayedOpen = false;
+        forms::SetModalHandler([&](QWidget& window) {
+            auto* dialog = qobject_cast<QPrintDialog*>(&window);
+            dialog->show();
+            QApplication::processEvents();
+            auto* file = dialog->findChild<QLineEdit*>("filename");
+            file->setText(QString::fromStdString(c.typed));
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            shown = file->text().toStdString();
+            stayedOpen = dialog->isVisible();
+            dialog->hide();
+            QApplication::processEvents();
+            return dialog->result();
+        });
+        boxes_.clear();
+        window_->PrintCommand->click();
+        EXPECT_EQ(dialogBoxes.texts, std::vector<std::string>{}) << "the dialog's own check found nothing to say";
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+            EXPECT_EQ(shown, pdf.string());
+            EXPECT_FALSE(stayedOpen);
+            ASSERT_TRUE(fs::exists(pdf));
+            EXPECT_EQ(pdftest::PageCount(pdf), 3);
+        } else {
+            ASSERT_EQ(boxes_.calls().size(), 1u);
+            EXPECT_EQ(boxes_.last(), c.refusal);
+            EXPECT_EQ(shown, c.typed);
+            EXPECT_TRUE(stayedOpen);
+        }
+        fs::remove(pdf);
+        EXPECT_TRUE(fs::is_empty(dir_ / "my results"));
+    }
+}
+
+// The name the dialog returns is read as a typed one before anything is printed: blanks around it
+// are trimmed, and where the name so mended, which the dialog did not check, holds a file, it is
+// replaced only after Yes.
+TEST_F(ResultsPrintTest, TheNameTheDialogReturnsIsMendedAndAFileThereReplacedOnlyAfterYes) {
+    pdf_ = "  " + pdf_.string() + " ";
+    window_->PrintCommand->click();
+    const fs::path meant = dir_ / "North field.pdf";
+    EXPECT_TRUE(boxes_.calls().empty()) << boxes_.last();
+    ASSERT_TRUE(fs::exists(meant));
+    EXPECT_EQ(pdftest::PageCount(meant), 3);
+
+    for (const forms::Answer answer : {forms::Answer::No, forms::Answer::Yes}) {
+        SCOPED_TRACE(answer == forms::Answer::Yes ? "Yes" : "No");
+        testsupport::WriteFile(meant, "older results");
+        boxes_.clear();
+        boxes_.Queue(answer);
+        window_->PrintCommand->click();
+        ASSERT_EQ(boxes_.calls().size(), 1u);
+        EXPECT_EQ(boxes_.last(), "The file " + meant.string() + " exists already. Do you want to replace it?");
+        EXPECT_EQ(boxes_.calls()[0].defaultAnswer, forms::Answer::No);
+        if (answer == forms::Answer::No)
+            EXPECT_EQ(testsupport::ReadFile(meant), "older results");
+        else
+            EXPECT_EQ(pdftest::PageCount(meant), 3);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -66,6 +67,24 @@ TEST_F(StampedWorkspace, TheStartNamesEveryEntityOfTwoWritingsInOneBox) {
               "the management unit set \"Management Units\" of the field \"Field\"\n\n"
               "Open each with Edit, check the field boundary, each patch's species against its shape and each unit's "
               "tactic against its shape, and save it. Evaluate refuses it until then.");
+}
+
+// Many such entities (a workspace file edited by hand, a folder copied over Shape) are named by
+// their first nine, the box saying how many more, so that it fits the screen.
+TEST_F(StampedWorkspace, ALongListOfEntitiesIsCutToItsFirstLines) {
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(modWorkspace::AddWeedMap(s));
+        Field().Weeds[Field().Weeds_Count - 1].SavePending = SavePendingMark;
+    }
+    const StepOutcome told = modSetStamps::TellAtStart(s);
+    ASSERT_EQ(told.messages.size(), 1u);
+    const std::string& text = told.messages[0].text;
+    EXPECT_NE(text.find(":\n\nthe weed map "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nand 31 more\n\nOpen each with Edit, check each patch's species against its shape, and "
+                        "save it."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13) << "the first line, ten of the list, the last, and blank lines";
 }
 
 // The map window tells of the entity it opens alone, before anything is paired: what may have
