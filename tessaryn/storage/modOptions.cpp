@@ -73,14 +73,9 @@ GridSettingsOutcome StoreGridSettings(modWorkspace::WorkspaceState& state, doubl
 forms::MessageBoxCall DeleteQuestion() {
     std::string text = "Are you sure you want to delete all your data?";
     const std::vector<std::string> kept = modKeptAside::KeptFolderNames();
-    if (!kept.empty()) {
-        constexpr size_t kLines = 8;
-        const size_t shown = kept.size() <= kLines ? kept.size() : kLines - 1;
+    if (!kept.empty())
         text += "\n\nThe folders of files Tessaryn kept aside for you to copy back go too, from " +
-                modKeptAside::KeptFolder().string() + ":";
-        for (size_t k = 0; k < shown; ++k) text += "\n" + kept[k];
-        if (shown < kept.size()) text += "\nand " + std::to_string(kept.size() - shown) + " more";
-    }
+                modKeptAside::KeptFolder().string() + ":\n" + forms::ShortList(kept, 8);
     return {text, "Delete Data confirm", forms::Buttons::YesNo, forms::Icon::Exclamation, forms::Answer::No};
 }
 
