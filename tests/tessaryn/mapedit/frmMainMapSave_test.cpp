@@ -520,8 +520,8 @@ TEST_F(MapSaveThenKilled, TheAdviceOnASetOfTwoSavesLeadsToASaveThatAsksAndKeepsF
 }
 
 // SavePending=garbage or SavePending=true typed into the workspace file was read as no Save under
-// way, and Evaluate ran without a word. Every Evaluate refuses the weed map, naming the value: its
-// first step writes the workspace file, which keeps the value. A Save in the map window ends it.
+// way, and Evaluate ran without a word. Every Evaluate refuses the weed map, naming the value, and
+// leaves the workspace file as it was, value and all. A Save in the map window ends it.
 TEST_F(MapSaveThenKilled, ASavePendingValueTypedByHandIsRefusedAtEveryEvaluateUntilTheWeedMapIsSaved) {
     const std::string written = ReadFile(Ini());
     const std::string section = "[Weed_0_1]\n";
@@ -546,9 +546,7 @@ TEST_F(MapSaveThenKilled, ASavePendingValueTypedByHandIsRefusedAtEveryEvaluateUn
             EXPECT_NE(recorder.last().find("Weed map = Weed 1\n\nSavePending = " + typed + "\n"), std::string::npos)
                 << recorder.last();
             EXPECT_FALSE(std::filesystem::exists(home.data() / "TessarynScenario.mdb")) << "nothing was run";
-            EXPECT_NE(ReadFile(Ini()).find(section + "Density=1\nName=Weed 1\nWeedPatchesCount=4\nSavePending=" + typed + "\n"),
-                      std::string::npos)
-                << ReadFile(Ini());
+            EXPECT_EQ(ReadFile(Ini()), text);
         }
 
         recorder.clear();
