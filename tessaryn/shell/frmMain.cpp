@@ -398,7 +398,12 @@ void frmMain::ReadINI() {
     });
     // What the reading did not take in lives only in the old files: they are kept aside before
     // anything writes, and the next writing keeps the old workspace file beside it too.
-    if (!outcome.whole) ShowOutcome(modKeptAside::KeepUnreadWorkspace(Workspace_, outcome.message));
+    if (!outcome.whole) {
+        ShowOutcome(modKeptAside::KeepUnreadWorkspace(Workspace_, outcome).told);
+    } else if (outcome.empty) {
+        // The sets of a workspace file gone lie in Shape, named by nothing read.
+        ShowOutcome(modKeptAside::TellSetsWithoutWorkspace());
+    }
     Workspace_.KeepIniCopy = !outcome.whole;
     ShowFields();
 }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -116,6 +117,7 @@ TEST_F(UnreadWorkspace, AFileNotReadWholeIsToldAndKeptAndNothingItNamedIsWritten
         int newField;  // the index the field drawn then takes
     };
     const std::vector<std::string> every = {"Field_0", "Weed_0_0", "Weed_0_1", "Sprayer_0_0", "Unit_0_0", "Field_1", "Weed_1_0"};
+    const size_t cut = written_.find("WeedPatchesCount=4") + 8;
     const Case cases[] = {
         {"bytes of another kind", scenariotest::OtherBytes(), "It holds no section Main.", noNames, every, 0},
         {"saved as UTF-16", scenariotest::AsUtf16(written_), "It holds no section Main.", noNames, every, 0},
@@ -123,8 +125,11 @@ TEST_F(UnreadWorkspace, AFileNotReadWholeIsToldAndKeptAndNothingItNamedIsWritten
          "Sprayer_0_0 Name holds a line break.",
          "the management unit set \"Management Units\" of the field \"Field\"\n" + south,
          {"Unit_0_0", "Field_1", "Weed_1_0"}, 1},
-        {"cut inside a line", written_.substr(0, written_.find("WeedPatchesCount=4") + 8),
-         "It lacks the section Sprayer_0_0 that its counts promise.", "the weed map of the set Weed_1_0", {"Weed_1_0"}, 2},
+        {"cut inside a line", written_.substr(0, cut),
+         "It lacks the section Sprayer_0_0 that its counts promise.\nIt holds what Tessaryn did not take:\nLine " +
+             std::to_string(std::count(written_.begin(), written_.begin() + static_cast<std::ptrdiff_t>(cut), '\n') + 1) +
+             ", [Weed_0_1] WeedPatc: not a key line, as it holds no \"=\"",
+         "the weed map of the set Weed_1_0", {"Weed_1_0"}, 2},
         {"read in part, its reading stopped by a fault", replaced("Units_Selected=0\n", "Units_Selected=7\n"),
          "Field_0 Units_Selected = 7 names no entry of its list.", south, {"Field_1", "Weed_1_0"}, 1},
     };
@@ -214,30 +219,90 @@ TEST_F(UnreadWorkspace, AStartAfterOneKilledNamesTheFolderKeptThen) {
     }
 }
 
-// A workspace file gone leaves its sets in Shape, which nothing now names: the first field drawn
-// wrote its set over the old Field_0 without a word. Its Save now keeps those files aside first.
+// A workspace file gone (or emptied) leaves its sets in Shape, which nothing now names: the start
+// said nothing, and the first field drawn wrote its set over the old Field_0 without a word. The
+// start now names the sets it found, and the Save keeps those files aside first.
 TEST_F(UnreadWorkspace, AFieldDrawnWhereTheWorkspaceFileIsGoneKeepsTheOldSetAside) {
-    fs::remove(Ini());
-    const Files old = Workspace(Snapshot(home.shape()));
-    Files field;
-    for (const auto& [name, bytes] : old)
-        if (name.starts_with("Field_0.")) field[name] = bytes;
-    ASSERT_EQ(field.size(), 4u);
-    Start();
-    ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+    const Files whole = Snapshot(home.shape());
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptied" : "removed");
+        LayDown(whole, "");
+        if (!emptied) fs::remove(Ini());
+        const Files old = Workspace(Snapshot(home.shape()));
+        Files field;
+        for (const auto& [name, bytes] : old)
+            if (name.starts_with("Field_0.")) field[name] = bytes;
+        ASSERT_EQ(field.size(), 4u);
+        recorder.clear();
+        Start();
+        ASSERT_EQ(recorder.calls().size(), 1u);
+        EXPECT_EQ(recorder.last(),
+                  "The workspace file " + Ini().string() + (emptied ? " is empty" : " is missing") +
+                      ", but the folder Shape holds shape files that no workspace file now names:\nthe field of the set "
+                      "Field_0\nthe weed map of the set Weed_0_0\nthe weed map of the set Weed_0_1\nthe sprayer grid of "
+                      "the set Sprayer_0_0\nthe management unit set of the set Unit_0_0\nthe field of the set "
+                      "Field_1\nthe weed map of the set Weed_1_0\n\nTessaryn leaves them in Shape as they are. A field, "
+                      "weed map, sprayer grid or management unit set made now whose set takes one of their names first "
+                      "keeps the files lying there in\n" + (home.shape() / "Kept").string() +
+                      "\n\nTo go back to the workspace they belong to, close Tessaryn and put a copy of its workspace "
+                      "file in place of " + Ini().string() + ".");
+        EXPECT_EQ(Workspace(Snapshot(home.shape())), old) << "every set stays in Shape";
+        EXPECT_FALSE(fs::exists(home.shape() / "Kept"));
+        recorder.clear();
 
-    List("FieldCombo")->setCurrentIndex(0);
-    Command("EditFieldCommand")->click();
-    QApplication::processEvents();
+        List("FieldCombo")->setCurrentIndex(0);
+        Command("EditFieldCommand")->click();
+        QApplication::processEvents();
+        ASSERT_EQ(recorder.calls().size(), 1u);
+        EXPECT_TRUE(recorder.last().starts_with("Shape holds files of the set Field_0, which belong to nothing in the "
+                                                "workspace"))
+            << recorder.last();
+        EXPECT_EQ(List("FieldCombo")->currentText(), "New");
+        EXPECT_EQ(Snapshot(home.shape() / "Kept" / "Field_0"), field);
+        const Files now = Snapshot(home.shape());
+        for (const auto& [name, bytes] : old)
+            if (!field.count(name) && name != Ini().filename()) EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name;
+    }
+}
+
+// A workspace file holding what the reading did not take (a count that disagrees with its set, a
+// density with its unit, a section of notes) was written over at the next Quit, Save or Evaluate,
+// which dropped it without a word; and Evaluate wrote the file before it refused the weed map
+// whose count disagreed with its set, leaving no copy of the records that went with it. The start
+// now tells what it did not take and keeps the file aside, and Evaluate's refusal leaves the file
+// as it was.
+TEST_F(UnreadWorkspace, WhatTheReadingDidNotTakeIsToldAndEvaluatesRefusalLeavesTheFile) {
+    std::string text = written_;
+    text.replace(text.find("WeedPatchesCount=4"), 18, "WeedPatchesCount=3");
+    text.replace(text.find("Weed1_Value=25\n"), 15, "Weed1_Value=25 kg\n");
+    text += "[Notes]\nsprayed in May\n";
+    const Files whole = Snapshot(home.shape());
+    LayDown(whole, text);
+    const Files old = Workspace(Snapshot(home.shape()));
+    auto lineOf = [&text](const std::string& needle) {
+        return std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find(needle)), '\n') + 1);
+    };
+    recorder.clear();
+    Start();
     ASSERT_EQ(recorder.calls().size(), 1u);
-    EXPECT_TRUE(recorder.last().starts_with("Shape holds files of the set Field_0, which belong to nothing in the "
-                                            "workspace"))
+    EXPECT_TRUE(recorder.last().starts_with(
+        "The workspace file " + Ini().string() + " could not be read whole. It holds what Tessaryn did not take:\nLine " +
+        lineOf("WeedPatchesCount=3") + ", [Weed_0_1] WeedPatchesCount=3: counts 2 drawn weed patches, but its set "
+        "Weed_0_1 holds 3 shapes\nLine " + lineOf("Weed1_Value=25 kg") + ", [Patch_0_1_0] Weed1_Value=25 kg: not a "
+        "number\nLine " + lineOf("[Notes]") + ", [Notes]: a section Tessaryn does not know, with its one line\n\n"
+        "Tessaryn kept the workspace file and the shape files"))
         << recorder.last();
-    EXPECT_EQ(List("FieldCombo")->currentText(), "New");
-    EXPECT_EQ(Snapshot(home.shape() / "Kept" / "Field_0"), field);
-    const Files now = Snapshot(home.shape());
-    for (const auto& [name, bytes] : old)
-        if (!field.count(name)) EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name;
+    EXPECT_EQ(Snapshot(home.shape() / "Kept" / "Workspace"), old);
+    EXPECT_EQ(Workspace(Snapshot(home.shape())), old) << "every entity was read: no set leaves Shape";
+
+    recorder.clear();
+    ASSERT_TRUE(Enabled("RunCommand"));
+    Command("RunCommand")->click();
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_TRUE(recorder.last().starts_with("The shape file does not hold the weed patches the workspace file counts."))
+        << recorder.last();
+    EXPECT_EQ(ReadFile(Ini()), text) << "the records the check refused stay beside their set";
+    EXPECT_FALSE(fs::exists(Ini().string() + ".bak"));
 }
 
 // Where the old workspace cannot be kept aside, none of its sets leaves Shape, and the box says
