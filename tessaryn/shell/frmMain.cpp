@@ -397,9 +397,13 @@ void frmMain::ReadINI() {
         [this] { DisplayModelDefaults(); },
     });
     // What the reading did not take in lives only in the old files: they are kept aside before
-    // anything writes, and the next writing keeps the old workspace file beside it too.
+    // anything writes, and the next writing keeps the old workspace file beside it too. Where
+    // they could not be kept, nothing writes over them.
+    Workspace_.IniNotKept = false;
     if (!outcome.whole) {
-        ShowOutcome(modKeptAside::KeepUnreadWorkspace(Workspace_, outcome).told);
+        const modKeptAside::KeptWorkspace kept = modKeptAside::KeepUnreadWorkspace(Workspace_, outcome);
+        ShowOutcome(kept.told);
+        Workspace_.IniNotKept = !kept.kept;
     } else if (outcome.empty) {
         // The sets of a workspace file gone lie in Shape, named by nothing read.
         ShowOutcome(modKeptAside::TellSetsWithoutWorkspace());

@@ -701,10 +701,30 @@ Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy) {
     });
 }
 
+namespace {
+
+// The refusal of every writing of the workspace file in a session whose start could not keep the
+// file aside; empty when it may be written.
+std::string HeldBack(const modWorkspace::WorkspaceState& s) {
+    if (!s.IniNotKept) return {};
+    return "Tessaryn left " + WorkspaceIniFile().string() +
+           " as it is, since it could not read it whole and could not keep it aside at the start. Close Tessaryn, "
+           "mend what kept it from being copied (the start's box said what) and start Tessaryn again.";
+}
+
+}  // namespace
+
 Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& s) {
+    if (const std::string held = HeldBack(s); !held.empty()) return {false, held};
     const Outcome written = WriteINI(s, s.KeepIniCopy);
     if (written.ok) s.KeepIniCopy = false;
     return written;
+}
+
+StepOutcome CheckWritable(const modWorkspace::WorkspaceState& s) {
+    if (const std::string held = HeldBack(s); !held.empty())
+        return StepFailure("Nothing was saved. " + held, forms::Icon::Exclamation, "Save");
+    return {};
 }
 
 StepOutcome SaveFailure(const Outcome& written) {
@@ -715,6 +735,7 @@ StepOutcome SaveFailure(const Outcome& written) {
 SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& s, const StampedSet& saved) {
     const std::filesystem::path target = WorkspaceIniFile();
     return {target, [&s, target, saved](std::string& fault) {
+                if (fault = HeldBack(s); !fault.empty()) return std::unique_ptr<files::StagedFile>();
                 // The set's staged files are whole and become the set as they are: their stamp is
                 // the one the set will hold beside these records.
                 if (saved.stamp) {

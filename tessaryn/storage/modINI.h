@@ -48,8 +48,12 @@ Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy);
 
 // Writes the workspace as WriteINI does, keeping the old file first while state.KeepIniCopy
 // asks for it (the last reading did not take the file in whole); a writing that succeeds
-// clears it.
+// clears it. While state.IniNotKept it writes nothing and fails, saying why.
 Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& state);
+
+// The map window's Save's box while state.IniNotKept: the workspace file may not be written, so
+// nothing is saved. Ok otherwise.
+StepOutcome CheckWritable(const modWorkspace::WorkspaceState& state);
 
 // The box of a workspace file that could not be written: the program's sentence, then the
 // writer's, which names the file and the reason, so that the user can make room or mend it.
@@ -66,7 +70,8 @@ struct StampedSet {
 // (read at the moment the set's files are whole) staged beside the workspace file, for the set's
 // journal to put in place with the set. With a stamped set, its stamp in the state is first
 // taken from the set's staged files; a staged file that cannot be read fails the staging. Keeps
-// the old file first while state.KeepIniCopy asks it. The state must outlive the Save.
+// the old file first while state.KeepIniCopy asks it, and fails as WriteWorkspaceFile does while
+// state.IniNotKept. The state must outlive the Save.
 SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& state, const StampedSet& saved = {});
 
 // The Name the workspace file gives the entity whose section is named as its set ("Weed_0_1");

@@ -154,11 +154,13 @@ bool KeptIn(const fs::path& folder, const fs::path& file) {
 }
 
 // The last of the folders Kept/<name>[-N] that holds each of the files as it lies now: what was
-// kept before and has not changed since is not kept twice.
+// kept before and has not changed since is not kept twice. Only a folder of its own in Shape/Kept,
+// itself a folder of its own, counts: a link there may lead anywhere, and what it leads to may go.
 std::optional<fs::path> KeptBefore(const std::string& name, const std::vector<fs::path>& files) {
     std::optional<fs::path> found;
     fs::path folder = KeptFolder() / name;
     struct stat there {};
+    if (::lstat(KeptFolder().c_str(), &there) != 0 || !S_ISDIR(there.st_mode)) return found;
     for (int n = 2; ::lstat(folder.c_str(), &there) == 0; ++n) {
         if (S_ISDIR(there.st_mode) &&
             std::all_of(files.begin(), files.end(), [&](const fs::path& file) { return KeptIn(folder, file); }))
@@ -324,9 +326,9 @@ KeptWorkspace KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, con
     if (!fault.empty()) {
         text += "\n\nTessaryn could not keep the workspace file and the shape files aside, so it left them all in "
                 "Shape:\n" + fault +
-                "\n\nClose Tessaryn, mend what kept them from being copied and start it again before you save "
-                "anything: a field, weed map, sprayer grid or management unit set saved now may take the place of one "
-                "it did not read.";
+                "\n\nClose Tessaryn, mend what kept them from being copied and start it again: until then Tessaryn "
+                "writes nothing over the workspace file, so that nothing saved now takes the place of what it did not "
+                "read: changes made to the workspace now are not saved.";
     } else {
         std::string left;
         for (const std::string& set : notRead.unread) left += RemoveSet(set);

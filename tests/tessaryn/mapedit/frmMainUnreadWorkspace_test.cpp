@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cerrno>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "FaultInjection.h"
 #include "NewFieldThroughTheProgram.h"
 #include "TestSupport.h"
+#include "platform/files/SaveFiles.h"
 #include "platform/forms/forms.h"
 #include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/mapedit/frmField.h"
@@ -316,10 +318,144 @@ TEST_F(UnreadWorkspace, AWorkspaceThatCannotBeKeptAsideLeavesEverySetInShape) {
     EXPECT_NE(recorder.last().find("\n\nTessaryn could not keep the workspace file and the shape files aside, so it left "
                                    "them all in Shape:\nCould not keep files in " + (home.shape() / "Kept").string() +
                                    ": it is not a folder.\n\nClose Tessaryn, mend what kept them from being copied "
-                                   "and start it again before you save anything"),
+                                   "and start it again: until then Tessaryn writes nothing over the workspace file"),
               std::string::npos)
         << recorder.last();
     EXPECT_EQ(Snapshot(home.shape()), before);
+}
+
+// The start that could not keep the old workspace aside said to mend the fault and start again
+// before saving; but Quit then wrote a new workspace file over the damaged one (left only as its
+// .bak), and the start the box advised said nothing and began with what the writing held. Nothing
+// writes over the file in such a session now (Evaluate, the map window's Save, Quit), so the start
+// after the mending tells of it and keeps it. A link at Shape/Kept is never taken for a folder kept
+// at an earlier start, even one that leads to the very files.
+TEST_F(UnreadWorkspace, AWorkspaceThatCouldNotBeKeptAsideIsWrittenOverByNothingUntilAStartKeepsIt) {
+    const testsupport::TempDir elsewhere;
+    std::string readInPart = written_;
+    readInPart.replace(readInPart.find("Units_Selected=0\n"), 17, "Units_Selected=7\n");
+    const fs::path kept = home.shape() / "Kept";
+    const std::string held = "Tessaryn left " + Ini().string() +
+                             " as it is, since it could not read it whole and could not keep it aside at the start. "
+                             "Close Tessaryn, mend what kept it from being copied (the start's box said what) and start "
+                             "Tessaryn again.";
+    const std::string notSaved = " Could not save this information as Last Results.\n" + held;
+    auto toldNotKept = [&](const std::string& fault) {
+        return "\n\nTessaryn could not keep the workspace file and the shape files aside, so it left them all in Shape:\n" +
+               fault + "\n\nClose Tessaryn, mend what kept them from being copied and start it again: until then "
+                       "Tessaryn writes nothing over the workspace file";
+    };
+    auto startTellsNotKept = [&] {
+        recorder.clear();
+        Start();
+        ASSERT_EQ(recorder.calls().size(), 1u);
+        EXPECT_NE(recorder.last().find(toldNotKept("Could not keep files in " + kept.string() + ": it is not a folder.")),
+                  std::string::npos)
+            << recorder.last();
+    };
+    // After the mending, the start keeps the damaged file with every set as they lay.
+    auto startKeeps = [&](const Files& old) {
+        recorder.clear();
+        Start();
+        ASSERT_EQ(recorder.calls().size(), 1u);
+        EXPECT_NE(recorder.last().find("\n\nTessaryn kept the workspace file and the shape files of every field, weed map, "
+                                       "sprayer grid and management unit set in\n" + (kept / "Workspace").string() + "\n"),
+                  std::string::npos)
+            << recorder.last();
+        EXPECT_EQ(Snapshot(kept / "Workspace"), old);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"a file at Shape/Kept", [&] { testsupport::WriteFile(kept, "not a folder"); }},
+        {"a link at Shape/Kept to a folder elsewhere that holds the same files",
+         [&] {
+             for (const auto& [name, bytes] : Workspace(Snapshot(home.shape())))
+                 testsupport::WriteFile(elsewhere.path() / "Workspace" / name, bytes);
+             fs::create_directory_symlink(elsewhere.path(), kept);
+         }},
+    };
+    const Files whole = Snapshot(home.shape());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayDown(whole, readInPart);
+        const Files old = Workspace(Snapshot(home.shape()));
+        c.arrange();
+        const Files before = Snapshot(home.shape()), outside = Snapshot(elsewhere.path());
+        startTellsNotKept();
+
+        // Evaluate goes on without writing the file, and is stopped here by its grid check.
+        ASSERT_TRUE(Enabled("RunCommand"));
+        S().CurrentScenario.GridDivide = 0;
+        recorder.clear();
+        Command("RunCommand")->click();
+        ASSERT_EQ(recorder.calls().size(), 2u) << recorder.last();
+        EXPECT_EQ(recorder.calls()[0].text, notSaved);
+        EXPECT_EQ(recorder.calls()[1].text, "Grid cell size must be at least 1 ft");
+
+        // The map window's Save of the chosen weed map saves nothing and leaves the window open.
+        forms::SetModalHandler([this](QWidget& shown) {
+            if (auto* map = dynamic_cast<frmMap*>(&shown)) {
+                map->show();
+                map->Button("Save")->trigger();
+                EXPECT_TRUE(map->isVisible());
+                EXPECT_FALSE(map->frmResultOk);
+                map->Button("Cancel")->trigger();
+                return 0;
+            }
+            return Answer(shown);
+        });
+        recorder.clear();
+        Command("EditWeedCommand")->click();
+        QApplication::processEvents();
+        ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+        EXPECT_EQ(recorder.last(), "Nothing was saved. " + held);
+        EXPECT_EQ(recorder.calls()[0].title, "Save");
+
+        recorder.clear();
+        Command("QuitCommand")->click();
+        ASSERT_EQ(recorder.calls().size(), 1u);
+        EXPECT_EQ(recorder.last(), notSaved);
+        EXPECT_EQ(Snapshot(home.shape()), before) << "no byte written: the file as it was, every set, no .bak";
+        EXPECT_EQ(Snapshot(elsewhere.path()), outside);
+
+        // The start the box advised, before the mending, tells again; after it, keeps.
+        window.reset();
+        startTellsNotKept();
+        window.reset();
+        EXPECT_EQ(Snapshot(home.shape()), before);
+        fs::remove(kept);
+        startKeeps(old);
+        EXPECT_EQ(Snapshot(elsewhere.path()), outside);
+    }
+
+    // A disk that fills as the files are copied, on a small file system at Shape/Kept.
+    LayDown(whole, readInPart);
+    const Files old = Workspace(Snapshot(home.shape()));
+    fs::create_directory(kept);
+    const Files before = Snapshot(home.shape());
+    const testsupport::ChildOutcome outcome = testsupport::RunOnSmallDisk({kept, 8 * 1024}, [&] {
+        recorder.clear();
+        Start();
+        const std::string told = recorder.last();
+        recorder.clear();
+        Command("QuitCommand")->click();
+        const bool refused = recorder.calls().size() == 1 && recorder.last() == notSaved;
+        return testsupport::StepOutcome{refused, told};
+    });
+    if (outcome.unavailable) GTEST_SKIP() << "no small file system can be mounted here";
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.step.ok) << "Quit wrote nothing and said so";
+    const std::string& told = outcome.step.message;
+    const size_t fault = told.find("so it left them all in Shape:\nCould not keep ");
+    EXPECT_NE(fault, std::string::npos) << told;
+    EXPECT_NE(told.find(" in " + (kept / "Workspace").string() + ": " + files::DescribeWriteError(ENOSPC) + ".", fault),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(Snapshot(home.shape()), before);
+    startKeeps(old);
 }
 
 }  // namespace
