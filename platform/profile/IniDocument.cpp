@@ -242,6 +242,9 @@ std::vector<std::string> IniDocument::SectionNames() const {
 
 std::vector<IniDocument::LineView> IniDocument::Lines() const {
     std::vector<LineView> lines;
+    size_t count = 0;
+    for (const Section& s : sections_) count += s.lines.size() + (s.hasHeader ? 1 : 0);
+    lines.reserve(count);
     for (size_t i = 0; i < sections_.size(); ++i) {
         const Section& s = sections_[i];
         const auto firstSection = s.hasHeader ? index_.find(Fold(s.name)) : index_.end();
