@@ -208,8 +208,8 @@ std::optional<int64_t> WholeNumber(std::string_view text) {
 // 16 bits, and the hidden map the reading loads the stored layers on. It notes every line it
 // takes, and every value it cannot take as its key holds (a number that is none, a whole number
 // with a fraction, a boolean other than 1 or 0, a text cut short). Such a number or boolean reads
-// as missing, so that its default stands in its place and the next writing writes what was read;
-// a text keeps what was read of it.
+// as missing, so that its default stands in its place, told with the value taken, and the next
+// writing writes what was read; a text keeps what was read of it.
 class Reader {
 public:
     Reader(CSetting& ini, const profile::IniDocument& document, HiddenMap& layers)
@@ -227,21 +227,21 @@ public:
         const int64_t value = Whole(section, key, fallback);
         if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
             return static_cast<int32_t>(value);
-        Unread(section, key, "outside -2147483648 to 2147483647");
+        Unread(section, key, "outside -2147483648 to 2147483647, taken as " + std::to_string(fallback));
         return fallback;
     }
     double Double(const std::string& section, const std::string& key, double fallback) {
         const std::optional<std::string> raw = Raw(section, key);
         if (!raw) return fallback;
         if (const std::optional<double> number = forms::ParseNumber(*raw)) return *number;
-        Unread(section, key, "not a number");
+        Unread(section, key, "not a number, taken as " + forms::GeneralForm(fallback));
         return fallback;
     }
     bool Boolean(const std::string& section, const std::string& key, bool fallback) {
         const std::optional<std::string> raw = Raw(section, key);
         if (!raw) return fallback;
         if (*raw == "1" || *raw == "0") return *raw == "1";
-        Unread(section, key, "neither 1 nor 0");
+        Unread(section, key, std::string("neither 1 nor 0, taken as ") + (fallback ? "1" : "0"));
         return fallback;
     }
     // A text is kept as the file can give it back once written: a value cut at a NUL loses the
@@ -313,7 +313,7 @@ private:
         const std::optional<std::string> raw = Raw(section, key);
         if (!raw) return fallback;
         if (const std::optional<int64_t> number = WholeNumber(*raw)) return *number;
-        Unread(section, key, "not a whole number");
+        Unread(section, key, "not a whole number, taken as " + std::to_string(fallback));
         return fallback;
     }
 
@@ -535,7 +535,7 @@ void ReadWeedMap(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field
             slot.WeedIndex = in.Int16(patch, SlotKey(n, "WeedIndex"), 0);
             if (slot.WeedIndex < 0) {
                 // Below 1 a slot holds no species: a negative index would leave it out unseen.
-                in.Unread(patch, SlotKey(n, "WeedIndex"), "below 0, where 0 is a slot without a species");
+                in.Unread(patch, SlotKey(n, "WeedIndex"), "below 0, taken as 0, a slot without a species");
                 slot.WeedIndex = 0;
             }
             slot.Value = in.Double(patch, SlotKey(n, "Value"), 0);

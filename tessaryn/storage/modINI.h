@@ -126,9 +126,10 @@ struct ReadINIWindow {
 // line before the first section, a second section or key of one name, a section no count reaches);
 // a value not what its key holds (a number that is none, as "2,5" or "25 kg"; a whole number
 // with a fraction; a boolean other than 1 or 0; a text longer than 255 characters or holding a
-// NUL; an integer beyond 32 bits; a species index below 0), which reads as its key's default, a
-// text as cut; a weed map's or unit set's count that disagrees with the shapes of its set (a set
-// whose shapefile is gone, or that the start names among the entities of two writings, apart).
+// NUL; an integer beyond 32 bits; a species index below 0), which reads as its key's default
+// (told with the value taken), a text as cut; a weed map's or unit set's count that disagrees
+// with the shapes of its set (a set whose shapefile is gone, or that the start names among the
+// entities of two writings, apart).
 // Blank lines are nothing. What WriteINI writes is read whole.
 ReadOutcome ReadINI(modWorkspace::WorkspaceState& state, const ReadINIWindow& window);
 

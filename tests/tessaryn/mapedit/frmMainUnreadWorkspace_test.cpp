@@ -96,6 +96,13 @@ protected:
     std::string written_;
 };
 
+// The number of the line of the text that holds the needle first.
+std::string LineNumber(const std::string& text, const std::string& needle) {
+    const size_t at = text.find(needle);
+    EXPECT_NE(at, std::string::npos) << needle;
+    return std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(at, text.size())), '\n') + 1);
+}
+
 // A workspace file that could not be read whole started an empty or partly empty workspace
 // without a word; the first field drawn then was saved as Field_0 over the old workspace's field,
 // and the copy of the old file kept at the next writing named a set that was gone. The start
@@ -281,9 +288,7 @@ TEST_F(UnreadWorkspace, WhatTheReadingDidNotTakeIsToldAndEvaluatesRefusalLeavesT
     const Files whole = Snapshot(home.shape());
     LayDown(whole, text);
     const Files old = Workspace(Snapshot(home.shape()));
-    auto lineOf = [&text](const std::string& needle) {
-        return std::to_string(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find(needle)), '\n') + 1);
-    };
+    auto lineOf = [&text](const std::string& needle) { return LineNumber(text, needle); };
     recorder.clear();
     Start();
     ASSERT_EQ(recorder.calls().size(), 1u);
@@ -291,7 +296,7 @@ TEST_F(UnreadWorkspace, WhatTheReadingDidNotTakeIsToldAndEvaluatesRefusalLeavesT
         "The workspace file " + Ini().string() + " could not be read whole. It holds what Tessaryn did not take:\nLine " +
         lineOf("WeedPatchesCount=3") + ", [Weed_0_1] WeedPatchesCount=3: counts 2 drawn weed patches, but its set "
         "Weed_0_1 holds 3 shapes\nLine " + lineOf("Weed1_Value=25 kg") + ", [Patch_0_1_0] Weed1_Value=25 kg: not a "
-        "number\nLine " + lineOf("[Notes]") + ", [Notes]: a section Tessaryn does not know, with its one line\n\n"
+        "number, taken as 0\nLine " + lineOf("[Notes]") + ", [Notes]: a section Tessaryn does not know, with its one line\n\n"
         "Tessaryn kept the workspace file and the shape files"))
         << recorder.last();
     EXPECT_EQ(Snapshot(home.shape() / "Kept" / "Workspace"), old);
@@ -305,6 +310,90 @@ TEST_F(UnreadWorkspace, WhatTheReadingDidNotTakeIsToldAndEvaluatesRefusalLeavesT
         << recorder.last();
     EXPECT_EQ(ReadFile(Ini()), text) << "the records the check refused stay beside their set";
     EXPECT_FALSE(fs::exists(Ini().string() + ".bak"));
+}
+
+// Each kind of line a user's editing leaves in the workspace file that the reading does not take
+// (a density the next writing would drop or write as 0, a section name it would not read, notes)
+// was dropped at the next writing without a word, Evaluate then running on what was left. The
+// start now tells each with its line and what it was taken as, and keeps the file aside; the
+// writing at Quit keeps it beside as .bak too, and what it writes reads back whole at the next
+// start, which says nothing; a count that disagrees with its set is told again until the set is
+// saved in the map window.
+TEST_F(UnreadWorkspace, EachLineTheReadingDoesNotTakeIsToldAtTheStartAndTheFileKept) {
+    auto replaced = [this](const std::string& from, const std::string& to) {
+        std::string text = written_;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    // The line of the key in the section, its value given.
+    auto valued = [this](const std::string& section, const std::string& key, const std::string& value) {
+        std::string text = written_;
+        const size_t at = text.find("\n" + key + "=", text.find("[" + section + "]\n")) + 1;
+        return text.replace(at, text.find('\n', at) - at, key + "=" + value);
+    };
+    const std::string appended = std::to_string(std::count(written_.begin(), written_.end(), '\n') + 1);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string told;  // the box's line of it, after "Line "
+        bool again = false;  // still so after the writing, and told at the next start
+    };
+    auto at = [](const std::string& text, const std::string& needle) { return LineNumber(text, needle) + ", "; };
+    std::vector<Case> cases;
+    auto add = [&](const char* name, const std::string& text, const std::string& needle, const std::string& told,
+                   bool again = false) { cases.push_back({name, text, at(text, needle) + told, again}); };
+    add("a density that is no number", valued("Patch_0_1_0", "Weed1_Value", "abc"), "Weed1_Value=abc",
+        "[Patch_0_1_0] Weed1_Value=abc: not a number, taken as 0");
+    add("a density with its unit", valued("Patch_0_1_0", "Weed1_Value", "25 kg"), "Weed1_Value=25 kg",
+        "[Patch_0_1_0] Weed1_Value=25 kg: not a number, taken as 0");
+    add("a key line without an equals sign", replaced("Weed1_Value=25\n", "Weed1_Value 25\n"), "Weed1_Value 25",
+        "[Patch_0_1_0] Weed1_Value 25: not a key line, as it holds no \"=\"");
+    add("organic matter with a decimal comma", valued("Field_0", "PctOM", "2,5"), "PctOM=2,5",
+        "[Field_0] PctOM=2,5: not a number, taken as 0");
+    add("a species index with a fraction", valued("Patch_0_1_0", "Weed1_WeedIndex", "1.7"), "Weed1_WeedIndex=1.7",
+        "[Patch_0_1_0] Weed1_WeedIndex=1.7: not a whole number, taken as 0");
+    add("a species index below 0", valued("Patch_0_1_0", "Weed1_WeedIndex", "-2"), "Weed1_WeedIndex=-2",
+        "[Patch_0_1_0] Weed1_WeedIndex=-2: below 0, taken as 0, a slot without a species");
+    add("control bytes inside a key", replaced("Weed1_Value=25\n", "Weed1_\x01\x1bValue=25\n"), "Weed1_\x01",
+        "[Patch_0_1_0] Weed1_\\x01\\x1BValue=25: a key Tessaryn does not read");
+    add("a control byte in a patch's section name", replaced("[Patch_0_1_2]\n", "[Patch_0_1_2\x01]\n"), "[Patch_0_1_2",
+        "[Patch_0_1_2\\x01]: a section Tessaryn does not know, with its ");
+    add("a control byte in the tactics' section name", replaced("[Tactics]\n", "[Tactics\x01]\n"), "[Tactics",
+        "[Tactics\\x01]: a section Tessaryn does not know, with its ");
+    add("a section of notes", written_ + "[Notes]\nsprayed in May\n", "[Notes]",
+        "[Notes]: a section Tessaryn does not know, with its one line");
+    add("a comment", replaced("[Main]\n", "[Main]\n; checked in May\n"), "; checked", "[Main] ; checked in May: a comment");
+    add("a key given twice", replaced("Name=Pigweed\n", "Name=Pigweed\nName=Amaranth\n"), "Name=Amaranth",
+        "[Weed_1_0] Name=Amaranth: a second Name, never read");
+    add("a count that disagrees with its set", replaced("WeedPatchesCount=4", "WeedPatchesCount=3"), "WeedPatchesCount=3",
+        "[Weed_0_1] WeedPatchesCount=3: counts 2 drawn weed patches, but its set Weed_0_1 holds 3 shapes", true);
+    cases.push_back({"a patch's section given twice", written_ + "[Patch_0_1_0]\nWeed1_WeedIndex=2\n",
+                     appended + ", [Patch_0_1_0]: a second section of this name, never read, with its one line"});
+
+    const Files whole = Snapshot(home.shape());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayDown(whole, c.text);
+        const Files old = Workspace(Snapshot(home.shape()));
+        recorder.clear();
+        Start();
+        ASSERT_EQ(recorder.calls().size(), 1u);
+        EXPECT_NE(recorder.last().find("It holds what Tessaryn did not take:\nLine " + c.told), std::string::npos)
+            << recorder.last();
+        EXPECT_EQ(Snapshot(home.shape() / "Kept" / "Workspace"), old);
+
+        recorder.clear();
+        Command("QuitCommand")->click();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+        EXPECT_EQ(ReadFile(Ini().string() + ".bak"), c.text);
+        window.reset();
+        Start();
+        if (c.again)
+            EXPECT_NE(recorder.last().find(c.told.substr(c.told.find(", "))), std::string::npos) << recorder.last();
+        else
+            EXPECT_TRUE(recorder.calls().empty()) << "what Quit wrote reads whole: " << recorder.last();
+    }
 }
 
 // Where the old workspace cannot be kept aside, none of its sets leaves Shape, and the box says
