@@ -593,6 +593,45 @@ TEST_F(MapSaveThenKilled, AStagedFileRemovedAfterASaveWasKilledNeverPairsRecords
     }
 }
 
+// The map window's Save killed (before its journal, after it, or once done), then the workspace
+// file removed or emptied before the next start: the start said nothing of the sets left in Shape,
+// or only the journal's box, and the workspace began empty beside them. Wherever the file is gone
+// or empty once the writes cut short are ended, the start names the sets Shape holds, which stay.
+TEST_F(MapSaveThenKilled, AWorkspaceFileGoneAfterASaveWasKilledIsToldWithTheSetsLeftInShape) {
+    const MapEdit edit = Edits()[0];
+    const Files start = testsupport::Snapshot(home.path());
+    for (const size_t killed : {size_t{1}, size_t{5}, kNotKilled}) {
+        for (const bool emptied : {false, true}) {
+            SCOPED_TRACE(std::string(killed == kNotKilled ? "once the Save was done" : "killed at step " + std::to_string(killed)) +
+                         (emptied ? ", the workspace file emptied" : ", the workspace file removed"));
+            Restore(start);
+            SaveInChild(edit.command, edit.inWindow, killed);
+            window.reset();
+            forms::UnloadAll();
+            modals.clear();
+            if (emptied)
+                WriteFile(Ini(), "");
+            else
+                std::filesystem::remove(Ini());
+            recorder.clear();
+            ShowOutcome(modCutShortWrites::CompleteCutShortWrites());
+            StartProgram();
+
+            const bool gone = !std::filesystem::exists(Ini()) || std::filesystem::file_size(Ini()) == 0;
+            if (killed != 5) EXPECT_TRUE(gone) << "nothing puts a workspace file in place";
+            std::string told;
+            for (const forms::MessageBoxCall& call : recorder.calls())
+                if (call.text.starts_with("The workspace file " + Ini().string() + (emptied ? " is empty" : " is missing") +
+                                          ", but the folder Shape holds shape files that no workspace file now names:\n"))
+                    told += call.text;
+            EXPECT_EQ(!told.empty(), gone) << recorder.last();
+            if (gone) EXPECT_NE(told.find("\nthe weed map of the set Weed_0_1\n"), std::string::npos) << told;
+            for (const char* set : {"Field_0", "Weed_0_1", "Sprayer_0_0", "Unit_0_0"})
+                EXPECT_TRUE(std::filesystem::exists(home.shape() / (std::string(set) + ".shp"))) << set;
+        }
+    }
+}
+
 // A weed map's set written again outside Tessaryn, its patches in another order, as a GIS may
 // save it: the start names the weed map, Evaluate refuses it and the map window tells what to
 // check as it opens it; its Save then records the set anew, and Evaluate runs. The records went
