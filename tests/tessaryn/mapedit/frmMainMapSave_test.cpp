@@ -596,7 +596,8 @@ TEST_F(MapSaveThenKilled, AStagedFileRemovedAfterASaveWasKilledNeverPairsRecords
 // The map window's Save killed (before its journal, after it, or once done), then the workspace
 // file removed or emptied before the next start: the start said nothing of the sets left in Shape,
 // or only the journal's box, and the workspace began empty beside them. Wherever the file is gone
-// or empty once the writes cut short are ended, the start names the sets Shape holds, which stay.
+// or empty once the writes cut short are ended, the start names the sets Shape holds, which stay;
+// where the journal puts the Save's workspace file in place, there is nothing to tell.
 TEST_F(MapSaveThenKilled, AWorkspaceFileGoneAfterASaveWasKilledIsToldWithTheSetsLeftInShape) {
     const MapEdit edit = Edits()[0];
     const Files start = testsupport::Snapshot(home.path());
@@ -618,14 +619,18 @@ TEST_F(MapSaveThenKilled, AWorkspaceFileGoneAfterASaveWasKilledIsToldWithTheSets
             StartProgram();
 
             const bool gone = !std::filesystem::exists(Ini()) || std::filesystem::file_size(Ini()) == 0;
-            if (killed != 5) EXPECT_TRUE(gone) << "nothing puts a workspace file in place";
+            // Killed with its journal whole, the Save is completed: its staged workspace file takes
+            // the place of the one removed.
+            EXPECT_EQ(gone, killed != 5);
             std::string told;
             for (const forms::MessageBoxCall& call : recorder.calls())
                 if (call.text.starts_with("The workspace file " + Ini().string() + (emptied ? " is empty" : " is missing") +
                                           ", but the folder Shape holds shape files that no workspace file now names:\n"))
                     told += call.text;
             EXPECT_EQ(!told.empty(), gone) << recorder.last();
-            if (gone) EXPECT_NE(told.find("\nthe weed map of the set Weed_0_1\n"), std::string::npos) << told;
+            if (gone) {
+                EXPECT_NE(told.find("\nthe weed map of the set Weed_0_1\n"), std::string::npos) << told;
+            }
             for (const char* set : {"Field_0", "Weed_0_1", "Sprayer_0_0", "Unit_0_0"})
                 EXPECT_TRUE(std::filesystem::exists(home.shape() / (std::string(set) + ".shp"))) << set;
         }

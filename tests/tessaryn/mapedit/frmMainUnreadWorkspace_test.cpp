@@ -270,7 +270,9 @@ TEST_F(UnreadWorkspace, AFieldDrawnWhereTheWorkspaceFileIsGoneKeepsTheOldSetAsid
         EXPECT_EQ(Snapshot(home.shape() / "Kept" / "Field_0"), field);
         const Files now = Snapshot(home.shape());
         for (const auto& [name, bytes] : old)
-            if (!field.count(name) && name != Ini().filename()) EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name;
+            if (!field.count(name) && name != Ini().filename()) {
+                EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name;
+            }
     }
 }
 

@@ -671,7 +671,7 @@ TEST_F(ScenarioWindow, TheStartsBoxesOverALargeWorkspaceFitTheScreen) {
         fs::remove_all(home.shape());
         fs::create_directories(home.shape());
         for (int i = 0; i < 40; ++i)
-            for (const std::string set : {"Field_" + std::to_string(i), "Weed_" + std::to_string(i) + "_0",
+            for (const std::string& set : {"Field_" + std::to_string(i), "Weed_" + std::to_string(i) + "_0",
                                           "Sprayer_" + std::to_string(i) + "_0", "Unit_" + std::to_string(i) + "_0"})
                 WriteFile(home.shape() / (set + ".dbf"), "a table");
         if (c.bytes) WriteFile(Ini(), *c.bytes);
