@@ -18,8 +18,8 @@ namespace fuzz {
 // the profile reader, then ReadINI on the state `start` (the lists the program has read from its
 // databases by then), the window choosing a model as the scenario window does. When that
 // succeeds, writes it back (keeping the old file as ".bak"), reads what was written and writes
-// it again. Returns what went wrong with that round trip: "" when the two writes are
-// byte-identical or the first read failed.
+// it again. Returns what went wrong with that round trip: "" when what was written reads back
+// whole and the two writes are byte-identical, or the first read failed.
 inline std::string RunWorkspaceFile(const modWorkspace::WorkspaceState& start) {
     const auto file = modINI::WorkspaceIniFile();
     profile::IniDocument document;
@@ -60,7 +60,11 @@ inline std::string RunWorkspaceFile(const modWorkspace::WorkspaceState& start) {
     if (!readFresh().ok) return {};
     if (const modINI::Outcome written = modINI::WriteINI(state, true); !written.ok) return {};
     const std::string first = contents();
-    if (const modINI::Outcome read = readFresh(); !read.ok) return "The written workspace file does not read back: " + read.message;
+    if (const modINI::ReadOutcome read = readFresh(); !read.ok)
+        return "The written workspace file does not read back: " + read.message;
+    else if (!read.whole)
+        return "The written workspace file does not read back whole: " + read.message +
+               (read.notTaken.empty() ? std::string() : read.notTaken.front());
     if (const modINI::Outcome written = modINI::WriteINI(state, false); !written.ok)
         return "The workspace read back does not write: " + written.message;
     if (contents() != first) return "The workspace file written twice differs.";

@@ -77,7 +77,7 @@ void IniDocument::Parse(std::string_view text) {
     Clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     Section* current = nullptr;
-    while (!text.empty()) {
+    for (size_t number = 1; !text.empty(); ++number) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -88,11 +88,13 @@ void IniDocument::Parse(std::string_view text) {
             // The name runs to the first "]", or to the end of the line without one.
             const std::string_view name = Trim(trimmed.substr(1, trimmed.find(']') - 1));
             current = &AddSection(std::string(name), std::string(line), true);
+            current->headerNumber = number;
             continue;
         }
         if (!current) current = &AddSection({}, {}, false);
         Line entry;
         entry.text = line;
+        entry.number = number;
         const size_t equals = line.find('=');
         if (current->hasHeader && equals != std::string_view::npos && !Trim(line.substr(0, equals)).empty()) {
             entry.isKey = true;
@@ -236,6 +238,40 @@ std::vector<std::string> IniDocument::SectionNames() const {
         if (first != index_.end() && first->second == i) names.push_back(sections_[i].name);
     }
     return names;
+}
+
+std::vector<IniDocument::LineView> IniDocument::Lines() const {
+    std::vector<LineView> lines;
+    size_t count = 0;
+    for (const Section& s : sections_) count += s.lines.size() + (s.hasHeader ? 1 : 0);
+    lines.reserve(count);
+    for (size_t i = 0; i < sections_.size(); ++i) {
+        const Section& s = sections_[i];
+        const auto firstSection = s.hasHeader ? index_.find(Fold(s.name)) : index_.end();
+        const bool sectionRead = firstSection != index_.end() && firstSection->second == i;
+        if (s.hasHeader) lines.push_back({s.headerNumber, s.header, s.name, true, false, {}, sectionRead});
+        for (size_t k = 0; k < s.lines.size(); ++k) {
+            const Line& line = s.lines[k];
+            const auto first = line.isKey ? s.keys.find(Fold(line.key)) : s.keys.end();
+            lines.push_back({line.number, line.text, s.name, false, line.isKey, line.key,
+                             sectionRead && first != s.keys.end() && first->second == k});
+        }
+    }
+    return lines;
+}
+
+std::optional<size_t> IniDocument::KeyLine(std::string_view section, std::string_view key) const {
+    const Section* s = FindSection(section);
+    if (!s) return std::nullopt;
+    const auto found = s->keys.find(Fold(key));
+    if (found == s->keys.end() || s->lines[found->second].number == 0) return std::nullopt;
+    return s->lines[found->second].number;
+}
+
+std::optional<size_t> IniDocument::SectionLine(std::string_view section) const {
+    const Section* s = FindSection(section);
+    if (!s || s->headerNumber == 0) return std::nullopt;
+    return s->headerNumber;
 }
 
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {

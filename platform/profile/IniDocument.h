@@ -66,17 +66,38 @@ public:
     // The section's key names in file order, each name once; empty for a missing section.
     std::vector<std::string> KeyNames(std::string_view section) const;
 
+    // One line of the document, for a reader that accounts for every line of a file it reads.
+    struct LineView {
+        size_t number = 0;         // in the file loaded, from 1; 0 for a line added since
+        std::string_view text;     // as read, without its line end
+        std::string_view section;  // the name of the section it lies in; empty before the first header
+        bool header = false;       // the header line of its section
+        bool key = false;          // a key line of a section
+        std::string_view keyName;  // trimmed
+        // What Value reads: a header whose name no header before it holds, a key of such a
+        // section whose name no key before it in its section holds.
+        bool read = false;
+    };
+    // Every line in file order, each header before its section's lines.
+    std::vector<LineView> Lines() const;
+    // The number of the line Value reads for the key, and of the header of the section it reads
+    // in; nothing when there is no such line (or it was added since the loading).
+    std::optional<size_t> KeyLine(std::string_view section, std::string_view key) const;
+    std::optional<size_t> SectionLine(std::string_view section) const;
+
 private:
     struct Line {
         std::string text;   // the line as read, or empty once rewritten
         bool isKey = false;
         std::string key;    // trimmed
         std::string value;  // as written after "=", trimmed when read
+        size_t number = 0;  // in the file loaded
     };
     struct Section {
         std::string name;       // trimmed; the lines before the first header have no name
         bool hasHeader = false;
         std::string header;     // the header line as read
+        size_t headerNumber = 0;
         std::vector<Line> lines;
         std::unordered_map<std::string, size_t> keys;  // folded name -> first line holding it
         void IndexKeys();

@@ -868,6 +868,8 @@ bool frmMap::KeepUnreadSet() {
 void frmMap::Save_Click() {
     SelectedShapes.reset();
     if (GetShapeCount() > 0 || EditType_ != HiddenMap::EditTypeField) {
+        // A workspace file the start could not keep aside is written over by nothing.
+        if (!ShowOutcome(modINI::CheckWritable(*Workspace_))) return;
         if (!KeepUnreadSet()) return;
         // The set and the workspace file holding its records land through one journal, so that a
         // stop anywhere leaves the two as one Save wrote them. A records-only mismatch can still

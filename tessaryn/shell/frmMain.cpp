@@ -397,8 +397,17 @@ void frmMain::ReadINI() {
         [this] { DisplayModelDefaults(); },
     });
     // What the reading did not take in lives only in the old files: they are kept aside before
-    // anything writes, and the next writing keeps the old workspace file beside it too.
-    if (!outcome.whole) ShowOutcome(modKeptAside::KeepUnreadWorkspace(Workspace_, outcome.message));
+    // anything writes, and the next writing keeps the old workspace file beside it too. Where
+    // they could not be kept, nothing writes over them.
+    Workspace_.IniNotKept = false;
+    if (!outcome.whole) {
+        const modKeptAside::KeptWorkspace kept = modKeptAside::KeepUnreadWorkspace(Workspace_, outcome);
+        ShowOutcome(kept.told);
+        Workspace_.IniNotKept = !kept.kept;
+    } else if (outcome.empty) {
+        // The sets of a workspace file gone lie in Shape, named by nothing read.
+        ShowOutcome(modKeptAside::TellSetsWithoutWorkspace());
+    }
     Workspace_.KeepIniCopy = !outcome.whole;
     ShowFields();
 }
@@ -570,15 +579,22 @@ void frmMain::CommandLast_Click() {
 
 void frmMain::RunCommand_Click() {
     if (running_) return;
-    WriteINI();
+    SaveModelDefaults();
     modWorkspace::WorkspaceState& s = Workspace_;
     const FieldRecord* field = modWorkspace::CurrentFieldRecord(Workspace_);
-    if (!field || field->Sprayers_Selected < 0 || field->Sprayers_Selected >= field->Sprayers_Count) return;
+    if (!field || field->Sprayers_Selected < 0 || field->Sprayers_Selected >= field->Sprayers_Count) {
+        WriteINI();
+        return;
+    }
     modEvaluate::CheckOutcome check =
         modEvaluate::CheckGridSettings(*field, field->Sprayers[static_cast<size_t>(field->Sprayers_Selected)], s.CurrentScenario);
+    // The workspace is saved at Evaluate, but never over records that its check of the sets
+    // refuses: the file keeps them beside the sets they were written with, for the user to mend.
+    const modEvaluate::CheckOutcome sets = modEvaluate::CheckSets(s);
+    if (!sets.keepsFile) WriteINI();
     if (check.ok) check = modEvaluate::CheckWeedMap(*field, s.WeedSpeciesList, s.WeedSpeciesCount);
     if (check.ok) check = modEvaluate::CheckEnteredValues(s);
-    if (check.ok) check = modEvaluate::CheckSets(s);
+    if (check.ok) check = sets;
     if (check.ok) check = modEvaluate::CheckCellIds(s);
     if (!check.ok) {
         forms::MsgBox(check.text, forms::Buttons::OK, forms::Icon::Exclamation, check.title);

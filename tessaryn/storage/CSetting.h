@@ -93,6 +93,8 @@ public:
     profile::Outcome WriteDocument();
     // The text WriteDocument would write; empty without a kept document.
     std::string DocumentText();
+    // The kept document; null without one.
+    const profile::IniDocument* KeptDocument() const { return kept_ ? &*kept_ : nullptr; }
 
 private:
     void EnsureInit();

@@ -452,8 +452,12 @@ CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s) {
             return CheckDrawnShapes(ReadSet(fname), units->UnitsPolysCount, nameLine, kUnits);
         },
     };
-    for (const std::function<CheckOutcome()>& check : checks)
-        if (CheckOutcome outcome = check(); !outcome.ok) return outcome;
+    for (const std::function<CheckOutcome()>& check : checks) {
+        if (CheckOutcome outcome = check(); !outcome.ok) {
+            outcome.keepsFile = true;
+            return outcome;
+        }
+    }
     return {};
 }
 

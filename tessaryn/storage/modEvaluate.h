@@ -15,6 +15,9 @@ struct CheckOutcome {
     bool ok = true;
     std::string text;
     std::string title;
+    // The refusal is of records against the set they were written with: Evaluate leaves the
+    // workspace file as it was, so that the records stay beside their set for the user to mend.
+    bool keepsFile = false;
 };
 
 // In this order: a grid cell size below 1 ft; a sprayer cell narrower or shorter than the grid
@@ -60,6 +63,7 @@ CheckOutcome CheckEnteredValues(const modWorkspace::WorkspaceState& s);
 // no longer holds the stamp its Save recorded (modSetStamps), its shapes perhaps not those its
 // records were paired with. Before all these, a chosen set that cannot be read (its files missing,
 // cut short or damaged) is refused, naming its entity as the start names it, the file and why.
+// Every refusal but that of a set that cannot be read keeps the file (keepsFile).
 CheckOutcome CheckSets(const modWorkspace::WorkspaceState& s);
 
 }  // namespace modEvaluate

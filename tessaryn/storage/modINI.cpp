@@ -9,15 +9,19 @@
 #include <memory>
 #include <limits>
 #include <optional>
+#include <regex>
+#include <set>
 #include <stdexcept>
 
 #include "platform/files/SaveFiles.h"
 #include "platform/files/StagingNames.h"
+#include "platform/forms/Numbers.h"
 #include "platform/map/Symbol.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/storage/CSetting.h"
 #include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/gis/modMapEdit.h"
 #include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/storage/modDatabase.h"
 #include "tessaryn/workspace/modProgramFolder.h"
@@ -185,33 +189,71 @@ void WriteWorkspace(CSetting& ini, const WorkspaceState& s) {
     for (size_t i = 0; i < fields; ++i) WriteField(ini, s.Fields[i], static_cast<int>(i));
 }
 
+// The value as a whole number: an optional minus sign and decimal digits, held to the 64-bit
+// range; nothing for any other text.
+std::optional<int64_t> WholeNumber(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    if (negative) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    int64_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number > (std::numeric_limits<int64_t>::max() - 9) / 10 ? std::numeric_limits<int64_t>::max()
+                                                                           : number * 10 + (c - '0');
+    }
+    return negative ? -number : number;
+}
+
 // The typed reads of one reading, with the rule that every integer but PatchGridMax must fit
-// 16 bits, and the hidden map the reading loads the stored layers on.
+// 16 bits, and the hidden map the reading loads the stored layers on. It notes every line it
+// takes, and every value it cannot take as its key holds (a number that is none, a whole number
+// with a fraction, a boolean other than 1 or 0, a text cut short). Such a number or boolean reads
+// as missing, so that its default stands in its place, told with the value taken, and the next
+// writing writes what was read; a text keeps what was read of it.
 class Reader {
 public:
-    Reader(CSetting& ini, HiddenMap& layers) : ini_(ini), layers_(layers) {}
+    Reader(CSetting& ini, const profile::IniDocument& document, HiddenMap& layers)
+        : ini_(ini), document_(document), layers_(layers) {}
 
     HiddenMap& Layers() { return layers_; }
 
     int16_t Int16(const std::string& section, const std::string& key, int16_t fallback) {
-        const int32_t value = ini_.GetSettingInt(section, key, fallback);
+        const int64_t value = Whole(section, key, fallback);
         if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
             throw Fault(section + " " + key + " = " + std::to_string(value) + " lies outside -32768 to 32767.");
         return static_cast<int16_t>(value);
     }
     int32_t Int32(const std::string& section, const std::string& key, int32_t fallback) {
-        return ini_.GetSettingInt(section, key, fallback);
+        const int64_t value = Whole(section, key, fallback);
+        if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
+            return static_cast<int32_t>(value);
+        Unread(section, key, "outside -2147483648 to 2147483647, taken as " + std::to_string(fallback));
+        return fallback;
     }
     double Double(const std::string& section, const std::string& key, double fallback) {
-        return ini_.GetSettingDouble(section, key, fallback);
+        const std::optional<std::string> raw = Raw(section, key);
+        if (!raw) return fallback;
+        if (const std::optional<double> number = forms::ParseNumber(*raw)) return *number;
+        Unread(section, key, "not a number, taken as " + forms::GeneralForm(fallback));
+        return fallback;
     }
     bool Boolean(const std::string& section, const std::string& key, bool fallback) {
-        return ini_.GetSettingBoolean(section, key, fallback);
+        const std::optional<std::string> raw = Raw(section, key);
+        if (!raw) return fallback;
+        if (*raw == "1" || *raw == "0") return *raw == "1";
+        Unread(section, key, std::string("neither 1 nor 0, taken as ") + (fallback ? "1" : "0"));
+        return fallback;
     }
     // A text is kept as the file can give it back once written: a value cut at a NUL loses the
     // blanks and tabs it then ends with (a line's end loses them when read), and a lone carriage
     // return, which no line can hold once written, makes the file a damaged one.
     std::string Text(const std::string& section, const std::string& key, const std::string& fallback) {
+        if (const std::optional<std::string> raw = Raw(section, key)) {
+            if (raw->find('\0') != std::string::npos)
+                Unread(section, key, "holds a NUL character, and only what stands before it was read");
+            else if (profile::CutToCharacters(*raw, profile::kValueLimit).size() < raw->size())
+                Unread(section, key, "longer than " + std::to_string(profile::kValueLimit) + " characters, cut to them");
+        }
         std::string text = ini_.GetSettingStr(section, key, fallback);
         if (text.find('\r') != std::string::npos) throw Fault(section + " " + key + " holds a line break.");
         text.erase(text.find_last_not_of(" \t") + 1);
@@ -226,15 +268,15 @@ public:
         return text;
     }
 
-    // Whether the value holds a leading integer: one emptied, or cut short after its "=", does not.
-    bool HoldsInteger(const std::string& section, const std::string& key) {
-        const std::string text = Text(section, key, "");
-        const size_t digit = text.starts_with('-') ? 1 : 0;
-        return digit < text.size() && text[digit] >= '0' && text[digit] <= '9';
+    // The section's keys and values in file order, every one taken; none for a missing section
+    // or one without keys.
+    CSetting::Rows Rows(const std::string& section) {
+        for (const std::string& key : document_.KeyNames(section)) Take(section, key);
+        return ini_.GetSettingAll(section).value_or(CSetting::Rows{});
     }
-    // The section's keys and values in file order; none for a missing section or one without keys.
-    CSetting::Rows Rows(const std::string& section) { return ini_.GetSettingAll(section).value_or(CSetting::Rows{}); }
-    bool HasKeys(const std::string& section) { return ini_.GetSettingAll(section).has_value(); }
+    // Whether the section holds a key, and the key; they take none.
+    bool HasKeys(const std::string& section) { return !document_.KeyNames(section).empty(); }
+    bool Holds(const std::string& section, const std::string& key) { return document_.Value(section, key).has_value(); }
 
     // A stored list choice must name an entry of its list (or one of its sentinels, from `lowest`).
     int16_t Choice(const std::string& section, const std::string& key, int16_t fallback, int16_t lowest, int count) {
@@ -244,10 +286,117 @@ public:
         return value;
     }
 
+    // Notes that the key's value, taken, is not what its key holds: why, as the start tells it.
+    // A key that is missing is noted at its section's header.
+    void Unread(const std::string& section, const std::string& key, const std::string& why) {
+        const std::optional<size_t> line = document_.KeyLine(section, key);
+        const std::optional<size_t> at = line ? line : document_.SectionLine(section);
+        std::vector<std::string>& whys = unread_[at.value_or(0)];
+        // The counts are read twice, once to survey them.
+        if (std::find(whys.begin(), whys.end(), why) == whys.end()) whys.push_back(why);
+    }
+
+    // The lines the reading did not take and the values it did not take as their keys hold, one
+    // line each of the start's box, in file order (ReadOutcome::notTaken).
+    std::vector<std::string> NotTaken() const;
+
 private:
+    void Take(const std::string& section, const std::string& key) {
+        if (const std::optional<size_t> line = document_.KeyLine(section, key)) taken_.insert(*line);
+        if (const std::optional<size_t> header = document_.SectionLine(section)) taken_.insert(*header);
+    }
+    std::optional<std::string> Raw(const std::string& section, const std::string& key) {
+        Take(section, key);
+        return document_.Value(section, key);
+    }
+    int64_t Whole(const std::string& section, const std::string& key, int32_t fallback) {
+        const std::optional<std::string> raw = Raw(section, key);
+        if (!raw) return fallback;
+        if (const std::optional<int64_t> number = WholeNumber(*raw)) return *number;
+        Unread(section, key, "not a whole number, taken as " + std::to_string(fallback));
+        return fallback;
+    }
+
     CSetting& ini_;
+    const profile::IniDocument& document_;
     HiddenMap& layers_;
+    std::set<size_t> taken_;
+    std::map<size_t, std::vector<std::string>> unread_;  // why, by line (0 for none)
 };
+
+// A line of the file as the start's box shows it: blanks trimmed, a control character as \xNN,
+// at most 60 characters.
+std::string Shown(std::string_view text) {
+    constexpr size_t kMost = 60;
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    std::string shown;
+    for (char c : profile::CutToCharacters(text, kMost)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        shown += escaped;
+    }
+    return profile::CutToCharacters(text, kMost).size() < text.size() ? shown + "..." : shown;
+}
+
+bool Blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+// Why a section no reading took was passed over.
+std::string UntakenSection(const profile::IniDocument::LineView& header) {
+    if (!header.read) return "a second section of this name, never read";
+    static const std::regex indexed("(field_[0-9]+|(weed|sprayer|unit)_[0-9]+_[0-9]+|(patch|unitpoly)_[0-9]+_[0-9]+_[0-9]+)",
+                                    std::regex::icase);
+    static const std::regex fixed("main|params|tactics", std::regex::icase);
+    const std::string name(header.section);
+    if (std::regex_match(name, indexed)) return "a section that no count of the workspace reaches";
+    if (std::regex_match(name, fixed)) return "a section Tessaryn did not read";
+    return "a section Tessaryn does not know";
+}
+
+// Why a line of a section that the reading took was passed over.
+std::string UntakenLine(const profile::IniDocument::LineView& line) {
+    if (line.key) return line.read ? "a key Tessaryn does not read" : "a second " + std::string(line.keyName) + ", never read";
+    const std::string_view text = line.text.substr(std::min(line.text.find_first_not_of(" \t"), line.text.size()));
+    if (text.starts_with(';') || text.starts_with('#')) return "a comment";
+    if (text.find('=') != std::string_view::npos) return "a key line without a key name";
+    return "not a key line, as it holds no \"=\"";
+}
+
+std::vector<std::string> Reader::NotTaken() const {
+    std::vector<std::string> told;
+    auto tell = [&told](size_t number, std::string_view section, bool header, std::string_view text, const std::string& why) {
+        std::string where = number > 0 ? "Line " + std::to_string(number) + ", " : std::string();
+        if (!header && !section.empty()) where += "[" + Shown(section) + "] ";
+        told.push_back(where + Shown(text) + ": " + why);
+    };
+    const std::vector<profile::IniDocument::LineView> lines = document_.Lines();
+    bool inSection = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const profile::IniDocument::LineView& line = lines[i];
+        inSection = inSection || line.header;
+        if (const auto found = unread_.find(line.number); line.number > 0 && found != unread_.end())
+            for (const std::string& why : found->second) tell(line.number, line.section, line.header, line.text, why);
+        if (line.header && !taken_.count(line.number)) {
+            // A section passed over whole is one line of the box, with the count of its own.
+            size_t held = 0;
+            while (i + 1 < lines.size() && !lines[i + 1].header) held += Blank(lines[++i].text) ? 0 : 1;
+            std::string why = UntakenSection(line);
+            if (held > 0) why += held == 1 ? ", with its one line" : ", with its " + std::to_string(held) + " lines";
+            tell(line.number, line.section, true, line.text, why);
+            continue;
+        }
+        if (line.header || Blank(line.text) || taken_.count(line.number)) continue;
+        tell(line.number, line.section, false, line.text, inSection ? UntakenLine(line) : "a line before the first section");
+    }
+    if (const auto found = unread_.find(0); found != unread_.end())
+        for (const std::string& why : found->second) told.push_back(why);
+    return told;
+}
 
 // The most records a workspace file may ask for: far above any plausible workspace (a weed map
 // holds at most 30 drawn patches), low enough that a file that asks for more costs no memory.
@@ -328,12 +477,34 @@ constexpr uint32_t kUnitColour = 0x804000;
 // Loads the set Shape/file onto the hidden map in place of the layer and adds its shapes to the
 // collection. A set that is missing, has only its table or cannot be read loads as an empty
 // layer: nothing is added and reading goes on, so that the next writing keeps the rest of the
-// workspace.
-void LoadStoredLayer(HiddenMap& hidden, const modMapLayers::LayerPosition& layer, const std::string& file,
+// workspace. True when the set was read.
+bool LoadStoredLayer(HiddenMap& hidden, const modMapLayers::LayerPosition& layer, const std::string& file,
                      int16_t style, int16_t size, uint32_t colour, ShapeCollection& shapes) {
     hidden.RemoveLayer(layer.lName);
-    if (hidden.LoadLayer(layer.Position, layer.lName, file, map::SymbolTypes::Fill, style, size, colour, true, true).ok)
-        modModel::CollectLayerShapes(shapes, layer.lName, hidden.mapMain());
+    if (!hidden.LoadLayer(layer.Position, layer.lName, file, map::SymbolTypes::Fill, style, size, colour, true, true).ok)
+        return false;
+    modModel::CollectLayerShapes(shapes, layer.lName, hidden.mapMain());
+    return true;
+}
+
+std::string Counted(int n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A weed map's or unit set's count of entries against the shapes its set holds: entry 0 is the
+// whole field, each other one shape. A count the file gives that disagrees is a value not read as
+// its key holds, unless the set is one the start tells of as holding files of two writings (a Save
+// cut short, a set changed since its stamp).
+void CheckDrawnCount(Reader& in, const std::string& section, const char* key, int16_t entries, int shapes,
+                     const std::string& set, const SetStampValue& stamp, const SavePendingValue& pending,
+                     const std::string& one, const std::string& many) {
+    if (!in.Holds(section, key)) return;
+    const int counted = std::max(entries - 1, 0);
+    // A set whose shapefile is gone beside its table reads as one without shapes: lost, not none.
+    if (shapes == counted || pending || !modMapEdit::ShapesGone(set).empty()) return;
+    if (!stamp.empty() && SetStamp(modProgramFolder::ShapeFolderPath() / set) != stamp) return;
+    in.Unread(section, key, "counts " + Counted(counted, one, many) + ", but its set " + set + " holds " +
+                                Counted(shapes, "shape", "shapes"));
 }
 
 // A patch's or unit set's stored count of entries, which cannot be negative.
@@ -346,8 +517,9 @@ int16_t EntryCount(Reader& in, const std::string& section, const char* key) {
 void ReadWeedMap(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
     if (!modWorkspace::AddWeedMap(s)) throw Fault(Indexed("Field", i) + " holds too many weed maps.");
     WeedMapRecord& weeds = field.Weeds[static_cast<size_t>(field.Weeds_Selected)];
-    LoadStoredLayer(in.Layers(), modMapLayers::WeedLayer, modMapLayers::WeedFileName(i, field.Weeds_Selected),
-                    map::FillStyles::LightGray, 2, kWeedColour, weeds.Shapes);
+    const std::string set = modMapLayers::WeedFileName(i, field.Weeds_Selected);
+    const bool loaded = LoadStoredLayer(in.Layers(), modMapLayers::WeedLayer, set, map::FillStyles::LightGray, 2,
+                                        kWeedColour, weeds.Shapes);
     const std::string section = Indexed("Weed", i, j);
     weeds.Density = in.Boolean(section, "Density", false);
     weeds.Name = in.Text(section, "Name", "Weed " + std::to_string(j));
@@ -361,11 +533,19 @@ void ReadWeedMap(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field
         for (size_t n = 0; n < SpeciesSlots.size(); ++n) {
             SpeciesEntry& slot = weeds.Patches[static_cast<size_t>(k)].*SpeciesSlots[n];
             slot.WeedIndex = in.Int16(patch, SlotKey(n, "WeedIndex"), 0);
+            if (slot.WeedIndex < 0) {
+                // Below 1 a slot holds no species: a negative index would leave it out unseen.
+                in.Unread(patch, SlotKey(n, "WeedIndex"), "below 0, taken as 0, a slot without a species");
+                slot.WeedIndex = 0;
+            }
             slot.Value = in.Double(patch, SlotKey(n, "Value"), 0);
             slot.Density = in.Text(patch, SlotKey(n, "Density"), "");
             slot.Pressure = in.Int16(patch, SlotKey(n, "Pressure"), 0);
         }
     }
+    if (loaded)
+        CheckDrawnCount(in, section, "WeedPatchesCount", weeds.WeedPatchesCount, weeds.Shapes.Count(), set, weeds.SetStamp,
+                        weeds.SavePending, "drawn weed patch", "drawn weed patches");
 }
 
 void ReadSprayerGrid(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
@@ -383,8 +563,9 @@ void ReadSprayerGrid(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& f
 void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field, int i, int j) {
     if (!modWorkspace::AddManagementUnits(s)) throw Fault(Indexed("Field", i) + " holds too many unit sets.");
     UnitSetRecord& units = field.Units[static_cast<size_t>(field.Units_Selected)];
-    LoadStoredLayer(in.Layers(), modMapLayers::UnitLayer, modMapLayers::UnitFileName(i, field.Units_Selected),
-                    map::FillStyles::Cross, 2, kUnitColour, units.Shapes);
+    const std::string set = modMapLayers::UnitFileName(i, field.Units_Selected);
+    const bool loaded =
+        LoadStoredLayer(in.Layers(), modMapLayers::UnitLayer, set, map::FillStyles::Cross, 2, kUnitColour, units.Shapes);
     const std::string section = Indexed("Unit", i, j);
     units.UseTactics = in.Boolean(section, "UseTactics", true);
     units.Name = in.Text(section, "Name", "Unit " + std::to_string(j));
@@ -397,6 +578,9 @@ void ReadUnitSet(modWorkspace::WorkspaceState& s, Reader& in, FieldRecord& field
         units.Polys[static_cast<size_t>(k)].Size = in.Double(poly, "Size", 0);
         units.Polys[static_cast<size_t>(k)].TacticId = in.Int16(poly, "TacticId", 0);
     }
+    if (loaded)
+        CheckDrawnCount(in, section, "UnitsPolysCount", units.UnitsPolysCount, units.Shapes.Count(), set, units.SetStamp,
+                        units.SavePending, "drawn management unit", "drawn management units");
 }
 
 void ReadField(modWorkspace::WorkspaceState& s, Reader& in, int i) {
@@ -455,8 +639,8 @@ void ReadParams(modWorkspace::WorkspaceState& s, Reader& in, const ReadINIWindow
     p.ScenarioName = in.Text("Params", "ScenarioName", modScenarioControls::DefaultScenarioName);
     if (s.SetupRows.empty() || s.SetupCount < 1) throw Fault("The set-up table gave no row for the grid defaults.");
     // ReadINI began with the set-up values; a value without a number leaves them.
-    if (in.HoldsInteger("Params", "PatchGridMax")) p.PatchGridMax = in.Int32("Params", "PatchGridMax", 0);
-    if (in.HoldsInteger("Params", "GridDivide")) p.GridDivide = in.Int16("Params", "GridDivide", 0);
+    p.PatchGridMax = in.Int32("Params", "PatchGridMax", p.PatchGridMax);
+    p.GridDivide = in.Int16("Params", "GridDivide", p.GridDivide);
     p.SiteSpecificCost = in.Double("Params", "SiteSpecificCost", p.SiteSpecificCost);
     p.Tactics = in.Boolean("Params", "Tactics", p.Tactics);
 
@@ -517,10 +701,30 @@ Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy) {
     });
 }
 
+namespace {
+
+// The refusal of every writing of the workspace file in a session whose start could not keep the
+// file aside; empty when it may be written.
+std::string HeldBack(const modWorkspace::WorkspaceState& s) {
+    if (!s.IniNotKept) return {};
+    return "Tessaryn left " + WorkspaceIniFile().string() +
+           " as it is, since it could not read it whole and could not keep it aside at the start. Close Tessaryn, "
+           "mend what kept it from being copied (the start's box said what) and start Tessaryn again.";
+}
+
+}  // namespace
+
 Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& s) {
+    if (const std::string held = HeldBack(s); !held.empty()) return {false, held};
     const Outcome written = WriteINI(s, s.KeepIniCopy);
     if (written.ok) s.KeepIniCopy = false;
     return written;
+}
+
+StepOutcome CheckWritable(const modWorkspace::WorkspaceState& s) {
+    if (const std::string held = HeldBack(s); !held.empty())
+        return StepFailure("Nothing was saved. " + held, forms::Icon::Exclamation, "Save");
+    return {};
 }
 
 StepOutcome SaveFailure(const Outcome& written) {
@@ -531,6 +735,7 @@ StepOutcome SaveFailure(const Outcome& written) {
 SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& s, const StampedSet& saved) {
     const std::filesystem::path target = WorkspaceIniFile();
     return {target, [&s, target, saved](std::string& fault) {
+                if (fault = HeldBack(s); !fault.empty()) return std::unique_ptr<files::StagedFile>();
                 // The set's staged files are whole and become the set as they are: their stamp is
                 // the one the set will hold beside these records.
                 if (saved.stamp) {
@@ -603,6 +808,18 @@ void ClearData(modWorkspace::WorkspaceState& s) {
     s.CurrentField = 0;
 }
 
+namespace {
+
+// A reading stopped by a fault: what follows the fault was never looked at.
+ReadOutcome Stopped(const std::string& why) {
+    ReadOutcome stopped;
+    stopped.ok = stopped.whole = false;
+    stopped.message = why;
+    return stopped;
+}
+
+}  // namespace
+
 ReadOutcome ReadINI(modWorkspace::WorkspaceState& s, const ReadINIWindow& window) {
     // The grid settings start from the general database's set-up values, so that a reading that
     // stops before them, or a file without them, leaves those and never 0.
@@ -616,9 +833,10 @@ ReadOutcome ReadINI(modWorkspace::WorkspaceState& s, const ReadINIWindow& window
         const profile::Outcome loaded = ini.LoadDocument();
         if (!loaded.ok) throw Fault(loaded.message);
         HeadlessMap layers;
-        Reader in(ini, layers);
+        Reader in(ini, *ini.KeptDocument(), layers);
         const std::string missingSection = SurveyCounts(in);
         const std::string notWhole = NotWhole(in, ini.FilePath(), missingSection);
+        const bool empty = !LastLineEnded(ini.FilePath());
 
         const int16_t fieldCount = in.Int16("Main", "Fields_Count", 0);
         const int16_t model = in.Choice("Main", "Selected_Model", 0, 0,
@@ -630,11 +848,17 @@ ReadOutcome ReadINI(modWorkspace::WorkspaceState& s, const ReadINIWindow& window
 
         for (int i = 0; i < fieldCount; ++i) ReadField(s, in, i);
         s.CurrentField = in.Choice("Main", "Fields_Selected", -1, -1, s.Fields_Count);
-        return {{true, notWhole}, notWhole.empty()};
+        ReadOutcome read;
+        read.message = notWhole;
+        // A file without its main sections is none of ours: its lines would say no more.
+        if (in.HasKeys("Main") && in.HasKeys("Params")) read.notTaken = in.NotTaken();
+        read.whole = notWhole.empty() && read.notTaken.empty();
+        read.empty = empty;
+        return read;
     } catch (const Fault& e) {
-        return {{false, e.what()}, false};
+        return Stopped(e.what());
     } catch (const CSettingError& e) {
-        return {{false, e.description()}, false};
+        return Stopped(e.description());
     }
 }
 

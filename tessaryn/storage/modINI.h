@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/workspace/StepOutcome.h"
 #include "tessaryn/workspace/modWorkspace.h"
@@ -29,6 +30,11 @@ struct Outcome {
 // why, also where the reading went on (ok).
 struct ReadOutcome : Outcome {
     bool whole = true;
+    // Where the reading went to the end: what it did not take, one line each in file order
+    // (see ReadINI). Such a file is not read whole.
+    std::vector<std::string> notTaken;
+    // The file is missing or holds nothing.
+    bool empty = false;
 };
 
 // Writes the whole workspace of the state as a new file in place of the old: Main, Params,
@@ -42,8 +48,12 @@ Outcome WriteINI(const modWorkspace::WorkspaceState& state, bool keepOldCopy);
 
 // Writes the workspace as WriteINI does, keeping the old file first while state.KeepIniCopy
 // asks for it (the last reading did not take the file in whole); a writing that succeeds
-// clears it.
+// clears it. While state.IniNotKept it writes nothing and fails, saying why.
 Outcome WriteWorkspaceFile(modWorkspace::WorkspaceState& state);
+
+// The map window's Save's box while state.IniNotKept: the workspace file may not be written, so
+// nothing is saved. Ok otherwise.
+StepOutcome CheckWritable(const modWorkspace::WorkspaceState& state);
 
 // The box of a workspace file that could not be written: the program's sentence, then the
 // writer's, which names the file and the reason, so that the user can make room or mend it.
@@ -60,7 +70,8 @@ struct StampedSet {
 // (read at the moment the set's files are whole) staged beside the workspace file, for the set's
 // journal to put in place with the set. With a stamped set, its stamp in the state is first
 // taken from the set's staged files; a staged file that cannot be read fails the staging. Keeps
-// the old file first while state.KeepIniCopy asks it. The state must outlive the Save.
+// the old file first while state.KeepIniCopy asks it, and fails as WriteWorkspaceFile does while
+// state.IniNotKept. The state must outlive the Save.
 SetCompanion WorkspaceCompanion(modWorkspace::WorkspaceState& state, const StampedSet& saved = {});
 
 // The Name the workspace file gives the entity whose section is named as its set ("Weed_0_1");
@@ -108,6 +119,18 @@ struct ReadINIWindow {
 // unit set's counted units (a section without keys counts as missing). A file in another
 // encoding, one of other bytes and one cut short fail this (but for a cut on a line end that
 // leaves Params and every promised section begun); reading them goes on all the same.
+//
+// Nor is a file read whole that holds what the reading does not take, each told in notTaken with
+// its line number where the reading went to the end in a file with Main and Params: a line or
+// section it does not read (a key or section it does not know, a line without "=", a comment, a
+// line before the first section, a second section or key of one name, a section no count reaches);
+// a value not what its key holds (a number that is none, as "2,5" or "25 kg"; a whole number
+// with a fraction; a boolean other than 1 or 0; a text longer than 255 characters or holding a
+// NUL; an integer beyond 32 bits; a species index below 0), which reads as its key's default
+// (told with the value taken), a text as cut; a weed map's or unit set's count that disagrees
+// with the shapes of its set (a set whose shapefile is gone, or that the start names among the
+// entities of two writings, apart).
+// Blank lines are nothing. What WriteINI writes is read whole.
 ReadOutcome ReadINI(modWorkspace::WorkspaceState& state, const ReadINIWindow& window);
 
 }  // namespace modINI

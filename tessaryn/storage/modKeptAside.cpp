@@ -98,6 +98,11 @@ bool InFileOrder(const std::string& a, const std::string& b) {
     return key(a) < key(b);
 }
 
+// The lines as a box lists them: the first few, then how many more there are.
+std::string Listed(const std::vector<std::string>& lines) {
+    return lines.empty() ? std::string() : "\n" + forms::ShortList(lines);
+}
+
 // Removes the set's files from Shape, a link never followed; the sentences of those left.
 std::string RemoveSet(const std::string& set) {
     std::string left;
@@ -128,9 +133,10 @@ NotRead NotReadOf(const modWorkspace::WorkspaceState& state, const std::set<std:
     }
     auto list = [&](const char* heading, std::vector<std::string>& entities) {
         std::sort(entities.begin(), entities.end(), InFileOrder);
-        if (!entities.empty()) notRead.lines += std::string("\n\n") + heading;
-        for (const std::string& set : entities)
-            notRead.lines += "\n" + StoredWords(*modMapLayers::EntityOfSetName(set), set, stored);
+        if (entities.empty()) return;
+        std::vector<std::string> words;
+        for (const std::string& set : entities) words.push_back(StoredWords(*modMapLayers::EntityOfSetName(set), set, stored));
+        notRead.lines += std::string("\n\n") + heading + Listed(words);
     };
     list("Tessaryn did not read:", notRead.unread);
     list("The file counts these but holds no values for them:", notRead.countedOnly);
@@ -148,11 +154,13 @@ bool KeptIn(const fs::path& folder, const fs::path& file) {
 }
 
 // The last of the folders Kept/<name>[-N] that holds each of the files as it lies now: what was
-// kept before and has not changed since is not kept twice.
+// kept before and has not changed since is not kept twice. Only a folder of its own in Shape/Kept,
+// itself a folder of its own, counts: a link there may lead anywhere, and what it leads to may go.
 std::optional<fs::path> KeptBefore(const std::string& name, const std::vector<fs::path>& files) {
     std::optional<fs::path> found;
     fs::path folder = KeptFolder() / name;
     struct stat there {};
+    if (::lstat(KeptFolder().c_str(), &there) != 0 || !S_ISDIR(there.st_mode)) return found;
     for (int n = 2; ::lstat(folder.c_str(), &there) == 0; ++n) {
         if (S_ISDIR(there.st_mode) &&
             std::all_of(files.begin(), files.end(), [&](const fs::path& file) { return KeptIn(folder, file); }))
@@ -335,11 +343,35 @@ StepOutcome KeepStrayFiles(const modWorkspace::WorkspaceState& state, const std:
     return told;
 }
 
-StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const std::string& why) {
+StepOutcome TellSetsWithoutWorkspace() {
+    const std::set<std::string> sets = EntitySetsInShape();
+    if (sets.empty()) return {};
+    std::vector<std::string> ordered(sets.begin(), sets.end()), words;
+    std::sort(ordered.begin(), ordered.end(), InFileOrder);
+    for (const std::string& set : ordered) words.push_back(StoredWords(*modMapLayers::EntityOfSetName(set), set, {}));
+    const fs::path ini = modINI::WorkspaceIniFile();
+    std::error_code ec;
+    const bool there = fs::exists(fs::symlink_status(ini, ec));
+    StepOutcome told;
+    told.Tell("The workspace file " + ini.string() + (there ? " is empty" : " is missing") +
+                  ", but the folder Shape holds shape files that no workspace file now names:" + Listed(words) +
+                  "\n\nTessaryn leaves them in Shape as they are. A field, weed map, sprayer grid or management unit "
+                  "set made now whose set takes one of their names first keeps the files lying there in\n" +
+                  KeptFolder().string() +
+                  "\n\nTo go back to the workspace they belong to, close Tessaryn and put a copy of its workspace file "
+                  "in place of " + ini.string() + ".",
+              forms::Icon::Exclamation, "Tessaryn");
+    return told;
+}
+
+KeptWorkspace KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const modINI::ReadOutcome& read) {
     const fs::path shape = modProgramFolder::ShapeFolderPath(), ini = modINI::WorkspaceIniFile();
     const std::set<std::string> sets = EntitySetsInShape();
     const NotRead notRead = NotReadOf(state, sets);
-    std::string text = "The workspace file " + ini.string() + " could not be read whole. " + why + notRead.lines;
+    std::string text = "The workspace file " + ini.string() + " could not be read whole. " + read.message;
+    if (!read.notTaken.empty())
+        text += std::string(read.message.empty() ? "" : "\n") + "It holds what Tessaryn did not take:" + Listed(read.notTaken);
+    text += notRead.lines;
 
     std::vector<fs::path> kept = {ini};
     for (const std::string& set : sets)
@@ -348,12 +380,13 @@ StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const
     // disk) names the folder kept then, which alone holds the sets removed from Shape then.
     const std::optional<fs::path> before = KeptBefore("Workspace", kept);
     const fs::path folder = before ? *before : NextFolder("Workspace");
-    if (const std::string fault = before ? std::string() : KeepFiles(folder, kept); !fault.empty()) {
+    const std::string fault = before ? std::string() : KeepFiles(folder, kept);
+    if (!fault.empty()) {
         text += "\n\nTessaryn could not keep the workspace file and the shape files aside, so it left them all in "
                 "Shape:\n" + fault +
-                "\n\nClose Tessaryn, mend what kept them from being copied and start it again before you save "
-                "anything: a field, weed map, sprayer grid or management unit set saved now may take the place of one "
-                "it did not read.";
+                "\n\nClose Tessaryn, mend what kept them from being copied and start it again: until then Tessaryn "
+                "writes nothing over the workspace file, so that nothing saved now takes the place of what it did not "
+                "read: changes made to the workspace now are not saved.";
     } else {
         std::string left;
         for (const std::string& set : notRead.unread) left += RemoveSet(set);
@@ -367,9 +400,10 @@ StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const
         text += "To go back to that workspace, close Tessaryn and copy the files of that folder into " +
                 shape.string() + "." + left;
     }
-    StepOutcome told;
-    told.Tell(text, forms::Icon::Exclamation, "Tessaryn");
-    return told;
+    KeptWorkspace outcome;
+    outcome.kept = fault.empty();
+    outcome.told.Tell(text, forms::Icon::Exclamation, "Tessaryn");
+    return outcome;
 }
 
 }  // namespace modKeptAside

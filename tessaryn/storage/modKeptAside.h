@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/forms/Message.h"
+#include "tessaryn/storage/modINI.h"
 #include "tessaryn/workspace/StepOutcome.h"
 #include "tessaryn/workspace/modWorkspace.h"
 
@@ -69,14 +70,28 @@ StepOutcome KeepSetAside(const UnreadSet& unread, const std::filesystem::path& f
 // without a word. Files that cannot be kept stop the Save.
 StepOutcome KeepStrayFiles(const modWorkspace::WorkspaceState& state, const std::string& set);
 
-// At the start, after a reading of the workspace file that did not take it in whole (why: the
-// reading's sentence) and before anything writes: keeps the workspace file and every entity's
-// set in Shape (each set whose name modMapLayers::EntityOfSetName reads) aside in
-// Shape/Kept/Workspace[-N], then removes from Shape the sets of the entities the state does not
-// hold, so that an entity made now writes a new set and never over one of the old workspace. One
-// box: the file, what was not read, where it was kept and how to put it back. When the files
-// could not be kept nothing is removed, and the box says why. A folder kept at an earlier start
-// that holds the same workspace file and each set file as it lies now serves again.
-StepOutcome KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const std::string& why);
+// At the start, after a reading that found the workspace file missing or empty: where Shape
+// holds entity sets, one box that names them (the first few) and says that they stay where they
+// are and that an entity made now whose set takes one of their names keeps those files aside
+// first (KeepStrayFiles). Nothing where Shape holds none.
+StepOutcome TellSetsWithoutWorkspace();
+
+// The start's keeping of a workspace file not read whole: its box, and whether the files were
+// kept.
+struct KeptWorkspace {
+    StepOutcome told;
+    bool kept = false;
+};
+
+// At the start, after a reading of the workspace file that did not take it in whole and before
+// anything writes: keeps the workspace file and every entity's set in Shape (each set whose name
+// modMapLayers::EntityOfSetName reads) aside in Shape/Kept/Workspace[-N], then removes from Shape
+// the sets of the entities the state does not hold, so that an entity made now writes a new set
+// and never over one of the old workspace. One box: the file, why it was not read whole (the
+// reading's sentence and the first few of the lines it did not take), the entities not read,
+// where it was kept and how to put it back. When the files could not be kept nothing is removed,
+// and the box says why. A folder kept at an earlier start that holds the same workspace file and
+// each set file as it lies now serves again.
+KeptWorkspace KeepUnreadWorkspace(const modWorkspace::WorkspaceState& state, const modINI::ReadOutcome& read);
 
 }  // namespace modKeptAside

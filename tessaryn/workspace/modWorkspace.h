@@ -46,6 +46,10 @@ struct WorkspaceState {
     // The last reading of the workspace file did not take it in whole: the next writing, the
     // scenario window's or the map window's Save, first keeps the old file as a copy.
     bool KeepIniCopy = false;
+    // The last reading did not take the workspace file in whole and the start could not keep it
+    // aside: nothing writes over it (Quit, Evaluate, the map window's Save), so that the next start
+    // tells of it and keeps it again.
+    bool IniNotKept = false;
 
     // The reference lists of the chosen model, reloaded from the working model database at
     // every model selection (TacticTable above is one of them).

@@ -109,6 +109,68 @@ TEST(IniDocument, ListsSectionsAndKeysInFileOrderEachOnce) {
     EXPECT_TRUE(IniDocument().SectionNames().empty());
 }
 
+// Every line of kFile with its number, and whether a reading of its name reaches it: the first
+// of a repeated key or section only, and no key of a section whose name came before.
+TEST(IniDocument, ListsEveryLineWithItsNumberAndWhetherAReadingReachesIt) {
+    IniDocument document;
+    document.Parse("\xEF\xBB\xBF" + kFile);
+    struct Expected {
+        size_t number;
+        std::string section;
+        bool header, key;
+        std::string keyName;
+        bool read;
+    };
+    const std::vector<Expected> expected = {
+        {1, "", false, false, "", false},  // a key line before the first section is none
+        {2, "", false, false, "", false},
+        {3, "Main", true, false, "", true},
+        {4, "Main", false, true, "Fields_Count", true},
+        {5, "Main", false, true, "Name", true},
+        {6, "Main", false, true, "Empty", true},
+        {7, "Main", false, true, "Negative", true},
+        {8, "Main", false, true, "Plus", true},
+        {9, "Main", false, true, "Word", true},
+        {10, "Main", false, true, "Huge", true},
+        {11, "Main", false, true, "Tiny", true},
+        {12, "Main", false, true, "FIELDS_COUNT", false},
+        {13, "Main", false, false, "", false},
+        {14, "Main", false, false, "", false},
+        {15, "main", true, false, "", false},
+        {16, "main", false, true, "Other", false},
+        {17, "Feld Ä", true, false, "", true},
+        {18, "Feld Ä", false, true, "Schlüssel", true},
+        {19, "Feld Ä", false, true, "Long", true},
+    };
+    const std::vector<IniDocument::LineView> lines = document.Lines();
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(expected[i].number));
+        EXPECT_EQ(lines[i].number, expected[i].number);
+        EXPECT_EQ(lines[i].section, expected[i].section);
+        EXPECT_EQ(lines[i].header, expected[i].header);
+        EXPECT_EQ(lines[i].key, expected[i].key);
+        EXPECT_EQ(lines[i].keyName, expected[i].keyName);
+        EXPECT_EQ(lines[i].read, expected[i].read);
+    }
+    EXPECT_EQ(lines[3].text, "  Fields_Count = 3 ") << "as read, its CR gone";
+    EXPECT_EQ(lines[12].text, "no equals sign here");
+
+    EXPECT_EQ(document.KeyLine("MAIN", "fields_count"), 4u);
+    EXPECT_EQ(document.KeyLine("Main", "Other"), std::nullopt) << "in the second [main] only";
+    EXPECT_EQ(document.KeyLine("Nowhere", "Name"), std::nullopt);
+    EXPECT_EQ(document.SectionLine("main"), 3u);
+    EXPECT_EQ(document.SectionLine("feld ä"), 17u);
+    EXPECT_EQ(document.SectionLine("Nowhere"), std::nullopt);
+
+    // A key written since the loading has no line of the file.
+    ASSERT_TRUE(document.SetString("Main", "Added", "1"));
+    ASSERT_TRUE(document.SetString("New", "Key", "1"));
+    EXPECT_EQ(document.KeyLine("Main", "Added"), std::nullopt);
+    EXPECT_EQ(document.SectionLine("New"), std::nullopt);
+    EXPECT_EQ(document.KeyLine("Main", "Name"), 5u);
+}
+
 TEST(IniDocument, WritesReplaceInPlaceAndAppendToTheSectionOrTheDocument) {
     IniDocument document;
     document.Parse("; workspace\r\n[Main]\r\nA = 1\r\nB=2\r\n\r\n; end of Main\r\n[Empty]\r\n[Other]\r\nC=3\r\n");

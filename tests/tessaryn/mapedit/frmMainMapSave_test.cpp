@@ -520,8 +520,8 @@ TEST_F(MapSaveThenKilled, TheAdviceOnASetOfTwoSavesLeadsToASaveThatAsksAndKeepsF
 }
 
 // SavePending=garbage or SavePending=true typed into the workspace file was read as no Save under
-// way, and Evaluate ran without a word. Every Evaluate refuses the weed map, naming the value: its
-// first step writes the workspace file, which keeps the value. A Save in the map window ends it.
+// way, and Evaluate ran without a word. Every Evaluate refuses the weed map, naming the value, and
+// leaves the workspace file as it was, value and all. A Save in the map window ends it.
 TEST_F(MapSaveThenKilled, ASavePendingValueTypedByHandIsRefusedAtEveryEvaluateUntilTheWeedMapIsSaved) {
     const std::string written = ReadFile(Ini());
     const std::string section = "[Weed_0_1]\n";
@@ -546,9 +546,7 @@ TEST_F(MapSaveThenKilled, ASavePendingValueTypedByHandIsRefusedAtEveryEvaluateUn
             EXPECT_NE(recorder.last().find("Weed map = Weed 1\n\nSavePending = " + typed + "\n"), std::string::npos)
                 << recorder.last();
             EXPECT_FALSE(std::filesystem::exists(home.data() / "TessarynScenario.mdb")) << "nothing was run";
-            EXPECT_NE(ReadFile(Ini()).find(section + "Density=1\nName=Weed 1\nWeedPatchesCount=4\nSavePending=" + typed + "\n"),
-                      std::string::npos)
-                << ReadFile(Ini());
+            EXPECT_EQ(ReadFile(Ini()), text);
         }
 
         recorder.clear();
@@ -591,6 +589,50 @@ TEST_F(MapSaveThenKilled, AStagedFileRemovedAfterASaveWasKilledNeverPairsRecords
                 NewStart();
                 ExpectOneSaveOrTold(edit, whole);
             }
+        }
+    }
+}
+
+// The map window's Save killed (before its journal, after it, or once done), then the workspace
+// file removed or emptied before the next start: the start said nothing of the sets left in Shape,
+// or only the journal's box, and the workspace began empty beside them. Wherever the file is gone
+// or empty once the writes cut short are ended, the start names the sets Shape holds, which stay;
+// where the journal puts the Save's workspace file in place, there is nothing to tell.
+TEST_F(MapSaveThenKilled, AWorkspaceFileGoneAfterASaveWasKilledIsToldWithTheSetsLeftInShape) {
+    const MapEdit edit = Edits()[0];
+    const Files start = testsupport::Snapshot(home.path());
+    for (const size_t killed : {size_t{1}, size_t{5}, kNotKilled}) {
+        for (const bool emptied : {false, true}) {
+            SCOPED_TRACE(std::string(killed == kNotKilled ? "once the Save was done" : "killed at step " + std::to_string(killed)) +
+                         (emptied ? ", the workspace file emptied" : ", the workspace file removed"));
+            Restore(start);
+            SaveInChild(edit.command, edit.inWindow, killed);
+            window.reset();
+            forms::UnloadAll();
+            modals.clear();
+            if (emptied)
+                WriteFile(Ini(), "");
+            else
+                std::filesystem::remove(Ini());
+            recorder.clear();
+            ShowOutcome(modCutShortWrites::CompleteCutShortWrites());
+            StartProgram();
+
+            const bool gone = !std::filesystem::exists(Ini()) || std::filesystem::file_size(Ini()) == 0;
+            // Killed with its journal whole, the Save is completed: its staged workspace file takes
+            // the place of the one removed.
+            EXPECT_EQ(gone, killed != 5);
+            std::string told;
+            for (const forms::MessageBoxCall& call : recorder.calls())
+                if (call.text.starts_with("The workspace file " + Ini().string() + (emptied ? " is empty" : " is missing") +
+                                          ", but the folder Shape holds shape files that no workspace file now names:\n"))
+                    told += call.text;
+            EXPECT_EQ(!told.empty(), gone) << recorder.last();
+            if (gone) {
+                EXPECT_NE(told.find("\nthe weed map of the set Weed_0_1\n"), std::string::npos) << told;
+            }
+            for (const char* set : {"Field_0", "Weed_0_1", "Sprayer_0_0", "Unit_0_0"})
+                EXPECT_TRUE(std::filesystem::exists(home.shape() / (std::string(set) + ".shp"))) << set;
         }
     }
 }

@@ -390,13 +390,13 @@ TEST_F(EvaluateCommand, TheGridChecksStopTheRunWithTheirMessage) {
         field.Size = c.acres;
         field.Sprayers[0].CellWidth = c.width;
         field.Sprayers[0].CellLength = c.length;
+        // Each grid is saved as the map window saves it (under the grid settings it was drawn
+        // with), its set then holding its cells: only the grid settings refuse it.
+        S().CurrentScenario.GridDivide = 10;
+        ASSERT_TRUE(ShowOutcome(
+            modGrids::WriteSprayerGrid(S(), "Sprayer_0_0", c.width, c.length, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5))));
         S().CurrentScenario.GridDivide = c.g;
         S().CurrentScenario.PatchGridMax = c.maximum;
-        // A grid that passes is saved as the map window saves it, its set then holding its cells.
-        if (!c.title) {
-            ASSERT_TRUE(ShowOutcome(
-                modGrids::WriteSprayerGrid(S(), "Sprayer_0_0", c.width, c.length, 0, map::Rectangle(0.5, 39.5, 59.5, 0.5))));
-        }
         fs::remove(Ini());
         Evaluate();
         EXPECT_TRUE(fs::exists(Ini())) << "the workspace is written first";

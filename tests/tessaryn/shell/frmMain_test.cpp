@@ -647,6 +647,53 @@ TEST_F(ScenarioWindow, AFileNotReadWholeIsKeptAsBakAndTheGridSettingsItDidNotGiv
     }
 }
 
+// A workspace of 40 fields, each with a weed map, a sprayer grid and a unit set in Shape: the
+// start's box over its file not read whole (a value in every field not taken, or bytes of another
+// kind), or gone, names the first few of what it lists and how many more, and fits a screen of
+// 1024 by 768.
+TEST_F(ScenarioWindow, TheStartsBoxesOverALargeWorkspaceFitTheScreen) {
+    std::string text = "[Main]\nFields_Count=40\nFields_Selected=0\n[Params]\nScenarioName=Forty\n";
+    for (int i = 0; i < 40; ++i) {
+        const std::string f = std::to_string(i);
+        text += "[Field_" + f + "]\nName=Field " + f + "\nWeeds_Count=1\nSprayers_Count=1\nUnits_Count=1\nPctOM=2,5\n[Weed_" +
+                f + "_0]\nName=Weeds\n[Sprayer_" + f + "_0]\nName=Boom\n[Unit_" + f + "_0]\nName=Zones\n";
+    }
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // nothing: the file gone
+        const char* more;                  // the last line of the list cut short
+    };
+    const Case cases[] = {
+        {"a value of every field not taken", text, "and 31 more"},
+        {"bytes of another kind", scenariotest::OtherBytes(), "and 151 more"},
+        {"the file gone", std::nullopt, "and 151 more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home.shape());
+        fs::create_directories(home.shape());
+        for (int i = 0; i < 40; ++i)
+            for (const std::string& set : {"Field_" + std::to_string(i), "Weed_" + std::to_string(i) + "_0",
+                                          "Sprayer_" + std::to_string(i) + "_0", "Unit_" + std::to_string(i) + "_0"})
+                WriteFile(home.shape() / (set + ".dbf"), "a table");
+        if (c.bytes) WriteFile(Ini(), *c.bytes);
+        recorder.clear();
+        Restart();
+        ASSERT_EQ(recorder.calls().size(), 1u);
+        const forms::MessageBoxCall& told = recorder.calls()[0];
+        EXPECT_NE(told.text.find("\n" + std::string(c.more) + "\n"), std::string::npos) << told.text;
+
+        QMessageBox box(QMessageBox::Warning, QString::fromStdString(told.title), QString::fromStdString(told.text),
+                        QMessageBox::Ok);
+        box.show();
+        QApplication::processEvents();
+        EXPECT_LE(box.frameGeometry().width(), 1024) << told.text;
+        EXPECT_LE(box.frameGeometry().height(), 768) << told.text;
+        box.hide();
+        window.reset();
+    }
+}
+
 TEST_F(ScenarioWindow, OptionsKeepTheGridSettingsAndDeleteDataEmptiesTheWorkspace) {
     WriteFile(Ini(), kTwoFields);
     Start();

@@ -123,6 +123,7 @@ TEST_F(Startup, EndsWhenTheModelChoiceIsLeftWithoutContinue) {
 
 TEST_F(Startup, CompletesARunsPlacingThatWasCutShortBeforeLastResultsLooks) {
     scenariotest::BuildWorkspace(state);
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
     for (const char* name : {"Older", "Newer"}) {
         state.CurrentScenario.ScenarioName = name;
         ASSERT_TRUE(ShowOutcome(modScenario::SaveScenario(state, scenariotest::StoredLists(state), CancelToken{})));

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -635,6 +637,165 @@ TEST_F(WorkspaceFile, AFileIsReadWholeOnlyWithEverySectionItPromisesAndItsLastLi
         EXPECT_EQ(outcome.whole, c.why.empty());
         EXPECT_EQ(outcome.message, c.why) << "why it was not read whole";
     }
+}
+
+// The number of the line of the text that holds the needle first.
+size_t LineOf(const std::string& text, const std::string& needle) {
+    const size_t at = text.find(needle);
+    EXPECT_NE(at, std::string::npos) << needle;
+    return static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+}
+
+// Each line the reading does not take, or whose value it does not take as its key holds, is told
+// with its number, section and text (control bytes as \xNN): such a file is not read whole. A
+// value not taken reads as its key's default, so that the next writing writes what was read.
+TEST_F(WorkspaceFile, WhatTheReadingDoesNotTakeIsToldLineByLine) {
+    const std::string rich = ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini");
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = rich;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    auto line = [](const std::string& text, const std::string& needle) {
+        return "Line " + std::to_string(LineOf(text, needle)) + ", ";
+    };
+    const std::string notes = rich + "[Notes]\nsprayed in May\n";
+    const std::string second = rich + "[Patch_0_1_0]\nWeed2_WeedIndex=3\n";
+    const std::string longName = replaced("Name=Foxtail\n", "Name=" + std::string(300, 'x') + "\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> told;  // none: read whole
+        std::function<void(const modWorkspace::WorkspaceState&)> taken = nullptr;
+    };
+    const std::vector<Case> cases = {
+        {"a density that is no number", replaced("Weed1_Value=2.5\n", "Weed1_Value=abc\n"),
+         {line(rich, "Weed1_Value=") + "[Patch_0_0_0] Weed1_Value=abc: not a number, taken as 0"},
+         [](const auto& s) { EXPECT_EQ(s.Fields[0].Weeds[0].Patches[0].Weed1.Value, 0); }},
+        {"a density with its unit", replaced("Weed1_Value=2.5\n", "Weed1_Value=25 kg\n"),
+         {line(rich, "Weed1_Value=") + "[Patch_0_0_0] Weed1_Value=25 kg: not a number, taken as 0"}},
+        {"a key line without an equals sign", replaced("Weed6_Value=0.1\n", "Weed6_Value 0.1\n"),
+         {line(rich, "Weed6_Value=") + "[Patch_0_0_2] Weed6_Value 0.1: not a key line, as it holds no \"=\""}},
+        {"organic matter with a decimal comma", replaced("PctOM=3.2\n", "PctOM=3,2\n"),
+         {line(rich, "PctOM=3.2") + "[Field_0] PctOM=3,2: not a number, taken as 0"},
+         [](const auto& s) { EXPECT_EQ(s.Fields[0].PctOM, 0); }},
+        {"a species index with a fraction", replaced("Weed1_WeedIndex=1\n", "Weed1_WeedIndex=1.7\n"),
+         {line(rich, "Weed1_WeedIndex=") + "[Patch_0_0_0] Weed1_WeedIndex=1.7: not a whole number, taken as 0"},
+         [](const auto& s) { EXPECT_EQ(s.Fields[0].Weeds[0].Patches[0].Weed1.WeedIndex, 0); }},
+        {"a species index below 0", replaced("Weed2_WeedIndex=2\n", "Weed2_WeedIndex=-2\n"),
+         {line(rich, "Weed2_WeedIndex=") + "[Patch_0_1_0] Weed2_WeedIndex=-2: below 0, taken as 0, a slot without a species"},
+         [](const auto& s) { EXPECT_EQ(s.Fields[0].Weeds[1].Patches[0].Weed2.WeedIndex, 0); }},
+        {"a boolean other than 1 or 0", replaced("Density=1\n", "Density=yes\n"),
+         {line(rich, "Density=1") + "[Weed_0_0] Density=yes: neither 1 nor 0, taken as 0"}},
+        {"control bytes inside a key", replaced("Weed1_Value=2.5\n", "Weed1_\x01\x1bValue=2.5\n"),
+         {line(rich, "Weed1_Value=") + "[Patch_0_0_0] Weed1_\\x01\\x1BValue=2.5: a key Tessaryn does not read"}},
+        {"a control byte in a patch's section name", replaced("[Patch_0_0_2]\n", "[Patch_0_0_2\x01]\n"),
+         {line(rich, "[Patch_0_0_2]") + "[Patch_0_0_2\\x01]: a section Tessaryn does not know, with its 4 lines"}},
+        {"a control byte in the tactics' section name", replaced("[Tactics]\n", "[Tactics\x01]\n"),
+         {line(rich, "[Tactics]") + "[Tactics\\x01]: a section Tessaryn does not know, with its 6 lines"}},
+        {"a section of notes", notes, {line(notes, "[Notes]") + "[Notes]: a section Tessaryn does not know, with its one line"}},
+        {"a comment", replaced("[Main]\n", "[Main]\n; checked in May\n"), {"Line 2, [Main] ; checked in May: a comment"}},
+        {"a line before the first section", "Tessaryn workspace\n" + rich,
+         {"Line 1, Tessaryn workspace: a line before the first section"}},
+        {"a patch's section given twice", second,
+         {"Line " + std::to_string(std::count(rich.begin(), rich.end(), '\n') + 1) +
+          ", [Patch_0_1_0]: a second section of this name, never read, with its one line"}},
+        {"a key given twice", replaced("Name=Foxtail\n", "Name=Foxtail\nName=Green foxtail\n"),
+         {line(rich, "WeedPatchesCount=3") + "[Weed_0_0] Name=Green foxtail: a second Name, never read"}},
+        {"a patch beyond its weed map's count", replaced("WeedPatchesCount=3\n", "WeedPatchesCount=2\n"),
+         {line(rich, "[Patch_0_0_2]") + "[Patch_0_0_2]: a section that no count of the workspace reaches, with its 4 lines"}},
+        {"a name longer than 255 characters", longName,
+         {line(rich, "Name=Foxtail") + "[Weed_0_0] Name=" + std::string(55, 'x') + "...: longer than 255 characters, cut to them"},
+         [](const auto& s) { EXPECT_EQ(s.Fields[0].Weeds[0].Name, std::string(255, 'x')); }},
+        {"blank lines and line ends of two kinds", replaced("[Main]\n", "[Main]\r\n\n  \t\n"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteIni(c.text);
+        const modINI::ReadOutcome outcome = ClearAndRead();
+        EXPECT_TRUE(outcome.ok) << outcome.message;
+        EXPECT_EQ(outcome.message, "");
+        EXPECT_EQ(outcome.notTaken, c.told);
+        EXPECT_EQ(outcome.whole, c.told.empty());
+        EXPECT_EQ(state.Fields_Count, 2) << "read to its end";
+        if (c.taken) c.taken(state);
+    }
+}
+
+// A weed map or unit set whose count disagrees with the shapes of its set was read without a word,
+// its records then paired with shapes by position; it is told with its count and its set's shapes.
+// A set whose shapefile is gone, or whose Save the start tells of, is not counted here.
+TEST_F(WorkspaceFile, ACountThatDisagreesWithItsSetIsTold) {
+    ASSERT_TRUE(modWorkspace::AddNewField(state));
+    state.Fields[0].SizeMult = 1;
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Weed_0_1", Boxes(3), modModel::EditTypeWeedMap)));
+    ASSERT_TRUE(ShowOutcome(modModel::WritePolygonShapes(state, "Unit_0_0", Boxes(1), modModel::EditTypeUnitSet)));
+    const std::string rich = ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini");
+    WriteIni(rich);
+    const modINI::ReadOutcome outcome = ClearAndRead();
+    EXPECT_EQ(outcome.notTaken,
+              (std::vector<std::string>{"Line " + std::to_string(LineOf(rich, "WeedPatchesCount=1")) +
+                                        ", [Weed_0_1] WeedPatchesCount=1: counts 0 drawn weed patches, but its set "
+                                        "Weed_0_1 holds 3 shapes"}))
+        << "the unit set agrees";
+    EXPECT_FALSE(outcome.whole);
+    std::string units = rich;
+    units.replace(units.find("UnitsPolysCount=2\n[UnitPoly_0_0_0]"), 17, "UnitsPolysCount=3");
+    WriteIni(units);
+    EXPECT_EQ(ClearAndRead().notTaken.back(),
+              "Line " + std::to_string(LineOf(rich, "UnitsPolysCount=2")) +
+                  ", [Unit_0_0] UnitsPolysCount=3: counts 2 drawn management units, but its set Unit_0_0 holds 1 shape");
+
+    // A Save of the weed map cut short: the start's box of two writings tells of it.
+    std::string pending = rich;
+    pending.replace(pending.find("WeedPatchesCount=1\n"), 19, "WeedPatchesCount=1\nSavePending=1\n");
+    WriteIni(pending);
+    EXPECT_TRUE(ClearAndRead().whole);
+    // Its shapefile gone beside its table: its shapes were lost, not none.
+    fs::remove(home.shape() / "Weed_0_1.shp");
+    WriteIni(rich);
+    EXPECT_TRUE(ClearAndRead().whole);
+}
+
+// What the program's own writer writes is read back whole, every line taken: the marks of a Save
+// cut short, set stamps, a text of 255 characters, numbers in the exponent form, and the tactic
+// choices kept as they stood while the model's database could not be read.
+TEST_F(WorkspaceFile, WhatTheWriterWritesIsReadBackWhole) {
+    BuildRichWorkspace(state);
+    FieldRecord& north = state.Fields[0];
+    north.SavePending = SavePendingMark;
+    north.SetStamp = "0123456789abcdef0123456789abcdef";
+    north.Weeds[1].SavePending = "typed by hand";
+    north.Weeds[0].Name = std::string(255, 'n');
+    north.Weeds[0].Patches[1].Weed4 = Species(3, 1e-7, "0.0000001", 0);
+    north.Sprayers[1].SetStamp = "fedcba9876543210fedcba9876543210";
+    north.Size = 1.5e20;
+    north.Units[0].Polys[1].Size = -0.25;
+    for (bool comma : {false, true}) {
+        SCOPED_TRACE(comma ? "decimal-comma locale" : "C locale");
+        std::optional<testsupport::ScopedDecimalCommaLocale> locale;
+        if (comma && !locale.emplace().ok()) GTEST_SKIP() << "no decimal-comma locale on this system";
+        ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+        modWorkspace::WorkspaceState written = state;
+        const modINI::ReadOutcome outcome = ClearAndRead();
+        EXPECT_TRUE(outcome.ok) << outcome.message;
+        EXPECT_TRUE(outcome.whole);
+        EXPECT_EQ(outcome.notTaken, std::vector<std::string>{});
+        ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+        EXPECT_TRUE(ClearAndRead().whole) << "and again";
+        state = written;
+    }
+
+    // The stored tactic choices, kept while no model's tactics could be read, are all taken.
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    std::string text = ReadFile(File());
+    text.replace(text.find("Selected_5=0\n"), 13, "Selected_5=0\nSelected_9=1\nchosen=yes\n");
+    WriteIni(text);
+    state.ModelDatabaseFault = "The model's database could not be read.";
+    const modINI::ReadOutcome unchecked = ClearAndRead();
+    EXPECT_TRUE(unchecked.whole) << testing::PrintToString(unchecked.notTaken);
+    ASSERT_TRUE(modINI::WriteINI(state, false).ok);
+    EXPECT_NE(ReadFile(File()).find("Selected_5=0\nSelected_9=1\nchosen=yes\n"), std::string::npos) << ReadFile(File());
+    EXPECT_TRUE(ClearAndRead().whole);
 }
 
 // Start-up state: both grid settings 0 until the workspace file is read.
