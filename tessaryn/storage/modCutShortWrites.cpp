@@ -89,7 +89,7 @@ std::string SaveCutShort(const std::string& set, bool completed) {
 // Which of a journal's files its new name holds: the one the journal renames there, the one it
 // held before, or another.
 enum class Holds { Written, Before, Other };
-Holds WhatNameHolds(const fs::path& root, const files::JournalEntry& entry) {
+Holds NameHoldsIn(const fs::path& root, const files::JournalEntry& entry) {
     std::uint64_t size = 0;
     std::string digest;
     int error = 0;
@@ -113,7 +113,7 @@ std::string WhatTheSaveLeft(const SetJournals::Aside& kept, const std::string& s
                                    " holds files of two Saves and may not open";
     Holds records = Holds::Written;
     if (kept.companion && !kept.entries.empty()) {
-        records = WhatNameHolds(folder, kept.entries.back());
+        records = NameHoldsIn(folder, kept.entries.back());
         text += records == Holds::Written  ? ", and the workspace file the records that Save wrote."
                 : records == Holds::Before ? ", but the workspace file still holds the records of the Save before."
                                            : ", but the workspace file holds other records than that Save wrote.";
