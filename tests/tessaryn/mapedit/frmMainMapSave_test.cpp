@@ -595,6 +595,60 @@ TEST_F(MapSaveThenKilled, AStagedFileRemovedAfterASaveWasKilledNeverPairsRecords
     }
 }
 
+// A Save whose files all took their places but whose set could not be shown again (its reload
+// failed) keeps the window open, its records in memory those it wrote: the stamp in memory is
+// then the stamp of the set on disk, as the workspace file written with it holds it. It went
+// back to the stamp before, beside the records of the new Save. A Cancel after it puts the
+// records back with their own stamp, so the start then says truly that the set was changed after
+// the Save that wrote the records kept.
+TEST_F(MapSaveThenKilled, AMapSaveWhoseReloadFailedKeepsTheStampOfTheSetItWrote) {
+    EditWeedMap([](frmMap& map) { map.Button("Save")->trigger(); });
+    ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+    const SetStampValue opened = S().Fields[0].Weeds[1].SetStamp;
+    ASSERT_FALSE(opened.empty());
+    const std::filesystem::path index = home.shape() / "Weed_0_1.shx";
+    std::vector<std::string> told;
+    SetStampValue afterFailure;
+    EditWeedMap([&](frmMap& map) {
+        SelectAndDelete(map, {10, 10});
+        std::string whole;
+        size_t journal = 0;
+        map.SetSaveHook([&](const std::filesystem::path& file) {
+            // The journal's removal, its last step, with every file in place: the index is cut so
+            // that the set cannot be read again, and put back while the failure's box is shown.
+            if (file == SetJournalPath(home.shape() / "Weed_0_1") && ++journal == 2) {
+                whole = ReadFile(index);
+                WriteFile(index, whole.substr(0, 60));
+            }
+            return 0;
+        });
+        forms::SetMessageHandler([&](const forms::MessageBoxCall& call) {
+            told.push_back(call.text);
+            if (!whole.empty()) WriteFile(index, whole);
+            return forms::FirstAnswer(call.buttons);
+        });
+        map.Button("Save")->trigger();
+        EXPECT_FALSE(map.frmResultOk);
+        afterFailure = S().Fields[0].Weeds[1].SetStamp;
+        map.Button("Cancel")->trigger();
+    });
+    testsupport::MessageRecorder boxes;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].starts_with("Error In SaveChange")) << told[0];
+    EXPECT_EQ(afterFailure, SetStamp(home.shape() / "Weed_0_1")) << "the stamp of the set on disk";
+    EXPECT_NE(afterFailure, opened);
+    EXPECT_NE(ReadFile(Ini()).find("WeedPatchesCount=3\nSetStamp=" + afterFailure + "\n"), std::string::npos)
+        << "the workspace file the Save wrote: " << ReadFile(Ini());
+    EXPECT_EQ(S().Fields[0].Weeds[1].SetStamp, opened) << "the Cancel put the records back with their stamp";
+    EXPECT_EQ(S().Fields[0].Weeds[1].WeedPatchesCount, 4);
+
+    RestartWith((window->WriteINI(), ReadFile(Ini())));
+    ASSERT_EQ(boxes.calls().size(), 1u) << boxes.last();
+    EXPECT_NE(boxes.last().find("so their records may not belong to their shapes:\n\nthe weed map \"Weed 1\""),
+              std::string::npos)
+        << boxes.last();
+}
+
 // A weed map's set written again outside Tessaryn, its patches in another order, as a GIS may
 // save it: the start names the weed map, Evaluate refuses it and the map window tells what to
 // check as it opens it; its Save then records the set anew, and Evaluate runs. The records went
