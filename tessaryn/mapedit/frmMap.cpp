@@ -35,6 +35,7 @@
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/storage/modKeptAside.h"
+#include "tessaryn/storage/modSavesCutShort.h"
 #include "tessaryn/storage/modSetStamps.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modWorkspace.h"
@@ -886,7 +887,9 @@ void frmMap::Save_Click() {
         const modINI::StampedSet saved = EditedSet();
         const SetStampValue stampBefore = saved.stamp ? *saved.stamp : SetStampValue();
         const SetCompanion workspace = modINI::WorkspaceCompanion(*Workspace_, saved);
+        const std::optional<modSavesCutShort::LeftJournal> left = modSavesCutShort::JournalLeftAt(saved.set);
         frmResultOk = SaveChange("", &workspace);
+        ShowOutcome(modSavesCutShort::TellJournalReplaced(left));
         if (!frmResultOk) {
             // Told already; the window stays open with its shapes, for another Save or Cancel. The
             // stamp and mark in memory follow the disk: a Save that put its files in place and

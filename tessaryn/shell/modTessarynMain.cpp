@@ -21,8 +21,9 @@ int Main(QApplication& app) {
     }
     frmMain window;
     // Writes a stopped program left cut short are ended before anything reads the files.
-    ShowOutcome(modCutShortWrites::CompleteCutShortWrites());
-    window.Form_Load();
+    const modCutShortWrites::Outcome cutShort = modCutShortWrites::CompleteCutShortWrites();
+    ShowOutcome(cutShort);
+    window.Form_Load(cutShort.told);
     window.show();
     return app.exec();
 }

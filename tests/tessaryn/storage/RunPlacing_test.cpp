@@ -449,8 +449,8 @@ TEST_F(RunPlacing, AFileRemovedAfterItsRenameOrTheDatabaseRemovedIsToldAsItHappe
 
 // A Save killed once its set's journal was whole, and then one of the files it staged removed
 // before the next start: the user's set is never mixed with the new writing. One box says the
-// list was kept aside; the user's files stay byte-identical, and the next start clears what the
-// Save staged.
+// list was kept aside and that the Save had changed no file, so what it staged was removed; the
+// user's files stay byte-identical, and the next start has nothing to say.
 TEST_F(RunPlacing, ASetFileGoneAfterItsJournalIsWholeMovesNothing) {
     ASSERT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
     boxes.clear();
@@ -472,14 +472,19 @@ TEST_F(RunPlacing, ASetFileGoneAfterItsJournalIsWholeMovesNothing) {
         }
         ASSERT_EQ(boxes.calls().size(), 1u);
         EXPECT_EQ(boxes.calls()[0].title, "GIS Error");
-        EXPECT_EQ(boxes.last().rfind("The list " + SetJournalPath(set).string() + " of the files a Save was putting in place names " +
-                                         gone.string() + ", which is gone without having become " + set.string() + extension +
-                                         ", so nothing was done from it.",
+        const std::string shown = "Shape/Weed_0_1";
+        EXPECT_EQ(boxes.last().rfind("Tessaryn was stopped while it saved the weed map of the set Weed_0_1. The list " + shown +
+                                         ".placing of the files that Save was putting in place names " + shown + "~new" +
+                                         extension + ", which is gone without having become " + shown + extension +
+                                         ", so nothing was done from it. It was kept as " + shown +
+                                         ".placing.damaged. The Save had changed no file: its set " + shown +
+                                         " holds what its previous Save wrote.",
                                      0),
                   0u)
             << boxes.last();
+        EXPECT_NE(boxes.last().find("What it had staged was removed."), std::string::npos) << boxes.last();
         boxes.clear();
-        // The next start clears what the Save staged; the list kept aside is the user's to delete.
+        // The list kept aside is the user's to delete.
         EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
         EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
         Files after = testsupport::Snapshot(home.path());
@@ -493,7 +498,9 @@ TEST_F(RunPlacing, ASetFileGoneAfterItsJournalIsWholeMovesNothing) {
 
 // A Save killed once two of its set's files had taken their places, and then a later file it
 // staged removed: the set holds files of two writings, and the box says so in place of saying
-// it was left as it is.
+// it was left as it is. Nothing of the set moves; what the Save staged is the only copy of that
+// writing and is kept in Shape/Kept with the list, but for a code page file whose bytes lie at
+// its name already.
 TEST_F(RunPlacing, ASetFileGoneAfterTheSaveBegunIsToldOf) {
     ASSERT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
     const fs::path set = home.shape() / "Weed_0_1", staging = PolygonSetWriter::TemporaryBase(set);
@@ -503,15 +510,21 @@ TEST_F(RunPlacing, ASetFileGoneAfterTheSaveBegunIsToldOf) {
     EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_EQ(boxes.calls()[0].title, "GIS Error");
-    EXPECT_NE(boxes.last().find("names " + staging.string() + ".shx, which is gone"), std::string::npos)
-        << boxes.last();
-    EXPECT_NE(boxes.last().find("Some of its files had already taken their places, so the set Weed_0_1 holds files of "
-                                "two Saves"),
-              std::string::npos)
-        << boxes.last();
+    for (const char* told : {"names Shape/Weed_0_1~new.shx, which is gone",
+                             "Some of its files had already taken their places, so its set Shape/Weed_0_1 holds files "
+                             "of two Saves",
+                             "were kept in Shape/Kept/Weed_0_1, with the list: Weed_0_1~new.dbf and "
+                             "Weed_0_1.placing.damaged.",
+                             "Shape/Weed_0_1~new.cpg was removed, as the name it was to take holds the same bytes."})
+        EXPECT_NE(boxes.last().find(told), std::string::npos) << told << "\n" << boxes.last();
     EXPECT_EQ(boxes.last().find("was left as it is"), std::string::npos) << boxes.last();
-    EXPECT_EQ(testsupport::Changed(before, WithJournalPutBack("Shape/Weed_0_1.placing")), std::vector<std::string>{})
-        << "nothing moved";
+    Files expected = before;
+    expected["Shape/Kept/Weed_0_1/Weed_0_1~new.dbf"] = before.at("Shape/Weed_0_1~new.dbf");
+    expected["Shape/Kept/Weed_0_1/Weed_0_1.placing.damaged"] = before.at("Shape/Weed_0_1.placing");
+    ASSERT_EQ(before.at("Shape/Weed_0_1~new.cpg"), before.at("Shape/Weed_0_1.cpg"));
+    for (const char* moved : {"Shape/Weed_0_1~new.dbf", "Shape/Weed_0_1~new.cpg", "Shape/Weed_0_1.placing"})
+        expected.erase(moved);
+    EXPECT_EQ(testsupport::Changed(expected, testsupport::Snapshot(home.path())), std::vector<std::string>{});
 }
 
 // An Evaluate killed while it copied a set under the run's names leaves that set's journal: the
