@@ -6,10 +6,12 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cerrno>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files/SaveFiles.h"
@@ -130,6 +132,18 @@ JournalStep Failed(const fs::path& file, int error, const fs::path& to = {}) {
 
 }  // namespace
 
+NameHolds WhatNameHolds(const fs::path& to, const JournalEntry& entry) {
+    std::uint64_t size = 0;
+    std::string digest;
+    int error = 0;
+    if (!DigestFile(to, size, digest, error))
+        return error == ENOENT && entry.before == JournalEntry::Before::Nothing ? NameHolds::Before : NameHolds::Other;
+    if (size == entry.size && digest == entry.digest) return NameHolds::Written;
+    const bool before =
+        entry.before == JournalEntry::Before::File && size == entry.beforeSize && digest == entry.beforeDigest;
+    return before ? NameHolds::Before : NameHolds::Other;
+}
+
 std::string DigestText(std::string_view bytes) { return Hex(XXH3_128bits(bytes.data(), bytes.size())); }
 
 bool DigestFile(const fs::path& file, std::uint64_t& size, std::string& digest, int& error) {
@@ -186,13 +200,22 @@ std::optional<fs::path> FileJournal::PutAside(const fs::path& file, int& error) 
         // A plain rename would replace an older journal kept aside under a name found free a moment
         // before: the kernel's refusal to replace settles it.
         if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
-        // A file system without that refusal gives the journal its second name the old way, which
-        // fails where the name is taken as well.
-        if (errno == EINVAL && ::link(file.c_str(), aside.c_str()) == 0) {
-            if (::unlink(file.c_str()) == 0) return aside;
-            error = errno;
-            ::unlink(aside.c_str());
-            return std::nullopt;
+        // A file system without that refusal (EINVAL), or a system without the call (ENOSYS; EPERM
+        // where a sandbox forbids it), gives the journal its second name the old way, which fails
+        // where the name is taken as well; where the file system has no second names either, the
+        // name is found free and the journal renamed to it.
+        if (errno == EINVAL || errno == ENOSYS || errno == EPERM) {
+            if (::link(file.c_str(), aside.c_str()) == 0) {
+                if (::unlink(file.c_str()) == 0) return aside;
+                error = errno;
+                ::unlink(aside.c_str());
+                return std::nullopt;
+            }
+            if (errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP) {
+                struct stat there {};
+                if (::lstat(aside.c_str(), &there) == 0) continue;
+                if (errno == ENOENT && ::rename(file.c_str(), aside.c_str()) == 0) return aside;
+            }
         }
         if (errno != EEXIST) {
             error = errno;
@@ -201,6 +224,13 @@ std::optional<fs::path> FileJournal::PutAside(const fs::path& file, int& error) 
     }
     error = EEXIST;
     return std::nullopt;
+}
+
+std::string FileJournal::NotPutAside(const std::string& shown, int error) {
+    if (error == EEXIST)
+        return "it could not be kept aside, as " + shown + AsideEnding(1) + " and every name up to " + shown +
+               AsideEnding(kLastAside) + " is taken by a list kept aside before";
+    return "it could not be kept aside: " + DescribeWriteError(error);
 }
 
 std::string FileJournal::KeptAsideJournal(const std::string& name) {
@@ -265,24 +295,56 @@ JournalStep FileJournal::Carry(bool verify, const JournalHook& hook) const {
     // staging name can have been renamed: one gone after it was removed. And a new name holding
     // the bytes it held before (a code page file, a set two writings share) tells nothing of a
     // rename, so only a file the rename changed counts as placed.
+    struct Found {
+        const JournalEntry* entry;
+        bool gone = false, arrived = false, inOrder = false;
+    };
+    std::vector<Found> found;
     bool inOrder = true;
-    std::vector<fs::path> placed;
     for (const JournalEntry& entry : entries_) {
         if (entry.kind != JournalEntry::Kind::Rename) continue;
         const fs::path from = root_ / entry.from, to = root_ / entry.to;
         struct stat there {};
         const bool gone = ::lstat(from.c_str(), &there) != 0 && errno == ENOENT;
         inOrder = inOrder && gone;
-        if (!gone && !verify) continue;
-        std::uint64_t size = 0;
-        std::string digest;
-        int error = 0;
-        if (DigestFile(gone ? to : from, size, digest, error) && size == entry.size && digest == entry.digest) {
-            if (inOrder && entry.Changes()) placed.push_back(to);
-            continue;
+        bool arrived = !gone && !verify;
+        if (gone || verify) {
+            std::uint64_t size = 0;
+            std::string digest;
+            int error = 0;
+            arrived = DigestFile(gone ? to : from, size, digest, error) && size == entry.size && digest == entry.digest;
         }
-        JournalStep step{false, false, true, from, to,
-                         gone ? "is gone without having become " + to.string() : "is not the file that was written there"};
+        found.push_back({&entry, gone, arrived, inOrder});
+    }
+    std::vector<fs::path> placed;
+    const Found* stranger = nullptr;
+    for (const Found& file : found) {
+        if (file.gone && file.arrived && file.inOrder && file.entry->Changes()) placed.push_back(root_ / file.entry->to);
+        if (!file.arrived && !stranger) stranger = &file;
+    }
+    if (stranger) {
+        const JournalEntry& entry = *stranger->entry;
+        const fs::path from = root_ / entry.from, to = root_ / entry.to;
+        JournalStep step{false, false, true, from, to, "is not the file that was written there"};
+        if (stranger->gone) {
+            // A later file found at its new name, which the rename changed, was renamed after this
+            // one: this one had taken its new name, and what lies there now came since.
+            const bool renamed = std::any_of(stranger + 1, std::as_const(found).data() + found.size(), [](const Found& later) {
+                return later.gone && later.arrived && later.entry->Changes();
+            });
+            struct stat there {};
+            const bool missing = ::lstat(to.c_str(), &there) != 0 && errno == ENOENT;
+            if (renamed) {
+                step.reason = "had become " + to.string() + ", which has been " + (missing ? "removed" : "changed") + " since";
+                if (entry.Changes()) placed.push_back(to);
+            } else if (!missing && WhatNameHolds(to, entry) == NameHolds::Before) {
+                step.reason = "is gone without having become " + to.string();
+            } else {
+                // Gone from both names, it may have been removed before its rename or after it.
+                step.reason = "is gone, and " + to.string() + ", the name it was to take, " +
+                              (missing ? "is missing as well" : "holds another file");
+            }
+        }
         step.placed = std::move(placed);
         return step;
     }

@@ -103,6 +103,9 @@ public:
     // kept aside before: the name it took, or nothing with the error number (EEXIST when every
     // name is taken).
     static std::optional<std::filesystem::path> PutAside(const std::filesystem::path& file, int& error);
+    // Why PutAside left the journal shown as `shown` where it was, for a sentence's end: "it could
+    // not be kept aside, as <shown>.damaged and every name up to ... is taken ..." for EEXIST.
+    static std::string NotPutAside(const std::string& shown, int error);
     // The name of the journal that a file of that name keeps aside, as AsidePath names them
     // ("set.placing.damaged-2" gives "set.placing"); empty for any other name.
     static std::string KeptAsideJournal(const std::string& name);
@@ -117,6 +120,11 @@ private:
     std::filesystem::path root_, file_;
     std::vector<JournalEntry> entries_;
 };
+
+// What the new name of a rename holds: the file renamed there, what it held before (nothing, for
+// a name that held nothing), or another.
+enum class NameHolds { Written, Before, Other };
+NameHolds WhatNameHolds(const std::filesystem::path& to, const JournalEntry& entry);
 
 // The size and digest of a plain file of its own (not a link, not a second name of another
 // file); false when it is none or cannot be read.

@@ -78,21 +78,40 @@ std::string StampLine(const std::string& extension, std::uint64_t size, const st
 
 }  // namespace
 
-std::string SetStamp(const fs::path& base, std::string* fault) {
+namespace {
+
+// The stamp over the set's files, each read where `file` finds it for its extension.
+std::string StampOf(const std::function<fs::path(const char* extension)>& file, std::string* fault) {
     std::string text;
     for (const char* extension : SetExtensions) {
-        const fs::path file = WithExtension(base, extension);
+        const fs::path at = file(extension);
         std::uint64_t size = 0;
         std::string digest;
         int error = 0;
-        if (files::DigestFile(file, size, digest, error)) {
+        if (files::DigestFile(at, size, digest, error)) {
             text += StampLine(extension, size, digest);
         } else if (error != ENOENT) {
-            if (fault) *fault = "Could not read " + file.string() + ": " + files::DescribeWriteError(error) + ".";
+            if (fault) *fault = "Could not read " + at.string() + ": " + files::DescribeWriteError(error) + ".";
             return {};
         }
     }
     return files::DigestText(text);
+}
+
+}  // namespace
+
+std::string SetStamp(const fs::path& base, std::string* fault) {
+    return StampOf([&](const char* extension) { return WithExtension(base, extension); }, fault);
+}
+
+std::string StagedSetStamp(const fs::path& base) {
+    const fs::path staged = PolygonSetWriter::TemporaryBase(base);
+    return StampOf(
+        [&](const char* extension) {
+            const fs::path file = WithExtension(staged, extension);
+            return Exists(file) ? file : WithExtension(base, extension);
+        },
+        nullptr);
 }
 
 std::string StampOfJournalSet(const std::vector<files::JournalEntry>& entries, const fs::path& base) {
@@ -230,8 +249,7 @@ SetJournals CompleteCutShortCommits(const fs::path& folder, const std::function<
             found.setAside.push_back({file, *aside, whole ? step.StrangerClause() : "is damaged", step.Begun(),
                                       withCompanion, whole ? journal->Entries() : std::vector<files::JournalEntry>()});
         else
-            found.faults.push_back("could not keep the damaged " + file.string() + " aside: " +
-                                   files::DescribeWriteError(error) + ".");
+            found.notKept.push_back({file, whole ? step.StrangerClause() : "is damaged", error});
     }
     return found;
 }

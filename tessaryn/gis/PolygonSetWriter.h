@@ -99,6 +99,14 @@ struct SetJournals {
         std::vector<files::JournalEntry> entries = {};
     };
     std::vector<Aside> setAside;
+    // Journals that were to be kept aside and could not be (every name taken, say): each stays
+    // where it is, the files it names with it, and is met again at the next start.
+    struct NotKept {
+        std::filesystem::path journal;
+        std::string why;
+        int error = 0;
+    };
+    std::vector<NotKept> notKept;
     // The bases of the sets whose journals were met, pending or kept aside: their temporary
     // files are left for the user's eyes at this start.
     std::vector<std::filesystem::path> held;
@@ -122,6 +130,10 @@ std::string SetFileExtension(const std::string& name);
 // files (.shp, .shx, .dbf, .cpg) that is there, so that a file changed, added or gone gives
 // another stamp. Empty when a file there cannot be read; fault then names it and the reason.
 std::string SetStamp(const std::filesystem::path& base, std::string* fault = nullptr);
+// The stamp the set base would hold with each of its files taken from the set's temporary name
+// where one lies there: what a write's staged files and the files it had renamed already make
+// together. Empty when a file cannot be read.
+std::string StagedSetStamp(const std::filesystem::path& base);
 // The stamp the set base holds once every rename of the journal's entries is made: the files
 // they rename over its files (a .cpg they remove, or do not name, is not there).
 std::string StampOfJournalSet(const std::vector<files::JournalEntry>& entries, const std::filesystem::path& base);

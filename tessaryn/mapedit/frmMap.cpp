@@ -35,6 +35,7 @@
 #include "tessaryn/common/ShowOutcome.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/storage/modKeptAside.h"
+#include "tessaryn/storage/modSavesCutShort.h"
 #include "tessaryn/storage/modSetStamps.h"
 #include "tessaryn/workspace/modEntityDialogs.h"
 #include "tessaryn/workspace/modWorkspace.h"
@@ -783,6 +784,7 @@ bool frmMap::SaveChange(const std::string& suffix, const SetCompanion* with) {
     saving_ = true;
     BeginBusy();
     const SaveOutcome outcome = SaveEdited(suffix, with);
+    placed_ = outcome.placed;
     saving_ = false;
     if (!outcome.ok && !outcome.message.empty()) ShowSaveChangeError(outcome.message);
     map_.Refresh();
@@ -801,10 +803,11 @@ frmMap::SaveOutcome frmMap::SaveEdited(const std::string& suffix, const SetCompa
     if (!field) return {false, "no field is current."};
     const SaveOutcome reported{false, {}};
     const files::JournalHook hook = with ? saveHook_ : files::JournalHook();
+    // Called once the set is written and in place.
     auto reload = [this](const LayerPosition& layer, const std::string& fname) -> SaveOutcome {
         RemoveLayer(layer.lName);
         const MapOutcome loaded = LoadLayer(layer, fname);
-        return {loaded.ok, loaded.message};
+        return {loaded.ok, loaded.message, true};
     };
 
     switch (EditType_) {
@@ -886,9 +889,14 @@ void frmMap::Save_Click() {
         const modINI::StampedSet saved = EditedSet();
         const SetStampValue stampBefore = saved.stamp ? *saved.stamp : SetStampValue();
         const SetCompanion workspace = modINI::WorkspaceCompanion(*Workspace_, saved);
+        const std::optional<modSavesCutShort::LeftJournal> left = modSavesCutShort::JournalLeftAt(saved.set);
         frmResultOk = SaveChange("", &workspace);
+        ShowOutcome(modSavesCutShort::TellJournalReplaced(left));
         if (!frmResultOk) {
-            // Told already; the window stays open with its shapes, for another Save or Cancel.
+            // Told already; the window stays open with its shapes, for another Save or Cancel. The
+            // stamp and mark in memory follow the disk: a Save that put its files in place and
+            // then failed (reloading the set, say) keeps what it wrote beside them.
+            if (placed_) return;
             if (pending) *pending = before;
             if (saved.stamp) *saved.stamp = stampBefore;
             return;

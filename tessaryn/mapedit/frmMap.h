@@ -161,6 +161,7 @@ private:
     struct SaveOutcome {
         bool ok = true;
         std::string message;  // for a failure not reported yet
+        bool placed = false;  // the set's files were put in place, whatever failed after
     };
 
     void Form_Load();
@@ -250,6 +251,8 @@ private:
     int32_t MinRowLength_ = 0;
     // A save is writing: the update timer, firing while the writers yield, waits for it.
     bool saving_ = false;
+    // The last SaveChange put the set's files in place (and the workspace file with them).
+    bool placed_ = false;
     files::JournalHook saveHook_;
     // As setEditType left it, before any change.
     EditedState Opened_;

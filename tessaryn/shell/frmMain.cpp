@@ -302,7 +302,7 @@ void frmMain::SetEntityDialog(EntityKind kind, std::unique_ptr<EntityDialog> dia
     dialogs_[KindIndex(kind)] = std::move(dialog);
 }
 
-void frmMain::Form_Load() {
+void frmMain::Form_Load(const std::set<std::string>& savesTold) {
     if (!ShowOutcome(modDatabase::OpenGeneralDatabase(Workspace_))) {
         databaseFailed_ = true;
         RefreshControls();
@@ -336,9 +336,9 @@ void frmMain::Form_Load() {
     workspaceRead_ = true;
     ClearData();
     ReadINI();
-    // After the boxes of the writes cut short: which entities they, or a change outside
-    // Tessaryn, left with records and shapes of two writings.
-    ShowOutcome(modSetStamps::TellAtStart(Workspace_));
+    // After the boxes of the writes cut short: which other entities a change outside Tessaryn
+    // left with records and shapes of two writings.
+    ShowOutcome(modSetStamps::TellAtStart(Workspace_, savesTold));
     RefreshControls();
 }
 

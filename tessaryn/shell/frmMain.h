@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "tessaryn/common/MainWindowNeighbours.h"
@@ -42,8 +44,9 @@ public:
 
     // The start-up: ends the program (modProgramEnd) when the intro or the model-choice window
     // is left without Continue. When the general database cannot be read it stops early, and
-    // every command but Quit stays disabled.
-    void Form_Load();
+    // every command but Quit stays disabled. The entities of the sets in savesTold were told of
+    // by the box of their Save cut short, which the start showed before, and are not named again.
+    void Form_Load(const std::set<std::string>& savesTold = {});
 
     // The economics controls into CurrentScenario.
     void SaveModelDefaults();

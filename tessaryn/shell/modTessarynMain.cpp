@@ -22,8 +22,9 @@ int Main(QApplication& app) {
     frmMain window;
     // Writes a stopped program left cut short are ended before anything reads the files; what
     // their check of the last results reads serves the window's checks after.
-    ShowOutcome(modCutShortWrites::CompleteCutShortWrites(window.LastResultsReads()));
-    window.Form_Load();
+    const modCutShortWrites::Outcome cutShort = modCutShortWrites::CompleteCutShortWrites(window.LastResultsReads());
+    ShowOutcome(cutShort);
+    window.Form_Load(cutShort.told);
     window.show();
     return app.exec();
 }

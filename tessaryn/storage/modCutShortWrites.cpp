@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -17,7 +18,6 @@
 #include "tessaryn/gis/modMapLayers.h"
 #include "tessaryn/storage/modINI.h"
 #include "tessaryn/storage/modScenario.h"
-#include "tessaryn/storage/modSetStamps.h"
 #include "tessaryn/workspace/modProgramFolder.h"
 
 namespace modCutShortWrites {
@@ -51,88 +51,31 @@ bool IsWorkspaceRename(const files::JournalEntry& rename) {
     return rename.to == modINI::WorkspaceIniFile().filename() && IsWorkspaceStaging(rename.from.string());
 }
 
-// The entity of a set the map window's Save writes, in words, as the workspace file names it.
-struct SavedEntity {
-    std::string words;  // 'the weed map "Weed 1" of the field "North"', 'a new weed map of ...'
-    std::string kind;   // "weed map"
-    std::string check;  // what of it to check against its shapes
-    bool stored = false;
-};
-
-// Nothing for a set that is no entity's (a working "_Temp" set, a run's).
-std::optional<SavedEntity> EntityOfSet(const std::string& set) {
+// The start's words on a Save of the set that a stop cut short and this start completed, naming
+// the entity as the workspace file does.
+std::string SaveCompleted(const std::string& set) {
     const std::optional<modMapLayers::EntitySet> named = modMapLayers::EntityOfSetName(set);
-    if (!named) return std::nullopt;
-    const bool field = named->kind == modMapLayers::EntitySet::Kind::Field;
-    const std::optional<std::string> name = modINI::StoredEntityName(set);
+    if (!named)
+        return "Tessaryn was stopped while it saved the set " + set +
+               ". The Save was completed at this start: the set holds what that Save wrote.";
     const std::optional<std::string> owner =
-        field ? std::nullopt : modINI::StoredEntityName(modMapLayers::FieldFileName(named->field));
-    return SavedEntity{modMapLayers::EntityWords(named->kind, name, owner), modMapLayers::KindWords(named->kind),
-                       modSetStamps::WhatToCheck(named->kind), name.has_value()};
+        named->kind == modMapLayers::EntitySet::Kind::Field
+            ? std::nullopt
+            : modINI::StoredEntityName(modMapLayers::FieldFileName(named->field));
+    return "Tessaryn was stopped while it saved " +
+           modMapLayers::EntityWords(named->kind, modINI::StoredEntityName(set), owner) +
+           ". The Save was completed at this start: the " + modMapLayers::KindWords(named->kind) +
+           " holds what that Save wrote.";
 }
 
-// The start's words on a Save of the set that a stop cut short: completed at this start, or
-// stopped before it changed anything.
-std::string SaveCutShort(const std::string& set, bool completed) {
-    const std::optional<SavedEntity> entity = EntityOfSet(set);
-    const std::string what = entity ? entity->words : "the set " + set;
-    if (completed)
-        return "Tessaryn was stopped while it saved " + what + ". The Save was completed at this start: " +
-               (entity ? "the " + entity->kind : std::string("the set")) + " holds what that Save wrote.";
-    if (entity && !entity->stored)
-        return "Tessaryn was stopped while it saved " + what + ", before the Save had changed a file, so it was not "
-               "saved. Add it again with <New> and Edit.";
-    return "Tessaryn was stopped while it saved " + what + ", before the Save had changed a file. " +
-           (entity ? "The " + entity->kind : std::string("The set")) +
-           " holds what its previous Save wrote: open it with Edit and draw your last change again.";
-}
-
-// Which of a journal's files its new name holds: the one the journal renames there, the one it
-// held before, or another.
-enum class Holds { Written, Before, Other };
-Holds WhatNameHolds(const fs::path& root, const files::JournalEntry& entry) {
-    std::uint64_t size = 0;
-    std::string digest;
-    int error = 0;
-    if (!files::DigestFile(root / entry.to, size, digest, error)) return Holds::Other;
-    if (size == entry.size && digest == entry.digest) return Holds::Written;
-    const bool before = entry.before == files::JournalEntry::Before::File && size == entry.beforeSize &&
-                        digest == entry.beforeDigest;
-    return before ? Holds::Before : Holds::Other;
-}
-
-// What a Save whose journal was kept aside after its renames had begun left, told from its
-// journal: the set holding all it wrote or files of two Saves, and whose records the workspace
-// file holds beside it; and what to do.
-std::string WhatTheSaveLeft(const SetJournals::Aside& kept, const std::string& set,
-                            const std::optional<SavedEntity>& entity) {
+// What a write of a set no entity's, whose journal was kept aside after its renames had begun,
+// left, told from its journal.
+std::string WhatTheWriteLeft(const SetJournals::Aside& kept, const std::string& set) {
     const fs::path folder = kept.journal.parent_path();
-    const bool whole = SetStamp(folder / set) == StampOfJournalSet(kept.entries, folder / set);
-    std::string text = whole ? "All of its set's files had taken their places, so the set " + set +
-                                   " holds what that Save wrote"
-                             : "Some of its files had already taken their places, so the set " + set +
-                                   " holds files of two Saves and may not open";
-    Holds records = Holds::Written;
-    if (kept.companion && !kept.entries.empty()) {
-        records = WhatNameHolds(folder, kept.entries.back());
-        text += records == Holds::Written  ? ", and the workspace file the records that Save wrote."
-                : records == Holds::Before ? ", but the workspace file still holds the records of the Save before."
-                                           : ", but the workspace file holds other records than that Save wrote.";
-    } else {
-        text += ".";
-    }
-    const bool paired = records == Holds::Written || !entity;
-    if (whole && paired) return text;
-    return text + " Open it with Edit" + (whole ? "" : ", draw again what it does not show") +
-           (paired ? "" : ", check " + entity->check) + " and save it." +
-           (whole ? "" : " Where the set does not open, the Save asks first and keeps its files and the workspace file "
-                         "aside.");
-}
-
-// The set of a set's journal kept aside ("Weed_0_1.placing.damaged-2" gives "Weed_0_1"); empty
-// for any other name.
-std::string SetOfKeptAsideJournal(const std::string& name) {
-    return SetOfJournal(files::FileJournal::KeptAsideJournal(name));
+    if (SetStamp(folder / set) == StampOfJournalSet(kept.entries, folder / set))
+        return "All of its set's files had taken their places, so the set " + set + " holds what that write wrote.";
+    return "Some of its files had already taken their places, so the set " + set + " holds files of two writings and "
+           "may not open.";
 }
 
 const std::string& NewSuffix() {
@@ -265,13 +208,13 @@ bool IsStagingName(Folder folder, const std::string& name, std::string& base) {
     return false;
 }
 
-StepOutcome CompleteCutShortWrites() {
+Outcome CompleteCutShortWrites() {
     modScenario::LastResultsReads reads;
     return CompleteCutShortWrites(reads);
 }
 
-StepOutcome CompleteCutShortWrites(modScenario::LastResultsReads& reads) {
-    StepOutcome outcome;
+Outcome CompleteCutShortWrites(modScenario::LastResultsReads& reads) {
+    Outcome outcome;
     // A placing the last run could not finish is finished before anything looks at the files.
     const bool markThere = modScenario::PlacingPending();
     StepOutcome placing = modScenario::CompletePlacing();
@@ -288,40 +231,50 @@ StepOutcome CompleteCutShortWrites(modScenario::LastResultsReads& reads) {
                          "Tessaryn");
 
     std::set<std::string> held;
+    // The entities' Saves whose journals were kept aside, or whose staged files lie with none.
+    std::map<std::string, modSavesCutShort::Found> saves;
     const fs::path shape = modProgramFolder::ShapeFolder();
     if (!shape.empty()) {
         // A run's sets are written before its placing: a journal of one is a run never placed,
         // whose files all go below.
         const SetJournals sets = CompleteCutShortCommits(shape, IsRunSet, IsWorkspaceRename);
-        outcome.ok = outcome.ok && sets.faults.empty();
+        outcome.ok = outcome.ok && sets.faults.empty() && sets.notKept.empty();
+        for (const fs::path& base : sets.held) held.insert(base.filename().string());
         for (const std::string& fault : sets.faults)
             outcome.Tell("A shape file left half written could not be completed.\n\nError = " + fault,
                          forms::Icon::Exclamation, "GIS Error");
         for (const auto& [base, companion] : sets.completed)
-            if (companion) outcome.Tell(SaveCutShort(base.filename().string(), true), forms::Icon::Information, "Tessaryn");
-        for (const SetJournals::Aside& kept : sets.setAside) {
-            const std::string set = kept.journal.stem().string();
-            const std::optional<SavedEntity> entity = EntityOfSet(set);
-            const std::string whose = entity ? "It was the Save of " + entity->words + ". " : "";
-            // Read before the mark changes the workspace file.
-            const std::string left = kept.begun ? WhatTheSaveLeft(kept, set, entity)
-                                                : "The set " + set +
-                                                      " was left as it is. If it does not show your last changes, or "
-                                                      "Evaluate refuses it, open it with Edit and save it again.";
-            // Its records are not those of its set: Evaluate refuses the entity until it is saved
-            // again, so that no record is taken with a shape of the other writing.
-            if (kept.begun && kept.companion) modINI::MarkSaveCutShort(set);
-            if (kept.companion) held.insert(modINI::WorkspaceIniFile().filename().string());
-            outcome.Tell("The list " + kept.journal.string() + " of the files a Save was putting in place " + kept.why +
-                             ", so nothing was done from it. It was kept as " + kept.aside.string() + ".\n\n" + whose + left,
+            if (companion) outcome.Tell(SaveCompleted(base.filename().string()), forms::Icon::Information, "Tessaryn");
+        for (const SetJournals::NotKept& left : sets.notKept) {
+            // The workspace file it may have staged stays with it.
+            held.insert(modINI::WorkspaceIniFile().filename().string());
+            outcome.Tell(modProgramFolder::ShownPaths(
+                             "The list " + left.journal.string() + " of the files a Save was putting in place " + left.why +
+                             ", so nothing was done from it, but " +
+                             files::FileJournal::NotPutAside(left.journal.string(), left.error) +
+                             ". It stays where it is with the files it names, and is met again at each start: delete the "
+                             "lists kept aside beside it that you no longer need (Delete Data in Options removes them "
+                             "all). A Save of its set writes its own list in its place."),
                          forms::Icon::Exclamation, "GIS Error");
         }
-        for (const fs::path& base : sets.held) held.insert(base.filename().string());
+        for (const SetJournals::Aside& kept : sets.setAside) {
+            const std::string set = kept.journal.stem().string();
+            if (modMapLayers::EntityOfSetName(set)) {
+                saves[set].journal = kept;
+                held.erase(set);
+                continue;
+            }
+            const std::string left = kept.begun ? WhatTheWriteLeft(kept, set)
+                                                : "The set " + set + " was left as it is.";
+            outcome.Tell(modProgramFolder::ShownPaths("The list " + kept.journal.string() +
+                                                      " of the files a write was putting in place " + kept.why +
+                                                      ", so nothing was done from it. It was kept as " +
+                                                      kept.aside.string() + ".\n\n" + left),
+                         forms::Icon::Exclamation, "GIS Error");
+        }
     }
 
-    // The entities' sets found staged with no journal, and those told of at an earlier start (a
-    // journal of theirs was kept aside, and what it had staged stayed for that start).
-    std::set<std::string> savesCutShort, toldBefore;
+    std::vector<fs::path> workspaceStaged;
     std::vector<std::string> notCleared;
     const std::string run = modScenario::RunDatabasePath().filename().string();
     auto sweep = [&](const fs::path& folder, Folder which) {
@@ -330,7 +283,6 @@ StepOutcome CompleteCutShortWrites(modScenario::LastResultsReads& reads) {
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             std::string base;
             const std::string name = it->path().filename().string();
-            if (const std::string set = SetOfKeptAsideJournal(name); !set.empty()) toldBefore.insert(set);
             if (!IsStagingName(which, name, base)) continue;
             const bool ofRun = base == run || IsRunSet(base);
             // Only a plain file can be a write's own; a link, pipe or folder goes at once, so that
@@ -338,8 +290,16 @@ StepOutcome CompleteCutShortWrites(modScenario::LastResultsReads& reads) {
             std::error_code kind;
             const bool plain = it->is_regular_file(kind) && !it->is_symlink(kind);
             if (plain && (held.count(base) || (ofRun && runHeld))) continue;
-            // An entity's set staged with no journal: its Save was stopped before it changed a file.
-            if (plain && which == Folder::Shape && modMapLayers::EntityOfSetName(base)) savesCutShort.insert(base);
+            // What an entity's Save, or a writing of the workspace file, staged may be all that is
+            // left of it: settled below, never removed unproven.
+            if (plain && which == Folder::Shape && modMapLayers::EntityOfSetName(base)) {
+                saves[base].staged.push_back(it->path());
+                continue;
+            }
+            if (plain && which == Folder::Shape && IsWorkspaceStaging(name)) {
+                workspaceStaged.push_back(it->path());
+                continue;
+            }
             strangers.push_back(it->path());
         }
         std::sort(strangers.begin(), strangers.end());
@@ -348,8 +308,11 @@ StepOutcome CompleteCutShortWrites(modScenario::LastResultsReads& reads) {
     };
     if (!shape.empty()) sweep(shape, Folder::Shape);
     sweep(modProgramFolder::DataFolder(), Folder::Data);
-    for (const std::string& set : savesCutShort)
-        if (!toldBefore.count(set)) outcome.Tell(SaveCutShort(set, false), forms::Icon::Exclamation, "Tessaryn");
+    for (auto& [set, found] : saves) std::sort(found.staged.begin(), found.staged.end());
+    std::sort(workspaceStaged.begin(), workspaceStaged.end());
+    modSavesCutShort::Settled settled = modSavesCutShort::Settle(saves, workspaceStaged);
+    outcome.told = std::move(settled.told);
+    outcome.ok = outcome.Take(std::move(settled)) && outcome.ok;
     if (!notCleared.empty()) {
         outcome.Tell("What lay at a name Tessaryn writes its files under was not its own:\n" +
                          forms::ShortList(notCleared) +

@@ -141,6 +141,8 @@ std::optional<SavedEntity> SaveEntity(const modWorkspace::WorkspaceState& s, Ent
             if (!field) return std::nullopt;
             saved.Shapes = field->Shapes.Duplicate();
             saved.SizeMult = field->SizeMult;
+            saved.SetStamp = field->SetStamp;
+            saved.SavePending = field->SavePending;
             break;
         }
         case EntityKind::WeedMap: {
@@ -150,6 +152,8 @@ std::optional<SavedEntity> SaveEntity(const modWorkspace::WorkspaceState& s, Ent
             saved.Patches = FirstEntries(weeds->Patches, weeds->WeedPatchesCount);
             saved.WeedPatchesCount = weeds->WeedPatchesCount;
             saved.CurrentPatch = weeds->CurrentPatch;
+            saved.SetStamp = weeds->SetStamp;
+            saved.SavePending = weeds->SavePending;
             break;
         }
         case EntityKind::SprayerGrid: {
@@ -165,6 +169,8 @@ std::optional<SavedEntity> SaveEntity(const modWorkspace::WorkspaceState& s, Ent
             saved.Polys = FirstEntries(units->Polys, units->UnitsPolysCount);
             saved.UnitsPolysCount = units->UnitsPolysCount;
             saved.CurrentPoly = units->CurrentPoly;
+            saved.SetStamp = units->SetStamp;
+            saved.SavePending = units->SavePending;
             break;
         }
     }
@@ -177,6 +183,8 @@ void RestoreEntity(modWorkspace::WorkspaceState& s, const SavedEntity& saved) {
             if (FieldRecord* field = Field(s, saved.index)) {
                 field->Shapes = saved.Shapes.Duplicate();
                 field->SizeMult = saved.SizeMult;
+                field->SetStamp = saved.SetStamp;
+                field->SavePending = saved.SavePending;
             }
             break;
         case EntityKind::WeedMap:
@@ -185,6 +193,8 @@ void RestoreEntity(modWorkspace::WorkspaceState& s, const SavedEntity& saved) {
                 weeds->Patches = saved.Patches;
                 weeds->Shapes = saved.Shapes.Duplicate();
                 weeds->CurrentPatch = saved.CurrentPatch;
+                weeds->SetStamp = saved.SetStamp;
+                weeds->SavePending = saved.SavePending;
             }
             break;
         case EntityKind::SprayerGrid:
@@ -196,6 +206,8 @@ void RestoreEntity(modWorkspace::WorkspaceState& s, const SavedEntity& saved) {
                 units->Polys = saved.Polys;
                 units->Shapes = saved.Shapes.Duplicate();
                 units->CurrentPoly = saved.CurrentPoly;
+                units->SetStamp = saved.SetStamp;
+                units->SavePending = saved.SavePending;
             }
             break;
     }

@@ -32,8 +32,10 @@ std::string EntityName(const modWorkspace::WorkspaceState& state, EntityKind kin
 // What the map window may change of an existing entity: of a field its boundary and SizeMult;
 // of a weed map its patches, patch count, shapes and CurrentPatch; of a sprayer grid its name,
 // width, row length and row direction; of a unit set its units, unit count, shapes and
-// CurrentPoly. The shapes are a Duplicate(), so shapes added or removed later do not reach it;
-// two copies are equal where nothing of this changed between them.
+// CurrentPoly; of each its set's stamp and SavePending, which a Save that wrote its set and
+// then failed changes with the set, so that a Cancel puts them back with the records. The
+// shapes are a Duplicate(), so shapes added or removed later do not reach it; two copies are
+// equal where nothing of this changed between them.
 struct SavedEntity {
     EntityKind kind = EntityKind::Field;
     int16_t index = -1;  // the entity's index (in Fields, or in the current field's array)
@@ -46,6 +48,8 @@ struct SavedEntity {
     std::vector<UnitPolyRecord> Polys;
     int16_t UnitsPolysCount = 0;
     int16_t CurrentPoly = 0;
+    SetStampValue SetStamp;
+    SavePendingValue SavePending;
     bool operator==(const SavedEntity&) const = default;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/files/StagingNames.h"
 #include "platform/forms/Numbers.h"
 #include "platform/map/Symbol.h"
+#include "platform/profile/IniDocument.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/modModel.h"
 #include "tessaryn/storage/CSetting.h"
@@ -788,6 +789,17 @@ std::map<std::string, std::optional<std::string>> StoredEntities() {
     } catch (const CSettingError&) {
     }
     return entities;
+}
+
+std::map<std::string, std::string> StoredSetStamps(const std::filesystem::path& file) {
+    profile::IniDocument document;
+    if (!document.Load(file).ok) return {};
+    std::map<std::string, std::string> stamps;
+    for (const std::string& section : document.SectionNames())
+        if (modMapLayers::EntityOfSetName(section))
+            if (const std::optional<std::string> stamp = document.Value(section, "SetStamp"); stamp && !stamp->empty())
+                stamps[section] = *stamp;
+    return stamps;
 }
 
 bool MarkSaveCutShort(const std::string& set) {

@@ -81,6 +81,10 @@ std::optional<std::string> StoredEntityName(const std::string& set);
 // the Name it gives (nothing when it gives none, or one holding a line break); none when the file
 // cannot be read.
 std::map<std::string, std::optional<std::string>> StoredEntities();
+// The SetStamp that a workspace file (the workspace file, or a copy of it staged by a writing
+// cut short) records for each entity whose section is named as its set, by set; none for a file
+// that cannot be read.
+std::map<std::string, std::string> StoredSetStamps(const std::filesystem::path& file);
 // Marks that entity in the workspace file with SavePendingMark, so that Evaluate refuses it until
 // it is saved again; false when the file holds no such section or could not be written.
 bool MarkSaveCutShort(const std::string& set);

@@ -371,7 +371,8 @@ DatabaseHolds ReadDatabase(const fs::path& database) {
 // Keeps a journal that cannot be completed aside under a name of its own, and says so: the last
 // results keep their files and Evaluate works at once. Files an earlier try placed (placed) make
 // them a mix of two runs: the sets they joined go first, so that Last Results is not offered
-// until Evaluate has run.
+// until Evaluate has run. A journal that cannot be kept aside stays, and the box says why and
+// what to do; no file of the run was moved.
 StepOutcome SetPlacingAside(const std::string& why, const std::vector<fs::path>& placed = {}) {
     const fs::path mark = PlacingMarkPath();
     std::set<fs::path> sets;
@@ -384,28 +385,39 @@ StepOutcome SetPlacingAside(const std::string& why, const std::vector<fs::path>&
         files::SyncFolder(set.parent_path());
     }
     const std::string notRemoved = failures.empty() ? std::string() : "\n" + forms::ShortList(failures);
+    const std::string list = "The list " + mark.string() + " of the files an evaluation was putting in place " + why;
+    const std::string begun = "Some of its files had already taken their places, so the last results were partly those "
+                              "of that evaluation: the sets they joined were removed, and Last Results is offered "
+                              "again once Evaluate has run.";
     int error = 0;
     const std::optional<fs::path> keptAs = files::FileJournal::PutAside(mark, error);
     if (!keptAs)
-        return PlacingError(RunDatabasePath(), ScenarioDatabasePath(),
-                            "The list " + mark.string() + " " + why + ", and could not be kept aside: " +
-                                files::DescribeWriteError(error) + "." + notRemoved);
+        return StepFailure(modProgramFolder::ShownPaths(
+                               list + ", so nothing was done from it, but " +
+                               files::FileJournal::NotPutAside(mark.string(), error) +
+                               ". It stays where it is, and Last Results and Evaluate wait until it can be kept aside: "
+                               "delete the lists kept aside beside it that you no longer need (Delete Data in Options "
+                               "removes them all), then start Tessaryn again." +
+                               (placed.empty() ? "" : "\n\n" + begun) + notRemoved),
+                           forms::Icon::Exclamation, "Database Error");
     const fs::path& aside = *keptAs;
     // Whatever the journal let be guessed, the sets are then checked against their run's record.
     const std::string notAsPlaced = placed.empty() ? WorkingSetsNotAsPlaced() : std::string();
+    std::error_code ec;
+    const bool lastThere = fs::is_regular_file(ScenarioDatabasePath(), ec);
     const std::string lastResults =
-        notAsPlaced.empty() ? "The last results were left as they were, and Evaluate works as before. If Last Results "
-                              "is not offered, run Evaluate again."
-                            : notAsPlaced + ", so Last Results is offered again once Evaluate has run. Evaluate works "
-                                            "as before.";
+        !lastThere ? "There are no last results, as " + ScenarioDatabasePath().string() +
+                         " is missing: Last Results is offered again once Evaluate has run. Evaluate works as before."
+        : notAsPlaced.empty() ? "The last results were left as they were, and Evaluate works as before. If Last Results "
+                                "is not offered, run Evaluate again."
+                              : notAsPlaced + ", so Last Results is offered again once Evaluate has run. Evaluate works "
+                                              "as before.";
     StepOutcome told;
-    told.Tell("The list " + mark.string() + " of the files an evaluation was putting in place " + why +
-                  (placed.empty() ? ", so nothing was done from it. It was kept as " + aside.string() + ".\n\n" +
-                                        lastResults
-                                  : ", so it was not completed. It was kept as " + aside.string() +
-                                        ".\n\nSome of its files had already taken their places, so the last results "
-                                        "were partly those of that evaluation: the sets they joined were removed, and "
-                                        "Last Results is offered again once Evaluate has run." + notRemoved),
+    told.Tell(modProgramFolder::ShownPaths(
+                  list + (placed.empty() ? ", so nothing was done from it. It was kept as " + aside.string() + ".\n\n" +
+                                               lastResults
+                                         : ", so it was not completed. It was kept as " + aside.string() + ".\n\n" +
+                                               begun + notRemoved)),
               forms::Icon::Exclamation, "Database Error");
     return told;
 }

@@ -111,11 +111,11 @@ bool DiffersFromStamp(const Entity& entity) {
 
 bool OfTwoWritings(const Entity& entity) { return entity.pending == SavePendingMark || DiffersFromStamp(entity); }
 
-StepOutcome TellAtStart(const modWorkspace::WorkspaceState& s) {
+StepOutcome TellAtStart(const modWorkspace::WorkspaceState& s, const std::set<std::string>& told) {
     std::vector<std::string> lines;
     std::vector<Kind> kinds;
     for (const Entity& entity : Entities(s)) {
-        if (!OfTwoWritings(entity)) continue;
+        if (told.count(entity.set) || !OfTwoWritings(entity)) continue;
         lines.push_back(Words(entity));
         if (std::find(kinds.begin(), kinds.end(), entity.kind) == kinds.end()) kinds.push_back(entity.kind);
     }

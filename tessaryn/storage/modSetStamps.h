@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,9 @@ bool DiffersFromStamp(const Entity& entity);
 bool OfTwoWritings(const Entity& entity);
 
 // The start's one box naming every entity of two writings and what to check; nothing when there
-// is none.
-StepOutcome TellAtStart(const modWorkspace::WorkspaceState& state);
+// is none. The entities of the sets in told were told of already, by the box of their Save cut
+// short, and are left out.
+StepOutcome TellAtStart(const modWorkspace::WorkspaceState& state, const std::set<std::string>& told = {});
 // The map window's box, on opening the chosen entity of the edit type, when its records and
 // shapes are of two writings: what to check before saving it.
 StepOutcome TellOnOpening(const modWorkspace::WorkspaceState& state, int16_t editType);

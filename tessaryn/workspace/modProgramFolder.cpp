@@ -31,6 +31,14 @@ std::filesystem::path ShapeFolder() {
     return folder;
 }
 
+std::string ShownPaths(std::string text) {
+    std::string folder = ProgramFolder().string();
+    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    folder += '/';
+    for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at)) text.erase(at, folder.size());
+    return text;
+}
+
 files::FolderLock LockProgramFolder() { return files::FolderLock(ProgramFolder(), ".tessaryn.lock"); }
 
 }  // namespace modProgramFolder

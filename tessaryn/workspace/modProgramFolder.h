@@ -23,6 +23,10 @@ std::filesystem::path ShapeFolderPath();
 // The same folder, created when missing; an empty path when it cannot be.
 std::filesystem::path ShapeFolder();
 
+// A text of a box with every path of a file in the program folder written from that folder
+// ("Shape/Weed_0_1~new.dbf"); a path elsewhere stays whole.
+std::string ShownPaths(std::string text);
+
 // The lock of one running copy per program folder, taken on ".tessaryn.lock" there: beside Shape
 // and data, so no sweep of the start-up and no Delete Data meets it.
 files::FolderLock LockProgramFolder();

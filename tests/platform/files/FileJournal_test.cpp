@@ -1,16 +1,23 @@
 #include "platform/files/FileJournal.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <xxhash.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FaultInjection.h"
@@ -192,31 +199,56 @@ TEST_F(Journal, CompletingRenamesOnlyTheFilesThatWereWritten) {
 
 // A file to rename that has gone counts as renamed before only where its new name holds the very
 // file written; one removed by anyone else (a cleaner, a user tidying the folder) stops the
-// journal before anything changes, so no set is made of two writings.
+// journal before anything changes, so no set is made of two writings. The step says what is
+// known: a file gone whose new name holds what it held before was never renamed, one whose new
+// name was emptied or changed since may have been renamed or not, unless a later file was
+// renamed, which the renames' order proves it had been.
 TEST_F(Journal, AFileGoneFromItsStagingNameCountsAsRenamedOnlyWhereItArrived) {
+    const std::string notRenamed = "is gone without having become ";
     struct Case {
         const char* name;
         std::function<void()> change;
         bool completes;
         const char* stranger;
-        bool begun = false;
+        std::string reason;  // after the new name's path, or before it for notRenamed
+        std::vector<const char*> placed = {};
     };
     const Case cases[] = {
-        {"the first removed", [&] { fs::remove(dir / "a~new"); }, false, "a~new"},
-        {"the last removed", [&] { fs::remove(dir / "b~new"); }, false, "b~new"},
-        {"the first renamed before", [&] { fs::rename(dir / "a~new", dir / "a"); }, true, ""},
+        {"the first removed", [&] { fs::remove(dir / "a~new"); }, false, "a~new", notRenamed},
+        {"the last removed", [&] { fs::remove(dir / "b~new"); }, false, "b~new", notRenamed},
+        {"the first renamed before", [&] { fs::rename(dir / "a~new", dir / "a"); }, true, "", ""},
         {"the first renamed before, then rewritten at its new name with bytes of its size",
          [&] {
              fs::rename(dir / "a~new", dir / "a");
              WriteFile(dir / "a", "NEWER A");
          },
-         false, "a~new"},
+         false, "a~new", ", the name it was to take, holds another file"},
+        {"the first renamed before, then removed at its new name",
+         [&] {
+             fs::rename(dir / "a~new", dir / "a");
+             fs::remove(dir / "a");
+         },
+         false, "a~new", ", the name it was to take, is missing as well"},
         {"the first renamed before, the last removed",
          [&] {
              fs::rename(dir / "a~new", dir / "a");
              fs::remove(dir / "b~new");
          },
-         false, "b~new", true},
+         false, "b~new", notRenamed, {"a"}},
+        {"both renamed, then the first removed at its new name",
+         [&] {
+             fs::rename(dir / "a~new", dir / "a");
+             fs::rename(dir / "b~new", dir / "b");
+             fs::remove(dir / "a");
+         },
+         false, "a~new", ", which has been removed since", {"b", "a"}},
+        {"both renamed, then the first changed at its new name",
+         [&] {
+             fs::rename(dir / "a~new", dir / "a");
+             fs::rename(dir / "b~new", dir / "b");
+             WriteFile(dir / "a", "NEWER A");
+         },
+         false, "a~new", ", which has been changed since", {"b", "a"}},
     };
     for (const bool verify : {true, false}) {
         for (const Case& c : cases) {
@@ -236,9 +268,14 @@ TEST_F(Journal, AFileGoneFromItsStagingNameCountsAsRenamedOnlyWhereItArrived) {
             EXPECT_FALSE(step.ok);
             EXPECT_TRUE(step.stranger);
             EXPECT_FALSE(step.changed);
-            EXPECT_EQ(step.Begun(), c.begun) << "whether files already hold their new names";
             EXPECT_EQ(step.file, dir / c.stranger);
-            EXPECT_EQ(step.reason, "is gone without having become " + step.to.string());
+            const std::string to = step.to.string();
+            EXPECT_EQ(step.reason, c.reason == notRenamed                   ? notRenamed + to
+                                   : c.reason.starts_with(", which")       ? "had become " + to + c.reason
+                                                                            : "is gone, and " + to + c.reason);
+            std::vector<fs::path> placed;
+            for (const char* name : c.placed) placed.push_back(dir / name);
+            EXPECT_EQ(step.placed, placed) << "the new names the renames had changed";
             EXPECT_EQ(testsupport::Snapshot(dir.path()), before) << "nothing changed, the journal kept";
         }
     }
@@ -371,6 +408,69 @@ TEST_F(Journal, PuttingAJournalAsideNeverReplacesOneKeptBefore) {
     EXPECT_EQ(error, EEXIST);
     EXPECT_EQ(ReadFile(dir / "set.placing"), "the last journal");
     EXPECT_EQ(ReadFile(dir / "set.placing.damaged-999"), "kept");
+}
+
+// From now on in this process the system calls named fail with their error number without being
+// made, as a system without them, or a sandbox that forbids them, answers.
+bool RefuseCalls(const std::vector<std::pair<long, int>>& calls) {
+    std::vector<sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (const auto& [call, error] : calls) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A system without the rename that refuses a taken name (an older kernel answers ENOSYS, a
+// sandbox EPERM), and one whose file system has no second names either: a journal is put aside
+// all the same, never over one kept before, and with every name taken it stays and says so.
+// Such a system used to have the damaged journal refused and left where it was.
+TEST_F(Journal, WithoutTheRefusingRenameAJournalIsStillPutAsideAndNeverOverOneKeptBefore) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<long, int>> refused;
+    };
+    const Case cases[] = {
+        {"no such call", {{SYS_renameat2, ENOSYS}}},
+        {"a sandbox forbids it", {{SYS_renameat2, EPERM}}},
+        {"a sandbox forbids it, on a file system without second names",
+         {{SYS_renameat2, EPERM}, {SYS_link, EPERM}, {SYS_linkat, EPERM}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::vector<fs::directory_entry>(fs::directory_iterator(dir.path()), {}))
+            fs::remove_all(entry.path());
+        WriteFile(dir / "set.placing", "the journal");
+        WriteFile(dir / "set.placing.damaged", "kept first");
+        auto putAside = [&] {
+            int error = 0;
+            const std::optional<fs::path> aside = FileJournal::PutAside(dir / "set.placing", error);
+            return testsupport::StepOutcome{aside.has_value(), aside ? aside->string() : std::to_string(error)};
+        };
+        const testsupport::ChildOutcome first =
+            testsupport::RunInPreparedChild({}, [&] { return RefuseCalls(c.refused); }, putAside);
+        ASSERT_TRUE(first.finished) << "the calls could not be refused here";
+        EXPECT_TRUE(first.step.ok) << first.step.message;
+        EXPECT_EQ(first.step.message, (dir / "set.placing.damaged-2").string());
+        EXPECT_EQ(ReadFile(dir / "set.placing.damaged-2"), "the journal");
+        EXPECT_EQ(ReadFile(dir / "set.placing.damaged"), "kept first");
+        EXPECT_FALSE(fs::exists(dir / "set.placing"));
+
+        WriteFile(dir / "set.placing", "the last journal");
+        for (int n = 3; n <= 999; ++n) WriteFile(dir / ("set.placing.damaged-" + std::to_string(n)), "kept");
+        const testsupport::ChildOutcome full =
+            testsupport::RunInPreparedChild({}, [&] { return RefuseCalls(c.refused); }, putAside);
+        ASSERT_TRUE(full.finished);
+        EXPECT_FALSE(full.step.ok);
+        EXPECT_EQ(full.step.message, std::to_string(EEXIST));
+        EXPECT_EQ(ReadFile(dir / "set.placing"), "the last journal");
+        EXPECT_EQ(ReadFile(dir / "set.placing.damaged-2"), "the journal");
+    }
+    EXPECT_EQ(FileJournal::NotPutAside("Shape/set.placing", EEXIST),
+              "it could not be kept aside, as Shape/set.placing.damaged and every name up to "
+              "Shape/set.placing.damaged-999 is taken by a list kept aside before");
 }
 
 // Every name a journal is kept aside under leads back to the journal, and no other name does,

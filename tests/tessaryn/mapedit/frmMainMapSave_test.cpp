@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 #include <limits>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,8 +127,8 @@ protected:
                   "1|BRG|1.5\n1|RSB|25.0\n2|BRG|10.0\n2|RSB|0.5\n3|NoWds|0.0\n");
     }
 
-    void StartProgram() {
-        Start();
+    void StartProgram(const std::set<std::string>& savesTold = {}) {
+        Start(savesTold);
         window->SetModelRun(SetUp_ScenarioAndTactics::RunTessaryn);
         InstallResults();
     }
@@ -157,6 +158,8 @@ protected:
         const Files now = testsupport::Snapshot(home.path());
         for (const auto& [name, bytes] : now)
             if (!files.count(name)) std::filesystem::remove(home.path() / name);
+        if (std::none_of(files.begin(), files.end(), [](const auto& file) { return file.first.starts_with("Shape/Kept/"); }))
+            std::filesystem::remove_all(home.shape() / "Kept");
         for (const auto& [name, bytes] : files)
             if (!now.count(name) || now.at(name) != bytes) WriteFile(home.path() / name, bytes);
     }
@@ -207,8 +210,9 @@ protected:
         forms::UnloadAll();
         modals.clear();
         recorder.clear();
-        ShowOutcome(modCutShortWrites::CompleteCutShortWrites());
-        StartProgram();
+        const modCutShortWrites::Outcome cutShort = modCutShortWrites::CompleteCutShortWrites();
+        ShowOutcome(cutShort);
+        StartProgram(cutShort.told);
     }
 
     // Evaluate, which runs without a box, and the rows the query reads of its run.
@@ -260,36 +264,127 @@ protected:
         return files;
     }
 
-    // A new start on what a Save killed left: the entity as one Save left it, set and records
-    // alike, on which Evaluate runs as SaveWhole saw; or its records and shapes of two writings,
-    // the start's box on the journal telling what the set really holds, the entity named among
-    // those of two writings, Evaluate refusing it and the map window telling what to check.
-    void ExpectOneSaveOrTold(const MapEdit& edit, const WholeSave& whole) {
-        const Files now = Entity(edit.set);
-        const bool oneSave = now == whole.before || now == whole.saved;
-        std::string journalBox, twoWritings;
-        for (const forms::MessageBoxCall& call : recorder.calls()) {
-            if (call.title == "GIS Error") journalBox += call.text;
-            if (call.text.starts_with("The shape files of these entities were changed")) twoWritings += call.text;
+    // The files below Shape/Kept by their names, each with the folder (from the program folder)
+    // and the bytes of every copy.
+    std::multimap<std::string, std::pair<std::string, std::string>> KeptFiles() const {
+        std::multimap<std::string, std::pair<std::string, std::string>> kept;
+        for (const auto& [name, bytes] : testsupport::Snapshot(home.path())) {
+            if (!name.starts_with("Shape/Kept/")) continue;
+            const std::filesystem::path file(name);
+            kept.insert({file.filename().string(), {file.parent_path().string(), bytes}});
         }
-        EXPECT_EQ(twoWritings.find(std::string(edit.named) + "\n") != std::string::npos, !oneSave) << twoWritings;
-        if (oneSave) return;
-        bool setWritten = true;
-        for (const char* extension : {".shp", ".shx", ".dbf"})
-            setWritten = setWritten && now.at(extension) == whole.saved.at(extension);
-        EXPECT_NE(journalBox.find(std::string(setWritten ? "holds what that Save wrote" : "holds files of two Saves and may not open") +
-                                  ", but the workspace file still holds the records of the Save before."),
-                  std::string::npos)
-            << journalBox;
-        recorder.clear();
-        Command("RunCommand")->click();
-        EXPECT_EQ(recorder.calls().size(), 1u) << "refused: " << recorder.last();
-        // Told before anything is paired: what to check, or, where the set's files of two Saves do
-        // not open together, the file that could not be read (whose Save then asks first).
-        const std::string opened = OpenedThenCancelled(edit.command);
-        const bool changedTold = opened.find("The shape file of " + std::string(edit.named) + " was changed") != std::string::npos;
-        const bool unreadTold = !setWritten && !changedTold && opened.find(std::string(edit.set) + ".") != std::string::npos;
-        EXPECT_TRUE(changedTold || unreadTold) << opened;
+        return kept;
+    }
+
+    // The set's files as a Files holds them, the workspace file apart.
+    static Files SetOf(const Files& entity) {
+        Files set = entity;
+        set.erase("workspace");
+        return set;
+    }
+    // The workspace file without the start's mark of a Save cut short.
+    static std::string Unmarked(std::string workspace) {
+        for (size_t at; (at = workspace.find("SavePending=1\n")) != std::string::npos;) workspace.erase(at, 14);
+        return workspace;
+    }
+
+    // What the box of a Save cut short tells to copy back for that Save whole ("a as b, c as d"),
+    // done with Tessaryn closed; false when the box tells nothing of it.
+    bool CopyBackAsTold(const std::string& box) {
+        const std::string kept = "were kept in ", told = "under the names they were to take: ";
+        const size_t folderAt = box.find(kept), copiesAt = box.find(told);
+        if (folderAt == std::string::npos || copiesAt == std::string::npos) return false;
+        const size_t folderEnd = box.find_first_of(",:", folderAt + kept.size());
+        const std::string folder = box.substr(folderAt + kept.size(), folderEnd - folderAt - kept.size());
+        std::string copies = box.substr(copiesAt + told.size());
+        copies = copies.substr(0, copies.find(".\n") != std::string::npos ? copies.find(".\n") : copies.rfind('.'));
+        for (size_t at = 0; at < copies.size();) {
+            size_t end = std::min(copies.find(", ", at), copies.find(" and ", at));
+            if (end == std::string::npos) end = copies.size();
+            const std::string copy = copies.substr(at, end - at);
+            const size_t as = copy.find(" as ");
+            EXPECT_NE(as, std::string::npos) << copy;
+            if (as == std::string::npos) return false;
+            WriteFile(home.shape() / copy.substr(as + 4), ReadFile(home.path() / folder / copy.substr(0, as)));
+            at = end + (copies.compare(end, 2, ", ") == 0 ? 2 : 5);
+        }
+        return true;
+    }
+
+    // A new start on what a Save killed left, something then removed: the entity as one Save
+    // left it, set and records alike, or one box of its Save cut short (no second naming it among
+    // the entities of two writings) that says what the set and the workspace file hold, after
+    // which Evaluate refuses the entity and the map window tells what to check as it opens it.
+    // Every file the Save had staged is either kept in Shape/Kept and named in that box, or gone
+    // where it held nothing the user lacks: the Save changed no file, or its bytes lie at the name
+    // it was to take. Where the box tells how to have that Save whole from the kept files, doing
+    // so gives Evaluate the rows of the Save whole.
+    void ExpectOneSaveOrTold(const MapEdit& edit, const WholeSave& whole, const Files& left) {
+        const Files now = Entity(edit.set);
+        // Without the workspace file the start cannot name the entity, and Tessaryn starts without it.
+        const bool workspaceGone = !left.count("Shape/" + Ini().filename().string());
+        const bool asBefore = SetOf(now) == SetOf(whole.before) &&
+                              (workspaceGone || Unmarked(now.at("workspace")) == whole.before.at("workspace"));
+        const bool oneSave = now == whole.before || now == whole.saved;
+        const std::string named = workspaceGone ? std::string(" of the set ") + edit.set : std::string(edit.named);
+        std::string saveBox;
+        for (const forms::MessageBoxCall& call : recorder.calls()) {
+            EXPECT_FALSE(call.text.starts_with("The shape files of these entities were changed")) << "told twice: " << call.text;
+            EXPECT_EQ(call.text.find(home.path().string()), std::string::npos) << "paths from the program folder: " << call.text;
+            if (call.text.starts_with("Tessaryn was stopped while it saved ") && call.text.find(named) != std::string::npos)
+                saveBox += call.text;
+        }
+        EXPECT_TRUE(oneSave || !saveBox.empty()) << "a set and records of two Saves untold";
+        const std::multimap<std::string, std::pair<std::string, std::string>> kept = KeptFiles();
+        for (const std::string& staged : StagedFiles(left, edit.set)) {
+            SCOPED_TRACE(staged + " staged");
+            if (std::filesystem::exists(home.path() / staged)) continue;
+            const std::string name = std::filesystem::path(staged).filename().string();
+            bool keptWhole = false;
+            for (auto [at, end] = kept.equal_range(name); at != end; ++at)
+                keptWhole = keptWhole || at->second.second == left.at(staged);
+            if (keptWhole) {
+                EXPECT_NE(saveBox.find(name), std::string::npos) << "kept and named: " << saveBox;
+                continue;
+            }
+            const bool set = !SetFileExtension(name).empty();
+            const std::string target = set ? SetFileExtension(name) : std::string("workspace");
+            const bool alike = now.count(target) && now.at(target) == left.at(staged);
+            // The workspace file staged is all that is left of the workspace once that is gone.
+            EXPECT_TRUE((asBefore && !(workspaceGone && !set)) || alike)
+                << "removed, though the Save had changed a file and it held other bytes";
+        }
+        const bool changedNothingTold = saveBox.find("before the Save had changed a file") != std::string::npos ||
+                                        saveBox.find("The Save had changed no file") != std::string::npos;
+        EXPECT_TRUE(!changedNothingTold || SetOf(now) == SetOf(whole.before)) << saveBox;
+        if (saveBox.find("holds what that Save wrote") != std::string::npos)
+            EXPECT_TRUE(SetOf(now) == SetOf(whole.saved)) << saveBox;
+        if (saveBox.find("holds files of two Saves") != std::string::npos)
+            EXPECT_TRUE(SetOf(now) != SetOf(whole.saved) && SetOf(now) != SetOf(whole.before)) << saveBox;
+        if (oneSave || (changedNothingTold && !workspaceGone)) return;
+
+        if (!workspaceGone) {
+            recorder.clear();
+            Command("RunCommand")->click();
+            EXPECT_EQ(recorder.calls().size(), 1u) << "refused: " << recorder.last();
+            // Told before anything is paired: what to check, or, where the set's files of two Saves
+            // do not open together, the file that could not be read (whose Save then asks first).
+            const bool setWritten = SetOf(now) == SetOf(whole.saved);
+            const std::string opened = OpenedThenCancelled(edit.command);
+            const bool changedTold = opened.find("The shape file of " + std::string(edit.named) + " was changed") != std::string::npos;
+            const bool unreadTold = !setWritten && !changedTold && opened.find(std::string(edit.set) + ".") != std::string::npos;
+            EXPECT_TRUE(changedTold || unreadTold) << opened;
+        }
+
+        const std::string workspaceStaged = "Shape/" + Ini().filename().string() + ".~";
+        const bool staged = std::any_of(left.begin(), left.end(), [&](const auto& file) { return file.first.starts_with(workspaceStaged); });
+        if (!CopyBackAsTold(saveBox)) {
+            EXPECT_FALSE(workspaceGone && staged) << "all that is left of the workspace, and no way back told: " << saveBox;
+            return;
+        }
+        NewStart();
+        EXPECT_TRUE(recorder.calls().empty()) << "the Save whole: " << recorder.last();
+        EXPECT_EQ(Evaluate(edit.rows), whole.rowsSaved);
     }
 
     // The chosen weed map's set written again with its patches in the opposite order, as a GIS
@@ -408,14 +503,24 @@ TEST_F(MapSaveThenKilled, AMapSaveStoppedAnywhereLeavesTheEntityAsOneSaveWroteIt
                 ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
                 EXPECT_EQ(recorder.last().rfind("Tessaryn was stopped while it saved " + std::string(edit.named), 0), 0u)
                     << recorder.last();
-                EXPECT_NE(recorder.last().find(landed ? "The Save was completed at this start"
-                                                      : "holds what its previous Save wrote: open it with Edit and draw "
-                                                        "your last change again."),
+                // Killed while it wrote its table, beside a workspace file of a build that wrote no
+                // stamps, nothing shows that the Save had changed no file: what it had staged is
+                // kept aside and named, and the box says what is known.
+                const bool unproven = killed == 0;
+                EXPECT_NE(recorder.last().find(landed     ? "The Save was completed at this start"
+                                               : unproven ? "Tessaryn cannot tell of which Save the files of its set Shape/" +
+                                                                std::string(edit.set) + " are."
+                                                          : "holds what its previous Save wrote: open it with Edit and draw "
+                                                            "your last change again."),
                           std::string::npos)
+                    << recorder.last();
+                EXPECT_EQ(recorder.last().find("were kept in Shape/Kept/" + std::string(edit.set) + ": ") != std::string::npos,
+                          unproven)
                     << recorder.last();
             }
             for (const auto& [name, bytes] : testsupport::Snapshot(home.shape()))
-                EXPECT_TRUE(name.find("~") == std::string::npos && name.find(".placing") == std::string::npos)
+                EXPECT_TRUE(name.starts_with("Kept/") ||
+                            (name.find("~") == std::string::npos && name.find(".placing") == std::string::npos))
                     << name << " left";
             EXPECT_EQ(Evaluate(edit.rows), landed ? rowsSaved : rowsBefore);
             NewStart();
@@ -450,19 +555,23 @@ TEST_F(MapSaveThenKilled, AStagedFileGoneAfterTheJournalIsToldAndNeverPairsRecor
                          .finished);
         ASSERT_TRUE(std::filesystem::remove(home.shape() / c.removed));
         NewStart();
-        ASSERT_EQ(recorder.calls().size(), c.begun ? 2u : 1u) << recorder.last();
+        // One box: the journal's, what the set and the workspace file hold, and what to do.
+        ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
         const std::string journalBox = recorder.calls()[0].text;
-        EXPECT_NE(journalBox.find("It was the Save of the weed map \"Weed 1\" of the field \"Field\"."), std::string::npos)
+        EXPECT_EQ(journalBox.rfind("Tessaryn was stopped while it saved the weed map \"Weed 1\" of the field \"Field\". "
+                                   "The list Shape/Weed_0_1.placing of the files that Save was putting in place names "
+                                   "Shape/Weed_0_1~new.dbf, which is gone without having become Shape/Weed_0_1.dbf",
+                                   0),
+                  0u)
             << journalBox;
         EXPECT_EQ(journalBox.find("holds files of two Saves and may not open, but the workspace file still holds the "
                                   "records of the Save before.") != std::string::npos,
                   c.begun)
             << journalBox;
-        if (c.begun)
-            EXPECT_NE(recorder.last().find("so their records may not belong to their shapes:\n\nthe weed map \"Weed 1\" of "
-                                           "the field \"Field\"\n"),
-                      std::string::npos)
-                << recorder.last();
+        EXPECT_EQ(journalBox.find("The Save had changed no file. The weed map holds what its previous Save wrote") !=
+                      std::string::npos,
+                  !c.begun)
+            << journalBox;
         EXPECT_EQ(Entity("Weed_0_1").at("workspace"),
                   c.begun ? before.at("workspace").substr(0, before.at("workspace").find("[Weed_0_1]\n")) +
                                 "[Weed_0_1]\nDensity=1\nName=Weed 1\nWeedPatchesCount=4\nSavePending=1\n" +
@@ -483,23 +592,28 @@ TEST_F(MapSaveThenKilled, AStagedFileGoneAfterTheJournalIsToldAndNeverPairsRecor
     }
 }
 
-// The start's box on a Save killed among its renames, a file it had staged then removed, advises
-// Edit and Save; the set holds files of two Saves and does not open, and that Save dropped every
-// patch's species without a word. The Save now asks first, and keeps the set's files and the
-// workspace file as they lay before it writes.
+// The start's box on a Save killed among its renames, a file it had staged then removed, says
+// that the set cannot be read and what the map window then does (the box advised checking each
+// patch's species against its shape, where nothing could be read), and where it kept the files
+// the Save had staged. The set holds files of two Saves and does not open, and the Save the box
+// leads to asks first, and keeps the set's files and the workspace file as they lay before it
+// writes.
 TEST_F(MapSaveThenKilled, TheAdviceOnASetOfTwoSavesLeadsToASaveThatAsksAndKeepsFirst) {
     EXPECT_FALSE(SaveInChild("EditWeedCommand", [this](frmMap& map) { SelectAndDelete(map, {10, 10}); }, 5).finished);
     ASSERT_TRUE(std::filesystem::remove(home.shape() / "Weed_0_1~new.dbf"));
+    const std::string staged = ReadFile(home.shape() / "Weed_0_1~new.shx");
     NewStart();
-    // The journal's box, then the entities whose records and shapes are of two writings.
-    ASSERT_EQ(recorder.calls().size(), 2u) << recorder.last();
-    EXPECT_NE(recorder.calls()[0].text.find("Open it with Edit, draw again what it does not show, check each patch's "
-                                            "species against its shape and save it. Where the set does not open, the "
-                                            "Save asks first and keeps its files and the workspace file aside."),
+    ASSERT_EQ(recorder.calls().size(), 1u) << "the journal's box alone: " << recorder.last();
+    const std::string told = recorder.calls()[0].text;
+    EXPECT_NE(told.find("\n\nIts set cannot be read: "), std::string::npos) << told;
+    EXPECT_NE(told.find("Evaluate refuses it until it is drawn again: open it with Edit (the map window opens it without "
+                        "its shapes, and its Save asks first and keeps the set's files and the workspace file aside), "
+                        "draw it and save it."),
               std::string::npos)
-        << recorder.calls()[0].text;
-    EXPECT_TRUE(recorder.calls()[1].text.starts_with("The shape files of these entities were changed"))
-        << recorder.calls()[1].text;
+        << told;
+    EXPECT_EQ(told.find("check each patch's species"), std::string::npos) << told;
+    EXPECT_NE(told.find("were kept in Shape/Kept/Weed_0_1, with the list: "), std::string::npos) << told;
+    EXPECT_EQ(ReadFile(home.shape() / "Kept" / "Weed_0_1" / "Weed_0_1~new.shx"), staged);
     const Files cutShort = Entity("Weed_0_1");
 
     recorder.clear();
@@ -512,7 +626,8 @@ TEST_F(MapSaveThenKilled, TheAdviceOnASetOfTwoSavesLeadsToASaveThatAsksAndKeepsF
     EXPECT_TRUE(recorder.last().starts_with("The weed map \"Weed 1\" of the field \"Field\" opened without its shapes"))
         << recorder.last();
     EXPECT_NE(recorder.last().find("the records of its 3 drawn weed patches"), std::string::npos) << recorder.last();
-    const std::filesystem::path kept = home.shape() / "Kept" / "Weed_0_1";
+    const std::filesystem::path kept = home.shape() / "Kept" / "Weed_0_1-2";
+    EXPECT_NE(recorder.last().find(kept.string()), std::string::npos) << recorder.last();
     for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
         EXPECT_EQ(ReadFile(kept / (std::string("Weed_0_1") + extension)), cutShort.at(extension)) << extension;
     EXPECT_EQ(ReadFile(kept / Ini().filename()), cutShort.at("workspace"));
@@ -559,21 +674,23 @@ TEST_F(MapSaveThenKilled, ASavePendingValueTypedByHandIsRefusedAtEveryEvaluateUn
     }
 }
 
-// The map window's Save killed at each of its steps, and then one of the files it had staged (the
-// workspace file, the set's .shp, .shx, .dbf or .cpg) removed by someone else before the next
-// start, the workspace file holding the entities' set stamps. The entity is then as one Save left
-// it, set and records alike; or the start says what its set really holds and names it among the
-// entities of two writings, Evaluate refuses it and the map window tells what to check as it
-// opens it. Killed at the workspace file's rename with the set wholly in place, the start said
-// the set held files of two Saves, and the map window's Save then paired the older records with
-// the newer shapes by position without a word.
-TEST_F(MapSaveThenKilled, AStagedFileRemovedAfterASaveWasKilledNeverPairsRecordsWithShapesOfAnotherSave) {
+// The map window's Save killed at each of its steps, and then its journal, one of the files it
+// had staged (the workspace file, the set's .shp, .shx, .dbf or .cpg) or the workspace file
+// removed by someone else before the next start, the workspace file holding the entities' set
+// stamps. The entity is then as one Save left it, set and records alike; or one box says what
+// its set and records hold, where the files the Save had staged were kept and how to have that
+// Save whole from them, Evaluate refuses the entity and the map window tells what to check as it
+// opens it. A start used to take what a Save killed among its renames had staged, its journal
+// then removed, for a Save stopped before it changed a file: it said so, and deleted the staged
+// files, the new patch's species and the workspace file with the Save's records among them.
+TEST_F(MapSaveThenKilled, WhatASaveCutShortStagedIsKeptUnlessItHoldsNothingTheUserLacks) {
     for (const char* command : {"EditWeedCommand", "EditUnitsCommand"})
         EditInMap(command, [](frmMap& map) { map.Button("Save")->trigger(); });
     ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
     for (const char* stamped : {"WeedPatchesCount=4\nSetStamp=", "UnitsPolysCount=3\nSetStamp="})
         ASSERT_NE(ReadFile(Ini()).find(stamped), std::string::npos) << ReadFile(Ini());
     const Files start = testsupport::Snapshot(home.path());
+    size_t keptTold = 0, copiedBack = 0;
     for (const MapEdit& edit : Edits()) {
         SCOPED_TRACE(edit.name);
         const WholeSave whole = SaveWhole(edit, start);
@@ -582,15 +699,110 @@ TEST_F(MapSaveThenKilled, AStagedFileRemovedAfterASaveWasKilledNeverPairsRecords
             Restore(start);
             EXPECT_FALSE(SaveInChild(edit.command, edit.inWindow, killed).finished);
             const Files left = testsupport::Snapshot(home.path());
-            for (const std::string& removed : StagedFiles(left, edit.set)) {
+            std::vector<std::string> removals = StagedFiles(left, edit.set);
+            for (const std::string& also : {"Shape/" + SetJournalPath(edit.set).string(), "Shape/" + Ini().filename().string()})
+                if (left.count(also)) removals.push_back(also);
+            for (const std::string& removed : removals) {
                 SCOPED_TRACE("killed " + KilledWhere(killed, whole.steps) + ", then " + removed + " removed");
                 PutBack(left);
                 ASSERT_TRUE(std::filesystem::remove(home.path() / removed));
+                Files gone = left;
+                gone.erase(removed);
                 NewStart();
-                ExpectOneSaveOrTold(edit, whole);
+                const std::string told = recorder.calls().empty() ? std::string() : recorder.calls()[0].text;
+                keptTold += told.find(" kept in Shape/Kept/") != std::string::npos;
+                copiedBack += told.find("To have that Save whole instead") != std::string::npos;
+                ExpectOneSaveOrTold(edit, whole, gone);
             }
         }
     }
+    EXPECT_GT(keptTold, 0u);
+    EXPECT_GT(copiedBack, 0u) << "the files kept give the Save whole where its journal alone went";
+}
+
+// A Save whose files all took their places but whose set could not be shown again (its reload
+// failed) keeps the window open, its records in memory those it wrote: the stamp in memory is
+// then the stamp of the set on disk, as the workspace file written with it holds it. It went
+// back to the stamp before, beside the records of the new Save. A Cancel after it puts the
+// records back with their own stamp, so the start then says truly that the set was changed after
+// the Save that wrote the records kept.
+TEST_F(MapSaveThenKilled, AMapSaveWhoseReloadFailedKeepsTheStampOfTheSetItWrote) {
+    EditWeedMap([](frmMap& map) { map.Button("Save")->trigger(); });
+    ASSERT_TRUE(recorder.calls().empty()) << recorder.last();
+    const SetStampValue opened = S().Fields[0].Weeds[1].SetStamp;
+    ASSERT_FALSE(opened.empty());
+    const std::filesystem::path index = home.shape() / "Weed_0_1.shx";
+    std::vector<std::string> told;
+    SetStampValue afterFailure;
+    EditWeedMap([&](frmMap& map) {
+        SelectAndDelete(map, {10, 10});
+        std::string whole;
+        size_t journal = 0;
+        map.SetSaveHook([&](const std::filesystem::path& file) {
+            // The journal's removal, its last step, with every file in place: the index is cut so
+            // that the set cannot be read again, and put back while the failure's box is shown.
+            if (file == SetJournalPath(home.shape() / "Weed_0_1") && ++journal == 2) {
+                whole = ReadFile(index);
+                WriteFile(index, whole.substr(0, 60));
+            }
+            return 0;
+        });
+        forms::SetMessageHandler([&](const forms::MessageBoxCall& call) {
+            told.push_back(call.text);
+            if (!whole.empty()) WriteFile(index, whole);
+            return forms::FirstAnswer(call.buttons);
+        });
+        map.Button("Save")->trigger();
+        EXPECT_FALSE(map.frmResultOk);
+        afterFailure = S().Fields[0].Weeds[1].SetStamp;
+        map.Button("Cancel")->trigger();
+    });
+    testsupport::MessageRecorder boxes;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].starts_with("Error In SaveChange")) << told[0];
+    EXPECT_EQ(afterFailure, SetStamp(home.shape() / "Weed_0_1")) << "the stamp of the set on disk";
+    EXPECT_NE(afterFailure, opened);
+    EXPECT_NE(ReadFile(Ini()).find("WeedPatchesCount=3\nSetStamp=" + afterFailure + "\n"), std::string::npos)
+        << "the workspace file the Save wrote: " << ReadFile(Ini());
+    EXPECT_EQ(S().Fields[0].Weeds[1].SetStamp, opened) << "the Cancel put the records back with their stamp";
+    EXPECT_EQ(S().Fields[0].Weeds[1].WeedPatchesCount, 4);
+
+    RestartWith((window->WriteINI(), ReadFile(Ini())));
+    ASSERT_EQ(boxes.calls().size(), 1u) << boxes.last();
+    EXPECT_NE(boxes.last().find("so their records may not belong to their shapes:\n\nthe weed map \"Weed 1\""),
+              std::string::npos)
+        << boxes.last();
+}
+
+// A damaged journal of the weed map's set with every name it is kept aside under taken: the
+// start's box says so (it said "File exists") and leaves it where it is; the map window's Save,
+// which writes the set's own journal in its place, says that it did.
+TEST_F(MapSaveThenKilled, AJournalThatCouldNotBeKeptAsideIsToldAndItsReplacementBySaveToo) {
+    const std::filesystem::path journal = SetJournalPath(home.shape() / "Weed_0_1");
+    WriteFile(journal, "not a journal");
+    for (int n = 1; n <= 999; ++n)
+        WriteFile(journal.string() + (n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n)), "kept before");
+    NewStart();
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_EQ(recorder.last(),
+              "The list Shape/Weed_0_1.placing of the files a Save was putting in place is damaged, so nothing was done "
+              "from it, but it could not be kept aside, as Shape/Weed_0_1.placing.damaged and every name up to "
+              "Shape/Weed_0_1.placing.damaged-999 is taken by a list kept aside before. It stays where it is with the "
+              "files it names, and is met again at each start: delete the lists kept aside beside it that you no longer "
+              "need (Delete Data in Options removes them all). A Save of its set writes its own list in its place.");
+    EXPECT_EQ(ReadFile(journal), "not a journal");
+
+    recorder.clear();
+    EditWeedMap([](frmMap& map) { map.Button("Save")->trigger(); });
+    ASSERT_EQ(recorder.calls().size(), 1u) << recorder.last();
+    EXPECT_EQ(recorder.calls()[0].title, "Save");
+    EXPECT_EQ(recorder.last(), "Shape/Weed_0_1.placing, the list of the files an earlier Save was putting in place, which "
+                               "Tessaryn could not keep aside, lay where this Save writes its own list: this Save wrote "
+                               "over it, and it is gone.");
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(ReadFile(journal.string() + ".damaged-999"), "kept before");
+    NewStart();
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
 }
 
 // The map window's Save killed (before its journal, after it, or once done), then the workspace

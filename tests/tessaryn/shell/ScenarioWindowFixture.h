@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,10 @@ protected:
         ASSERT_TRUE(modINI::WriteINI(built, false).ok);
     }
 
-    frmMain& Start() {
+    // The scenario window's start; savesTold as the start's completion of writes cut short gives it.
+    frmMain& Start(const std::set<std::string>& savesTold = {}) {
         window = std::make_unique<frmMain>();
-        window->Form_Load();
+        window->Form_Load(savesTold);
         return *window;
     }
     // The program run again: a fresh state, as a new process has.

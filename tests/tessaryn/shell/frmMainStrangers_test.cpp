@@ -247,13 +247,16 @@ TEST_P(Strangers, AreClearedAtStartUpAndNeverTakeAUsersPlace) {
     for (const fs::path& name : names) Plant(GetParam(), name);
 
     // Started twice: the first start keeps the files of a write whose journal it kept aside for
-    // the user's eyes, the second clears them too.
+    // the user's eyes, the second clears them too. A plain file at a name an entity's Save stages
+    // under may be all that is left of a Save cut short: with nothing to prove it holds nothing the
+    // user lacks (the workspace file here records no stamps), it is kept in Shape/Kept and named.
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         ShowOutcome(modCutShortWrites::CompleteCutShortWrites());
         for (const forms::MessageBoxCall& box : recorder.calls())
             EXPECT_TRUE(box.text.find("is damaged, so nothing was done from it") != std::string::npos ||
-                        box.text.find(" was kept as ") != std::string::npos)
+                        box.text.find(" was kept as ") != std::string::npos ||
+                        box.text.find(" kept in Shape/Kept/") != std::string::npos)
                 << box.title << ": " << box.text;
         EXPECT_EQ(ChangedOrGone(before, PlainFiles(home.path())), std::vector<std::string>{});
         EXPECT_EQ(outside.Changed(), "");
@@ -276,7 +279,8 @@ TEST_P(Strangers, AreClearedAtStartUpAndNeverTakeAUsersPlace) {
     // What the start-up kept aside stays beside the sets, under names of its own.
     std::map<std::string, std::string> working = WorkingSets();
     std::erase_if(working, [](const auto& file) {
-        return file.first.find(".damaged") != std::string::npos || file.first.find(".stray") != std::string::npos;
+        return file.first.find(".damaged") != std::string::npos || file.first.find(".stray") != std::string::npos ||
+               file.first == "Kept";
     });
     EXPECT_EQ(testsupport::Changed(sets, working), std::vector<std::string>{}) << "the last results' sets";
     const std::map<std::string, std::string> after = PlainFiles(home.path());

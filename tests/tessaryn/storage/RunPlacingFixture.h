@@ -63,6 +63,8 @@ protected:
     }
 
     fs::path Last() const { return home.data() / "TessarynScenario.mdb"; }
+    // A file of the program folder as the start's boxes name it: "data/TessarynScenario.mdb".
+    std::string Shown(const fs::path& file) const { return fs::relative(file, home.path()).string(); }
     fs::path Journal() const { return home.data() / "TessarynScenario.mdb-journal"; }
 
     // The last results on disk: the scenario database and the files of the working sets.

@@ -120,8 +120,8 @@ TEST_F(RunPlacing, ADamagedJournalIsKeptAsideAndLosesNothing) {
             ASSERT_EQ(boxes.calls().size(), 1u);
             const fs::path aside = mark.string() + ".damaged";
             EXPECT_EQ(boxes.calls()[0].title, "Database Error");
-            EXPECT_EQ(boxes.last().rfind("The list " + mark.string() + " of the files an evaluation was putting in place "
-                                         "is damaged, so nothing was done from it. It was kept as " + aside.string(), 0),
+            EXPECT_EQ(boxes.last().rfind("The list " + Shown(mark) + " of the files an evaluation was putting in place "
+                                         "is damaged, so nothing was done from it. It was kept as " + Shown(aside), 0),
                       0u)
                 << boxes.last();
             EXPECT_EQ(testsupport::ReadFile(aside), c.text);
@@ -133,6 +133,30 @@ TEST_F(RunPlacing, ADamagedJournalIsKeptAsideAndLosesNothing) {
         boxes.clear();
         ExpectNextEvaluateWorks();
     }
+}
+
+// A damaged journal of the placing with every name it is kept aside under taken stays where it
+// is, and the box says why and what to do; it named a rename of the run's database that was never
+// tried.
+TEST_F(RunPlacing, AJournalThatCannotBeKeptAsideIsToldWithoutARenameNeverTried) {
+    const fs::path mark = modScenario::PlacingMarkPath();
+    testsupport::WriteFile(mark, "not a journal");
+    for (int n = 1; n <= 999; ++n)
+        testsupport::WriteFile(mark.string() + (n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n)), "kept");
+    EXPECT_FALSE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+    ASSERT_EQ(boxes.calls().size(), 1u) << boxes.last();
+    EXPECT_EQ(boxes.calls()[0].title, "Database Error");
+    EXPECT_EQ(boxes.last().rfind("The list data/TessarynScenarioRun.placing of the files an evaluation was putting in "
+                                 "place is damaged, so nothing was done from it, but it could not be kept aside, as "
+                                 "data/TessarynScenarioRun.placing.damaged and every name up to "
+                                 "data/TessarynScenarioRun.placing.damaged-999 is taken by a list kept aside before. It "
+                                 "stays where it is",
+                                 0),
+              0u)
+        << boxes.last();
+    EXPECT_EQ(boxes.last().find("Could not put"), std::string::npos) << boxes.last();
+    EXPECT_EQ(testsupport::ReadFile(mark), "not a journal");
+    EXPECT_EQ(Working(), older) << "the last results as they were";
 }
 
 // The placing killed at each of its renames, and then its journal damaged before the next start:
@@ -198,9 +222,9 @@ TEST_F(RunPlacing, ARunFileGoneAfterItsJournalIsWholeMovesNothing) {
             EXPECT_TRUE(Working() == older) << "the last results whole";
             ASSERT_EQ(boxes.calls().size(), 1u);
             EXPECT_EQ(boxes.calls()[0].title, "Database Error");
-            EXPECT_EQ(boxes.last().rfind("The list " + mark.string() + " of the files an evaluation was putting in place names " +
-                                             gone.string() + ", which is gone without having become " +
-                                             (home.path() / target).string() + ", so nothing was done from it.",
+            EXPECT_EQ(boxes.last().rfind("The list " + Shown(mark) + " of the files an evaluation was putting in place names " +
+                                             Shown(gone) + ", which is gone without having become " + target +
+                                             ", so nothing was done from it.",
                                          0),
                       0u)
                 << boxes.last();
@@ -249,7 +273,7 @@ TEST_F(RunPlacing, AFileGoneAfterThePlacingBegunTakesLastResultsAwayUntilEvaluat
 
         EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
         ASSERT_EQ(boxes.calls().size(), 1u);
-        EXPECT_NE(boxes.last().find("names " + modScenario::RunDatabasePath().string() + ", which is gone"),
+        EXPECT_NE(boxes.last().find("names " + Shown(modScenario::RunDatabasePath()) + ", which is gone"),
                   std::string::npos)
             << boxes.last();
         EXPECT_NE(boxes.last().find("the last results were partly those of that evaluation: the sets they joined were "
@@ -350,10 +374,83 @@ TEST_F(RunPlacing, ARunSetGoneWholeBeforeThePlacingBegunLeavesTheLastResultsAsTh
     ExpectNextEvaluateWorks();
 }
 
+// The placing killed among its renames, and then a file it had already put in place removed
+// from its working name, or the last results' database removed: the box says what is known. A
+// file renamed was said to be "gone without having become" its working name; it had become it,
+// and a later rename shows that it had. With the database gone the box said the last results were
+// left as they were.
+TEST_F(RunPlacing, AFileRemovedAfterItsRenameOrTheDatabaseRemovedIsToldAsItHappened) {
+    const auto working = [&](const fs::path& run) {
+        return run == modScenario::RunDatabasePath() ? Last() : run.parent_path() / run.filename().string().substr(3);
+    };
+    const auto changes = [&](const fs::path& run) {
+        const std::string name = Shown(working(run));
+        return !older.count(name) || older.at(name) != ready.at(Shown(run));
+    };
+    const auto renamed = [&](const fs::path& step) {
+        return step == modScenario::RunDatabasePath() || step.filename().string().starts_with("Run");
+    };
+    size_t proven = 0, open = 0;
+    for (size_t killed = kFirstRename + 2; killed <= steps.size(); ++killed) {
+        // The renames made before the step the placing was killed at: the first and the last of
+        // them removed from their working names.
+        std::vector<size_t> made;
+        for (size_t j = kFirstRename; j + 1 < killed; ++j)
+            if (renamed(steps[j])) made.push_back(j);
+        if (made.empty()) continue;
+        for (const size_t j : std::set<size_t>{made.front(), made.back()}) {
+            const fs::path run = steps[j], removed = working(run);
+            SCOPED_TRACE("killed before " + Shown(steps[killed - 1]) + ", then " + Shown(removed) + " removed");
+            Restore();
+            ASSERT_FALSE(testsupport::RunInChild({}, [&] {
+                             size_t step = 0;
+                             modScenario::PutRunInPlace([&](const fs::path&) {
+                                 if (++step == killed) ::raise(SIGKILL);
+                                 return 0;
+                             });
+                             return testsupport::StepOutcome{false, ""};
+                         }).finished);
+            ASSERT_TRUE(fs::remove(removed));
+            EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+            ASSERT_EQ(boxes.calls().size(), 1u) << boxes.last();
+            const std::string told = boxes.last();
+            EXPECT_EQ(told.find("which is gone without having become"), std::string::npos) << told;
+            const bool later = std::any_of(made.begin(), made.end(), [&](size_t k) { return k > j && changes(steps[k]); });
+            const std::string clause = later ? ", which had become " + Shown(removed) + ", which has been removed since"
+                                             : ", which is gone, and " + Shown(removed) + ", the name it was to take, is "
+                                               "missing as well";
+            EXPECT_NE(told.find("names " + Shown(run) + clause), std::string::npos) << told;
+            (later ? proven : open) += 1;
+            if (!fs::exists(Last())) EXPECT_EQ(told.find("left as they were"), std::string::npos) << told;
+            EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists()) << "Last Results offered on a run not whole";
+        }
+    }
+    EXPECT_GT(proven, 0u);
+    EXPECT_GT(open, 0u);
+
+    // Killed before its first rename, a run file then removed with the last results' database:
+    // there are no last results to leave as they were.
+    for (const char* gone : {"Shape/RunGrid.shp", "data/TessarynScenarioRun.mdb"}) {
+        SCOPED_TRACE(std::string(gone) + " and the last results' database removed");
+        ASSERT_NE(RestoredAndKilledAt("Shape/RunField.cpg"), steps.end());
+        ASSERT_TRUE(fs::remove(home.path() / gone));
+        ASSERT_TRUE(fs::remove(Last()));
+        EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
+        ASSERT_EQ(boxes.calls().size(), 1u) << boxes.last();
+        EXPECT_EQ(boxes.last().find("left as they were"), std::string::npos) << boxes.last();
+        EXPECT_NE(boxes.last().find("There are no last results, as data/TessarynScenario.mdb is missing: Last Results is "
+                                    "offered again once Evaluate has run."),
+                  std::string::npos)
+            << boxes.last();
+        boxes.clear();
+        ExpectNextEvaluateWorks();
+    }
+}
+
 // A Save killed once its set's journal was whole, and then one of the files it staged removed
 // before the next start: the user's set is never mixed with the new writing. One box says the
-// list was kept aside; the user's files stay byte-identical, and the next start clears what the
-// Save staged.
+// list was kept aside and that the Save had changed no file, so what it staged was removed; the
+// user's files stay byte-identical, and the next start has nothing to say.
 TEST_F(RunPlacing, ASetFileGoneAfterItsJournalIsWholeMovesNothing) {
     ASSERT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
     boxes.clear();
@@ -375,14 +472,19 @@ TEST_F(RunPlacing, ASetFileGoneAfterItsJournalIsWholeMovesNothing) {
         }
         ASSERT_EQ(boxes.calls().size(), 1u);
         EXPECT_EQ(boxes.calls()[0].title, "GIS Error");
-        EXPECT_EQ(boxes.last().rfind("The list " + SetJournalPath(set).string() + " of the files a Save was putting in place names " +
-                                         gone.string() + ", which is gone without having become " + set.string() + extension +
-                                         ", so nothing was done from it.",
+        const std::string shown = "Shape/Weed_0_1";
+        EXPECT_EQ(boxes.last().rfind("Tessaryn was stopped while it saved the weed map of the set Weed_0_1. The list " + shown +
+                                         ".placing of the files that Save was putting in place names " + shown + "~new" +
+                                         extension + ", which is gone without having become " + shown + extension +
+                                         ", so nothing was done from it. It was kept as " + shown +
+                                         ".placing.damaged. The Save had changed no file: its set " + shown +
+                                         " holds what its previous Save wrote.",
                                      0),
                   0u)
             << boxes.last();
+        EXPECT_NE(boxes.last().find("What it had staged was removed."), std::string::npos) << boxes.last();
         boxes.clear();
-        // The next start clears what the Save staged; the list kept aside is the user's to delete.
+        // The list kept aside is the user's to delete.
         EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
         EXPECT_TRUE(boxes.calls().empty()) << boxes.last();
         Files after = testsupport::Snapshot(home.path());
@@ -396,7 +498,9 @@ TEST_F(RunPlacing, ASetFileGoneAfterItsJournalIsWholeMovesNothing) {
 
 // A Save killed once two of its set's files had taken their places, and then a later file it
 // staged removed: the set holds files of two writings, and the box says so in place of saying
-// it was left as it is.
+// it was left as it is. Nothing of the set moves; what the Save staged is the only copy of that
+// writing and is kept in Shape/Kept with the list, but for a code page file whose bytes lie at
+// its name already.
 TEST_F(RunPlacing, ASetFileGoneAfterTheSaveBegunIsToldOf) {
     ASSERT_TRUE(ShowOutcome(modScenario::PutRunInPlace()));
     const fs::path set = home.shape() / "Weed_0_1", staging = PolygonSetWriter::TemporaryBase(set);
@@ -406,15 +510,21 @@ TEST_F(RunPlacing, ASetFileGoneAfterTheSaveBegunIsToldOf) {
     EXPECT_TRUE(ShowOutcome(modCutShortWrites::CompleteCutShortWrites()));
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_EQ(boxes.calls()[0].title, "GIS Error");
-    EXPECT_NE(boxes.last().find("names " + staging.string() + ".shx, which is gone"), std::string::npos)
-        << boxes.last();
-    EXPECT_NE(boxes.last().find("Some of its files had already taken their places, so the set Weed_0_1 holds files of "
-                                "two Saves"),
-              std::string::npos)
-        << boxes.last();
+    for (const char* told : {"names Shape/Weed_0_1~new.shx, which is gone",
+                             "Some of its files had already taken their places, so its set Shape/Weed_0_1 holds files "
+                             "of two Saves",
+                             "were kept in Shape/Kept/Weed_0_1, with the list: Weed_0_1~new.dbf and "
+                             "Weed_0_1.placing.damaged.",
+                             "Shape/Weed_0_1~new.cpg was removed, as the name it was to take holds the same bytes."})
+        EXPECT_NE(boxes.last().find(told), std::string::npos) << told << "\n" << boxes.last();
     EXPECT_EQ(boxes.last().find("was left as it is"), std::string::npos) << boxes.last();
-    EXPECT_EQ(testsupport::Changed(before, WithJournalPutBack("Shape/Weed_0_1.placing")), std::vector<std::string>{})
-        << "nothing moved";
+    Files expected = before;
+    expected["Shape/Kept/Weed_0_1/Weed_0_1~new.dbf"] = before.at("Shape/Weed_0_1~new.dbf");
+    expected["Shape/Kept/Weed_0_1/Weed_0_1.placing.damaged"] = before.at("Shape/Weed_0_1.placing");
+    ASSERT_EQ(before.at("Shape/Weed_0_1~new.cpg"), before.at("Shape/Weed_0_1.cpg"));
+    for (const char* moved : {"Shape/Weed_0_1~new.dbf", "Shape/Weed_0_1~new.cpg", "Shape/Weed_0_1.placing"})
+        expected.erase(moved);
+    EXPECT_EQ(testsupport::Changed(expected, testsupport::Snapshot(home.path())), std::vector<std::string>{});
 }
 
 // An Evaluate killed while it copied a set under the run's names leaves that set's journal: the
