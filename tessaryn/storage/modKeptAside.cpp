@@ -353,13 +353,14 @@ StepOutcome TellSetsWithoutWorkspace() {
     std::error_code ec;
     const bool there = fs::exists(fs::symlink_status(ini, ec));
     StepOutcome told;
-    told.Tell("The workspace file " + ini.string() + (there ? " is empty" : " is missing") +
+    told.Tell(modProgramFolder::ShownPaths(
+                  "The workspace file " + ini.string() + (there ? " is empty" : " is missing") +
                   ", but the folder Shape holds shape files that no workspace file now names:" + Listed(words) +
                   "\n\nTessaryn leaves them in Shape as they are. A field, weed map, sprayer grid or management unit "
                   "set made now whose set takes one of their names first keeps the files lying there in\n" +
                   KeptFolder().string() +
                   "\n\nTo go back to the workspace they belong to, close Tessaryn and put a copy of its workspace file "
-                  "in place of " + ini.string() + ".",
+                  "in place of " + ini.string() + "."),
               forms::Icon::Exclamation, "Tessaryn");
     return told;
 }

@@ -836,7 +836,7 @@ TEST_F(MapSaveThenKilled, AWorkspaceFileGoneAfterASaveWasKilledIsToldWithTheSets
             EXPECT_EQ(gone, killed != 5);
             std::string told;
             for (const forms::MessageBoxCall& call : recorder.calls())
-                if (call.text.starts_with("The workspace file " + Ini().string() + (emptied ? " is empty" : " is missing") +
+                if (call.text.starts_with("The workspace file Shape/" + Ini().filename().string() + (emptied ? " is empty" : " is missing") +
                                           ", but the folder Shape holds shape files that no workspace file now names:\n"))
                     told += call.text;
             EXPECT_EQ(!told.empty(), gone) << recorder.last();

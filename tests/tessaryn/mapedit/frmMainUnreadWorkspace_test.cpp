@@ -246,15 +246,15 @@ TEST_F(UnreadWorkspace, AFieldDrawnWhereTheWorkspaceFileIsGoneKeepsTheOldSetAsid
         Start();
         ASSERT_EQ(recorder.calls().size(), 1u);
         EXPECT_EQ(recorder.last(),
-                  "The workspace file " + Ini().string() + (emptied ? " is empty" : " is missing") +
+                  "The workspace file Shape/" + Ini().filename().string() + (emptied ? " is empty" : " is missing") +
                       ", but the folder Shape holds shape files that no workspace file now names:\nthe field of the set "
                       "Field_0\nthe weed map of the set Weed_0_0\nthe weed map of the set Weed_0_1\nthe sprayer grid of "
                       "the set Sprayer_0_0\nthe management unit set of the set Unit_0_0\nthe field of the set "
                       "Field_1\nthe weed map of the set Weed_1_0\n\nTessaryn leaves them in Shape as they are. A field, "
                       "weed map, sprayer grid or management unit set made now whose set takes one of their names first "
-                      "keeps the files lying there in\n" + (home.shape() / "Kept").string() +
+                      "keeps the files lying there in\nShape/Kept" +
                       "\n\nTo go back to the workspace they belong to, close Tessaryn and put a copy of its workspace "
-                      "file in place of " + Ini().string() + ".");
+                      "file in place of Shape/" + Ini().filename().string() + ".");
         EXPECT_EQ(Workspace(Snapshot(home.shape())), old) << "every set stays in Shape";
         EXPECT_FALSE(fs::exists(home.shape() / "Kept"));
         recorder.clear();
