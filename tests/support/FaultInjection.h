@@ -224,6 +224,34 @@ inline void OpenToOthers(const std::filesystem::path& root, const std::vector<st
     for (const auto& folder : writable) fs::permissions(folder, fs::perms::all, fs::perm_options::add);
 }
 
+// The files this process holds open that have been removed, one a line: a step that failed must
+// leave none, or their space comes back only when the program ends.
+inline std::string HeldRemovedFiles() {
+    std::string held;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code link;
+        const std::string target = std::filesystem::read_symlink(it->path(), link).string();
+        if (!link && target.ends_with(" (deleted)")) held += target + "\n";
+    }
+    return held;
+}
+
+// Fills the disk the file lies on with the file, until a write finds no room; false when the disk
+// never filled (within 64 MiB).
+inline bool FillDisk(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const std::string block(4096, 'x');
+    bool full = false;
+    for (int i = 0; i < 16384 && !full; ++i) full = ::write(fd, block.data(), block.size()) != ssize_t(block.size());
+    // The last few bytes of a page may still be free.
+    while (full && ::write(fd, "x", 1) == 1) {
+    }
+    ::close(fd);
+    return full;
+}
+
 // Every file below a folder with its bytes, so a test can tell that nothing changed.
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;

@@ -5,6 +5,7 @@
 #include "CleaningWindowTest.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
+#include "platform/files/SaveFiles.h"
 #include "corvanel/common/modCommon.h"
 
 using namespace modCleanYieldData;
@@ -63,7 +64,8 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
     };
     const Fault faults[] = {
         {"scratch folder the user cannot write", {std::nullopt, true}, "cannot be written: " + testsupport::SystemErrorText(EACCES) + "."},
-        {"disk full halfway (file-size limit)", {4096, false}, "could not be written in full."},
+        {"disk full halfway (file-size limit)", {4096, false},
+         "could not be written in full: " + files::DescribeWriteError(EFBIG) + "."},
     };
     // An earlier full run leaves every record file, which the failed runs must keep as they are.
     {

@@ -64,14 +64,14 @@ TEST(StagingLinks, CorvanelWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
     const std::vector<Case> cases = {
         {"the grid file's copy while a year is added", Staging::GridAppending, true,
          [](const fs::path& dir) { return StagingName(Staging::GridAppending, dir / "grid.xlsx"); }},
-        {"the grid file saved from scratch", Staging::Workbook, false,
-         [](const fs::path& dir) { return StagingName(Staging::Workbook, dir / "grid.xlsx"); }},
-        {"the grid file's copy saved", Staging::Workbook, true,
+        {"the grid file saved from scratch", Staging::Output, false,
+         [](const fs::path& dir) { return StagingName(Staging::Output, dir / "grid.xlsx"); }},
+        {"the grid file's copy saved", Staging::Output, true,
          [](const fs::path& dir) {
-             return StagingName(Staging::Workbook, StagingName(Staging::GridAppending, dir / "grid.xlsx"));
+             return StagingName(Staging::Output, StagingName(Staging::GridAppending, dir / "grid.xlsx"));
          }},
-        {"the prepared input", Staging::TextFile, true,
-         [](const fs::path& dir) { return StagingName(Staging::TextFile, dir / "scratch" / modGridWorkbook::PreparedInputName); }},
+        {"the prepared input", Staging::Output, true,
+         [](const fs::path& dir) { return StagingName(Staging::Output, dir / "scratch" / modGridWorkbook::PreparedInputName); }},
     };
     const fs::path grid = "grid.xlsx";
     // The inputs and a grid made from scratch, copied for each case.
@@ -100,8 +100,8 @@ TEST(StagingLinks, CorvanelWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
     // others go to the record files of the phase.
     using namespace cleaningenginetest;
     const std::vector<Case> cleaningCases = {
-        {"a record file of the cleaning", Staging::Part, false,
-         [](const fs::path& dir) { return StagingName(Staging::Part, dir / kLowMoistureFile); }},
+        {"a record file of the cleaning", Staging::Output, false,
+         [](const fs::path& dir) { return StagingName(Staging::Output, dir / kLowMoistureFile); }},
         {"the working file", Staging::NewWorkingFile, false,
          [](const fs::path& dir) { return StagingName(Staging::NewWorkingFile, dir / kWorkingFile); }},
     };
