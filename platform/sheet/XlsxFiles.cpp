@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -562,12 +563,14 @@ private:
 
 namespace {
 
-// The descriptors this process has open.
+// The descriptors this process has open, but for the one that lists them.
 std::set<int> OpenDescriptors() {
     std::set<int> fds;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec))
-        fds.insert(std::atoi(it->path().filename().c_str()));
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (!listing) return fds;
+    while (const dirent* entry = ::readdir(listing))
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(listing)) fds.insert(std::atoi(entry->d_name));
+    ::closedir(listing);
     return fds;
 }
 
@@ -618,6 +621,18 @@ int CellBytes(lxw_worksheet* sheet, zip_uint64_t& bytes) {
     if (::fstat(::fileno(cells), &st) != 0) return errno;
     bytes = zip_uint64_t(st.st_size);
     return 0;
+}
+
+// Whether the folder has room for a file of that many bytes, the XML of the largest sheet that the
+// library writes while it packs the workbook: without it the library would pack a cut sheet without
+// a word. 0, or the error number a file of that size meets (the disk is full, the file too large).
+int RoomFor(const std::string& folder, zip_uint64_t bytes) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // A file system without unnamed files or without reserving room leaves it to the check after.
+    if (fd < 0) return 0;
+    const int error = ::fallocate(fd, 0, 0, off_t(bytes)) == 0 ? 0 : errno;
+    ::close(fd);
+    return error == EOPNOTSUPP || error == EINVAL ? 0 : error;
 }
 
 // Ends a workbook whose cells did not all reach their temporary files: the files are closed here,
@@ -718,6 +733,13 @@ Status WriteXlsx(BookData& book, const std::filesystem::path& path) {
             ReleaseTemporaryFiles(before, tmpdir);
             return Status::Fail(files::DescribeWriteError(error) + ".");
         }
+    // The sheet's cells and its XML are on the disk at once while the library packs it.
+    const zip_uint64_t largest = cellBytes.empty() ? 0 : *std::max_element(cellBytes.begin(), cellBytes.end());
+    if (const int error = RoomFor(tmpdir, largest + (64 << 10))) {
+        Abandon(wb, sheets);
+        ReleaseTemporaryFiles(before, tmpdir);
+        return Status::Fail(files::DescribeWriteError(error) + ".");
+    }
     // The library names a failure of the disk by its own code; the system's error number says why.
     errno = 0;
     const lxw_error result = workbook_close(wb);

@@ -22,11 +22,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "platform/files/FileJournal.h"
 
 namespace testsupport {
 
@@ -250,6 +252,56 @@ inline bool FillDisk(const std::filesystem::path& file) {
     }
     ::close(fd);
     return full;
+}
+
+// What a step did on a full disk and once room was made.
+struct FullDiskRun {
+    bool unavailable = false, finished = false;
+    StepOutcome full, retried;
+    std::string held;  // the removed files the process held open after the first run
+};
+
+// Runs the step in a child on a small disk of its own mounted over the folder: `prepare` lays down
+// the step's inputs there, the disk is then filled, the step runs, the filler goes and the step runs
+// again.
+inline FullDiskRun RunOnFullDisk(const std::filesystem::path& folder, size_t bytes, const std::function<void()>& prepare,
+                                 const std::function<StepOutcome()>& step) {
+    const std::string separator(1, '\x1f');
+    const ChildOutcome outcome = RunOnSmallDisk({folder, bytes}, [&] {
+        prepare();
+        if (!FillDisk(folder / "filler")) return StepOutcome{false, "the disk did not fill"};
+        const StepOutcome full = step();
+        const std::string held = HeldRemovedFiles();
+        std::filesystem::remove(folder / "filler");
+        const StepOutcome retried = step();
+        return StepOutcome{true, std::string(full.ok ? "1" : "0") + full.message + separator + held + separator +
+                                     (retried.ok ? "1" : "0") + retried.message};
+    });
+    FullDiskRun run;
+    run.unavailable = outcome.unavailable;
+    run.finished = outcome.finished && outcome.step.ok;
+    if (!run.finished) {
+        run.full.message = outcome.step.message;
+        return run;
+    }
+    const std::string& report = outcome.step.message;
+    const size_t one = report.find(separator), two = report.find(separator, one + 1);
+    const std::string full = report.substr(0, one), retried = report.substr(two + 1);
+    run.full = {full[0] == '1', full.substr(1)};
+    run.held = report.substr(one + 1, two - one - 1);
+    run.retried = {retried[0] == '1', retried.substr(1)};
+    return run;
+}
+
+// A journal's hook that ends the process at once, as a kill does, before the n-th change it is told
+// of to a file whose name holds `marker`: with the staging mark of the files a journal renames, a
+// step's outputs killed between two renames.
+inline files::JournalHook KillBeforeChange(int n, std::string marker) {
+    auto seen = std::make_shared<int>(0);
+    return [=](const std::filesystem::path& file) {
+        if (file.filename().string().find(marker) != std::string::npos && ++*seen == n) ::_exit(0);
+        return 0;
+    };
 }
 
 // Every file below a folder with its bytes, so a test can tell that nothing changed.

@@ -130,3 +130,33 @@ TEST(SaveFaults, AWorkbookWhoseSheetWasCutIsNotTakenForWritten) {
     EXPECT_TRUE(ReadFile(target) == "the user's earlier file\r\n") << "a cut workbook replaced the earlier file";
     EXPECT_EQ(Snapshot(dir.path()).size(), 1u);
 }
+
+// The library writes a sheet's XML beside its cells while it packs the workbook; a disk with room
+// for the cells alone is told as full, never packed around a cut sheet.
+TEST(SaveFaults, ADiskWithRoomForTheCellsButNotTheirXmlIsToldAsFull) {
+    TempDir dir;
+    const fs::path target = dir / "grid.xlsx";
+    const testsupport::ChildOutcome outcome = testsupport::RunOnSmallDisk({dir.path(), 384 * 1024}, [&] {
+        sheet::Application app;
+        const sheet::Workbook book = app.Workbooks().Add();
+        Fill(book);
+        const sheet::Status saved = book.SaveAs(target);
+        return StepOutcome{bool(saved), saved.error + "\n" + testsupport::HeldRemovedFiles()};
+    });
+    if (outcome.unavailable) GTEST_SKIP() << "no small disk can be mounted here";
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.step.ok);
+    EXPECT_EQ(outcome.step.message, "Could not write " + target.string() + ": " + files::DescribeWriteError(ENOSPC) + ".\n");
+}
+
+// The library leaves the temporary file of a sheet without cells open even when the save succeeds:
+// saving again and again must not pile them up.
+TEST(SaveFaults, SavesOfWorkbooksWithEmptySheetsHoldNoRemovedFile) {
+    TempDir dir;
+    sheet::Application app;
+    const sheet::Workbook book = app.Workbooks().Add();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(book.SaveAs(dir / "empty.xlsx")) << i;
+    Fill(book);
+    ASSERT_TRUE(book.SaveAs(dir / "one empty sheet.xlsx"));
+    EXPECT_EQ(testsupport::HeldRemovedFiles(), "");
+}
