@@ -82,7 +82,10 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
             frmCleanYieldData& w = Open();
             Browse(w, input / "field.txt");
             for (size_t before = 0; before < step; ++before) Phases(w)[before]->click();
-            ASSERT_TRUE(messages.calls().empty()) << messages.last();
+            // Make Header asks before it writes over the earlier run's report copy, and is answered yes.
+            for (const forms::MessageBoxCall& call : messages.calls())
+                ASSERT_NE(call.text.find(" exists already. Do you want to replace it?"), std::string::npos) << call.text;
+            messages.clear();
             testsupport::OpenToOthers(root.path());
             const auto files = Snapshot(root.path());
 

@@ -654,6 +654,38 @@ TEST_F(CleaningWindow, FailedWorkbookStepKeepsTheWindowAndItsButton) {
     EXPECT_EQ(ReadFile(scratch / "field.xlsx"), "kept");
 }
 
+// Each output the cleaning writes over is asked for first, No the default: the report copy at Make
+// Header (No keeps it, and Make Header still succeeds) and the three-column workbook; the output
+// name chosen in the save dialog, which asked already, is not asked again.
+TEST_F(CleaningWindow, EachOutputItWritesOverIsAskedForFirstButTheNameTheDialogChose) {
+    HookDesktop();
+    const auto nine = scratch / "field.xlsx", three = scratch / "field_3col.xlsx", copy = scratch / "field.dat";
+    for (const auto& file : {nine, three, copy}) WriteFile(file, "kept");
+    frmCleanYieldData& w = Open();
+    answers = {(kData / "basswood_first300.txt").string(), nine.string()};
+    w.imageBrowseRawDataFile->click();
+    w.imageBrowseOutputDataFile->click();
+    auto question = [](const std::filesystem::path& file) {
+        return "The file " + file.string() + " exists already. Do you want to replace it?";
+    };
+    messages.Queue(forms::Answer::No);
+    RunThrough(w, w.cmdMakeHeader);
+    EXPECT_EQ(Texts(), std::vector<std::string>{question(copy)});
+    EXPECT_EQ(messages.calls()[0].defaultAnswer, forms::Answer::No);
+    EXPECT_FALSE(w.cmdMakeHeader->isEnabled());
+    EXPECT_EQ(ReadFile(copy), "kept");
+    EXPECT_NE(ReadFile(scratch / kReportFile), "") << "the report in the scratch folder is written";
+
+    messages.clear();
+    messages.Queue(forms::Answer::Yes);
+    w.cmdOpenCleanYieldDataFile->click();
+    FlushDeletes();
+    EXPECT_EQ(Texts(), std::vector<std::string>{question(three)});
+    EXPECT_EQ(ReadFile(nine).rfind("PK", 0), 0u);
+    EXPECT_EQ(ReadFile(three).rfind("PK", 0), 0u);
+    EXPECT_EQ(shown, std::vector<std::filesystem::path>{three});
+}
+
 TEST_F(CleaningWindow, WholeRunStaysInTheCLocaleUnderADecimalCommaLocale) {
     testsupport::ScopedDecimalCommaLocale locale;
     if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale installed";

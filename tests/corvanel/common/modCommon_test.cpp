@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
+#include <functional>
 
 #include "TestSupport.h"
 #include "corvanel/common/modCommon.h"
@@ -73,4 +79,47 @@ TEST(GetOpenFilename, ShowsTheWindowsDialogInTheBoxsFolderAndAnswersFalseOnCance
     EXPECT_EQ(calls[1].filter, "CSV Files (*.csv);;Text Files (*.txt)");
     EXPECT_EQ(calls[1].directory, "/fields/north");
     EXPECT_EQ(calls[2].directory, "/data") << "an empty box: the folder chosen last";
+}
+
+// The question before an output is written over, as the real box asks it: Enter and Escape keep
+// the file, only Yes lets it go; a file that does not exist, or the very file the save dialog asked
+// about, is not asked for.
+TEST(ConfirmReplace, EnterAndEscapeKeepTheFileOnlyYesReplacesIt) {
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir / "grids.xlsx";
+    testsupport::RealMessageBoxes real;
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox&)> press;
+        bool replace;
+    } cases[] = {
+        {"Enter", [](QMessageBox&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, false},
+        {"Escape", [](QMessageBox&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, false},
+        {"Yes", [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); }, true},
+    };
+    testsupport::WriteFile(file, "last year's");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string asked;
+        QMetaObject::invokeMethod(qApp, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QApplication::setActiveWindow(box);
+            asked = box->text().toStdString();
+            c.press(*box);
+            if (box->isVisible()) box->done(QMessageBox::Ignore);
+        }, Qt::QueuedConnection);
+        EXPECT_EQ(modCommon::ConfirmReplace(file), c.replace);
+        EXPECT_EQ(asked, "The file " + file.string() + " exists already. Do you want to replace it?");
+    }
+
+    testsupport::MessageRecorder recorder;
+    EXPECT_TRUE(modCommon::ConfirmReplace(dir / "none.xlsx"));
+    EXPECT_TRUE(modCommon::ConfirmReplace(file, modCommon::ChooseName(file.string())));
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    // Written again since the dialog asked, the file is another one: the question comes back.
+    const modCommon::ChosenName chosen = modCommon::ChooseName(file.string());
+    testsupport::WriteFile(file, "written since, and longer");
+    EXPECT_TRUE(modCommon::ConfirmReplace(file, chosen));
+    EXPECT_EQ(recorder.calls().size(), 1u);
 }

@@ -23,7 +23,7 @@ public:
     explicit Person(forms::Answer replace = forms::Answer::Yes) : replace_(replace) {
         forms::SetMessageHandler([this](const forms::MessageBoxCall& call) {
             calls.push_back(call);
-            if (call.text.find("already exists") != std::string::npos) return replace_;
+            if (call.text.find("exists already") != std::string::npos) return replace_;
             return forms::FirstAnswer(call.buttons);
         });
         forms::SetFileDialogHandler([this](const forms::FileDialogCall&) -> std::optional<std::string> {
@@ -44,6 +44,7 @@ public:
         modExcel::QuitExcel();
     }
     std::string last() const { return calls.empty() ? std::string() : calls.back().text; }
+    void AnswerReplace(forms::Answer replace) { replace_ = replace; }
 
     std::vector<forms::MessageBoxCall> calls;
     std::deque<std::string> paths;
@@ -273,6 +274,40 @@ TEST(frmMakeSummaryFileNo, AnExistingExportIsKeptWhenTheQuestionIsAnsweredNo) {
     ASSERT_EQ(person.last(), "The second summary file is done");
     EXPECT_EQ(testsupport::ReadFile(dir / "grid.csv"), "older export");
     EXPECT_TRUE(std::filesystem::exists(dir / "grid.dbf"));
+}
+
+// Last year's multi-year grid file typed as the output is replaced only after the question, No the
+// default, which keeps it and the window open; replaced, a read-only file stays read-only.
+TEST(frmMakeSummaryFileNo, AGridFileTypedOverAnExistingOneIsReplacedOnlyAfterTheQuestion) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv scratch("CORVANEL_SCRATCH", (dir / "scratch").string());
+    Person person(forms::Answer::No);
+    const std::string output = (dir / "grids.xlsx").string();
+    frmMakeSummaryFileNo& w = FilledWindow(person, dir, (dir / "new.xlsx").string());
+    Type(w, "txtOutputFileMGFN", output.c_str());
+    testsupport::WriteFile(output, "last year's multi-year grid file");
+    std::filesystem::permissions(output, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    Click(w, "cmdCalMinMaxLatLongMSFN");
+    Click(w, "cmdComputeGrid01MSFN");
+    Click(w, "cmdComputeGrid02MSFN");
+    ASSERT_EQ(person.last(), "The second summary file is done");
+    person.calls.clear();
+    Click(w, "cmdOpenSummaryFileMSFN");
+    ASSERT_EQ(person.calls.size(), 1u);
+    EXPECT_EQ(person.last(), "The file " + output + " exists already. Do you want to replace it?");
+    EXPECT_EQ(person.calls[0].defaultAnswer, forms::Answer::No);
+    EXPECT_EQ(testsupport::ReadFile(output), "last year's multi-year grid file");
+    FlushDeletes();
+    EXPECT_TRUE(forms::IsLoaded<frmMakeSummaryFileNo>());
+    EXPECT_TRUE(person.shown.empty());
+
+    person.AnswerReplace(forms::Answer::Yes);
+    Click(w, "cmdOpenSummaryFileMSFN");
+    EXPECT_EQ(person.shown, output);
+    EXPECT_EQ(testsupport::ReadFile(output).rfind("PK", 0), 0u);
+    EXPECT_EQ(std::filesystem::status(output).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
 }
 
 TEST(frmMakeSummaryFileNo, AFailingComputeStepIsReportedAndItsButtonStays) {
