@@ -15,7 +15,8 @@ constexpr const char* kOutputMark = ".corvanel-";
 std::span<const StagingEntry> StagingNames() {
     static constexpr StagingEntry kNames[] = {
         {Staging::Output, StagingWriter::Corvanel},       {Staging::GridAppending, StagingWriter::Corvanel},
-        {Staging::NewWorkingFile, StagingWriter::Corvanel},
+        {Staging::NewWorkingFile, StagingWriter::Corvanel}, {Staging::Journal, StagingWriter::Corvanel},
+        {Staging::NewSet, StagingWriter::Corvanel},
         {Staging::Part, StagingWriter::Tessaryn},         {Staging::DatabaseCopy, StagingWriter::Tessaryn},
         {Staging::Settings, StagingWriter::Tessaryn},     {Staging::KeptCopy, StagingWriter::Tessaryn},
         {Staging::KeptCopyStaging, StagingWriter::Tessaryn}, {Staging::NewSet, StagingWriter::Tessaryn},

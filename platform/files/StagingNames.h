@@ -24,7 +24,8 @@ enum class Staging {
     NewSet,            // "<base>~new": a shapefile set (its .shp, .shx, .dbf and .cpg) while it is written
     RunDatabase,       // "<stem>Run<extension>": the database a run writes before it becomes the last results
     RunSet,            // "Run<base>": a set a run writes before it becomes the working set
-    Journal,           // "<stem>.placing": the journal of files put in place together (a set's, a run's)
+    Journal,           // "<stem>.placing": the journal of files put in place together (a set's, a run's,
+                       // a Corvanel step's pair of outputs)
     IntersectionSet,   // "<base>Tmp": the grid cells under the field, before they become the grid's set
     PrintFile,         // "<stem>~new.pdf": a PDF file while it is printed
 };

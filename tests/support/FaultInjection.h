@@ -29,6 +29,7 @@
 
 #include "TestSupport.h"
 #include "platform/files/FileJournal.h"
+#include "platform/files/SaveFiles.h"
 
 namespace testsupport {
 
@@ -291,6 +292,18 @@ inline FullDiskRun RunOnFullDisk(const std::filesystem::path& folder, size_t byt
     run.held = report.substr(one + 1, two - one - 1);
     run.retried = {retried[0] == '1', retried.substr(1)};
     return run;
+}
+
+// What each save must do on a full disk: refuse, naming its file and saying the disk is full in
+// the system's words, hold no removed file open, and succeed once room is made.
+inline void ExpectFullDiskToldThenRetried(const FullDiskRun& run, const std::string& file) {
+    ASSERT_TRUE(run.finished) << run.full.message;
+    EXPECT_FALSE(run.full.ok);
+    EXPECT_NE(run.full.message.find(file), std::string::npos) << run.full.message;
+    EXPECT_NE(run.full.message.find(": " + files::DescribeWriteError(ENOSPC) + "."), std::string::npos)
+        << run.full.message;
+    EXPECT_EQ(run.held, "");
+    EXPECT_TRUE(run.retried.ok) << run.retried.message;
 }
 
 // A journal's hook that ends the process at once, as a kill does, before the n-th change it is told
