@@ -51,7 +51,9 @@ QMessageBox::StandardButton toQt(Answer answer) {
     return QMessageBox::NoButton;
 }
 
-Answer ShowBox(const MessageBoxCall& call) {
+}  // namespace
+
+Answer ShowMessageBox(const MessageBoxCall& call) {
     // Messages kept in their Windows form end lines with CR LF; the box breaks the line once.
     const QString text = QString::fromStdString(call.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(toQt(call.icon), QString::fromStdString(call.title), text, toQt(call.buttons),
@@ -60,9 +62,7 @@ Answer ShowBox(const MessageBoxCall& call) {
     return fromQt(box.exec());
 }
 
-}  // namespace
-
-void InstallMessageBoxes() { SetMessagePresenter(ShowBox); }
+void InstallMessageBoxes() { SetMessagePresenter(ShowMessageBox); }
 
 void SetDefaultTestHandlers() {
     SetDefaultTestMessageHandler();

@@ -1,15 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QMetaObject>
 #include <QScreen>
-#include <QTest>
 #include <QWidget>
-#include <functional>
 
 #include "TestSupport.h"
 #include "corvanel/common/modCommon.h"
@@ -81,36 +75,21 @@ TEST(GetOpenFilename, ShowsTheWindowsDialogInTheBoxsFolderAndAnswersFalseOnCance
     EXPECT_EQ(calls[2].directory, "/data") << "an empty box: the folder chosen last";
 }
 
-// The question before an output is written over, as the real box asks it: Enter and Escape keep
-// the file, only Yes lets it go; a file that does not exist, or the very file the save dialog asked
-// about, is not asked for.
-TEST(ConfirmReplace, EnterAndEscapeKeepTheFileOnlyYesReplacesIt) {
+// The question before an output is written over, as the real box asks it: No, Enter and Escape
+// keep the file, only Yes lets it go; a file that does not exist, or the very file the save dialog
+// asked about, is not asked for.
+TEST(ConfirmReplace, NoEnterAndEscapeKeepTheFileOnlyYesReplacesIt) {
     testsupport::TempDir dir;
     const std::filesystem::path file = dir / "grids.xlsx";
-    testsupport::RealMessageBoxes real;
-    const struct {
-        const char* name;
-        std::function<void(QMessageBox&)> press;
-        bool replace;
-    } cases[] = {
-        {"Enter", [](QMessageBox&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, false},
-        {"Escape", [](QMessageBox&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, false},
-        {"Yes", [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); }, true},
-    };
     testsupport::WriteFile(file, "last year's");
-    for (const auto& c : cases) {
+    std::vector<testsupport::NamedPress> cases = testsupport::NoEnterEscape();
+    cases.push_back({"Yes", testsupport::ClickOnBox(QMessageBox::Yes)});
+    for (const testsupport::NamedPress& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string asked;
-        QMetaObject::invokeMethod(qApp, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            QApplication::setActiveWindow(box);
-            asked = box->text().toStdString();
-            c.press(*box);
-            if (box->isVisible()) box->done(QMessageBox::Ignore);
-        }, Qt::QueuedConnection);
-        EXPECT_EQ(modCommon::ConfirmReplace(file), c.replace);
-        EXPECT_EQ(asked, "The file " + file.string() + " exists already. Do you want to replace it?");
+        testsupport::PressedMessageBoxes boxes({c.press});
+        EXPECT_EQ(modCommon::ConfirmReplace(file), std::string(c.name) == "Yes");
+        EXPECT_EQ(boxes.Texts(),
+                  std::vector<std::string>{"The file " + file.string() + " exists already. Do you want to replace it?"});
     }
 
     testsupport::MessageRecorder recorder;

@@ -21,11 +21,7 @@ namespace {
 class Person {
 public:
     explicit Person(forms::Answer replace = forms::Answer::Yes) : replace_(replace) {
-        forms::SetMessageHandler([this](const forms::MessageBoxCall& call) {
-            calls.push_back(call);
-            if (call.text.find("exists already") != std::string::npos) return replace_;
-            return forms::FirstAnswer(call.buttons);
-        });
+        AnswerBoxes();
         forms::SetFileDialogHandler([this](const forms::FileDialogCall&) -> std::optional<std::string> {
             if (paths.empty()) return std::nullopt;
             std::string next = paths.front();
@@ -45,6 +41,14 @@ public:
     }
     std::string last() const { return calls.empty() ? std::string() : calls.back().text; }
     void AnswerReplace(forms::Answer replace) { replace_ = replace; }
+    // Answers the boxes again after the real ones were shown for a while.
+    void AnswerBoxes() {
+        forms::SetMessageHandler([this](const forms::MessageBoxCall& call) {
+            calls.push_back(call);
+            if (call.text.find("exists already") != std::string::npos) return replace_;
+            return forms::FirstAnswer(call.buttons);
+        });
+    }
 
     std::vector<forms::MessageBoxCall> calls;
     std::deque<std::string> paths;
@@ -119,6 +123,8 @@ TEST(frmMakeSummaryFileNo, TwoInputWorkbooksBecomeTheSavedGridFileWithItsExports
     EXPECT_EQ(Find<QLabel>(w, "StatusPanel1")->text(), "Ready (0 points outside the grid, 1 malformed lines skipped)");
 
     Click(w, "cmdOpenSummaryFileMSFN");
+    for (const forms::MessageBoxCall& call : person.calls)
+        EXPECT_EQ(call.text.find("exists already"), std::string::npos) << "the save dialog asked already: " << call.text;
     ASSERT_TRUE(modExcel::ExcelApp.has_value());
     EXPECT_EQ(modExcel::ExcelApp->ActiveWorkbook().FullName(), output) << person.last();
     EXPECT_EQ(person.shown, output);
@@ -274,10 +280,16 @@ TEST(frmMakeSummaryFileNo, AnExistingExportIsKeptWhenTheQuestionIsAnsweredNo) {
     ASSERT_EQ(person.last(), "The second summary file is done");
     EXPECT_EQ(testsupport::ReadFile(dir / "grid.csv"), "older export");
     EXPECT_TRUE(std::filesystem::exists(dir / "grid.dbf"));
+    const std::string question = "The file " + (dir / "grid.csv").string() + " exists already. Do you want to replace it?";
+    const auto asked = std::find_if(person.calls.begin(), person.calls.end(),
+                                    [&](const forms::MessageBoxCall& call) { return call.text == question; });
+    ASSERT_NE(asked, person.calls.end());
+    EXPECT_EQ(asked->defaultAnswer, forms::Answer::No);
 }
 
 // Last year's multi-year grid file typed as the output is replaced only after the question, No the
-// default, which keeps it and the window open; replaced, a read-only file stays read-only.
+// default: No, Enter and Escape on the real box keep it and the window open; replaced, a read-only
+// file stays read-only.
 TEST(frmMakeSummaryFileNo, AGridFileTypedOverAnExistingOneIsReplacedOnlyAfterTheQuestion) {
     testsupport::TempDir dir;
     testsupport::ScopedEnv scratch("CORVANEL_SCRATCH", (dir / "scratch").string());
@@ -301,7 +313,19 @@ TEST(frmMakeSummaryFileNo, AGridFileTypedOverAnExistingOneIsReplacedOnlyAfterThe
     FlushDeletes();
     EXPECT_TRUE(forms::IsLoaded<frmMakeSummaryFileNo>());
     EXPECT_TRUE(person.shown.empty());
+    for (const testsupport::NamedPress& c : testsupport::NoEnterEscape()) {
+        SCOPED_TRACE(c.name);
+        testsupport::PressedMessageBoxes boxes({c.press});
+        Click(w, "cmdOpenSummaryFileMSFN");
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The file " + output + " exists already. Do you want to replace it?"});
+        EXPECT_EQ(boxes.answers, std::vector<forms::Answer>{forms::Answer::No});
+        EXPECT_EQ(testsupport::ReadFile(output), "last year's multi-year grid file");
+        FlushDeletes();
+        EXPECT_TRUE(forms::IsLoaded<frmMakeSummaryFileNo>());
+        EXPECT_TRUE(person.shown.empty());
+    }
 
+    person.AnswerBoxes();
     person.AnswerReplace(forms::Answer::Yes);
     Click(w, "cmdOpenSummaryFileMSFN");
     EXPECT_EQ(person.shown, output);

@@ -237,27 +237,31 @@ TEST_F(SDMapWindow, MakeWithAnEmptyBoxAsksForItAfterMakingTheScratchWorkbook) {
     EXPECT_TRUE(window->cmdMakeStdDevMapMSDM->isEnabled());
 }
 
-// An existing map is replaced only after the question, No the default; typed with ".csv" the map
-// is the workbook beside it, and that is the file asked about. A name chosen in the save dialog,
-// which asked already, is not asked again while the file is the one it asked about.
+// An existing map is replaced only after the question: No, Enter and Escape on the real box keep
+// it; typed with ".csv" the map is the workbook beside it, and that is the file asked about. A
+// name chosen in the save dialog, which asked already, is not asked again while the file is the
+// one it asked about.
 TEST_F(SDMapWindow, AnExistingMapIsReplacedOnlyAfterTheQuestion) {
     sdmaptest::WriteGrid(dir / "grid.xlsx", kThreeYears);
     const fs::path map = dir / "grid_SDMap.xlsx";
     testsupport::WriteFile(map, "last year's map");
     Fill(dir / "grid.xlsx", dir / "grid_SDMap.csv", "3");
-    messages.Queue(forms::Answer::No);
-    window->cmdMakeStdDevMapMSDM->click();
-    ASSERT_EQ(messages.calls().size(), 1u);
-    EXPECT_EQ(messages.calls()[0].text, "The file " + map.string() + " exists already. Do you want to replace it?");
-    EXPECT_EQ(messages.calls()[0].defaultAnswer, forms::Answer::No);
-    EXPECT_EQ(testsupport::ReadFile(map), "last year's map");
-    EXPECT_TRUE(window->cmdMakeStdDevMapMSDM->isEnabled());
+    for (const testsupport::NamedPress& c : testsupport::NoEnterEscape()) {
+        SCOPED_TRACE(c.name);
+        testsupport::PressedMessageBoxes boxes({c.press});
+        window->cmdMakeStdDevMapMSDM->click();
+        EXPECT_EQ(boxes.Texts(),
+                  std::vector<std::string>{"The file " + map.string() + " exists already. Do you want to replace it?"});
+        EXPECT_EQ(boxes.answers, std::vector<forms::Answer>{forms::Answer::No});
+        EXPECT_EQ(testsupport::ReadFile(map), "last year's map");
+        EXPECT_TRUE(window->cmdMakeStdDevMapMSDM->isEnabled());
+    }
 
-    messages.clear();
+    testsupport::MessageRecorder chosen;
     answers.push_back(map.string());
     window->imageBrowseOutputDataFileMSDM->click();
     window->cmdMakeStdDevMapMSDM->click();
-    EXPECT_TRUE(messages.calls().empty()) << messages.last();
+    EXPECT_TRUE(chosen.calls().empty()) << chosen.last();
     EXPECT_EQ(testsupport::ReadFile(map).rfind("PK", 0), 0u);
     EXPECT_FALSE(window->cmdMakeStdDevMapMSDM->isEnabled());
 }

@@ -430,6 +430,39 @@ TEST_F(frmViewerWindow, AnExistingDataFileOrWorkbookIsReplacedOnlyAfterTheQuesti
     }
 }
 
+// No, Enter and Escape on the real box keep the data file and its workbook, whichever of the two
+// the question is about.
+TEST_F(frmViewerWindow, NoEnterAndEscapeKeepTheDataFileAndItsWorkbook) {
+    TempDir dir;
+    const std::filesystem::path csv = dir / "field.csv", workbook = dir / "field.xlsx";
+    bitmaps::Write(dir / "field.bmp", 30, 25, 24, bitmaps::Gradient);
+    frmViewer w;
+    w.show();
+    OpenFolder(w, dir.path());
+    ChooseFile(w, "field.bmp");
+    EnterFourPoints(w);
+    Find<QLineEdit>(w, "txtDestinationFile")->setText(QString::fromStdString(csv.string()));
+    auto question = [](const std::filesystem::path& file) {
+        return "The file " + file.string() + " exists already. Do you want to replace it?";
+    };
+    for (const bool aboutWorkbook : {false, true})
+        for (const testsupport::NamedPress& c : testsupport::NoEnterEscape()) {
+            SCOPED_TRACE(std::string(c.name) + (aboutWorkbook ? " on the workbook's question" : " on the data file's"));
+            testsupport::WriteFile(csv, "last year's pixel file");
+            testsupport::WriteFile(workbook, "last year's workbook");
+            std::vector<testsupport::BoxPress> presses{c.press};
+            if (aboutWorkbook) presses.insert(presses.begin(), testsupport::ClickOnBox(QMessageBox::Yes));
+            testsupport::PressedMessageBoxes boxes(presses);
+            Find<QPushButton>(w, "cmdMakeDataFile")->click();
+            std::vector<std::string> asked{question(csv)};
+            if (aboutWorkbook) asked.push_back(question(workbook));
+            EXPECT_EQ(boxes.Texts(), asked);
+            EXPECT_EQ(boxes.answers.back(), forms::Answer::No);
+            EXPECT_EQ(ReadFile(csv), "last year's pixel file");
+            EXPECT_EQ(ReadFile(workbook), "last year's workbook");
+        }
+}
+
 TEST_F(frmViewerWindow, BoxLargerThanASheetKeepsTheTextFileAndSaysSo) {
     TempDir dir;
     // 1025 x 1024 pixels: one line more than a sheet holds below its header.
