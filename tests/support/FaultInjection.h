@@ -193,6 +193,18 @@ inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<St
     return RunInPreparedChild(limits, nullptr, step);
 }
 
+// Runs the step in a child that the system ends, as a kill does, at its first write that takes a
+// file past `bytes` (SIGXFSZ at its default action, no core file): a save killed midway.
+inline ChildOutcome RunKilledAtWrite(rlim_t bytes, const std::function<StepOutcome()>& step) {
+    return RunInChild({}, [&] {
+        const rlimit noCore{0, 0}, size{bytes, bytes};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        return step();
+    });
+}
+
 // Runs the step in a child whose folder disk.folder is a small file system of its own, empty at
 // the start: writes that fill it fail as on a full disk. Unavailable where no mount is allowed.
 inline ChildOutcome RunOnSmallDisk(const SmallDisk& disk, const std::function<StepOutcome()>& step) {
@@ -364,6 +376,10 @@ inline void ExpectFailureLeavesFiles(const std::filesystem::path& folder, const 
     EXPECT_FALSE(outcome.step.ok);
     EXPECT_FALSE(outcome.step.message.empty());
     EXPECT_NE(outcome.step.message.find(named), std::string::npos) << outcome.step.message;
+    // The message gives the reason in the system's words, never a library's own.
+    if (limits.fileSizeBytes) {
+        EXPECT_NE(outcome.step.message.find(files::DescribeWriteError(EFBIG)), std::string::npos) << outcome.step.message;
+    }
     EXPECT_EQ(Snapshot(folder), before);
 }
 

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "corvanel/cleaning/DataAnalysisReport.h"
 #include "corvanel/common/modPlacing.h"
+#include "platform/files/StagingNames.h"
 
 using namespace modCleanYieldData;
 using testsupport::ReadFile;
@@ -131,6 +132,24 @@ TEST_F(Workbooks, KilledBetweenTheirRenamesTheyArePutInPlaceTogetherByTheNextSta
     EXPECT_EQ(RunPython("import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).active.max_column)",
                         {(out / "field_3col.xlsx").string()}),
               "3\n");
+    EXPECT_EQ(testsupport::FileNames(out.path()), (std::vector<std::string>{"field.xlsx", "field_3col.xlsx"}));
+}
+
+// A save of the workbooks killed midway leaves its file under a staging name that is Corvanel's;
+// the next saving of the workbooks removes it, and the folder holds the two workbooks alone.
+TEST_F(Workbooks, WhatAKilledSaveLeftGoesAtTheirNextSave) {
+    const std::string output = (out / "field.xlsx").string();
+    const testsupport::ChildOutcome killed = testsupport::RunKilledAtWrite(2048, [&] {
+        const WorkbooksOutcome result = Open(output);
+        return testsupport::StepOutcome{result.ok, result.message};
+    });
+    ASSERT_FALSE(killed.finished) << killed.step.message;
+    const std::vector<std::string> left = testsupport::FileNames(out.path());
+    ASSERT_FALSE(left.empty());
+    for (const std::string& name : left) EXPECT_TRUE(files::OutputStagingOf(name).has_value()) << name;
+
+    const WorkbooksOutcome again = Open(output);
+    ASSERT_TRUE(again.ok) << again.message;
     EXPECT_EQ(testsupport::FileNames(out.path()), (std::vector<std::string>{"field.xlsx", "field_3col.xlsx"}));
 }
 

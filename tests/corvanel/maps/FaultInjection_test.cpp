@@ -5,6 +5,7 @@
 #include "corvanel/common/modPlacing.h"
 #include "corvanel/maps/imageReader.h"
 #include "corvanel/maps/modSDMap.h"
+#include "platform/files/StagingNames.h"
 #include "modSDMap_fixture.h"
 
 using testsupport::ReadFile;
@@ -202,5 +203,47 @@ TEST(MapWriterFaults, AFullDiskIsToldAtEachSaveAndTheRetrySucceedsOnceRoomIsMade
         const testsupport::FullDiskRun run = testsupport::RunOnFullDisk(dir / "out", c.disk, [] {}, c.step);
         if (run.unavailable) GTEST_SKIP() << "no small disk can be mounted here";
         testsupport::ExpectFullDiskToldThenRetried(run, c.file);
+    }
+}
+
+// A save killed midway leaves its file under a staging name that is Corvanel's; the next save of
+// that output removes it, and the folder holds the outputs alone.
+TEST(MapWriterFaults, WhatAKilledSaveLeftGoesAtTheNextSaveOfThatOutput) {
+    const struct {
+        const char* name;
+        std::function<StepOutcome(const fs::path& dir)> step;
+        std::vector<std::string> outputs;
+    } cases[] = {
+        {"the standard-deviation map",
+         [](const fs::path& dir) {
+             sheet::Application app;
+             const modSDMap::BuildOutcome built =
+                 modSDMap::BuildSDMap(app, {dir / "in" / "grid.xlsx", dir / "out" / "grid_SDMap.xlsx", 3, 2.0}, kQuiet);
+             return StepOutcome{built.ok, built.message};
+         },
+         {"grid_SDMap.xlsx"}},
+        {"the pixel data file and its workbook",
+         [](const fs::path& dir) {
+             sheet::Application excel;
+             const imageReader::MakeOutcome made = imageReader::MakeDataFile(
+                 excel, {"4", kCorners, dir / "out" / "field.csv", dir / "field.bmp", Gradient(60, 50), dir / "scratch"});
+             return StepOutcome{made.ok, made.message};
+         },
+         {"field.csv", "field.xlsx"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const char* folder : {"in", "out", "scratch"}) fs::create_directories(dir / folder);
+        sdmaptest::WriteGrid(dir / "in" / "grid.xlsx", ThreeYears());
+        const testsupport::ChildOutcome killed = testsupport::RunKilledAtWrite(2048, [&] { return c.step(dir.path()); });
+        ASSERT_FALSE(killed.finished) << killed.step.message;
+        const std::vector<std::string> left = testsupport::FileNames(dir / "out");
+        ASSERT_FALSE(left.empty());
+        for (const std::string& name : left) EXPECT_TRUE(files::OutputStagingOf(name).has_value()) << name;
+
+        const StepOutcome again = c.step(dir.path());
+        ASSERT_TRUE(again.ok) << again.message;
+        EXPECT_EQ(testsupport::FileNames(dir / "out"), c.outputs);
     }
 }
