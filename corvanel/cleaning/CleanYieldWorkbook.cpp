@@ -1,5 +1,6 @@
 #include "corvanel/cleaning/CleanYieldWorkbook.h"
 
+#include "corvanel/common/modPlacing.h"
 
 namespace modCleanYieldData {
 namespace {
@@ -44,18 +45,23 @@ void CloseOpenCopies(sheet::Application& app, const std::vector<std::filesystem:
     }
 }
 
-void SaveAs(const sheet::Workbook& book, const std::filesystem::path& path) {
-    Check(book.SaveAs(path, sheet::xlWorkbookNormal, false, sheet::xlNoChange),
-          "The workbook " + path.string() + " cannot be saved.");
+// Saves the workbook under the staging name of the path; the staged file joins the others.
+void SaveStaged(const sheet::Workbook& book, const std::filesystem::path& path,
+                std::vector<modPlacing::StagedFile>& staged) {
+    const sheet::Result<std::filesystem::path> saved = book.SaveAsStaged(path, sheet::xlWorkbookNormal);
+    Check(saved.status(), "The workbook " + path.string() + " cannot be saved.");
+    staged.push_back({*saved, path});
 }
 
 }  // namespace
 
 WorkbooksOutcome OpenCleanYieldDataFile(sheet::Application& app, const std::filesystem::path& scratch,
-                                        std::string_view outputName, const ConfirmReplace& confirmReplace) {
+                                        std::string_view outputName, const ConfirmReplace& confirmReplace,
+                                        const files::JournalHook& placing) {
     WorkbooksOutcome result;
     result.outputWorkbook = std::filesystem::absolute(CleanYieldOutputWorkbookName(outputName));
     result.cleanYieldWorkbook = std::filesystem::absolute(CleanYieldWorkbookName(outputName));
+    std::vector<modPlacing::StagedFile> staged;
     try {
         std::error_code ec;
         for (const auto& target : {result.outputWorkbook, result.cleanYieldWorkbook})
@@ -68,13 +74,22 @@ WorkbooksOutcome OpenCleanYieldDataFile(sheet::Application& app, const std::file
         if (!book) throw StepFailed{"The clean yield file cannot be opened. " + book.Error()};
         const sheet::Worksheet sheet = book.ActiveSheet();
         Format(sheet);
-        SaveAs(book, result.outputWorkbook);
+        SaveStaged(book, result.outputWorkbook, staged);
         Check(sheet.Columns("C:H").Delete(sheet::xlToLeft),
               "The columns between latitude and yield cannot be deleted.");
         Check(sheet.Range("A1").Select(), "The three-column workbook cannot be prepared.");
-        SaveAs(book, result.cleanYieldWorkbook);
+        SaveStaged(book, result.cleanYieldWorkbook, staged);
+        // The grid reads the three-column workbook: it never lands beside a nine-column one of
+        // another cleaning.
+        const modPlacing::Outcome placed = modPlacing::PlaceTogether(scratch, kWorkbooksStep, staged, placing);
+        staged.clear();
+        if (!placed.ok) throw StepFailed{"The clean yield workbooks were not saved: " + placed.message};
         app.SetScreenUpdating(true);
     } catch (const StepFailed& failure) {
+        for (const modPlacing::StagedFile& file : staged) {
+            std::error_code ec;
+            std::filesystem::remove(file.staged, ec);
+        }
         result.ok = false;
         result.message = failure.message;
     }

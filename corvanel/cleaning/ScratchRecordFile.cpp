@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -376,7 +377,7 @@ void AppendFormatted(std::string& out, const Record& record, Layout layout) {
 }
 
 OutputFile::OutputFile(const std::filesystem::path& finalPath, const std::filesystem::path& tempPath)
-    : final_(finalPath), temp_(tempPath.empty() ? files::StagingName(files::Staging::Part, finalPath) : tempPath) {
+    : final_(finalPath), temp_(tempPath.empty() ? files::StagedOutput(finalPath) : tempPath) {
     const int fd = files::CreateNewFile(temp_, O_WRONLY);
     file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!file_) {
@@ -396,7 +397,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Flush() {
     if (buffer_.empty()) return;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
+    if (!error_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) error_ = errno ? errno : EIO;
     buffer_.clear();
 }
 
@@ -418,12 +419,15 @@ void OutputFile::WriteRecord(const Record& record, Layout layout) {
 
 void OutputFile::Commit() {
     Flush();
-    const bool closed = std::fclose(file_) == 0;
+    errno = 0;
+    if (!error_ && std::fflush(file_) != 0) error_ = errno ? errno : EIO;
+    if (std::fclose(file_) != 0 && !error_) error_ = errno ? errno : EIO;
     file_ = nullptr;
     std::error_code ec;
-    if (failed_ || !closed) {
+    if (error_) {
         std::filesystem::remove(temp_, ec);
-        throw Failure{"The file " + final_.string() + " could not be written in full."};
+        throw Failure{"The file " + final_.string() + " could not be written in full: " +
+                      files::DescribeWriteError(error_) + "."};
     }
     std::filesystem::rename(temp_, final_, ec);
     if (ec) {

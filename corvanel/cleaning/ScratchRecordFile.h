@@ -151,7 +151,7 @@ private:
     std::FILE* file_ = nullptr;
     std::string buffer_;
     std::string scratch_;
-    bool failed_ = false;
+    int error_ = 0;  // the error number of the first write that failed
 };
 
 }  // namespace ScratchRecordFile

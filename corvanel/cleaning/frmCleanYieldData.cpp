@@ -507,6 +507,7 @@ void frmCleanYieldData::imageBrowseOutputDataFile_Click() {
         return;
     }
     if (OutputNameRefused(*chosen)) return;
+    chosenOutput_ = modCommon::ChooseName(*chosen);
     txtOutputFileCYD->setText(Q(*chosen));
     txtOutputFileCYD->setVisible(true);
 }
@@ -750,9 +751,11 @@ bool frmCleanYieldData::WriteDataAnalysisReport() {
     in.johnDeere = run_.IsJohnDeere;
     in.agLeader = run_.IsAgLeader;
     in.figures = ReportFigures();
-    const cyd::Outcome outcome = cyd::WriteDataAnalysisReport(in, modCommon::ScratchFolder(),
-                                                              txtOutputFileCYD->text().toStdString(),
-                                                              chkGenerateReport->isChecked());
+    const std::string output = txtOutputFileCYD->text().toStdString();
+    // A copy the user keeps is not written; the report in the scratch folder is.
+    const bool copy = chkGenerateReport->isChecked() &&
+                      modCommon::ConfirmReplace(std::filesystem::absolute(cyd::ReportCopyName(output)), chosenOutput_);
+    const cyd::Outcome outcome = cyd::WriteDataAnalysisReport(in, modCommon::ScratchFolder(), output, copy);
     if (!outcome.ok) ErrorMessage(outcome.message);
     return outcome.ok;
 }
@@ -766,10 +769,7 @@ bool frmCleanYieldData::OpenCleanYieldDataFile() {
     modExcel::StartExcel();
     const cyd::WorkbooksOutcome outcome = cyd::OpenCleanYieldDataFile(
         *modExcel::ExcelApp, modCommon::ScratchFolder(), txtOutputFileCYD->text().toStdString(),
-        [](const std::filesystem::path& target) {
-            return forms::MsgBox("The file " + target.string() + " exists already. Do you want to replace it?",
-                                 forms::Buttons::YesNo, forms::Icon::Question) == forms::Answer::Yes;
-        });
+        [this](const std::filesystem::path& target) { return modCommon::ConfirmReplace(target, chosenOutput_); });
     if (!outcome.ok) {
         ErrorMessage(outcome.message);
         return false;

@@ -5,6 +5,7 @@
 
 #include "corvanel/cleaning/DataAnalysisReport.h"
 #include "corvanel/cleaning/modCleanYieldData.h"
+#include "corvanel/common/modCommon.h"
 #include "corvanel/common/modFileStamp.h"
 
 class QCheckBox;
@@ -138,6 +139,7 @@ private:
     modCleanYieldData::RunState run_;
     std::optional<modFileStamp::FileStamp> taken_;  // the raw file the run's count is of
     bool outputDialogUsed_ = false;
+    std::optional<modCommon::ChosenName> chosenOutput_;  // the output name the save dialog gave
     bool closeAfterStep_ = false;  // the results are with the user: the window closes
     bool cleanFileMade_ = false;   // Make Header's clean file is made; its report may still be due
     std::optional<modCleanYieldData::Crop> runCrop_;

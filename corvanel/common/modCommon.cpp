@@ -8,6 +8,7 @@
 
 #include "corvanel/common/modExcel.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/MessageBox.h"
 #include "platform/forms/TextBoxes.h"
 
 namespace modCommon {
@@ -49,6 +50,21 @@ std::string GetOpenFilename(const std::string& filter, const std::string& title,
         return forms::GetOpenFileName(dialogTitle, dialogFilter, folder);
     });
     return modExcel::GetOpenFilename(filter, title, forms::FolderOf(box));
+}
+
+ChosenName ChooseName(const std::string& path) { return {path, modFileStamp::StampOf(path)}; }
+
+bool ConfirmReplace(const std::filesystem::path& target, const std::optional<ChosenName>& chosen) {
+    std::error_code ec;
+    // A folder is no output to replace: the writing refuses it with its own message.
+    const std::filesystem::file_status there = std::filesystem::symlink_status(target, ec);
+    if (!std::filesystem::exists(there) || std::filesystem::is_directory(there)) return true;
+    // The dialog asked about the file that lay at the name when it was chosen, not a later one.
+    if (chosen && chosen->path.lexically_normal() == target.lexically_normal() &&
+        chosen->stamp == modFileStamp::StampOf(target.string()))
+        return true;
+    return forms::MsgBox("The file " + target.string() + " exists already. Do you want to replace it?",
+                         forms::Buttons::YesNo, forms::Icon::Question, {}, forms::Answer::No) == forms::Answer::Yes;
 }
 
 }  // namespace modCommon

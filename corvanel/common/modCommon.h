@@ -1,7 +1,9 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "corvanel/common/modFileStamp.h"
 #include "platform/files/FolderLock.h"
 #include "platform/forms/FormRegistry.h"
 
@@ -44,5 +46,19 @@ void RefreshForm(W& window) {
 // tools always called it (filter as description and pattern pairs joined by commas); it opens in
 // the folder of the file `box` names, else in the last folder chosen. The chosen path, or "False".
 std::string GetOpenFilename(const std::string& filter, const std::string& title, const QLineEdit& box);
+
+// A name the user chose in a save dialog, with the file that lay there then: the dialog asked
+// already whether to replace that file.
+struct ChosenName {
+    std::filesystem::path path;
+    modFileStamp::FileStamp stamp;
+};
+ChosenName ChooseName(const std::string& path);
+
+// Asks "The file <target> exists already. Do you want to replace it?", Yes or No, No the default
+// (Enter and Escape answer No), before an output is written over a file that exists; true when
+// there is none, when the save dialog asked for this very file (`chosen`), or when the user answers
+// Yes.
+bool ConfirmReplace(const std::filesystem::path& target, const std::optional<ChosenName>& chosen = std::nullopt);
 
 }  // namespace modCommon

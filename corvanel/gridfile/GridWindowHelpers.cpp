@@ -261,10 +261,7 @@ const char* DoneMessage(int n) {
     return messages[std::clamp(n, 1, 5) - 1];
 }
 
-bool ReplaceExport(const std::filesystem::path& path) {
-    return forms::MsgBox("The file " + path.string() + " already exists. Do you want to replace it?",
-                         forms::Buttons::YesNo, forms::Icon::Question) == forms::Answer::Yes;
-}
+bool ReplaceExport(const std::filesystem::path& path) { return modCommon::ConfirmReplace(path); }
 
 void CancelWindow(QWidget& window) {
     if (forms::MsgBox("Do you want to close the window?", forms::Buttons::YesNo, forms::Icon::Question,

@@ -120,7 +120,7 @@ Outcome RunGridStep(QProgressBar* progress, QLabel* panel,
 
 // "The first summary file is done" .. "The fifth summary file is done", for file n.
 const char* DoneMessage(int n);
-// Asks whether an existing export file is to be replaced.
+// Asks whether an existing export file is to be replaced (modCommon::ConfirmReplace).
 bool ReplaceExport(const std::filesystem::path& path);
 // Asks "Do you want to close the window?" and closes it on Yes.
 void CancelWindow(QWidget& window);

@@ -123,7 +123,9 @@ void frmMakeSummaryFileNo::imageBrowseOutputDataFileMGFN_Click() {
         forms::GetSaveFileName("Select destination file ", "Excel Workbook (*.xlsx *.xls);;All files(*.*) (*)",
                                "MakeGridFile.xlsx", "xlsx", forms::FolderOf(*txtOutputFileMGFN));
     if (!chosen) return;
-    txtOutputFileMGFN->setText(std::filesystem::path(*chosen).is_absolute() ? QString::fromStdString(*chosen) : QString());
+    const bool full = std::filesystem::path(*chosen).is_absolute();
+    if (full) chosenOutput_ = modCommon::ChooseName(*chosen);
+    txtOutputFileMGFN->setText(full ? QString::fromStdString(*chosen) : QString());
 }
 
 void frmMakeSummaryFileNo::UnitChanged() {
@@ -263,6 +265,10 @@ void frmMakeSummaryFileNo::cmdOpenSummaryFileMSFN_Click() {
         return;
     }
     const std::string output = Text(txtOutputFileMGFN);
+    // Last year's grid file typed as a new output is kept unless the user lets it be replaced.
+    if (const auto name = modMakeSummaryFileNo::ReadOutputName(output);
+        name.ok && !modCommon::ConfirmReplace(name.path, chosenOutput_))
+        return;
     modExcel::StartExcel();
     const auto out = modMakeSummaryFileNo::OpenSummaryFile(*modExcel::ExcelApp, modCommon::ScratchFolder(), output);
     if (!out.ok) {

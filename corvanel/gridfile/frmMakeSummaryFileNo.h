@@ -2,6 +2,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "corvanel/common/modCommon.h"
 #include "corvanel/gridfile/modMakeSummaryFileNo.h"
 
 class QCheckBox;
@@ -69,4 +70,5 @@ private:
     std::vector<modMakeSummaryFileNo::InputFile> inputs_;
     std::vector<std::string> zHeaders_;
     modMakeSummaryFileNo::GridBoxes boxes_;
+    std::optional<modCommon::ChosenName> chosenOutput_;  // the grid file's name the save dialog gave
 };

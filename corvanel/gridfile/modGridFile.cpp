@@ -271,9 +271,10 @@ std::filesystem::path ExportName(const std::string& gridPath, const std::string&
 }
 
 Outcome WriteFileReplacing(const std::filesystem::path& path, const std::string& text) {
-    files::StagedFile staged(files::StagingName(files::Staging::TextFile, path));
-    if (!staged.Write(text) || !staged.Close()) return {false, "The file " + Name(path) + " could not be written."};
-    if (!staged.Rename(path)) return {false, "The file " + Name(path) + " could not be replaced."};
+    files::StagedFile staged(files::StagedOutput(path));
+    if (!staged.Write(text) || !staged.Close())
+        return {false, "The file " + Name(path) + " could not be written: " + staged.Reason() + "."};
+    if (!staged.Rename(path)) return {false, "The file " + Name(path) + " could not be replaced: " + staged.Reason() + "."};
     return {};
 }
 

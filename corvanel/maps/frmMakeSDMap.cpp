@@ -204,7 +204,9 @@ void frmMakeSDMap::imageBrowseOutputDataFileMSDM_Click() {
                                                modSDMap::ProposedOutputName(Text(txtInputFileMSDM)), "xlsx",
                                                forms::FolderOf(*txtOutputFileMSDM));
     if (!chosen) return;
-    txtOutputFileMSDM->setText(std::filesystem::path(*chosen).is_absolute() ? QString::fromStdString(*chosen) : QString());
+    const bool full = std::filesystem::path(*chosen).is_absolute();
+    if (full) chosenOutput_ = modCommon::ChooseName(*chosen);
+    txtOutputFileMSDM->setText(full ? QString::fromStdString(*chosen) : QString());
 }
 
 void frmMakeSDMap::cmdMakeStdDevMapMSDM_Click() {
@@ -217,6 +219,7 @@ void frmMakeSDMap::cmdMakeStdDevMapMSDM_Click() {
     }
     const auto n = FilledBoxes("Please browse input and output data file and enter number of Z columns");
     if (!n) return;
+    if (!modCommon::ConfirmReplace(modSDMap::MapWorkbookPath(Text(txtOutputFileMSDM)), chosenOutput_)) return;
     forms::ShowForm(*this);
     modExcel::StartExcelForSD();
     modExcel::ExcelApp->SetScreenUpdating(true);

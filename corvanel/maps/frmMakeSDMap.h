@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "corvanel/common/modCommon.h"
+
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -54,4 +56,6 @@ private:
     // The number of Z columns when all three boxes are filled (the file names read as typed paths)
     // and it is one the tool can use; otherwise nothing, after the message.
     std::optional<int> FilledBoxes(const std::string& emptyBoxMessage);
+
+    std::optional<modCommon::ChosenName> chosenOutput_;  // the output name the save dialog gave
 };

@@ -328,8 +328,9 @@ void frmViewer::imgDestinationFile_Click() {
         "Select destination file ", "*.csv (*.csv);;All files (*)", proposal.toStdString(), "csv",
         forms::FolderOf(*txtDestinationFile));
     if (!chosen) return;
-    txtDestinationFile->setText(std::filesystem::path(*chosen).is_absolute() ? QString::fromStdString(*chosen)
-                                                                             : QString());
+    const bool full = std::filesystem::path(*chosen).is_absolute();
+    if (full) chosenDestination_ = modCommon::ChooseName(*chosen);
+    txtDestinationFile->setText(full ? QString::fromStdString(*chosen) : QString());
 }
 
 void frmViewer::cmdMakeDataFile_Click() {
@@ -355,34 +356,33 @@ void frmViewer::cmdMakeDataFile_Click() {
     request.destination = txtDestinationFile->text().toStdString();
     request.picturePath = picturePath_;
     request.picture = picture_;
-    imageReader::WriteOutcome written;
-    {
-        Hourglass wait;
-        written = imageReader::MakeDataFile(request);
-    }
-    if (!written.ok) {
-        forms::MsgBox(written.message, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
-        return;
-    }
-    forms::MsgBox("The output file is done", forms::Buttons::OK, forms::Icon::Information, "Message");
-    if (!imageReader::FitsWorkbook(written.lines)) {
-        forms::MsgBox("The pixel data file has " + std::to_string(written.lines) +
-                          " lines, more than a workbook sheet holds; it is kept as comma-delimited text "
-                          "and no workbook is made.",
-                      forms::Buttons::OK, forms::Icon::Information, "Message");
-        return;
-    }
-    imageReader::FormatOutcome formatted;
+    request.scratch = modCommon::ScratchFolder();
+    for (const std::filesystem::path& output : {request.destination, imageReader::WorkbookPathFor(request.destination)})
+        if (!modCommon::ConfirmReplace(output, chosenDestination_)) return;
+    imageReader::MakeOutcome made;
     {
         Hourglass wait;
         modExcel::StartExcel();
-        formatted = imageReader::FormatPixelDataInExcel(*modExcel::ExcelApp, request.destination);
+        made = imageReader::MakeDataFile(*modExcel::ExcelApp, request);
     }
-    if (!formatted.ok) {
-        forms::MsgBox(formatted.message, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
+    if (!made.ok) {
+        forms::MsgBox(made.message, forms::Buttons::OK, forms::Icon::Exclamation, "Error Message");
         return;
     }
-    forms::ShowMessages(modExcel::ShowWorkbook(formatted.workbook));
+    forms::MsgBox("The output file is done", forms::Buttons::OK, forms::Icon::Information, "Message");
+    if (made.workbook.empty()) {
+        const std::filesystem::path earlier = imageReader::WorkbookPathFor(request.destination);
+        std::error_code ec;
+        forms::MsgBox("The pixel data file has " + std::to_string(made.lines) +
+                          " lines, more than a workbook sheet holds; it is kept as comma-delimited text "
+                          "and no workbook is made." +
+                          (std::filesystem::exists(earlier, ec)
+                               ? " The workbook " + earlier.string() + " beside it is of an earlier data file."
+                               : std::string()),
+                      forms::Buttons::OK, forms::Icon::Information, "Message");
+        return;
+    }
+    forms::ShowMessages(modExcel::ShowWorkbook(made.workbook));
 }
 
 void frmViewer::cmdRefreshImageFile_Click() {

@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "corvanel/common/modCommon.h"
 
 class QComboBox;
 class QFileSystemModel;
@@ -82,5 +85,6 @@ private:
     QString folder_;
     QString pattern_ = "*.bmp";
     std::filesystem::path picturePath_;
+    std::optional<modCommon::ChosenName> chosenDestination_;  // the destination the save dialog gave
     QImage picture_;
 };

@@ -1,11 +1,11 @@
 #include "corvanel/maps/imageReader.h"
 
 #include <QImageReader>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "corvanel/common/modPlacing.h"
 #include "platform/forms/Numbers.h"
 #include "platform/files/SaveFiles.h"
 #include "platform/sheet/sheet.h"
@@ -231,16 +231,9 @@ WriteOutcome WritePixelDataFile(const fs::path& destination, const QImage& pictu
                           " lines are not written. Choose control points that span a smaller box.";
         return outcome;
     }
-    QSaveFile file(ToQt(destination));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        outcome.message = "The destination " + destination.string() +
-                          " cannot be written: " + file.errorString().toStdString() + ".";
-        return outcome;
-    }
+    files::StagedFile file(files::StagedOutput(destination));
     std::string buffer = std::string(kPixelDataHeader) + "\r\n";
-    bool written = true;
-    for (int64_t r = fromRow; r <= toRow && written; ++r) {
+    for (int64_t r = fromRow; r <= toRow && file.error() == 0; ++r) {
         const int64_t y = height - r;
         const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(int(r)));
         for (int64_t x = fromX; x <= toX; ++x) {
@@ -251,23 +244,25 @@ WriteOutcome WritePixelDataFile(const fs::path& destination, const QImage& pictu
             ++outcome.lines;
         }
         if (buffer.size() >= (1 << 20)) {
-            written = file.write(buffer.data(), qint64(buffer.size())) == qint64(buffer.size());
+            file.Write(buffer);
             buffer.clear();
         }
     }
-    if (written) written = file.write(buffer.data(), qint64(buffer.size())) == qint64(buffer.size());
-    if (!written || !files::CommitWhole(file)) {
-        file.cancelWriting();
+    if (!file.Write(buffer) || !file.Close()) {
         outcome.lines = 0;
-        outcome.message = "The destination " + destination.string() +
-                          " could not be written: " + file.errorString().toStdString() + ".";
+        outcome.message = "The destination " + destination.string() + " could not be written: " + file.Reason() + ".";
         return outcome;
     }
+    file.Keep();
+    outcome.staged = file.path();
     outcome.ok = true;
     return outcome;
 }
 
-WriteOutcome MakeDataFile(const MakeRequest& request) {
+namespace {
+
+// The refusals of Make Data File, the fit and the pixel data file under its staging name.
+WriteOutcome WriteDataFile(const MakeRequest& request) {
     WriteOutcome outcome;
     if (request.pointCount != "4") {
         outcome.message = "The number of sampling points must be 4.";
@@ -294,8 +289,38 @@ WriteOutcome MakeDataFile(const MakeRequest& request) {
         outcome.message = fit.message;
         return outcome;
     }
-    return WritePixelDataFile(request.destination, request.picture, BoundingBox(request.points),
-                              fit.transform);
+    return WritePixelDataFile(request.destination, request.picture, BoundingBox(request.points), fit.transform);
+}
+
+}  // namespace
+
+MakeOutcome MakeDataFile(sheet::Application& excel, const MakeRequest& request, const files::JournalHook& placing) {
+    MakeOutcome outcome;
+    const WriteOutcome written = WriteDataFile(request);
+    outcome.message = written.message;
+    if (!written.ok) return outcome;
+    std::vector<modPlacing::StagedFile> staged{{written.staged, request.destination}};
+    if (FitsWorkbook(written.lines)) {
+        const FormatOutcome formatted = FormatPixelDataInExcel(excel, written.staged, request.destination);
+        if (!formatted.ok) {
+            std::error_code ec;
+            fs::remove(written.staged, ec);
+            outcome.message = formatted.message;
+            return outcome;
+        }
+        staged.push_back({formatted.staged, formatted.workbook});
+        outcome.workbook = formatted.workbook;
+    }
+    // The workbook is made from the data file: the two land together or not at all.
+    const modPlacing::Outcome placed = modPlacing::PlaceTogether(request.scratch, kDataFilesStep, staged, placing);
+    if (!placed.ok) {
+        outcome.workbook.clear();
+        outcome.message = "The pixel data file was not saved: " + placed.message;
+        return outcome;
+    }
+    outcome.ok = true;
+    outcome.lines = written.lines;
+    return outcome;
 }
 
 bool FitsWorkbook(int64_t lines) { return lines + 1 <= sheet::kMaxRows; }
@@ -305,9 +330,10 @@ fs::path WorkbookPathFor(const fs::path& pixelFile) {
     return workbook.replace_extension(".xlsx");
 }
 
-FormatOutcome FormatPixelDataInExcel(sheet::Application& excel, const fs::path& pixelFile) {
+FormatOutcome FormatPixelDataInExcel(sheet::Application& excel, const fs::path& pixelFile,
+                                     const fs::path& destination) {
     FormatOutcome outcome;
-    outcome.workbook = WorkbookPathFor(pixelFile);
+    outcome.workbook = WorkbookPathFor(destination);
     // The workbook of an earlier run is only the in-memory copy of a saved file: it gives way.
     const sheet::Workbooks books = excel.Workbooks();
     for (int i = books.Count(); i >= 1; --i) {
@@ -317,13 +343,14 @@ FormatOutcome FormatPixelDataInExcel(sheet::Application& excel, const fs::path& 
     }
     const sheet::Workbook book = excel.Workbooks().Open(pixelFile);
     if (!book) {
-        outcome.message = "The pixel data file " + pixelFile.string() +
+        outcome.message = "The pixel data file " + destination.string() +
                           " could not be opened as a workbook: " + book.Error();
         return outcome;
     }
     const sheet::Worksheet data = book.Sheets(1);
     const sheet::Range all = data.Cells();
     // The stand-in refuses nothing of the plain settings, so their outcomes carry no news.
+    data.SetName(sheet::SheetNameOf(destination));
     data.Rows("1:1").Font().SetBold(true);
     all.SetHorizontalAlignment(sheet::xlCenter);
     all.SetVerticalAlignment(sheet::xlBottom);
@@ -335,13 +362,13 @@ FormatOutcome FormatPixelDataInExcel(sheet::Application& excel, const fs::path& 
     all.SetColumnWidth(11.5);
     data.Columns("C:D").SetNumberFormat("0.000000");
     data.Range("A1").Select();
-    const sheet::Status saved = book.SaveAs(outcome.workbook, sheet::xlWorkbookNormal,
-                                            false, sheet::xlNoChange);
+    const sheet::Result<fs::path> saved = book.SaveAsStaged(outcome.workbook, sheet::xlWorkbookNormal);
     excel.SetScreenUpdating(true);
     if (!saved) {
-        outcome.message = "The workbook " + outcome.workbook.string() + " could not be written: " + saved.error;
+        outcome.message = saved.error();
         return outcome;
     }
+    outcome.staged = *saved;
     outcome.ok = true;
     return outcome;
 }

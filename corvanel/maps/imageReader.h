@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files/FileJournal.h"
 #include "platform/sheet/sheet.h"
 
 // Georeferencing a bitmap by four control points: loading the picture within the size limits,
@@ -71,13 +72,18 @@ struct WriteOutcome {
     bool ok = false;
     std::string message;
     int64_t lines = 0;  // data lines written
+    std::filesystem::path staged;  // where the file lies until it is put in place
 };
 
 // Writes the header and one line per pixel of the picture inside the box, rows from the top,
-// columns from the left; longitude and latitude rounded to 8 decimals. The file is written
-// under a temporary name and renamed; a failure leaves the destination as it was.
+// columns from the left; longitude and latitude rounded to 8 decimals. The file is left whole
+// under the destination's staging name for the caller to put in place; a failure leaves nothing
+// there and the destination as it was.
 WriteOutcome WritePixelDataFile(const std::filesystem::path& destination, const QImage& picture,
                                 const Box& box, const GeoTransform& transform);
+
+// The name of the journal by which the pixel data file and its workbook are put in place together.
+inline constexpr const char* kDataFilesStep = "PixelDataFiles";
 
 struct MakeRequest {
     std::string pointCount;  // the text of the points box
@@ -85,13 +91,20 @@ struct MakeRequest {
     std::filesystem::path destination;
     std::filesystem::path picturePath;
     QImage picture;
+    std::filesystem::path scratch;  // where the journal of the step's files lies
+};
+
+struct MakeOutcome : WriteOutcome {
+    std::filesystem::path workbook;  // the workbook made beside the data file; empty when none fits
 };
 
 // The Make Data File step: refuses a point count other than "4", texts that are not numbers,
 // points that do not determine the transform, a destination that cannot be written, that is
 // the picture itself or that is the name of the workbook made beside it, each before anything is
-// written; then fits and writes the file.
-WriteOutcome MakeDataFile(const MakeRequest& request);
+// written; then fits and writes the pixel data file and, when its lines fit a sheet, formats it
+// as a workbook in `excel`. The two are put in place together (modPlacing) or, on any failure,
+// neither: the destination and the workbook beside it stay as they were.
+MakeOutcome MakeDataFile(sheet::Application& excel, const MakeRequest& request, const files::JournalHook& placing = {});
 
 // True when a pixel data file of that many data lines fits on one workbook sheet.
 bool FitsWorkbook(int64_t lines);
@@ -102,13 +115,16 @@ std::filesystem::path WorkbookPathFor(const std::filesystem::path& pixelFile);
 struct FormatOutcome {
     bool ok = false;
     std::string message;
-    std::filesystem::path workbook;
+    std::filesystem::path workbook;  // the workbook beside the destination
+    std::filesystem::path staged;    // where the workbook lies until it is put in place
 };
 
-// Opens the pixel data file in the spreadsheet instance `excel` (the shared one the window
-// started), formats it (bold header, centred cells, columns 11.5 wide, longitude and latitude
-// shown with 6 decimals) and saves it as a workbook beside it. The text file is left as it is;
-// the workbook stays open.
-FormatOutcome FormatPixelDataInExcel(sheet::Application& excel, const std::filesystem::path& pixelFile);
+// Opens the pixel data file written for `destination` (at `pixelFile`) in the spreadsheet
+// instance `excel` (the shared one the window started), formats it (bold header, centred cells,
+// columns 11.5 wide, longitude and latitude shown with 6 decimals; the sheet named after the
+// destination) and saves it under the staging name of the workbook beside the destination. The
+// text file is left as it is; the workbook stays open under the workbook's name.
+FormatOutcome FormatPixelDataInExcel(sheet::Application& excel, const std::filesystem::path& pixelFile,
+                                     const std::filesystem::path& destination);
 
 }  // namespace imageReader

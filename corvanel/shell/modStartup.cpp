@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "corvanel/common/modCommon.h"
+#include "corvanel/common/modPlacing.h"
 #include "corvanel/shell/frmMain.h"
 #include "corvanel/shell/frmSplash.h"
 #include "platform/forms/MessageBox.h"
@@ -69,6 +70,9 @@ int Main(QApplication& app) {
                       forms::Icon::Exclamation, modCommon::AppTitle);
         return 1;
     }
+    // Before any tool reads or writes an output: a step's outputs the last run left half in place
+    // are put in place together, and what an ended copy was writing in the scratch folder goes.
+    forms::ShowMessages(modPlacing::CompleteCutShortPlacings(modCommon::ScratchFolder()));
     Start();
     return app.exec();
 }

@@ -27,8 +27,9 @@ frmMain* Start();
 // The main window while it is open, else nullptr.
 frmMain* MainWindow();
 
-// With the scratch folder held by no other copy (else a box says so and 1 is returned): Start,
-// then run the event loop until the last visible window closes.
+// With the scratch folder held by no other copy (else a box says so and 1 is returned): the
+// outputs a step left half in place are completed (modPlacing, with its boxes), then Start, then
+// the event loop runs until the last visible window closes.
 int Main(QApplication& app);
 
 }  // namespace modStartup

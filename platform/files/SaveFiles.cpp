@@ -1,15 +1,21 @@
 #include "platform/files/SaveFiles.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <vector>
 
+#include "platform/files/StagingNames.h"
+
 namespace files {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Writes every byte; the error number when a write fails.
 int WriteAll(int fd, std::string_view bytes) {
@@ -31,7 +37,46 @@ int SyncAndClose(int fd) {
     return error;
 }
 
+// Whether a process of that number runs this very program: a staging file it names may be one it
+// is writing now. A process of another program has only come to bear the number of one that ended.
+bool RunningCopy(long pid) {
+    if (pid == ::getpid()) return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM) return false;
+    std::error_code ec, own;
+    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    // A process whose program cannot be read (another user's) is taken to be a copy.
+    if (ec) return true;
+    return exe == fs::read_symlink("/proc/self/exe", own);
+}
+
+// Removes an abandoned staging file without following it; a folder stays.
+bool RemoveAbandoned(const fs::path& file, long pid) {
+    struct stat there {};
+    if (RunningCopy(pid) || ::lstat(file.c_str(), &there) != 0 || S_ISDIR(there.st_mode)) return false;
+    return ::unlink(file.c_str()) == 0;
+}
+
 }  // namespace
+
+fs::path StagedOutput(const fs::path& target) {
+    std::error_code ec;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (const std::optional<long> pid = OutputStagingProcess(target, name)) RemoveAbandoned(it->path(), *pid);
+    }
+    return StagingName(Staging::Output, target);
+}
+
+std::vector<fs::path> RemoveAbandonedOutputs(const fs::path& folder) {
+    std::vector<fs::path> removed;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto staged = OutputStagingOf(it->path().filename().string());
+        if (staged && RemoveAbandoned(it->path(), staged->second)) removed.push_back(it->path());
+    }
+    return removed;
+}
 
 std::string DescribeWriteError(int error) {
     if (error == ENOSPC) return "the disk is full";

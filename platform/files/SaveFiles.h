@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Writing a file so that a failed write leaves the file it replaces as it was: the bytes go to a
 // staging file beside the target, which is renamed over the target once it is whole.
@@ -28,6 +29,15 @@ bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes, int
 // Flushes a folder's entries to the disk, so that the files renamed, made or removed in it stay
 // so after a power cut. The error number when it fails, else 0.
 int SyncFolder(const std::filesystem::path& folder);
+
+// The name Corvanel stages the target under (its Output staging name for this process), once what
+// ended copies of the program left at the target's Output staging names is removed: a file there
+// whose process has ended, or is this one, is such a leftover (removed without following a link);
+// one a running copy writes stays, and so does a folder, which no copy makes.
+std::filesystem::path StagedOutput(const std::filesystem::path& target);
+// The same sweep over every Output staging name in the folder (the scratch folder at the start);
+// the names removed.
+std::vector<std::filesystem::path> RemoveAbandonedOutputs(const std::filesystem::path& folder);
 
 // A staging file, created new by CreateNewFile. It is removed when the object goes unless it was
 // renamed over its target.

@@ -1,6 +1,9 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
+#include <utility>
 
 // The names both programs write a file under before it takes its place, each made from the file
 // it is to become. Every writer takes its name from here, and each program's test of links
@@ -8,10 +11,10 @@
 namespace files {
 
 enum class Staging {
-    Workbook,          // ".<name>.<pid>.tmp": a workbook, delimited text or dBASE file the sheet saves
+    Output,            // ".<name>.corvanel-<pid>": any file Corvanel writes (a workbook, delimited text
+                       // or dBASE file the sheet saves, a record, report, point or pixel data file)
     GridAppending,     // ".<name>.appending": the grid file with the columns of one more input
-    TextFile,          // "<name>.tmp": a text file of the grid road (the prepared input, a report)
-    Part,              // "<name>.part": a record file of the cleaning, a shapefile's .shp and .shx
+    Part,              // "<name>.part": a shapefile's .shp and .shx, a copy kept aside
     NewWorkingFile,    // "<stem>New<extension>": the records that pass a phase of the cleaning
     DatabaseCopy,      // "<name>.copying": a database copied over another
     DatabaseJournal,   // "<name>-journal": the database engine's journal of a transaction
@@ -21,7 +24,8 @@ enum class Staging {
     NewSet,            // "<base>~new": a shapefile set (its .shp, .shx, .dbf and .cpg) while it is written
     RunDatabase,       // "<stem>Run<extension>": the database a run writes before it becomes the last results
     RunSet,            // "Run<base>": a set a run writes before it becomes the working set
-    Journal,           // "<stem>.placing": the journal of files put in place together (a set's, a run's)
+    Journal,           // "<stem>.placing": the journal of files put in place together (a set's, a run's,
+                       // a Corvanel step's pair of outputs)
     IntersectionSet,   // "<base>Tmp": the grid cells under the field, before they become the grid's set
     PrintFile,         // "<stem>~new.pdf": a PDF file while it is printed
 };
@@ -38,5 +42,12 @@ struct StagingEntry {
 std::span<const StagingEntry> StagingNames();
 
 std::filesystem::path StagingName(Staging name, const std::filesystem::path& target);
+
+// The process that wrote a file found under the name `found` in the target's folder, where that
+// name is exactly the Output staging name of `target` for some process; nothing otherwise.
+std::optional<long> OutputStagingProcess(const std::filesystem::path& target, const std::string& found);
+// The file an Output staging name `found` is staged for, named in the same folder, with the
+// process that wrote it; nothing when the name is none.
+std::optional<std::pair<std::string, long>> OutputStagingOf(const std::string& found);
 
 }  // namespace files

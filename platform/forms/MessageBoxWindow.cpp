@@ -110,7 +110,9 @@ void SetFittingText(QMessageBox& box, const QString& text) {
     box.setDetailedText(text);
 }
 
-Answer ShowBox(const MessageBoxCall& call) {
+}  // namespace
+
+Answer ShowMessageBox(const MessageBoxCall& call) {
     // Messages kept in their Windows form end lines with CR LF; the box breaks the line once.
     const QString text = QString::fromStdString(call.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(toQt(call.icon), QString::fromStdString(call.title), QString(), toQt(call.buttons),
@@ -122,9 +124,7 @@ Answer ShowBox(const MessageBoxCall& call) {
     return fromQt(box.exec());
 }
 
-}  // namespace
-
-void InstallMessageBoxes() { SetMessagePresenter(ShowBox); }
+void InstallMessageBoxes() { SetMessagePresenter(ShowMessageBox); }
 
 void SetDefaultTestHandlers() {
     SetDefaultTestMessageHandler();

@@ -1,6 +1,10 @@
 #pragma once
+#include "platform/forms/Message.h"
 
 namespace forms {
+
+// Shows the real message box the call describes over the active window and waits for its answer.
+Answer ShowMessageBox(const MessageBoxCall& call);
 
 // Makes MsgBox show a real message box over the active window. Each program's main calls it
 // once; until then (and in engines' tests) boxes go to the installed handler or stderr.

@@ -1,4 +1,6 @@
 // The application, its workbooks and their worksheets.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -241,7 +243,9 @@ Status Workbook::Activate() const {
 
 namespace {
 
-Status WriteAs(BookData& book, const std::filesystem::path& target, int format) {
+// Writes the file of the workbook in the format under the target's staging name, with the
+// permissions of the file it is to replace; the staged file's path.
+Result<std::filesystem::path> WriteStaged(BookData& book, const std::filesystem::path& target, int format) {
     if (target.empty()) return Status::Fail("A workbook needs a file name to be saved.");
     std::error_code ec;
     if (!std::filesystem::is_directory(target.parent_path(), ec))
@@ -257,11 +261,37 @@ Status WriteAs(BookData& book, const std::filesystem::path& target, int format) 
                            : format == xlCSV          ? detail::WriteText(active, temp)
                                                       : detail::WriteDbf(active, temp);
     if (!written) {
-        std::error_code ec;
         std::filesystem::remove(temp, ec);
         return Status::Fail("Could not write " + target.string() + ": " + written.error);
     }
-    return detail::Commit(temp, target);
+    // A file made read-only stays so when the user lets it be replaced.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) ::chmod(temp.c_str(), old.st_mode & 07777);
+    return temp;
+}
+
+Status WriteAs(BookData& book, const std::filesystem::path& target, int format) {
+    const Result<std::filesystem::path> temp = WriteStaged(book, target, format);
+    if (!temp) return temp.status();
+    return detail::Commit(*temp, target);
+}
+
+// The target of a save as: refused while another open workbook has that name.
+Result<std::filesystem::path> SaveAsTarget(const BookData& book, const std::filesystem::path& path) {
+    const auto target = SaveTarget(path);
+    if (auto app = book.app.lock())
+        for (const auto& other : app->books)
+            if (other.get() != &book && other->open && other->path == target)
+                return Status::Fail("The workbook " + target.string() + " is open; it cannot be saved over.");
+    return target;
+}
+
+void TakeName(BookData& book, const std::filesystem::path& target, int format, const std::filesystem::path& written) {
+    book.path = target;
+    book.name = target.filename().string();
+    book.format = format;
+    book.saved = true;
+    book.diskTime = DiskTime(written);
 }
 
 }  // namespace
@@ -277,18 +307,22 @@ Status Workbook::Save() const {
 
 Status Workbook::SaveAs(const std::filesystem::path& path, int fileFormat, bool, int) const {
     if (auto st = Check(); !st) return st;
-    const auto target = SaveTarget(path);
-    if (auto app = book_->app.lock())
-        for (const auto& other : app->books)
-            if (other != book_ && other->open && other->path == target)
-                return Status::Fail("The workbook " + target.string() + " is open; it cannot be saved over.");
-    if (auto st = WriteAs(*book_, target, fileFormat); !st) return st;
-    book_->path = target;
-    book_->name = target.filename().string();
-    book_->format = fileFormat;
-    book_->saved = true;
-    book_->diskTime = DiskTime(target);
+    const Result<std::filesystem::path> target = SaveAsTarget(*book_, path);
+    if (!target) return target.status();
+    if (auto st = WriteAs(*book_, *target, fileFormat); !st) return st;
+    TakeName(*book_, *target, fileFormat, *target);
     return Status::Ok();
+}
+
+Result<std::filesystem::path> Workbook::SaveAsStaged(const std::filesystem::path& path, int fileFormat) const {
+    if (auto st = Check(); !st) return st;
+    const Result<std::filesystem::path> target = SaveAsTarget(*book_, path);
+    if (!target) return target.status();
+    const Result<std::filesystem::path> staged = WriteStaged(*book_, *target, fileFormat);
+    if (!staged) return staged;
+    // A rename keeps the file's time: the workbook is the file its name will hold.
+    TakeName(*book_, *target, fileFormat, *staged);
+    return staged;
 }
 
 Status Workbook::Close(bool saveChanges, const std::filesystem::path& fileName) const {

@@ -148,7 +148,8 @@ Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path);
 Status WriteXlsx(BookData& book, const std::filesystem::path& path);
 Status WriteText(SheetData& sheet, const std::filesystem::path& path);
 Status WriteDbf(SheetData& sheet, const std::filesystem::path& path);
-// A temporary name beside the target, renamed over it once written.
+// The staging name beside the target a save writes under, renamed over the target once written;
+// what ended copies of the program left at the target's staging names is removed first.
 std::filesystem::path TempPathFor(const std::filesystem::path& target);
 Status Commit(const std::filesystem::path& temp, const std::filesystem::path& target);
 

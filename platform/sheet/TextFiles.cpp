@@ -19,6 +19,8 @@
 
 namespace sheet {
 
+std::string SheetNameOf(const std::filesystem::path& file) { return detail::SheetNameOf(file.stem().string()); }
+
 Result<int> DetectFormat(const std::filesystem::path& path) {
     auto kind = detail::Sniff(path);
     if (!kind) return kind.status();
@@ -40,9 +42,7 @@ Result<FileKind> Sniff(const std::filesystem::path& path) {
     return FileKind::Text;
 }
 
-std::filesystem::path TempPathFor(const std::filesystem::path& target) {
-    return files::StagingName(files::Staging::Workbook, target);
-}
+std::filesystem::path TempPathFor(const std::filesystem::path& target) { return files::StagedOutput(target); }
 
 Status Commit(const std::filesystem::path& temp, const std::filesystem::path& target) {
     std::error_code ec;
@@ -154,6 +154,38 @@ Result<std::shared_ptr<BookData>> ReadText(const std::filesystem::path& path) {
 
 namespace {
 
+// A file written a block at a time through a staged file of its own, which tells why a write
+// failed (a full disk, a file too large) and is synced before it counts as written.
+class BlockWriter {
+public:
+    explicit BlockWriter(const std::filesystem::path& path) : file_(path) {}
+    // The bytes not yet written, to append to; Written hands them on once they fill a block.
+    std::string& Buffer() { return buffer_; }
+    void Written() {
+        if (buffer_.size() >= kBlock) Flush();
+    }
+    void Append(std::string_view bytes) {
+        buffer_.append(bytes);
+        Written();
+    }
+    bool Good() const { return file_.error() == 0; }
+    Status Finish() {
+        Flush();
+        if (!file_.Close()) return Status::Fail(file_.Reason() + ".");
+        file_.Keep();
+        return Status::Ok();
+    }
+
+private:
+    static constexpr size_t kBlock = (1 << 20) - 4096;
+    void Flush() {
+        if (Good() && !buffer_.empty()) file_.Write(buffer_);
+        buffer_.clear();
+    }
+    files::StagedFile file_;
+    std::string buffer_;
+};
+
 std::string CellText(SheetData& s, int32_t r, int32_t c) {
     if (s.IsBlank(r, c) && (s.formulas.empty() || !s.formulas.count(SheetData::Key(r, c)))) return {};
     return Display(s.Get(r, c), StyleOf(s.StyleAt(r, c)).numberFormat);
@@ -162,12 +194,10 @@ std::string CellText(SheetData& s, int32_t r, int32_t c) {
 }  // namespace
 
 Status WriteText(SheetData& s, const std::filesystem::path& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return Status::Fail("the file cannot be created");
+    BlockWriter out(path);
     const int32_t lastRow = s.LastRow(), lastCol = s.LastColumn();
-    // The buffer grows with the text up to a block, so a small sheet costs no block.
-    std::string buffer;
-    for (int32_t r = 1; r <= lastRow; ++r) {
+    for (int32_t r = 1; r <= lastRow && out.Good(); ++r) {
+        std::string& buffer = out.Buffer();
         for (int32_t c = 1; c <= lastCol; ++c) {
             if (c > 1) buffer += ',';
             const std::string text = CellText(s, r, c);
@@ -183,14 +213,9 @@ Status WriteText(SheetData& s, const std::filesystem::path& path) {
             }
         }
         buffer += "\r\n";
-        if (buffer.size() > (1 << 20) - 4096) {
-            out.write(buffer.data(), std::streamsize(buffer.size()));
-            buffer.clear();
-        }
+        out.Written();
     }
-    out.write(buffer.data(), std::streamsize(buffer.size()));
-    out.close();
-    return out ? Status::Ok() : Status::Fail("the disk refused the data");
+    return out.Finish();
 }
 
 namespace {
@@ -280,7 +305,7 @@ DbfField FieldOf(SheetData& s, int32_t c, int32_t lastRow, const std::string& na
 
 // The dBASE IV header: the table's date, record count and lengths, one descriptor a field and
 // the header's end mark.
-void WriteDbfHeader(std::ofstream& out, const std::vector<DbfField>& fields, uint32_t records) {
+void WriteDbfHeader(BlockWriter& out, const std::vector<DbfField>& fields, uint32_t records) {
     int recordLength = 1;
     for (const auto& f : fields) recordLength += f.width;
     const uint16_t headerLength = uint16_t(32 + 32 * fields.size() + 1);
@@ -297,16 +322,16 @@ void WriteDbfHeader(std::ofstream& out, const std::vector<DbfField>& fields, uin
     head[9] = static_cast<unsigned char>(headerLength >> 8);
     head[10] = static_cast<unsigned char>(recordLength & 0xFF);
     head[11] = static_cast<unsigned char>(recordLength >> 8);
-    out.write(reinterpret_cast<const char*>(head), 32);
+    out.Append(std::string_view(reinterpret_cast<const char*>(head), 32));
     for (const auto& f : fields) {
         unsigned char d[32] = {};
         std::memcpy(d, f.name.data(), std::min<size_t>(f.name.size(), 10));
         d[11] = static_cast<unsigned char>(f.type);
         d[16] = static_cast<unsigned char>(f.width);
         d[17] = static_cast<unsigned char>(f.decimals);
-        out.write(reinterpret_cast<const char*>(d), 32);
+        out.Append(std::string_view(reinterpret_cast<const char*>(d), 32));
     }
-    out.put('\x0D');
+    out.Append("\x0D");
 }
 
 // Row r as a record: numbers right-aligned in their fixed form ("*" when too wide), texts
@@ -340,17 +365,15 @@ Status WriteDbf(SheetData& s, const std::filesystem::path& path) {
     const auto names = FieldNames(s, lastCol);
     std::vector<DbfField> fields;
     for (int32_t c = 1; c <= lastCol; ++c) fields.push_back(FieldOf(s, c, lastRow, names[size_t(c - 1)]));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return Status::Fail("the file cannot be created");
+    BlockWriter out(path);
     WriteDbfHeader(out, fields, uint32_t(std::max(0, lastRow - 1)));
     std::string record;
-    for (int32_t r = 2; r <= lastRow; ++r) {
+    for (int32_t r = 2; r <= lastRow && out.Good(); ++r) {
         AppendDbfRecord(record, s, r, fields);
-        out.write(record.data(), std::streamsize(record.size()));
+        out.Append(record);
     }
-    out.put('\x1A');
-    out.close();
-    return out ? Status::Ok() : Status::Fail("the disk refused the data");
+    out.Append("\x1A");
+    return out.Finish();
 }
 
 }  // namespace detail

@@ -3,7 +3,14 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <locale.h>
 
 #include <algorithm>
@@ -11,7 +18,11 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "platform/files/SaveFiles.h"
 #include "platform/forms/Numbers.h"
 #include "platform/sheet/Formula.h"
 #include "platform/sheet/Store.h"
@@ -550,22 +561,113 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The descriptors this process has open, but for the one that lists them.
+std::set<int> OpenDescriptors() {
+    std::set<int> fds;
+    DIR* listing = ::opendir("/proc/self/fd");
+    if (!listing) return fds;
+    while (const dirent* entry = ::readdir(listing))
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(listing)) fds.insert(std::atoi(entry->d_name));
+    ::closedir(listing);
+    return fds;
+}
+
+// The library leaves its temporary files open when it stops at a failure (a full disk), holding
+// their space until the program ends. Each descriptor opened since `before` on a removed file of
+// the folder is pointed at /dev/null instead: the space comes back at once, and the descriptor
+// stays taken, as the library's stream that holds it may still be flushed at the program's end.
+void ReleaseTemporaryFiles(const std::set<int>& before, const std::string& folder) {
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0) return;
+    const std::string prefix = folder + "/", removed = " (deleted)";
+    for (const int fd : OpenDescriptors()) {
+        if (before.count(fd) || fd == null) continue;
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+        if (!ec && target.starts_with(prefix) && target.ends_with(removed)) ::dup2(null, fd);
+    }
+    ::close(null);
+}
+
+// Whether each sheet's part of the written package holds at least the bytes of the cells the
+// library kept for it: the library writes its temporary files without looking at the outcome,
+// so a disk that filled and emptied again can leave a package that closes well around a cut sheet.
+bool SheetsWhole(const std::filesystem::path& path, const std::vector<zip_uint64_t>& cellBytes) {
+    int err = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!zip) return false;
+    bool whole = true;
+    for (size_t i = 0; i < cellBytes.size() && whole; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+        whole = zip_stat(zip, part.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && stat.size >= cellBytes[i];
+    }
+    zip_discard(zip);
+    return whole;
+}
+
+// The bytes of cells the library has put in a sheet's temporary file, or the error number of a
+// write to it that failed (the stream keeps the failure, not its number: one more flush tells it).
+int CellBytes(lxw_worksheet* sheet, zip_uint64_t& bytes) {
+    FILE* cells = sheet->optimize_tmpfile;
+    if (!cells) return 0;
+    errno = 0;
+    const bool flushed = std::fflush(cells) == 0;
+    if (!flushed || std::ferror(cells)) return errno != 0 ? errno : EIO;
+    struct stat st {};
+    if (::fstat(::fileno(cells), &st) != 0) return errno;
+    bytes = zip_uint64_t(st.st_size);
+    return 0;
+}
+
+// Whether the folder has room for a file of that many bytes, the XML of the largest sheet that the
+// library writes while it packs the workbook: without it the library would pack a cut sheet without
+// a word. 0, or the error number a file of that size meets (the disk is full, the file too large).
+int RoomFor(const std::string& folder, zip_uint64_t bytes) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // A file system without unnamed files or without reserving room leaves it to the check after.
+    if (fd < 0) return 0;
+    const int error = ::fallocate(fd, 0, 0, off_t(bytes)) == 0 ? 0 : errno;
+    ::close(fd);
+    return error == EOPNOTSUPP || error == EINVAL ? 0 : error;
+}
+
+// Ends a workbook whose cells did not all reach their temporary files: the files are closed here,
+// where they are known to be open, and nothing is packed.
+void Abandon(lxw_workbook* wb, const std::vector<lxw_worksheet*>& sheets) {
+    for (lxw_worksheet* sheet : sheets) {
+        if (sheet->optimize_tmpfile) std::fclose(sheet->optimize_tmpfile);
+        sheet->optimize_tmpfile = nullptr;
+        sheet->file = nullptr;
+    }
+    lxw_workbook_free(wb);
+}
+
+}  // namespace
+
 Status WriteXlsx(BookData& book, const std::filesystem::path& path) {
     CNumericLocale numbers;
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     const std::string tmpdir = path.parent_path().string();
     options.tmpdir = const_cast<char*>(tmpdir.c_str());
+    const std::set<int> before = OpenDescriptors();
     lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
     if (!wb) return Status::Fail("the file cannot be created");
     std::map<uint16_t, lxw_format*> formats;
+    std::vector<lxw_worksheet*> sheets;
     for (size_t si = 0; si < book.sheets.size(); ++si) {
         SheetData& s = *book.sheets[si];
         lxw_worksheet* ws = workbook_add_worksheet(wb, s.name.c_str());
         if (!ws) {
-            workbook_close(wb);
+            Abandon(wb, sheets);
+            ReleaseTemporaryFiles(before, tmpdir);
             return Status::Fail("the sheet name " + s.name + " is refused");
         }
+        sheets.push_back(ws);
         if (si == book.activeSheet) worksheet_activate(ws);
         const int32_t lastCol = s.LastColumn();
         const int32_t styledCols = int32_t(std::max(s.columnStyle.size(), s.columnWidth.size()));
@@ -624,8 +726,28 @@ Status WriteXlsx(BookData& book, const std::filesystem::path& path) {
             }
         }
     }
+    std::vector<zip_uint64_t> cellBytes(sheets.size(), 0);
+    for (size_t i = 0; i < sheets.size(); ++i)
+        if (const int error = CellBytes(sheets[i], cellBytes[i])) {
+            Abandon(wb, sheets);
+            ReleaseTemporaryFiles(before, tmpdir);
+            return Status::Fail(files::DescribeWriteError(error) + ".");
+        }
+    // The sheet's cells and its XML are on the disk at once while the library packs it.
+    const zip_uint64_t largest = cellBytes.empty() ? 0 : *std::max_element(cellBytes.begin(), cellBytes.end());
+    if (const int error = RoomFor(tmpdir, largest + (64 << 10))) {
+        Abandon(wb, sheets);
+        ReleaseTemporaryFiles(before, tmpdir);
+        return Status::Fail(files::DescribeWriteError(error) + ".");
+    }
+    // The library names a failure of the disk by its own code; the system's error number says why.
+    errno = 0;
     const lxw_error result = workbook_close(wb);
-    if (result != LXW_NO_ERROR) return Status::Fail(lxw_strerror(result));
+    const int error = errno;
+    ReleaseTemporaryFiles(before, tmpdir);
+    if (result != LXW_NO_ERROR)
+        return Status::Fail(error != 0 ? files::DescribeWriteError(error) + "." : std::string(lxw_strerror(result)));
+    if (!SheetsWhole(path, cellBytes)) return Status::Fail("part of a sheet did not reach the disk, which may be full.");
     return Status::Ok();
 }
 

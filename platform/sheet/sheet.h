@@ -247,6 +247,11 @@ public:
     // at the name is replaced by the file, never followed.
     Status SaveAs(const std::filesystem::path& path, int fileFormat = xlWorkbookNormal,
                   bool createBackup = false, int accessMode = xlNoChange) const;
+    // SaveAs, but the file is left under the name's staging name for the caller to put in place
+    // together with other files (by one journal); the workbook takes the name and format at once.
+    // The staged file's path.
+    Result<std::filesystem::path> SaveAsStaged(const std::filesystem::path& path,
+                                               int fileFormat = xlWorkbookNormal) const;
     // Closes the workbook, saving it first when asked (under fileName when one is given).
     Status Close(bool saveChanges = false, const std::filesystem::path& fileName = {}) const;
 
@@ -336,6 +341,10 @@ public:
 private:
     std::shared_ptr<detail::AppData> app_;
 };
+
+// The name the sheet of a delimited text file takes when the file is opened: the file's name
+// without its extension, made fit for a sheet name.
+std::string SheetNameOf(const std::filesystem::path& file);
 
 // The file-format code a path's first bytes show: xlWorkbookNormal for a zip (.xlsx) or an OLE2
 // compound file (legacy .xls), xlCSV otherwise; fails when the file cannot be read.

@@ -160,9 +160,8 @@ constexpr bool SweptIn(Staging kind, Folder folder) {
         case Staging::Journal: return true;
         case Staging::KeptCopy:
         case Staging::PrintFile:
-        case Staging::Workbook:
+        case Staging::Output:
         case Staging::GridAppending:
-        case Staging::TextFile:
         case Staging::NewWorkingFile: return false;
     }
     return false;

@@ -22,11 +22,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "platform/files/FileJournal.h"
+#include "platform/files/SaveFiles.h"
 
 namespace testsupport {
 
@@ -190,6 +193,18 @@ inline ChildOutcome RunInChild(const ChildLimits& limits, const std::function<St
     return RunInPreparedChild(limits, nullptr, step);
 }
 
+// Runs the step in a child that the system ends, as a kill does, at its first write that takes a
+// file past `bytes` (SIGXFSZ at its default action, no core file): a save killed midway.
+inline ChildOutcome RunKilledAtWrite(rlim_t bytes, const std::function<StepOutcome()>& step) {
+    return RunInChild({}, [&] {
+        const rlimit noCore{0, 0}, size{bytes, bytes};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        return step();
+    });
+}
+
 // Runs the step in a child whose folder disk.folder is a small file system of its own, empty at
 // the start: writes that fill it fail as on a full disk. Unavailable where no mount is allowed.
 inline ChildOutcome RunOnSmallDisk(const SmallDisk& disk, const std::function<StepOutcome()>& step) {
@@ -222,6 +237,96 @@ inline void OpenToOthers(const std::filesystem::path& root, const std::vector<st
             fs::permissions(entry.path(), fs::perms::others_read, fs::perm_options::add);
     }
     for (const auto& folder : writable) fs::permissions(folder, fs::perms::all, fs::perm_options::add);
+}
+
+// The files this process holds open that have been removed, one a line: a step that failed must
+// leave none, or their space comes back only when the program ends.
+inline std::string HeldRemovedFiles() {
+    std::string held;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code link;
+        const std::string target = std::filesystem::read_symlink(it->path(), link).string();
+        if (!link && target.ends_with(" (deleted)")) held += target + "\n";
+    }
+    return held;
+}
+
+// Fills the disk the file lies on with the file, until a write finds no room; false when the disk
+// never filled (within 64 MiB).
+inline bool FillDisk(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const std::string block(4096, 'x');
+    bool full = false;
+    for (int i = 0; i < 16384 && !full; ++i) full = ::write(fd, block.data(), block.size()) != ssize_t(block.size());
+    // The last few bytes of a page may still be free.
+    while (full && ::write(fd, "x", 1) == 1) {
+    }
+    ::close(fd);
+    return full;
+}
+
+// What a step did on a full disk and once room was made.
+struct FullDiskRun {
+    bool unavailable = false, finished = false;
+    StepOutcome full, retried;
+    std::string held;  // the removed files the process held open after the first run
+};
+
+// Runs the step in a child on a small disk of its own mounted over the folder: `prepare` lays down
+// the step's inputs there, the disk is then filled, the step runs, the filler goes and the step runs
+// again.
+inline FullDiskRun RunOnFullDisk(const std::filesystem::path& folder, size_t bytes, const std::function<void()>& prepare,
+                                 const std::function<StepOutcome()>& step) {
+    const std::string separator(1, '\x1f');
+    const ChildOutcome outcome = RunOnSmallDisk({folder, bytes}, [&] {
+        prepare();
+        if (!FillDisk(folder / "filler")) return StepOutcome{false, "the disk did not fill"};
+        const StepOutcome full = step();
+        const std::string held = HeldRemovedFiles();
+        std::filesystem::remove(folder / "filler");
+        const StepOutcome retried = step();
+        return StepOutcome{true, std::string(full.ok ? "1" : "0") + full.message + separator + held + separator +
+                                     (retried.ok ? "1" : "0") + retried.message};
+    });
+    FullDiskRun run;
+    run.unavailable = outcome.unavailable;
+    run.finished = outcome.finished && outcome.step.ok;
+    if (!run.finished) {
+        run.full.message = outcome.step.message;
+        return run;
+    }
+    const std::string& report = outcome.step.message;
+    const size_t one = report.find(separator), two = report.find(separator, one + 1);
+    const std::string full = report.substr(0, one), retried = report.substr(two + 1);
+    run.full = {full[0] == '1', full.substr(1)};
+    run.held = report.substr(one + 1, two - one - 1);
+    run.retried = {retried[0] == '1', retried.substr(1)};
+    return run;
+}
+
+// What each save must do on a full disk: refuse, naming its file and saying the disk is full in
+// the system's words, hold no removed file open, and succeed once room is made.
+inline void ExpectFullDiskToldThenRetried(const FullDiskRun& run, const std::string& file) {
+    ASSERT_TRUE(run.finished) << run.full.message;
+    EXPECT_FALSE(run.full.ok);
+    EXPECT_NE(run.full.message.find(file), std::string::npos) << run.full.message;
+    EXPECT_NE(run.full.message.find(": " + files::DescribeWriteError(ENOSPC) + "."), std::string::npos)
+        << run.full.message;
+    EXPECT_EQ(run.held, "");
+    EXPECT_TRUE(run.retried.ok) << run.retried.message;
+}
+
+// A journal's hook that ends the process at once, as a kill does, before the n-th change it is told
+// of to a file whose name holds `marker`: with the staging mark of the files a journal renames, a
+// step's outputs killed between two renames.
+inline files::JournalHook KillBeforeChange(int n, std::string marker) {
+    auto seen = std::make_shared<int>(0);
+    return [=](const std::filesystem::path& file) {
+        if (file.filename().string().find(marker) != std::string::npos && ++*seen == n) ::_exit(0);
+        return 0;
+    };
 }
 
 // Every file below a folder with its bytes, so a test can tell that nothing changed.
@@ -271,6 +376,10 @@ inline void ExpectFailureLeavesFiles(const std::filesystem::path& folder, const 
     EXPECT_FALSE(outcome.step.ok);
     EXPECT_FALSE(outcome.step.message.empty());
     EXPECT_NE(outcome.step.message.find(named), std::string::npos) << outcome.step.message;
+    // The message gives the reason in the system's words, never a library's own.
+    if (limits.fileSizeBytes) {
+        EXPECT_NE(outcome.step.message.find(files::DescribeWriteError(EFBIG)), std::string::npos) << outcome.step.message;
+    }
     EXPECT_EQ(Snapshot(folder), before);
 }
 

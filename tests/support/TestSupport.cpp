@@ -82,7 +82,9 @@ std::string Sqlite3(const std::filesystem::path& database, const std::string& sq
                                   QString::fromStdString(sql)});
 }
 
-MessageRecorder::MessageRecorder() {
+MessageRecorder::MessageRecorder() { Listen(); }
+
+void MessageRecorder::Listen() {
     forms::SetMessageHandler([this](const forms::MessageBoxCall& call) {
         calls_.push_back(call);
         if (!answers_.empty()) {

@@ -11,8 +11,12 @@
 // Window tests get the windows part of the forms helpers with this header; engine tests, which
 // have no widget headers on their include path, do not.
 #if __has_include(<QWidget>)
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QTest>
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -65,6 +69,8 @@ public:
     const std::vector<forms::MessageBoxCall>& calls() const { return calls_; }
     std::string last() const { return calls_.empty() ? std::string() : calls_.back().text; }
     void clear() { calls_.clear(); }
+    // Records and answers the boxes again, after another handler had them for a while.
+    void Listen();
 
 private:
     std::vector<forms::MessageBoxCall> calls_;
@@ -97,6 +103,68 @@ struct RealMessageBoxes {
     }
     RealMessageBoxes(const RealMessageBoxes&) = delete;
     RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
+};
+
+// How a person answers a real box: a key pressed on it, or a click on one of its buttons.
+using BoxPress = std::function<void(QMessageBox&)>;
+inline BoxPress KeyOnBox(Qt::Key key) {
+    return [key](QMessageBox& box) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, key);
+    };
+}
+inline BoxPress ClickOnBox(QMessageBox::StandardButton button) {
+    return [button](QMessageBox& box) { box.button(button)->click(); };
+}
+// The three ways a person answers No to a Yes/No question whose default is No.
+struct NamedPress {
+    const char* name;
+    BoxPress press;
+};
+inline std::vector<NamedPress> NoEnterEscape() {
+    return {{"No", ClickOnBox(QMessageBox::No)}, {"Enter", KeyOnBox(Qt::Key_Return)}, {"Escape", KeyOnBox(Qt::Key_Escape)}};
+}
+
+// For the life of the object every box is the real one, answered by the presses in order (the
+// last one for each box after); the boxes asked and their answers are kept. The default test
+// message handler comes back after.
+class PressedMessageBoxes {
+public:
+    explicit PressedMessageBoxes(std::vector<BoxPress> presses) : presses_(std::move(presses)) {
+        forms::SetMessageHandler([this](const forms::MessageBoxCall& call) { return Show(call); });
+    }
+    ~PressedMessageBoxes() { forms::SetDefaultTestMessageHandler(); }
+    PressedMessageBoxes(const PressedMessageBoxes&) = delete;
+    PressedMessageBoxes& operator=(const PressedMessageBoxes&) = delete;
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const forms::MessageBoxCall& call : calls) texts.push_back(call.text);
+        return texts;
+    }
+
+    std::vector<forms::MessageBoxCall> calls;
+    std::vector<forms::Answer> answers;
+
+private:
+    forms::Answer Show(const forms::MessageBoxCall& call) {
+        const BoxPress press = presses_[std::min(calls.size(), presses_.size() - 1)];
+        calls.push_back(call);
+        QMetaObject::invokeMethod(
+            qApp,
+            [press] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                QApplication::setActiveWindow(box);
+                press(*box);
+                // A press the box does not take would leave it open: it answers Ignore instead.
+                if (box->isVisible()) box->done(QMessageBox::Ignore);
+            },
+            Qt::QueuedConnection);
+        answers.push_back(forms::ShowMessageBox(call));
+        return answers.back();
+    }
+
+    std::vector<BoxPress> presses_;
 };
 
 // A key as the window system delivers it, each event at a later time than the one before (a

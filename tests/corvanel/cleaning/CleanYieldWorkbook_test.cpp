@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "FaultInjection.h"
 #include "TestSupport.h"
+#include "corvanel/cleaning/DataAnalysisReport.h"
+#include "corvanel/common/modPlacing.h"
+#include "platform/files/StagingNames.h"
 
 using namespace modCleanYieldData;
 using testsupport::ReadFile;
@@ -33,11 +37,14 @@ protected:
     void SetUp() override { WriteFile(scratch / kCleanYieldFile, kCleanFile); }
     void TearDown() override { app.Quit(); }
 
-    WorkbooksOutcome Open(const std::string& output, bool replace = true) {
-        return OpenCleanYieldDataFile(app, scratch.path(), output, [this, replace](const std::filesystem::path& target) {
-            asked.push_back(target);
-            return replace;
-        });
+    WorkbooksOutcome Open(const std::string& output, bool replace = true, const files::JournalHook& placing = {}) {
+        return OpenCleanYieldDataFile(
+            app, scratch.path(), output,
+            [this, replace](const std::filesystem::path& target) {
+                asked.push_back(target);
+                return replace;
+            },
+            placing);
     }
 
     sheet::Application app;
@@ -102,4 +109,77 @@ TEST_F(Workbooks, AMissingCleanFileStopsBeforeAnyWorkbookIsSaved) {
     EXPECT_EQ(result.message, "The clean yield file cannot be opened. The file " +
                                   (scratch / kCleanYieldFile).string() + " does not exist.");
     EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+// The grid reads the three-column workbook: killed between the two renames, the cleaning never
+// leaves it older than the nine columns beside it once Corvanel starts again.
+TEST_F(Workbooks, KilledBetweenTheirRenamesTheyArePutInPlaceTogetherByTheNextStart) {
+    WriteFile(out / "field.xlsx", "last year's nine columns");
+    WriteFile(out / "field_3col.xlsx", "last year's three columns");
+    const testsupport::ChildOutcome killed = testsupport::RunInChild({}, [&] {
+        Open((out / "field.xlsx").string(), true, testsupport::KillBeforeChange(2, ".corvanel-"));
+        return testsupport::StepOutcome{true, "not killed"};
+    });
+    ASSERT_FALSE(killed.finished) << killed.step.message;
+    EXPECT_NE(ReadFile(out / "field.xlsx"), "last year's nine columns");
+    EXPECT_EQ(ReadFile(out / "field_3col.xlsx"), "last year's three columns");
+
+    const std::vector<forms::MessageBoxCall> told = modPlacing::CompleteCutShortPlacings(scratch.path());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, "Corvanel ended before it had put the outputs of one step in place together; they are in "
+                            "place now: " + (out / "field.xlsx").string() + " and " + (out / "field_3col.xlsx").string() +
+                            ".");
+    EXPECT_EQ(RunPython("import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).active.max_column)",
+                        {(out / "field_3col.xlsx").string()}),
+              "3\n");
+    EXPECT_EQ(testsupport::FileNames(out.path()), (std::vector<std::string>{"field.xlsx", "field_3col.xlsx"}));
+}
+
+// A save of the workbooks killed midway leaves its file under a staging name that is Corvanel's;
+// the next saving of the workbooks removes it, and the folder holds the two workbooks alone.
+TEST_F(Workbooks, WhatAKilledSaveLeftGoesAtTheirNextSave) {
+    const std::string output = (out / "field.xlsx").string();
+    const testsupport::ChildOutcome killed = testsupport::RunKilledAtWrite(2048, [&] {
+        const WorkbooksOutcome result = Open(output);
+        return testsupport::StepOutcome{result.ok, result.message};
+    });
+    ASSERT_FALSE(killed.finished) << killed.step.message;
+    const std::vector<std::string> left = testsupport::FileNames(out.path());
+    ASSERT_FALSE(left.empty());
+    for (const std::string& name : left) EXPECT_TRUE(files::OutputStagingOf(name).has_value()) << name;
+
+    const WorkbooksOutcome again = Open(output);
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_EQ(testsupport::FileNames(out.path()), (std::vector<std::string>{"field.xlsx", "field_3col.xlsx"}));
+}
+
+// The clean yield workbooks and the report copy on a full disk: the box says the disk is full, no
+// removed file is held open, and the step succeeds once room is made.
+TEST_F(Workbooks, AFullDiskIsToldAtEachSaveAndTheRetrySucceedsOnceRoomIsMade) {
+    const struct {
+        const char* name;
+        std::function<testsupport::StepOutcome()> step;
+        const char* file;
+    } cases[] = {
+        {"the clean yield workbooks",
+         [&] {
+             const WorkbooksOutcome result = Open((out / "field.xlsx").string());
+             return testsupport::StepOutcome{result.ok, result.message};
+         },
+         "field.xlsx"},
+        {"the report copy",
+         [&] {
+             ReportInput report;
+             report.figures.cropName = std::string(300000, 'x');
+             const Outcome written = WriteDataAnalysisReport(report, scratch.path(), (out / "field.xlsx").string(), true);
+             return testsupport::StepOutcome{written.ok, written.message};
+         },
+         "field.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::FullDiskRun run = testsupport::RunOnFullDisk(out.path(), 1 << 20, [] {}, c.step);
+        if (run.unavailable) GTEST_SKIP() << "no small disk can be mounted here";
+        testsupport::ExpectFullDiskToldThenRetried(run, c.file);
+    }
 }

@@ -5,6 +5,7 @@
 #include "CleaningWindowTest.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
+#include "platform/files/SaveFiles.h"
 #include "corvanel/common/modCommon.h"
 
 using namespace modCleanYieldData;
@@ -63,7 +64,8 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
     };
     const Fault faults[] = {
         {"scratch folder the user cannot write", {std::nullopt, true}, "cannot be written: " + testsupport::SystemErrorText(EACCES) + "."},
-        {"disk full halfway (file-size limit)", {4096, false}, "could not be written in full."},
+        {"disk full halfway (file-size limit)", {4096, false},
+         "could not be written in full: " + files::DescribeWriteError(EFBIG) + "."},
     };
     // An earlier full run leaves every record file, which the failed runs must keep as they are.
     {
@@ -80,7 +82,10 @@ TEST_F(CleaningFaults, FailingWritesOfEachPhaseLeaveEveryFileAndTheStepOpen) {
             frmCleanYieldData& w = Open();
             Browse(w, input / "field.txt");
             for (size_t before = 0; before < step; ++before) Phases(w)[before]->click();
-            ASSERT_TRUE(messages.calls().empty()) << messages.last();
+            // Make Header asks before it writes over the earlier run's report copy, and is answered yes.
+            for (const forms::MessageBoxCall& call : messages.calls())
+                ASSERT_NE(call.text.find(" exists already. Do you want to replace it?"), std::string::npos) << call.text;
+            messages.clear();
             testsupport::OpenToOthers(root.path());
             const auto files = Snapshot(root.path());
 

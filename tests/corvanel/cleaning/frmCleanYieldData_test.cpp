@@ -693,6 +693,73 @@ TEST_F(CleaningWindow, AFailedReportKeepsMakeHeaderOpenAndTheWorkbooksWaiting) {
     EXPECT_EQ(shown, std::vector<std::filesystem::path>{scratch / "field_3col.xlsx"});
 }
 
+// Each output the cleaning writes over is asked for first, No the default: the report copy at Make
+// Header (No, Enter and Escape on the real box keep it, and Make Header still succeeds) and the
+// three-column workbook (they keep both workbooks and the step open); the output name chosen in
+// the save dialog, which asked already, is not asked again.
+TEST_F(CleaningWindow, EachOutputItWritesOverIsAskedForFirstButTheNameTheDialogChose) {
+    HookDesktop();
+    const auto nine = scratch / "field.xlsx", three = scratch / "field_3col.xlsx", copy = scratch / "field.dat";
+    for (const auto& file : {nine, three, copy}) WriteFile(file, "kept");
+    auto question = [](const std::filesystem::path& file) {
+        return "The file " + file.string() + " exists already. Do you want to replace it?";
+    };
+    for (const testsupport::NamedPress& c : testsupport::NoEnterEscape()) {
+        SCOPED_TRACE(c.name);
+        frmCleanYieldData& run = Open();
+        answers = {(kData / "basswood_first300.txt").string(), nine.string()};
+        run.imageBrowseRawDataFile->click();
+        run.imageBrowseOutputDataFile->click();
+        {
+            testsupport::PressedMessageBoxes boxes({c.press});
+            RunThrough(run, run.cmdMakeHeader);
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{question(copy)});
+            EXPECT_EQ(boxes.answers, std::vector<forms::Answer>{forms::Answer::No});
+        }
+        EXPECT_FALSE(run.cmdMakeHeader->isEnabled());
+        EXPECT_EQ(ReadFile(copy), "kept");
+        messages.Listen();
+        run.close();
+        FlushDeletes();
+        messages.clear();
+    }
+
+    frmCleanYieldData& w = Open();
+    answers = {(kData / "basswood_first300.txt").string(), nine.string()};
+    w.imageBrowseRawDataFile->click();
+    w.imageBrowseOutputDataFile->click();
+    messages.Queue(forms::Answer::No);
+    RunThrough(w, w.cmdMakeHeader);
+    EXPECT_EQ(Texts(), std::vector<std::string>{question(copy)});
+    EXPECT_EQ(messages.calls()[0].defaultAnswer, forms::Answer::No);
+    EXPECT_FALSE(w.cmdMakeHeader->isEnabled());
+    EXPECT_EQ(ReadFile(copy), "kept");
+    EXPECT_NE(ReadFile(scratch / kReportFile), "") << "the report in the scratch folder is written";
+
+    for (const testsupport::NamedPress& c : testsupport::NoEnterEscape()) {
+        SCOPED_TRACE(c.name);
+        testsupport::PressedMessageBoxes boxes({c.press, testsupport::KeyOnBox(Qt::Key_Return)});
+        w.cmdOpenCleanYieldDataFile->click();
+        FlushDeletes();
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{question(three), "The clean yield workbooks were not saved: " +
+                                                                                three.string() + " exists and was kept."}));
+        EXPECT_EQ(boxes.answers[0], forms::Answer::No);
+        EXPECT_EQ(ReadFile(nine), "kept");
+        EXPECT_EQ(ReadFile(three), "kept");
+        EXPECT_TRUE(w.cmdOpenCleanYieldDataFile->isEnabled());
+    }
+
+    messages.Listen();
+    messages.clear();
+    messages.Queue(forms::Answer::Yes);
+    w.cmdOpenCleanYieldDataFile->click();
+    FlushDeletes();
+    EXPECT_EQ(Texts(), std::vector<std::string>{question(three)});
+    EXPECT_EQ(ReadFile(nine).rfind("PK", 0), 0u);
+    EXPECT_EQ(ReadFile(three).rfind("PK", 0), 0u);
+    EXPECT_EQ(shown, std::vector<std::filesystem::path>{three});
+}
+
 TEST_F(CleaningWindow, WholeRunStaysInTheCLocaleUnderADecimalCommaLocale) {
     testsupport::ScopedDecimalCommaLocale locale;
     if (!locale.ok()) GTEST_SKIP() << "no decimal-comma locale installed";

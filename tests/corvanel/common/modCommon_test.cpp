@@ -74,3 +74,31 @@ TEST(GetOpenFilename, ShowsTheWindowsDialogInTheBoxsFolderAndAnswersFalseOnCance
     EXPECT_EQ(calls[1].directory, "/fields/north");
     EXPECT_EQ(calls[2].directory, "/data") << "an empty box: the folder chosen last";
 }
+
+// The question before an output is written over, as the real box asks it: No, Enter and Escape
+// keep the file, only Yes lets it go; a file that does not exist, or the very file the save dialog
+// asked about, is not asked for.
+TEST(ConfirmReplace, NoEnterAndEscapeKeepTheFileOnlyYesReplacesIt) {
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir / "grids.xlsx";
+    testsupport::WriteFile(file, "last year's");
+    std::vector<testsupport::NamedPress> cases = testsupport::NoEnterEscape();
+    cases.push_back({"Yes", testsupport::ClickOnBox(QMessageBox::Yes)});
+    for (const testsupport::NamedPress& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::PressedMessageBoxes boxes({c.press});
+        EXPECT_EQ(modCommon::ConfirmReplace(file), std::string(c.name) == "Yes");
+        EXPECT_EQ(boxes.Texts(),
+                  std::vector<std::string>{"The file " + file.string() + " exists already. Do you want to replace it?"});
+    }
+
+    testsupport::MessageRecorder recorder;
+    EXPECT_TRUE(modCommon::ConfirmReplace(dir / "none.xlsx"));
+    EXPECT_TRUE(modCommon::ConfirmReplace(file, modCommon::ChooseName(file.string())));
+    EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+    // Written again since the dialog asked, the file is another one: the question comes back.
+    const modCommon::ChosenName chosen = modCommon::ChooseName(file.string());
+    testsupport::WriteFile(file, "written since, and longer");
+    EXPECT_TRUE(modCommon::ConfirmReplace(file, chosen));
+    EXPECT_EQ(recorder.calls().size(), 1u);
+}

@@ -156,3 +156,40 @@ TEST_F(GridFaults, ExportNamingAnInputIsRefusedBeforeAnythingIsWritten) {
     }
     EXPECT_EQ(ReadFile(in / "field.csv"), input);
 }
+
+// Each save of the grid road on a full disk says the disk is full, holds no removed file open, and
+// succeeds once room is made.
+TEST_F(GridFaults, AFullDiskIsToldAtEachSaveAndTheRetrySucceedsOnceRoomIsMade) {
+    {
+        sheet::Application app;
+        auto request = Prepare(app, scratch, {{in / "year1.xlsx", 1}});
+        ASSERT_TRUE(modMakeSummaryFileNo::MakeGridFileForInput(app, scratch, request, {}, kYes).ok);
+    }
+    const struct {
+        const char* name;
+        std::function<StepOutcome()> step;
+        const char* file;
+    } cases[] = {
+        {"the grid file",
+         [&] {
+             sheet::Application app;
+             const auto saved = modMakeSummaryFileNo::OpenSummaryFile(app, scratch, (out / "grid.xlsx").string());
+             return StepOutcome{saved.ok, saved.message};
+         },
+         "grid.xlsx"},
+        {"the dBASE and comma-delimited exports",
+         [&] {
+             sheet::Application app;
+             const auto exported = modGridWorkbook::ExportGridFile(app, scratch / modGridWorkbook::SummaryWorkbookName,
+                                                                   (out / "grid.xlsx").string(), true, true, kYes);
+             return StepOutcome{exported.ok, exported.message};
+         },
+         "grid.dbf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::FullDiskRun run = testsupport::RunOnFullDisk(out, 1 << 20, [] {}, c.step);
+        if (run.unavailable) GTEST_SKIP() << "no small disk can be mounted here";
+        testsupport::ExpectFullDiskToldThenRetried(run, c.file);
+    }
+}

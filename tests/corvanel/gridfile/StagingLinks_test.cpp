@@ -9,10 +9,12 @@
 
 #include "tests/corvanel/cleaning/CleaningEngineTest.h"
 #include "OldGridFixture.h"
+#include "FaultInjection.h"
 #include "StagingLinks.h"
 #include "TestSupport.h"
 #include "corvanel/gridfile/modGridWorkbook.h"
 #include "corvanel/gridfile/modMakeSummaryFileYes.h"
+#include "corvanel/maps/imageReader.h"
 
 namespace {
 
@@ -65,14 +67,14 @@ TEST(StagingLinks, CorvanelWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
     const std::vector<Case> cases = {
         {"the grid file's copy while a year is added", Staging::GridAppending, true,
          [](const fs::path& dir) { return StagingName(Staging::GridAppending, dir / "grid.xlsx"); }},
-        {"the grid file saved from scratch", Staging::Workbook, false,
-         [](const fs::path& dir) { return StagingName(Staging::Workbook, dir / "grid.xlsx"); }},
-        {"the grid file's copy saved", Staging::Workbook, true,
+        {"the grid file saved from scratch", Staging::Output, false,
+         [](const fs::path& dir) { return StagingName(Staging::Output, dir / "grid.xlsx"); }},
+        {"the grid file's copy saved", Staging::Output, true,
          [](const fs::path& dir) {
-             return StagingName(Staging::Workbook, StagingName(Staging::GridAppending, dir / "grid.xlsx"));
+             return StagingName(Staging::Output, StagingName(Staging::GridAppending, dir / "grid.xlsx"));
          }},
-        {"the prepared input", Staging::TextFile, true,
-         [](const fs::path& dir) { return StagingName(Staging::TextFile, dir / "scratch" / modGridWorkbook::PreparedInputName); }},
+        {"the prepared input", Staging::Output, true,
+         [](const fs::path& dir) { return StagingName(Staging::Output, dir / "scratch" / modGridWorkbook::PreparedInputName); }},
     };
     const fs::path grid = "grid.xlsx";
     // The inputs and a grid made from scratch, copied for each case.
@@ -101,8 +103,8 @@ TEST(StagingLinks, CorvanelWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
     // others go to the record files of the phase.
     using namespace cleaningenginetest;
     const std::vector<Case> cleaningCases = {
-        {"a record file of the cleaning", Staging::Part, false,
-         [](const fs::path& dir) { return StagingName(Staging::Part, dir / kLowMoistureFile); }},
+        {"a record file of the cleaning", Staging::Output, false,
+         [](const fs::path& dir) { return StagingName(Staging::Output, dir / kLowMoistureFile); }},
         {"the working file", Staging::NewWorkingFile, false,
          [](const fs::path& dir) { return StagingName(Staging::NewWorkingFile, dir / kWorkingFile); }},
     };
@@ -128,8 +130,38 @@ TEST(StagingLinks, CorvanelWritesNothingThroughALinkAtAStagingNameAndPutsItsOutp
             EXPECT_EQ(Lines(dir / kHighMoistureFile).size(), 1u);
         }
 
+    // Read Image's pair: the pixel data file and its workbook, put in place by one journal in the
+    // scratch folder.
+    const std::vector<Case> pairCases = {
+        {"the journal of a step's outputs", Staging::Journal, false,
+         [](const fs::path& dir) { return dir / "scratch" / "PixelDataFiles.placing"; }},
+        {"that journal while it is written", Staging::NewSet, false,
+         [](const fs::path& dir) { return dir / "scratch" / "PixelDataFiles.placing~new"; }},
+        {"the pixel data file", Staging::Output, false,
+         [](const fs::path& dir) { return StagingName(Staging::Output, dir / "pixels.csv"); }},
+    };
+    QImage picture(12, 12, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 20, 30));
+    const imageReader::ControlPoints corners = {{{"1", "1", "-96.5", "40.25"}, {"10", "1", "-96.4", "40.25"},
+                                                 {"1", "10", "-96.5", "40.45"}, {"10", "10", "-96.4", "40.45"}}};
+    for (const Case& c : pairCases)
+        for (const stagingtest::Planted planted : stagingtest::kPlantings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + stagingtest::Describe(planted));
+            TempDir dir;
+            stagingtest::Outside outside;
+            fs::create_directories(dir / "scratch");
+            outside.Plant(planted, c.at(dir.path()));
+            sheet::Application excel;
+            const imageReader::MakeOutcome made = imageReader::MakeDataFile(
+                excel, {"4", corners, dir / "pixels.csv", dir / "pixels.bmp", picture, dir / "scratch"});
+            excel.Quit();
+            EXPECT_TRUE(made.ok) << made.message;
+            EXPECT_EQ(outside.Changed(), "");
+            EXPECT_EQ(testsupport::FileNames(dir.path()), (std::vector<std::string>{"pixels.csv", "pixels.xlsx"}));
+        }
+
     std::vector<Staging> covered;
-    for (const auto* table : {&cases, &cleaningCases})
+    for (const auto* table : {&cases, &cleaningCases, &pairCases})
         for (const Case& c : *table) covered.push_back(c.staging);
     stagingtest::ExpectEveryNameCovered(files::StagingWriter::Corvanel, covered);
 }

@@ -21,11 +21,7 @@ namespace {
 class Person {
 public:
     explicit Person(forms::Answer replace = forms::Answer::Yes) : replace_(replace) {
-        forms::SetMessageHandler([this](const forms::MessageBoxCall& call) {
-            calls.push_back(call);
-            if (call.text.find("already exists") != std::string::npos) return replace_;
-            return forms::FirstAnswer(call.buttons);
-        });
+        AnswerBoxes();
         forms::SetFileDialogHandler([this](const forms::FileDialogCall&) -> std::optional<std::string> {
             if (paths.empty()) return std::nullopt;
             std::string next = paths.front();
@@ -44,6 +40,15 @@ public:
         modExcel::QuitExcel();
     }
     std::string last() const { return calls.empty() ? std::string() : calls.back().text; }
+    void AnswerReplace(forms::Answer replace) { replace_ = replace; }
+    // Answers the boxes again after the real ones were shown for a while.
+    void AnswerBoxes() {
+        forms::SetMessageHandler([this](const forms::MessageBoxCall& call) {
+            calls.push_back(call);
+            if (call.text.find("exists already") != std::string::npos) return replace_;
+            return forms::FirstAnswer(call.buttons);
+        });
+    }
 
     std::vector<forms::MessageBoxCall> calls;
     std::deque<std::string> paths;
@@ -118,6 +123,8 @@ TEST(frmMakeSummaryFileNo, TwoInputWorkbooksBecomeTheSavedGridFileWithItsExports
     EXPECT_EQ(Find<QLabel>(w, "StatusPanel1")->text(), "Ready (0 points outside the grid, 1 malformed lines skipped)");
 
     Click(w, "cmdOpenSummaryFileMSFN");
+    for (const forms::MessageBoxCall& call : person.calls)
+        EXPECT_EQ(call.text.find("exists already"), std::string::npos) << "the save dialog asked already: " << call.text;
     ASSERT_TRUE(modExcel::ExcelApp.has_value());
     EXPECT_EQ(modExcel::ExcelApp->ActiveWorkbook().FullName(), output) << person.last();
     EXPECT_EQ(person.shown, output);
@@ -273,6 +280,58 @@ TEST(frmMakeSummaryFileNo, AnExistingExportIsKeptWhenTheQuestionIsAnsweredNo) {
     ASSERT_EQ(person.last(), "The second summary file is done");
     EXPECT_EQ(testsupport::ReadFile(dir / "grid.csv"), "older export");
     EXPECT_TRUE(std::filesystem::exists(dir / "grid.dbf"));
+    const std::string question = "The file " + (dir / "grid.csv").string() + " exists already. Do you want to replace it?";
+    const auto asked = std::find_if(person.calls.begin(), person.calls.end(),
+                                    [&](const forms::MessageBoxCall& call) { return call.text == question; });
+    ASSERT_NE(asked, person.calls.end());
+    EXPECT_EQ(asked->defaultAnswer, forms::Answer::No);
+}
+
+// Last year's multi-year grid file typed as the output is replaced only after the question, No the
+// default: No, Enter and Escape on the real box keep it and the window open; replaced, a read-only
+// file stays read-only.
+TEST(frmMakeSummaryFileNo, AGridFileTypedOverAnExistingOneIsReplacedOnlyAfterTheQuestion) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv scratch("CORVANEL_SCRATCH", (dir / "scratch").string());
+    Person person(forms::Answer::No);
+    const std::string output = (dir / "grids.xlsx").string();
+    frmMakeSummaryFileNo& w = FilledWindow(person, dir, (dir / "new.xlsx").string());
+    Type(w, "txtOutputFileMGFN", output.c_str());
+    testsupport::WriteFile(output, "last year's multi-year grid file");
+    std::filesystem::permissions(output, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    Click(w, "cmdCalMinMaxLatLongMSFN");
+    Click(w, "cmdComputeGrid01MSFN");
+    Click(w, "cmdComputeGrid02MSFN");
+    ASSERT_EQ(person.last(), "The second summary file is done");
+    person.calls.clear();
+    Click(w, "cmdOpenSummaryFileMSFN");
+    ASSERT_EQ(person.calls.size(), 1u);
+    EXPECT_EQ(person.last(), "The file " + output + " exists already. Do you want to replace it?");
+    EXPECT_EQ(person.calls[0].defaultAnswer, forms::Answer::No);
+    EXPECT_EQ(testsupport::ReadFile(output), "last year's multi-year grid file");
+    FlushDeletes();
+    EXPECT_TRUE(forms::IsLoaded<frmMakeSummaryFileNo>());
+    EXPECT_TRUE(person.shown.empty());
+    for (const testsupport::NamedPress& c : testsupport::NoEnterEscape()) {
+        SCOPED_TRACE(c.name);
+        testsupport::PressedMessageBoxes boxes({c.press});
+        Click(w, "cmdOpenSummaryFileMSFN");
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The file " + output + " exists already. Do you want to replace it?"});
+        EXPECT_EQ(boxes.answers, std::vector<forms::Answer>{forms::Answer::No});
+        EXPECT_EQ(testsupport::ReadFile(output), "last year's multi-year grid file");
+        FlushDeletes();
+        EXPECT_TRUE(forms::IsLoaded<frmMakeSummaryFileNo>());
+        EXPECT_TRUE(person.shown.empty());
+    }
+
+    person.AnswerBoxes();
+    person.AnswerReplace(forms::Answer::Yes);
+    Click(w, "cmdOpenSummaryFileMSFN");
+    EXPECT_EQ(person.shown, output);
+    EXPECT_EQ(testsupport::ReadFile(output).rfind("PK", 0), 0u);
+    EXPECT_EQ(std::filesystem::status(output).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
 }
 
 TEST(frmMakeSummaryFileNo, AFailingComputeStepIsReportedAndItsButtonStays) {

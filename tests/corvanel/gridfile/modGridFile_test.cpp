@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "TestSupport.h"
+#include "platform/files/StagingNames.h"
 #include "corvanel/gridfile/modGridFile.h"
 
 using namespace modGridFile;
@@ -285,11 +286,12 @@ TEST(GridCentreFile, OneLinePerCellInCellNumberOrderWithTheCentresTheSheetTakes)
 TEST(WriteFileReplacing, NeverWritesThroughALinkUnderItsTemporaryName) {
     testsupport::TempDir dir, elsewhere;
     testsupport::WriteFile(elsewhere / "notes.txt", "someone else's file");
-    std::filesystem::create_symlink(elsewhere / "notes.txt", dir / "grid.csv.tmp");
+    const std::filesystem::path staging = files::StagingName(files::Staging::Output, dir / "grid.csv");
+    std::filesystem::create_symlink(elsewhere / "notes.txt", staging);
     testsupport::WriteFile(dir / "grid.csv", "older");
     ASSERT_TRUE(WriteFileReplacing(dir / "grid.csv", "1,2\n").ok);
     EXPECT_TRUE(testsupport::ReadFile(elsewhere / "notes.txt") == "someone else's file") << "written through the link";
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "grid.csv"));
     EXPECT_EQ(testsupport::ReadFile(dir / "grid.csv"), "1,2\n");
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "grid.csv.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(staging)));
 }

@@ -237,6 +237,35 @@ TEST_F(SDMapWindow, MakeWithAnEmptyBoxAsksForItAfterMakingTheScratchWorkbook) {
     EXPECT_TRUE(window->cmdMakeStdDevMapMSDM->isEnabled());
 }
 
+// An existing map is replaced only after the question: No, Enter and Escape on the real box keep
+// it; typed with ".csv" the map is the workbook beside it, and that is the file asked about. A
+// name chosen in the save dialog, which asked already, is not asked again while the file is the
+// one it asked about.
+TEST_F(SDMapWindow, AnExistingMapIsReplacedOnlyAfterTheQuestion) {
+    sdmaptest::WriteGrid(dir / "grid.xlsx", kThreeYears);
+    const fs::path map = dir / "grid_SDMap.xlsx";
+    testsupport::WriteFile(map, "last year's map");
+    Fill(dir / "grid.xlsx", dir / "grid_SDMap.csv", "3");
+    for (const testsupport::NamedPress& c : testsupport::NoEnterEscape()) {
+        SCOPED_TRACE(c.name);
+        testsupport::PressedMessageBoxes boxes({c.press});
+        window->cmdMakeStdDevMapMSDM->click();
+        EXPECT_EQ(boxes.Texts(),
+                  std::vector<std::string>{"The file " + map.string() + " exists already. Do you want to replace it?"});
+        EXPECT_EQ(boxes.answers, std::vector<forms::Answer>{forms::Answer::No});
+        EXPECT_EQ(testsupport::ReadFile(map), "last year's map");
+        EXPECT_TRUE(window->cmdMakeStdDevMapMSDM->isEnabled());
+    }
+
+    testsupport::MessageRecorder chosen;
+    answers.push_back(map.string());
+    window->imageBrowseOutputDataFileMSDM->click();
+    window->cmdMakeStdDevMapMSDM->click();
+    EXPECT_TRUE(chosen.calls().empty()) << chosen.last();
+    EXPECT_EQ(testsupport::ReadFile(map).rfind("PK", 0), 0u);
+    EXPECT_FALSE(window->cmdMakeStdDevMapMSDM->isEnabled());
+}
+
 TEST_F(SDMapWindow, RefusesAZCountThatIsNotAWholeNumberItCanUse) {
     sdmaptest::WriteGrid(dir / "grid.xlsx", kThreeYears);
     struct Case {

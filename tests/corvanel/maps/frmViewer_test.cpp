@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
+#include <deque>
 
 #include "TestSupport.h"
 #include "corvanel/common/modExcel.h"
@@ -42,6 +43,10 @@ protected:
         sheet::SetDesktopHandler(nullptr);
         modExcel::QuitExcel();
     }
+
+    // The scratch folder, where Make Data File keeps the journal of its two files.
+    TempDir scratchFolder;
+    testsupport::ScopedEnv scratchEnv{"CORVANEL_SCRATCH", scratchFolder.path().string()};
 
     template <class C>
     static C* Find(QWidget& w, const QString& name) {
@@ -361,6 +366,101 @@ TEST_F(frmViewerWindow, ADestinationPastedAsAFileAddressIsTheFileAtItsPath) {
     EXPECT_EQ(messages.calls()[0].text, "The output file is done");
     EXPECT_EQ(box->text().toStdString(), destination.string());
     EXPECT_TRUE(std::filesystem::is_regular_file(destination));
+}
+
+// The data file and its workbook are replaced only after the question, No the default and a No
+// to either keeping both; a destination chosen in the save dialog, which asked already, is not
+// asked again. "The output file is done" comes once both are in place.
+TEST_F(frmViewerWindow, AnExistingDataFileOrWorkbookIsReplacedOnlyAfterTheQuestion) {
+    TempDir dir;
+    const std::filesystem::path csv = dir / "field.csv", workbook = dir / "field.xlsx";
+    bitmaps::Write(dir / "field.bmp", 30, 25, 24, bitmaps::Gradient);
+    sheet::SetDesktopHandler([](const std::filesystem::path&) { return true; });
+    frmViewer w;
+    OpenFolder(w, dir.path());
+    ChooseFile(w, "field.bmp");
+    EnterFourPoints(w);
+    auto question = [](const std::filesystem::path& file) {
+        return "The file " + file.string() + " exists already. Do you want to replace it?";
+    };
+    const struct {
+        const char* name;
+        bool chosen;  // the destination comes from the save dialog, not typed
+        std::vector<forms::Answer> answers;
+        std::vector<std::string> asked;
+        bool written;
+    } cases[] = {
+        {"typed, the data file kept", false, {forms::Answer::No}, {question(csv)}, false},
+        {"typed, the workbook kept", false, {forms::Answer::Yes, forms::Answer::No}, {question(csv), question(workbook)}, false},
+        {"chosen in the dialog, the workbook kept", true, {forms::Answer::No}, {question(workbook)}, false},
+        {"chosen in the dialog, both replaced", true, {forms::Answer::Yes}, {question(workbook), "The output file is done"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(csv, "last year's pixel file");
+        testsupport::WriteFile(workbook, "last year's workbook");
+        auto* box = Find<QLineEdit>(w, "txtDestinationFile");
+        box->clear();
+        if (c.chosen) {
+            AnswerSaveDialog(csv.string());
+            Find<QToolButton>(w, "imgDestinationFile")->click();
+        } else {
+            box->setText(QString::fromStdString(csv.string()));
+        }
+        std::vector<forms::MessageBoxCall> calls;
+        std::deque<forms::Answer> answers(c.answers.begin(), c.answers.end());
+        bool bothWhenDone = false;
+        forms::SetMessageHandler([&](const forms::MessageBoxCall& call) {
+            calls.push_back(call);
+            if (call.text == "The output file is done")
+                bothWhenDone = ReadFile(csv).rfind("X-Coordinate", 0) == 0 && ReadFile(workbook).rfind("PK", 0) == 0;
+            if (answers.empty()) return forms::FirstAnswer(call.buttons);
+            const forms::Answer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+        Find<QPushButton>(w, "cmdMakeDataFile")->click();
+        std::vector<std::string> texts;
+        for (const forms::MessageBoxCall& call : calls) texts.push_back(call.text);
+        EXPECT_EQ(texts, c.asked);
+        EXPECT_EQ(calls[0].defaultAnswer, forms::Answer::No);
+        EXPECT_EQ(ReadFile(csv) == "last year's pixel file", !c.written);
+        EXPECT_EQ(ReadFile(workbook) == "last year's workbook", !c.written);
+        EXPECT_EQ(bothWhenDone, c.written);
+    }
+}
+
+// No, Enter and Escape on the real box keep the data file and its workbook, whichever of the two
+// the question is about.
+TEST_F(frmViewerWindow, NoEnterAndEscapeKeepTheDataFileAndItsWorkbook) {
+    TempDir dir;
+    const std::filesystem::path csv = dir / "field.csv", workbook = dir / "field.xlsx";
+    bitmaps::Write(dir / "field.bmp", 30, 25, 24, bitmaps::Gradient);
+    frmViewer w;
+    w.show();
+    OpenFolder(w, dir.path());
+    ChooseFile(w, "field.bmp");
+    EnterFourPoints(w);
+    Find<QLineEdit>(w, "txtDestinationFile")->setText(QString::fromStdString(csv.string()));
+    auto question = [](const std::filesystem::path& file) {
+        return "The file " + file.string() + " exists already. Do you want to replace it?";
+    };
+    for (const bool aboutWorkbook : {false, true})
+        for (const testsupport::NamedPress& c : testsupport::NoEnterEscape()) {
+            SCOPED_TRACE(std::string(c.name) + (aboutWorkbook ? " on the workbook's question" : " on the data file's"));
+            testsupport::WriteFile(csv, "last year's pixel file");
+            testsupport::WriteFile(workbook, "last year's workbook");
+            std::vector<testsupport::BoxPress> presses{c.press};
+            if (aboutWorkbook) presses.insert(presses.begin(), testsupport::ClickOnBox(QMessageBox::Yes));
+            testsupport::PressedMessageBoxes boxes(presses);
+            Find<QPushButton>(w, "cmdMakeDataFile")->click();
+            std::vector<std::string> asked{question(csv)};
+            if (aboutWorkbook) asked.push_back(question(workbook));
+            EXPECT_EQ(boxes.Texts(), asked);
+            EXPECT_EQ(boxes.answers.back(), forms::Answer::No);
+            EXPECT_EQ(ReadFile(csv), "last year's pixel file");
+            EXPECT_EQ(ReadFile(workbook), "last year's workbook");
+        }
 }
 
 TEST_F(frmViewerWindow, BoxLargerThanASheetKeepsTheTextFileAndSaysSo) {

@@ -5,7 +5,9 @@
 #include <QImageReader>
 #include <sstream>
 
+#include "FaultInjection.h"
 #include "TestSupport.h"
+#include "corvanel/common/modPlacing.h"
 #include "imageReaderBitmaps.h"
 #include "imageReaderSolve.h"
 
@@ -81,7 +83,8 @@ TEST(imageReaderPixelFile, BoxOfTheCornerPointsHoldsEveryPixelRowsFromTheTop) {
     const WriteOutcome out = WritePixelDataFile(dir / "plot.csv", picture, BoundingBox(kCorners), Grid());
     ASSERT_TRUE(out.ok) << out.message;
     EXPECT_EQ(out.lines, 20301);
-    const std::vector<std::string> lines = Lines(ReadFile(dir / "plot.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "plot.csv")) << "left staged for its step to put in place";
+    const std::vector<std::string> lines = Lines(ReadFile(out.staged));
     ASSERT_EQ(lines.size(), 20302u);
     EXPECT_EQ(lines[0], "X-Coordinate,Y-Coordinate,Longitude,Latitude,Blue,Green,Red");
     long index = 1;
@@ -109,7 +112,7 @@ TEST(imageReaderPixelFile, BoxReachingPastThePictureWritesOnlyItsPixels) {
     ASSERT_TRUE(out.ok) << out.message;
     // x from 0 to 2, y from 1 (bottom row) to 4 (top row).
     EXPECT_EQ(out.lines, 12);
-    const std::vector<std::string> lines = Lines(ReadFile(dir / "p.csv"));
+    const std::vector<std::string> lines = Lines(ReadFile(out.staged));
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(Fields(lines[1])[0], " 0 ");
     EXPECT_EQ(Fields(lines[1])[1], " 4 ");
@@ -122,8 +125,9 @@ TEST(imageReaderPixelFile, DecimalPointStaysUnderADecimalCommaLocale) {
     TempDir dir;
     QImage picture(2, 2, QImage::Format_RGB32);
     picture.fill(qRgb(0, 0, 0));
-    ASSERT_TRUE(WritePixelDataFile(dir / "p.csv", picture, Box{0, 1, 1, 2}, Grid()).ok);
-    const std::vector<std::string> lines = Lines(ReadFile(dir / "p.csv"));
+    const WriteOutcome out = WritePixelDataFile(dir / "p.csv", picture, Box{0, 1, 1, 2}, Grid());
+    ASSERT_TRUE(out.ok) << out.message;
+    const std::vector<std::string> lines = Lines(ReadFile(out.staged));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1].substr(0, 26), " 0 , 2 ,-96.51 , 40.232 , ");
 }
@@ -135,7 +139,8 @@ TEST(imageReaderPixelFile, UnwritableDestinationIsReportedAndNothingIsLeft) {
     picture.fill(0);
     const WriteOutcome out = WritePixelDataFile(dir / "plain" / "p.csv", picture, Box{0, 1, 1, 2}, Grid());
     EXPECT_FALSE(out.ok);
-    EXPECT_NE(out.message.find("plain/p.csv cannot be written"), std::string::npos) << out.message;
+    EXPECT_NE(out.message.find("plain/p.csv could not be written: " + testsupport::SystemErrorText(ENOTDIR)),
+              std::string::npos) << out.message;
     EXPECT_EQ(ReadFile(dir / "plain"), "a file, not a folder");
 }
 
@@ -219,9 +224,16 @@ TEST(imageReaderMakeDataFile, FileMatchesAnExactSolveOfTheFourPoints) {
     request.picturePath = dir / "field.bmp";
     request.picture = LoadPicture(request.picturePath).image;
     request.destination = dir / "field.csv";
-    const WriteOutcome out = MakeDataFile(request);
+    TempDir scratch;
+    request.scratch = scratch.path();
+    sheet::Application excel;
+    const MakeOutcome out = MakeDataFile(excel, request);
+    excel.Quit();
     ASSERT_TRUE(out.ok) << out.message;
     EXPECT_EQ(out.lines, 36 * 28);
+    EXPECT_EQ(out.workbook, dir / "field.xlsx");
+    EXPECT_EQ(testsupport::FileNames(dir.path()), (std::vector<std::string>{"field.bmp", "field.csv", "field.xlsx"}));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "the journal of the two files is gone";
     const solve::Check check = solve::PixelFile(request.destination, request.points);
     EXPECT_EQ(check.lines, 36 * 28);
     EXPECT_LE(check.worst, 5.0000001e-9);
@@ -260,15 +272,17 @@ TEST(imageReaderMakeDataFile, RefusalsWriteNothing) {
         {"point entered twice", "4", twice, "out.csv", "do not determine the transform"},
         {"points on one line", "4", onALine, "out.csv", "do not determine the transform"},
         {"three points on one line", "4", threeOnALine, "out.csv", "do not determine the transform"},
-        {"folder missing", "4", good, "no/such/folder/out.csv", "cannot be written"},
+        {"folder missing", "4", good, "no/such/folder/out.csv", "could not be written"},
         {"destination is the picture", "4", good, "field.bmp", "is the picture itself"},
         {"destination is the workbook's name", "4", good, "out.xlsx", "is the name of the workbook"},
     };
     const std::string pictureBytes = ReadFile(dir / "field.bmp");
+    TempDir scratch;
+    sheet::Application excel;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeRequest request{c.count, c.points, dir / c.destination, dir / "field.bmp", image};
-        const WriteOutcome out = MakeDataFile(request);
+        MakeRequest request{c.count, c.points, dir / c.destination, dir / "field.bmp", image, scratch.path()};
+        const MakeOutcome out = MakeDataFile(excel, request);
         EXPECT_FALSE(out.ok);
         EXPECT_NE(out.message.find(c.expected), std::string::npos) << out.message;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
@@ -284,16 +298,20 @@ TEST(imageReaderWorkbook, FormattedWorkbookBesideTheTextFile) {
     GeoTransform t;
     t.longitude = {-96.123456789, 0.001, 0, 0};
     t.latitude = {40.5, 0, 0.0001, 0};
-    ASSERT_TRUE(WritePixelDataFile(dir / "plot.csv", picture, Box{0, 1, 2, 2}, t).ok);
-    const std::string text = ReadFile(dir / "plot.csv");
+    const WriteOutcome written = WritePixelDataFile(dir / "plot.csv", picture, Box{0, 1, 2, 2}, t);
+    ASSERT_TRUE(written.ok) << written.message;
+    const std::string text = ReadFile(written.staged);
     sheet::Application excel;
-    const FormatOutcome out = FormatPixelDataInExcel(excel, dir / "plot.csv");
+    const FormatOutcome out = FormatPixelDataInExcel(excel, written.staged, dir / "plot.csv");
     ASSERT_TRUE(out.ok) << out.message;
     EXPECT_EQ(out.workbook, dir / "plot.xlsx");
-    EXPECT_EQ(ReadFile(dir / "plot.csv"), text);
+    EXPECT_EQ(excel.ActiveWorkbook().FullName(), dir / "plot.xlsx") << "the workbook takes its own name";
+    EXPECT_EQ(ReadFile(written.staged), text);
+    ASSERT_TRUE(modPlacing::PlaceTogether(dir.path(), "plot", {{written.staged, dir / "plot.csv"}, {out.staged, out.workbook}}).ok);
     const std::string read = testsupport::RunPython(R"(
 import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(ws.title)
 print(ws.max_row, ws.max_column)
 print(','.join(str(c.value) for c in ws[1]))
 print(','.join(repr(c.value) for c in ws[2]))
@@ -302,6 +320,7 @@ print(ws['A1'].font.b, ws['A2'].font.b, ws['B2'].alignment.horizontal, ws['C2'].
 print(ws.column_dimensions['A'].width == ws.column_dimensions['G'].width, 11.5 <= ws.column_dimensions['A'].width < 12.5)
 )", {out.workbook.string()});
     EXPECT_EQ(read,
+              "plot\n"
               "7 7\n"
               "X-Coordinate,Y-Coordinate,Longitude,Latitude,Blue,Green,Red\n"
               "0,2,-96.12345679,40.5002,7,8,9\n"
@@ -311,9 +330,11 @@ print(ws.column_dimensions['A'].width == ws.column_dimensions['G'].width, 11.5 <
     // Made again over the same names, as after the user moves a point, while the first
     // workbook is still open in the instance.
     picture.fill(qRgb(90, 80, 70));
-    ASSERT_TRUE(WritePixelDataFile(dir / "plot.csv", picture, Box{0, 1, 2, 2}, t).ok);
-    const FormatOutcome again = FormatPixelDataInExcel(excel, dir / "plot.csv");
+    const WriteOutcome rewritten = WritePixelDataFile(dir / "plot.csv", picture, Box{0, 1, 2, 2}, t);
+    ASSERT_TRUE(rewritten.ok) << rewritten.message;
+    const FormatOutcome again = FormatPixelDataInExcel(excel, rewritten.staged, dir / "plot.csv");
     ASSERT_TRUE(again.ok) << again.message;
+    ASSERT_TRUE(modPlacing::PlaceTogether(dir.path(), "plot", {{rewritten.staged, dir / "plot.csv"}, {again.staged, again.workbook}}).ok);
     EXPECT_EQ(testsupport::RunPython(R"(
 import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]

@@ -3,11 +3,14 @@
 #include <QLabel>
 #include <QMetaObject>
 
+#include "FaultInjection.h"
 #include "RunningCopy.h"
 #include "ShellTestSupport.h"
 #include "TestSupport.h"
 #include "corvanel/common/modCommon.h"
+#include "corvanel/common/modPlacing.h"
 #include "corvanel/shell/frmSplash.h"
+#include "platform/files/StagingNames.h"
 
 using namespace std::chrono_literals;
 
@@ -159,4 +162,34 @@ TEST_F(Startup, CopiesOnTwoScratchFoldersRunSideBySide) {
     EXPECT_EQ(StartAndClose(seen), 0);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(recorder.calls().empty()) << recorder.last();
+}
+
+// Killed between the renames that put a step's outputs in place together, the step is completed by
+// the next start, which says so before the main window opens.
+TEST_F(Startup, AStepKilledBetweenItsRenamesIsCompletedAndToldAtTheStart) {
+    testsupport::TempDir scratch, out;
+    testsupport::ScopedEnv env{"CORVANEL_SCRATCH", scratch.path().string()};
+    std::vector<modPlacing::StagedFile> staged;
+    for (const char* name : {"field.csv", "field.xlsx"}) {
+        testsupport::WriteFile(out / name, "earlier");
+        const std::filesystem::path file = files::StagingName(files::Staging::Output, out / name);
+        testsupport::WriteFile(file, "new");
+        staged.push_back({file, out / name});
+    }
+    const testsupport::ChildOutcome killed = testsupport::RunInChild({}, [&] {
+        modPlacing::PlaceTogether(scratch.path(), "PixelDataFiles", staged, testsupport::KillBeforeChange(2, ".corvanel-"));
+        return testsupport::StepOutcome{true, "not killed"};
+    });
+    ASSERT_FALSE(killed.finished);
+    ASSERT_EQ(testsupport::ReadFile(out / "field.xlsx"), "earlier");
+    testsupport::MessageRecorder recorder;
+    bool seen = false;
+    EXPECT_EQ(StartAndClose(seen), 0);
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(recorder.calls().size(), 1u);
+    EXPECT_EQ(recorder.calls()[0].text, "Corvanel ended before it had put the outputs of one step in place together; "
+                                        "they are in place now: " + (out / "field.csv").string() + " and " +
+                                        (out / "field.xlsx").string() + ".");
+    EXPECT_EQ(testsupport::ReadFile(out / "field.csv"), "new");
+    EXPECT_EQ(testsupport::ReadFile(out / "field.xlsx"), "new");
 }

@@ -1,6 +1,8 @@
 #include "platform/files/SaveFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "platform/files/StagingNames.h"
 
 namespace {
 
@@ -103,4 +106,48 @@ TEST(StagedFile, AFailedOrAbandonedWriteLeavesTheTargetAndNoStagingFile) {
 TEST(DescribeWriteError, SaysTheDiskIsFullAndGivesTheSystemsTextOtherwise) {
     EXPECT_EQ(files::DescribeWriteError(ENOSPC), "the disk is full");
     for (const int error : {EACCES, EIO, EFBIG}) EXPECT_EQ(files::DescribeWriteError(error), testsupport::SystemErrorText(error));
+}
+
+// What a copy that ended left at a target's staging names goes when the target is written again;
+// what a running copy is writing stays, and so does a user's file whose name is no staging name
+// of that target.
+TEST(StagedOutput, RemovesWhatAnEndedCopyLeftAtTheTargetsStagingNames) {
+    testsupport::TempDir dir, elsewhere;
+    const fs::path target = dir / "grid.xlsx";
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    // A copy of this program still running: it waits until its pipe closes.
+    int wait[2];
+    ASSERT_EQ(::pipe(wait), 0);
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::close(wait[1]);
+        char byte;
+        while (::read(wait[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(wait[0]);
+    auto at = [&](pid_t pid) { return dir / (".grid.xlsx.corvanel-" + std::to_string(pid)); };
+    WriteFile(at(ended), "a save cut short");
+    WriteFile(elsewhere / "notes.txt", "someone else's file");
+    fs::create_symlink(elsewhere / "notes.txt", dir / (".grid.xlsx.corvanel-" + std::to_string(ended + 100000000)));
+    WriteFile(at(running), "a save going on");
+    fs::create_directory(dir / (".grid.xlsx.corvanel-" + std::to_string(ended + 200000000)));
+    const std::vector<std::string> users = {".grid.xlsx.corvanel-", ".grid.xlsx.corvanel-07", ".grid.xls.corvanel-1",
+                                            "grid.xlsx.corvanel-1", ".grid.xlsx.corvanel-1.bak"};
+    for (const std::string& name : users) WriteFile(dir / name, "the user's");
+
+    EXPECT_EQ(files::StagedOutput(target), files::StagingName(files::Staging::Output, target));
+    ::close(wait[1]);
+    ::waitpid(running, nullptr, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at(ended))));
+    EXPECT_EQ(ReadFile(elsewhere / "notes.txt"), "someone else's file");
+    EXPECT_EQ(ReadFile(at(running)), "a save going on");
+    EXPECT_TRUE(fs::is_directory(dir / (".grid.xlsx.corvanel-" + std::to_string(ended + 200000000))));
+    for (const std::string& name : users) EXPECT_EQ(ReadFile(dir / name), "the user's") << name;
+    size_t left = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++left;
+    EXPECT_EQ(left, users.size() + 2);
 }

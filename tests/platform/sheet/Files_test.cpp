@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "platform/files/StagingNames.h"
 #include "platform/sheet/sheet.h"
 
 using namespace sheet;
@@ -261,7 +262,7 @@ TEST(SheetFiles, SavingNeverWritesThroughALinkUnderTheTemporaryName) {
     for (const auto& f : formats) {
         SCOPED_TRACE(f.name);
         WriteFile(outside, "someone else's file");
-        const std::filesystem::path staging = dir / ("." + std::string(f.name) + "." + std::to_string(::getpid()) + ".tmp");
+        const std::filesystem::path staging = files::StagingName(files::Staging::Output, dir / f.name);
         std::filesystem::create_symlink(outside, staging);
         ASSERT_TRUE(book.SaveAs(dir / f.name, f.format, false)) << book.Error();
         EXPECT_TRUE(ReadFile(outside) == "someone else's file") << "written through the link";
