@@ -367,7 +367,7 @@ TEST_F(AppendWindow, AComputeKilledLeavesTheGridFileAsItWas) {
             },
             [&] {
                 forms::SetMessageHandler([](const forms::MessageBoxCall& call) {
-                    if (call.text.find("already exists") != std::string::npos) ::raise(SIGKILL);
+                    if (call.text.find("exists already") != std::string::npos) ::raise(SIGKILL);
                     return forms::FirstAnswer(call.buttons);
                 });
                 Click("cmdComputeGrid01MGFY");
