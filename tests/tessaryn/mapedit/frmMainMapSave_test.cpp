@@ -248,7 +248,9 @@ protected:
         edit.expectSaved(whole.rowsBefore, whole.rowsSaved);
         whole.steps = Lines(saved.step.message);
         EXPECT_GE(whole.steps.size(), 8u) << saved.step.message;
-        if (!whole.steps.empty()) EXPECT_EQ(whole.steps[0], Ini().filename()) << "the workspace file staged once the set's files are";
+        if (!whole.steps.empty()) {
+            EXPECT_EQ(whole.steps[0], Ini().filename()) << "the workspace file staged once the set's files are";
+        }
         return whole;
     }
     // The files a Save killed left staged for its set (its four files and the workspace file), by
@@ -357,10 +359,12 @@ protected:
         const bool changedNothingTold = saveBox.find("before the Save had changed a file") != std::string::npos ||
                                         saveBox.find("The Save had changed no file") != std::string::npos;
         EXPECT_TRUE(!changedNothingTold || SetOf(now) == SetOf(whole.before)) << saveBox;
-        if (saveBox.find("holds what that Save wrote") != std::string::npos)
+        if (saveBox.find("holds what that Save wrote") != std::string::npos) {
             EXPECT_TRUE(SetOf(now) == SetOf(whole.saved)) << saveBox;
-        if (saveBox.find("holds files of two Saves") != std::string::npos)
+        }
+        if (saveBox.find("holds files of two Saves") != std::string::npos) {
             EXPECT_TRUE(SetOf(now) != SetOf(whole.saved) && SetOf(now) != SetOf(whole.before)) << saveBox;
+        }
         if (oneSave || (changedNothingTold && !workspaceGone)) return;
 
         if (!workspaceGone) {
