@@ -28,14 +28,6 @@ fs::path JournalPath(const fs::path& scratch, const std::string& step) {
     return files::StagingName(files::Staging::Journal, scratch / step);
 }
 
-// "A", "A and B", "A, B and C".
-std::string Listed(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text;
-}
-
 std::vector<std::string> Targets(const files::FileJournal& journal) {
     std::vector<std::string> names;
     for (const files::JournalEntry& entry : journal.Entries())
@@ -57,7 +49,7 @@ std::string Ages(const files::FileJournal& journal, const files::JournalStep& st
         else
             parts.push_back(target.string() + " is older than that step");
     }
-    return Listed(parts) + ".";
+    return forms::InSentence(parts) + ".";
 }
 
 forms::MessageBoxCall Box(std::string text, forms::Icon icon = forms::Icon::Exclamation) {
@@ -80,7 +72,7 @@ std::optional<forms::MessageBoxCall> Complete(const fs::path& file) {
                    ", by which Corvanel puts the outputs of one step in place together, cannot be read, so the "
                    "outputs of the step it was written for may be partly older than the others." +
                    KeptAside(file));
-    const std::string outputs = Listed(Targets(*journal));
+    const std::string outputs = forms::InSentence(Targets(*journal));
     const files::JournalStep step = journal->Carry(true);
     if (step.ok)
         return Box("Corvanel ended before it had put the outputs of one step in place together; they are in place "
@@ -108,7 +100,7 @@ Outcome PlaceTogether(const fs::path& scratch, const std::string& step, const st
     };
     if (scratch.empty()) {
         removeStaged();
-        return {false, Listed(targets) + " could not be put in place: the scratch folder cannot be created."};
+        return {false, forms::InSentence(targets) + " could not be put in place: the scratch folder cannot be created."};
     }
     files::FileJournal journal(kRoot, JournalPath(scratch, step));
     for (const StagedFile& file : staged) journal.Rename(InRoot(file.staged), InRoot(file.target));
@@ -116,7 +108,7 @@ Outcome PlaceTogether(const fs::path& scratch, const std::string& step, const st
     if (landed.ok) return {};
     // Once a rename is made the journal vouches for the staged files: the next start completes it.
     if (!landed.written) removeStaged();
-    return {false, Listed(targets) + " could not be put in place: " + landed.file.string() + ": " + landed.reason +
+    return {false, forms::InSentence(targets) + " could not be put in place: " + landed.file.string() + ": " + landed.reason +
                        (landed.written ? ". Corvanel completes this at its next start." : ".")};
 }
 

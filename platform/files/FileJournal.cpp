@@ -164,6 +164,14 @@ bool DigestFile(const fs::path& file, std::uint64_t& size, std::string& digest, 
     return error == 0;
 }
 
+bool SameBytes(const fs::path& a, const fs::path& b) {
+    std::uint64_t size = 0, otherSize = 0;
+    std::string digest, otherDigest;
+    int error = 0;
+    return DigestFile(a, size, digest, error) && DigestFile(b, otherSize, otherDigest, error) && size == otherSize &&
+           digest == otherDigest;
+}
+
 FileJournal::FileJournal(fs::path root, fs::path file) : root_(std::move(root)), file_(std::move(file)) {}
 
 void FileJournal::Rename(const fs::path& from, const fs::path& to) {

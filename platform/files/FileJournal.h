@@ -129,6 +129,8 @@ NameHolds WhatNameHolds(const std::filesystem::path& to, const JournalEntry& ent
 // The size and digest of a plain file of its own (not a link, not a second name of another
 // file); false when it is none or cannot be read.
 bool DigestFile(const std::filesystem::path& file, std::uint64_t& size, std::string& digest, int& error);
+// Whether two plain files of their own hold the same bytes (size and digest).
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 // The digest DigestFile gives a file of these bytes.
 std::string DigestText(std::string_view bytes);
 

@@ -10,6 +10,13 @@ std::string ShortList(const std::vector<std::string>& lines, std::size_t shown) 
     return text;
 }
 
+std::string InSentence(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
 std::string Quoted(std::string_view text) {
     // A character of UTF-8 takes up to four bytes; bytes of another encoding count as they come.
     constexpr std::size_t kCharacters = 40, kBytes = 4 * kCharacters;

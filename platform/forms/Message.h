@@ -28,6 +28,9 @@ struct MessageBoxCall {
 // of its box off the screen.
 std::string ShortList(const std::vector<std::string>& lines, std::size_t shown = 10);
 
+// Items written within a sentence: "a", "a and b", "a, b and c".
+std::string InSentence(const std::vector<std::string>& items);
+
 // A text read from a file, quoted for a message: at most 40 characters of it (cut at the start of
 // a character, "..." added) with control characters shown as '?', so that a box never carries raw
 // bytes or a whole line of a file.

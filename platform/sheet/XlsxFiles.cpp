@@ -659,14 +659,15 @@ Status WriteXlsx(BookData& book, const std::filesystem::path& path) {
     if (!wb) return Status::Fail("the file cannot be created");
     std::map<uint16_t, lxw_format*> formats;
     std::vector<lxw_worksheet*> sheets;
+    auto abandon = [&](const std::string& why) {
+        Abandon(wb, sheets);
+        ReleaseTemporaryFiles(before, tmpdir);
+        return Status::Fail(why);
+    };
     for (size_t si = 0; si < book.sheets.size(); ++si) {
         SheetData& s = *book.sheets[si];
         lxw_worksheet* ws = workbook_add_worksheet(wb, s.name.c_str());
-        if (!ws) {
-            Abandon(wb, sheets);
-            ReleaseTemporaryFiles(before, tmpdir);
-            return Status::Fail("the sheet name " + s.name + " is refused");
-        }
+        if (!ws) return abandon("the sheet name " + s.name + " is refused");
         sheets.push_back(ws);
         if (si == book.activeSheet) worksheet_activate(ws);
         const int32_t lastCol = s.LastColumn();
@@ -728,18 +729,10 @@ Status WriteXlsx(BookData& book, const std::filesystem::path& path) {
     }
     std::vector<zip_uint64_t> cellBytes(sheets.size(), 0);
     for (size_t i = 0; i < sheets.size(); ++i)
-        if (const int error = CellBytes(sheets[i], cellBytes[i])) {
-            Abandon(wb, sheets);
-            ReleaseTemporaryFiles(before, tmpdir);
-            return Status::Fail(files::DescribeWriteError(error) + ".");
-        }
+        if (const int error = CellBytes(sheets[i], cellBytes[i])) return abandon(files::DescribeWriteError(error) + ".");
     // The sheet's cells and its XML are on the disk at once while the library packs it.
     const zip_uint64_t largest = cellBytes.empty() ? 0 : *std::max_element(cellBytes.begin(), cellBytes.end());
-    if (const int error = RoomFor(tmpdir, largest + (64 << 10))) {
-        Abandon(wb, sheets);
-        ReleaseTemporaryFiles(before, tmpdir);
-        return Status::Fail(files::DescribeWriteError(error) + ".");
-    }
+    if (const int error = RoomFor(tmpdir, largest + (64 << 10))) return abandon(files::DescribeWriteError(error) + ".");
     // The library names a failure of the disk by its own code; the system's error number says why.
     errno = 0;
     const lxw_error result = workbook_close(wb);

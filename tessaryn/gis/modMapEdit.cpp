@@ -52,6 +52,11 @@ std::string ShapesGone(const std::string& fname) {
     return "The shapefile set " + base + " has no shapefile " + base + ".shp.";
 }
 
+std::string SetUnreadable(const std::string& fname) {
+    const map::LayerOutcome read = LoadLayerFile(fname);
+    return read.layer ? ShapesGone(fname) : read.message;
+}
+
 const WeedMapRecord* SelectedWeedMap(const FieldRecord& field) {
     return modWorkspace::CountedEntry(field.Weeds, field.Weeds_Count, field.Weeds_Selected);
 }

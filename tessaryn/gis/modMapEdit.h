@@ -57,6 +57,10 @@ map::LayerOutcome LoadLayerFile(const std::string& fname);
 // none. Empty for any other set.
 std::string ShapesGone(const std::string& fname);
 
+// Why the set fname of an entity cannot be read (LoadLayerFile's message, or ShapesGone's);
+// empty when it can.
+std::string SetUnreadable(const std::string& fname);
+
 // The entities of the current field chosen in the workspace; null when there is none.
 WeedMapRecord* SelectedWeedMap(FieldRecord& field);
 const WeedMapRecord* SelectedWeedMap(const FieldRecord& field);

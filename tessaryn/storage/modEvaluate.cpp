@@ -289,8 +289,7 @@ CheckOutcome CheckReadable(const modWorkspace::WorkspaceState& s) {
     for (const auto& [kind, title] : kinds) {
         const std::optional<modSetStamps::Entity> chosen = modSetStamps::ChosenEntity(s, kind);
         if (!chosen) continue;
-        const map::LayerOutcome read = modMapEdit::LoadLayerFile(chosen->set);
-        const std::string why = read.layer ? modMapEdit::ShapesGone(chosen->set) : read.message;
+        const std::string why = modMapEdit::SetUnreadable(chosen->set);
         if (why.empty()) continue;
         return {false,
                 "Tessaryn cannot read the set of " + modMapLayers::EntityWords(kind, chosen->name, chosen->field) +

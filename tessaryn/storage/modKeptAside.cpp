@@ -15,6 +15,7 @@
 #include <set>
 #include <tuple>
 
+#include "platform/files/FileJournal.h"
 #include "platform/files/SaveFiles.h"
 #include "platform/files/StagingNames.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
@@ -144,14 +145,7 @@ NotRead NotReadOf(const modWorkspace::WorkspaceState& state, const std::set<std:
 }
 
 // Whether the file has a copy of the same bytes in the folder.
-bool KeptIn(const fs::path& folder, const fs::path& file) {
-    std::uint64_t size = 0, keptSize = 0;
-    std::string digest, keptDigest;
-    int error = 0;
-    return files::DigestFile(file, size, digest, error) &&
-           files::DigestFile(folder / file.filename(), keptSize, keptDigest, error) && size == keptSize &&
-           digest == keptDigest;
-}
+bool KeptIn(const fs::path& folder, const fs::path& file) { return files::SameBytes(file, folder / file.filename()); }
 
 // The last of the folders Kept/<name>[-N] that holds each of the files as it lies now: what was
 // kept before and has not changed since is not kept twice. Only a folder of its own in Shape/Kept,

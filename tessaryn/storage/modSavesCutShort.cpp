@@ -36,19 +36,6 @@ bool Holds(const fs::path& file, std::uint64_t size, const std::string& digest) 
     return files::DigestFile(file, found, bytes, error) && found == size && bytes == digest;
 }
 
-bool SameBytes(const fs::path& a, const fs::path& b) {
-    std::uint64_t size = 0;
-    std::string digest;
-    int error = 0;
-    return files::DigestFile(a, size, digest, error) && Holds(b, size, digest);
-}
-
-std::string Listed(const std::vector<std::string>& items) {
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    return text;
-}
-
 std::string Capitalised(std::string text) {
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
     return text;
@@ -180,7 +167,7 @@ std::string Removed(const std::vector<fs::path>& files, std::string& faults) {
         else
             faults += "\n\n" + file.string() + " could not be removed: " + files::DescribeWriteError(errno) + ".";
     }
-    return Listed(removed);
+    return forms::InSentence(removed);
 }
 
 // What the set holds now, told from what is known of that Save; ends without a full stop.
@@ -225,8 +212,7 @@ std::string WhatToDo(const Save& save, modMapLayers::EntitySet::Kind kind, bool 
     if (!modINI::StoredEntityName(save.set))
         return "The workspace file does not name it, so it was not saved. Add it again with <New> and Edit: its Save "
                "keeps the files lying at its set's name aside first.";
-    const map::LayerOutcome read = modMapEdit::LoadLayerFile(save.set);
-    const std::string unread = read.layer ? modMapEdit::ShapesGone(save.set) : read.message;
+    const std::string unread = modMapEdit::SetUnreadable(save.set);
     if (!unread.empty())
         return "Its set cannot be read: " + unread +
                "\nEvaluate refuses it until it is drawn again: open it with Edit (the map window opens it without its "
@@ -280,7 +266,7 @@ StepOutcome Settle(const Save& save, bool& marked) {
     for (const std::vector<fs::path>* files : {&save.found->staged, &save.workspace})
         for (const fs::path& file : *files) {
             const std::optional<fs::path> target = Target(save, file);
-            (nothingChanged || (target && SameBytes(file, *target)) ? remove : keep).push_back(file);
+            (nothingChanged || (target && files::SameBytes(file, *target)) ? remove : keep).push_back(file);
         }
     // Read before anything moves: whether the kept files would give that Save whole.
     const std::vector<std::string> copies = nothingChanged ? std::vector<std::string>() : CopiesBack(save, keep);
@@ -319,7 +305,7 @@ StepOutcome Settle(const Save& save, bool& marked) {
         text += std::string(journal ? "" : ".") + "\n\n" + holds;
         if (!kept.kept.empty())
             text += "\n\nThe files it had staged and not put in place were kept in " + kept.folder.string() +
-                    (journal && !kept.folder.empty() ? ", with the list" : "") + ": " + Listed(kept.kept) + ".";
+                    (journal && !kept.folder.empty() ? ", with the list" : "") + ": " + forms::InSentence(kept.kept) + ".";
         if (!removed.empty())
             text += " " + Capitalised(removed) +
                     (remove.size() == 1 ? " was removed, as the name it was to take holds the same bytes."
@@ -327,7 +313,7 @@ StepOutcome Settle(const Save& save, bool& marked) {
         text += "\n\n" + WhatToDo(save, named->kind, marked, recorded);
         if (!copies.empty())
             text += "\n\nTo have that Save whole instead, close Tessaryn and copy the kept files into " +
-                    save.base.parent_path().string() + " under the names they were to take: " + Listed(copies) + ".";
+                    save.base.parent_path().string() + " under the names they were to take: " + forms::InSentence(copies) + ".";
     }
     StepOutcome told;
     told.Tell(modProgramFolder::ShownPaths(text + faults), forms::Icon::Exclamation, journal ? "GIS Error" : "Tessaryn");
@@ -339,7 +325,7 @@ StepOutcome Settle(const Save& save, bool& marked) {
 StepOutcome SettleWorkspaceFiles(const std::vector<fs::path>& staged) {
     StepOutcome told;
     std::vector<fs::path> keep, remove;
-    for (const fs::path& file : staged) (SameBytes(file, Workspace()) ? remove : keep).push_back(file);
+    for (const fs::path& file : staged) (files::SameBytes(file, Workspace()) ? remove : keep).push_back(file);
     std::string faults;
     Removed(remove, faults);
     if (keep.empty() && faults.empty()) return told;
@@ -347,7 +333,7 @@ StepOutcome SettleWorkspaceFiles(const std::vector<fs::path>& staged) {
     std::string text;
     if (!kept.kept.empty())
         text = "A writing of the workspace file was stopped before its new copy took the place of " +
-               Workspace().string() + ". The copy was kept in " + kept.folder.string() + ": " + Listed(kept.kept) +
+               Workspace().string() + ". The copy was kept in " + kept.folder.string() + ": " + forms::InSentence(kept.kept) +
                ".\n\nTessaryn reads the workspace file as it is. The kept copy may hold changes made since, or be cut "
                "short: look at it, and where it holds what you want, close Tessaryn and copy it over the workspace "
                "file.";

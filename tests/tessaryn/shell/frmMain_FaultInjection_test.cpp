@@ -287,7 +287,7 @@ TEST_F(EvaluateFaults, AnInputGoneOrDamagedBeforeEvaluateIsReportedAndTheWindowS
         ASSERT_EQ(recorder.calls().size(), c.refusal ? 1u : 2u) << recorder.last();
         EXPECT_EQ(recorder.calls()[0].title, c.refusal ? c.refusal : "Database Error");
         EXPECT_NE(recorder.calls()[0].text.find(c.naming), std::string::npos) << recorder.calls()[0].text;
-        if (!c.refusal) EXPECT_EQ(recorder.calls()[1].text, "Could not write scenario!");
+        if (!c.refusal) { EXPECT_EQ(recorder.calls()[1].text, "Could not write scenario!"); }
         EXPECT_EQ(ends, 0);
         EXPECT_TRUE(results->calls.empty());
         EXPECT_EQ(Usable(), "usable");

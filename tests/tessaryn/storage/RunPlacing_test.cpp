@@ -421,7 +421,7 @@ TEST_F(RunPlacing, AFileRemovedAfterItsRenameOrTheDatabaseRemovedIsToldAsItHappe
                                                "missing as well";
             EXPECT_NE(told.find("names " + Shown(run) + clause), std::string::npos) << told;
             (later ? proven : open) += 1;
-            if (!fs::exists(Last())) EXPECT_EQ(told.find("left as they were"), std::string::npos) << told;
+            if (!fs::exists(Last())) { EXPECT_EQ(told.find("left as they were"), std::string::npos) << told; }
             EXPECT_FALSE(modScenarioControls::ScenarioDatabaseExists()) << "Last Results offered on a run not whole";
         }
     }

@@ -187,9 +187,9 @@ TEST_F(RunRecord, APlacingOverResultsFromBeforeTheRecordNeverOffersAMix) {
             const bool shown = modScenarioControls::ScenarioDatabaseExists();
             const std::string told = Told();
             ++(shown ? offered : withdrawn);
-            if (shown) EXPECT_TRUE(OfOneRun()) << "Last Results offered on a mix of two runs\n" << told;
+            if (shown) { EXPECT_TRUE(OfOneRun()) << "Last Results offered on a mix of two runs\n" << told; }
             // The start's boxes say what it left: Last Results withdrawn, once, or the results kept.
-            if (told.find("The last results were left as they were") != std::string::npos) EXPECT_TRUE(shown) << told;
+            if (told.find("The last results were left as they were") != std::string::npos) { EXPECT_TRUE(shown) << told; }
             EXPECT_EQ(Count(told, "Last Results is offered again once Evaluate has run"), shown ? 0u : 1u) << told;
         }
     }

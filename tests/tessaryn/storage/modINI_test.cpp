@@ -365,7 +365,7 @@ TEST_F(WorkspaceFile, TheMapSavesWorkspaceFileIsStagedForItsSetsJournal) {
             EXPECT_EQ(ReadFile(File()), "[Main]\nFields_Count=9\n") << "the file waits for the journal";
             EXPECT_EQ(ReadFile(staging), ReadFile(fs::path(TEST_DATA_DIR) / "tessaryn/shell/rich_workspace.ini"));
             EXPECT_EQ(fs::exists(copy), keep);
-            if (keep) EXPECT_EQ(ReadFile(copy), "[Main]\nFields_Count=9\n");
+            if (keep) { EXPECT_EQ(ReadFile(copy), "[Main]\nFields_Count=9\n"); }
             EXPECT_FALSE(state.KeepIniCopy) << "kept once";
         }
         EXPECT_FALSE(fs::exists(staging)) << "taken by no journal, it goes";

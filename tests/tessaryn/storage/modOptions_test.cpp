@@ -246,8 +246,9 @@ TEST(modOptions, DeleteDataThatStopsOnAFileLeavesOnlySetsThatExistNamed) {
         ASSERT_TRUE(modINI::WriteINI(state, false).ok);
         fs::copy_file(home.data() / "TessarynScenarioTemplate.mdb", home.data() / "TessarynScenario.mdb");
         const fs::path kept = modKeptAside::KeptFolder(), keptField = kept / "Field_0";
-        if (c.kept)
+        if (c.kept) {
             ASSERT_EQ(modKeptAside::KeepFiles(keptField, SetFiles(home.shape(), "Field_0")), "");
+        }
         const std::string deny = c.deny;
         if (deny == "kept folder") testsupport::OpenToOthers(home.path(), {home.data(), home.shape(), kept});
         if (deny == "Shape") testsupport::OpenToOthers(home.path(), {home.data()});
