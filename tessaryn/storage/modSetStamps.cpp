@@ -44,14 +44,6 @@ Entity Of(Kind kind, const Record& record, const FieldRecord& field, std::string
 
 std::string Words(const Entity& entity) { return modMapLayers::EntityWords(entity.kind, entity.name, entity.field); }
 
-// "a, b and c".
-std::string Listed(const std::vector<std::string>& items) {
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    return text;
-}
-
 }  // namespace
 
 const std::string& WhatToCheck(Kind kind) { return Texts(kind).check; }
@@ -111,24 +103,51 @@ bool DiffersFromStamp(const Entity& entity) {
 
 bool OfTwoWritings(const Entity& entity) { return entity.pending == SavePendingMark || DiffersFromStamp(entity); }
 
+namespace {
+
+bool HasFiles(const std::string& set) {
+    const std::string base = (modProgramFolder::ShapeFolderPath() / set).string();
+    std::error_code ec;
+    for (const char* ending : {".shp", ".shx", ".dbf"})
+        if (std::filesystem::exists(std::filesystem::symlink_status(base + ending, ec))) return true;
+    return false;
+}
+
+}  // namespace
+
 StepOutcome TellAtStart(const modWorkspace::WorkspaceState& s, const std::set<std::string>& told) {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines, unread;
     std::vector<Kind> kinds;
     for (const Entity& entity : Entities(s)) {
         if (told.count(entity.set) || !OfTwoWritings(entity)) continue;
+        // A damaged set (its files there, but not readable) has no shapes to check records against:
+        // it is drawn again.
+        if (const std::string why = HasFiles(entity.set) ? modMapEdit::SetUnreadable(entity.set) : std::string();
+            !why.empty()) {
+            unread.push_back(Words(entity) + ": " + why);
+            continue;
+        }
         lines.push_back(Words(entity));
         if (std::find(kinds.begin(), kinds.end(), entity.kind) == kinds.end()) kinds.push_back(entity.kind);
     }
     StepOutcome outcome;
-    if (lines.empty()) return outcome;
-    std::sort(kinds.begin(), kinds.end());
-    std::vector<std::string> checks;
-    for (Kind kind : kinds) checks.push_back(WhatToCheck(kind));
-    outcome.Tell("The shape files of these entities were changed after the Save that wrote their records, outside "
-                 "Tessaryn or by a Save cut short, so their records may not belong to their shapes:\n\n" +
-                     forms::ShortList(lines) + "\n\nOpen each with Edit, check " + Listed(checks) +
-                     ", and save it. Evaluate refuses it until then.",
-                 forms::Icon::Exclamation, "Tessaryn");
+    if (!lines.empty()) {
+        std::sort(kinds.begin(), kinds.end());
+        std::vector<std::string> checks;
+        for (Kind kind : kinds) checks.push_back(WhatToCheck(kind));
+        outcome.Tell("The shape files of these entities were changed after the Save that wrote their records, outside "
+                     "Tessaryn or by a Save cut short, so their records may not belong to their shapes:\n\n" +
+                         forms::ShortList(lines) + "\n\nOpen each with Edit, check " + forms::InSentence(checks) +
+                         ", and save it. Evaluate refuses it until then.",
+                     forms::Icon::Exclamation, "Tessaryn");
+    }
+    if (!unread.empty())
+        outcome.Tell("The shape files of these entities were changed after the Save that wrote their records, and "
+                     "their sets cannot be read:\n\n" + forms::ShortList(unread) +
+                         "\n\nEvaluate refuses each until it is drawn again: open it with Edit (the map window opens "
+                         "it without its shapes, and its Save asks first and keeps the set's files and the workspace "
+                         "file aside), draw it and save it.",
+                     forms::Icon::Exclamation, "Tessaryn");
     return outcome;
 }
 

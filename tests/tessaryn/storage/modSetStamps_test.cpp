@@ -11,6 +11,7 @@
 #include "tests/tessaryn/shell/TessarynHome.h"
 #include "tessaryn/gis/PolygonSetWriter.h"
 #include "tessaryn/gis/HiddenMap.h"
+#include "tessaryn/gis/modMapEdit.h"
 
 namespace {
 
@@ -67,6 +68,30 @@ TEST_F(StampedWorkspace, TheStartNamesEveryEntityOfTwoWritingsInOneBox) {
               "the management unit set \"Management Units\" of the field \"Field\"\n\n"
               "Open each with Edit, check the field boundary, each patch's species against its shape and each unit's "
               "tactic against its shape, and save it. Evaluate refuses it until then.");
+}
+
+// An entity whose set was changed after its Save and can no longer be read is not sent to check
+// records against shapes it has not: the box names what cannot be read and says to draw it again.
+TEST_F(StampedWorkspace, ASetThatCannotBeReadIsToldToBeDrawnAgain) {
+    const std::filesystem::path shp = home.shape() / "Weed_0_1.shp";
+    std::filesystem::resize_file(shp, std::filesystem::file_size(shp) - 40);
+    std::filesystem::remove(home.shape() / "Unit_0_0.cpg");
+    Field().Units[0].SavePending = SavePendingMark;
+
+    const StepOutcome told = modSetStamps::TellAtStart(s);
+    ASSERT_EQ(told.messages.size(), 2u);
+    EXPECT_EQ(told.messages[0].text.find("Weed"), std::string::npos) << told.messages[0].text;
+    EXPECT_NE(told.messages[0].text.find("the management unit set"), std::string::npos) << told.messages[0].text;
+    const std::string& unread = told.messages[1].text;
+    EXPECT_EQ(unread.rfind("The shape files of these entities were changed after the Save that wrote their records, "
+                           "and their sets cannot be read:\n\nthe weed map ",
+                           0),
+              0u)
+        << unread;
+    EXPECT_NE(unread.find(": " + modMapEdit::SetUnreadable("Weed_0_1") + "\n\n"), std::string::npos) << unread;
+    EXPECT_NE(unread.find(shp.string()), std::string::npos) << "names the damaged file: " << unread;
+    EXPECT_NE(unread.find("draw it and save it."), std::string::npos) << unread;
+    EXPECT_EQ(unread.find("species"), std::string::npos) << unread;
 }
 
 // Many such entities (a workspace file edited by hand, a folder copied over Shape) are named by
